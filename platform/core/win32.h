@@ -1,0 +1,74 @@
+#pragma once
+// The small Win32-style core the client is written against, running on the
+// Qt event loop: window handles with a live-handle table, window procedures,
+// posted and sent messages, timers, nested message pumping, the tick count
+// and the Windows runtime's random numbers.
+//
+// Thread affinity: everything here runs on the thread that owns the Qt event
+// loop, except PostMessage, which any thread may call.
+
+#include <cstdint>
+#include <functional>
+
+using BOOL = int;
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using UINT = uint32_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using UINT_PTR = uintptr_t;
+
+// An opaque window handle. A handle is checked against the live-handle table
+// before anything is delivered to it, so a stale handle is harmless.
+struct HWND__;
+using HWND = HWND__*;
+
+using WindowProcedure = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_COPYDATA = 0x004A;
+constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_USER = 0x0400;
+
+constexpr WPARAM SC_MAXIMIZE = 0xF030;
+
+// Creates a handle whose messages go to procedure. The handle stays valid
+// until DestroyWindow; messages still queued for it are then dropped.
+HWND CreateWindowHandle(WindowProcedure procedure);
+void DestroyWindow(HWND window);
+BOOL IsWindow(HWND window);
+
+// Queued, FIFO per target window; safe from any thread. FALSE for a handle
+// that is not live.
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Synchronous: calls the window procedure now and returns its result
+// (0 for a handle that is not live).
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// WM_TIMER with wParam = id every elapse milliseconds (10 ms at the least).
+// Setting an existing id on the same window restarts it. Returns id, or 0.
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse);
+BOOL KillTimer(HWND window, UINT_PTR id);
+
+// Runs the pending events of the Qt event loop once (nested loops use it).
+void ProcessMessages();
+void Sleep(DWORD milliseconds);
+
+// Milliseconds since the process started, wrapping at 2^32 as on Windows.
+DWORD GetTickCount();
+
+// The Windows runtime's rand/srand: seed = seed * 214013 + 2531011,
+// result (seed >> 16) & 0x7FFF. One generator per process (UI thread).
+int WinRand();
+void WinSrand(unsigned int seed);

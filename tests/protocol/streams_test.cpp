@@ -1,0 +1,152 @@
+#include "qnp/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> WriteString(const std::string& text)
+{
+    std::vector<uint8_t> buffer(text.size() + 16);
+    qnp::bostream out(buffer.data(), buffer.size());
+    out.writeStr(text);
+    buffer.resize(out.tell());
+    return buffer;
+}
+
+struct PrefixCase {
+    size_t length;
+    std::vector<uint8_t> prefix;
+};
+
+TEST(Streams, StringPrefixBoundaries)
+{
+    const PrefixCase cases[] = {
+        {0, {0x00}},
+        {254, {0xFE}},
+        {255, {0xFF, 0xFF, 0x00}},
+        {65534, {0xFF, 0xFE, 0xFF}},
+        {65535, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}},
+        {70000, {0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00}},
+    };
+    for (const auto& c : cases) {
+        std::string text(c.length, 'a');
+        auto wire = WriteString(text);
+        ASSERT_EQ(wire.size(), c.prefix.size() + c.length) << c.length;
+        EXPECT_TRUE(std::equal(c.prefix.begin(), c.prefix.end(), wire.begin())) << c.length;
+
+        qnp::bistream in(wire.data(), wire.size());
+        EXPECT_EQ(in.peekStrLen(), c.length);
+        EXPECT_EQ(in.tell(), 0);
+        std::vector<char> read(c.length + 1, 'x');
+        in.readStr(read.data(), read.size());
+        EXPECT_EQ(std::string(read.data()), text);
+        EXPECT_EQ(in.room(), 0);
+    }
+}
+
+TEST(Streams, IntegersAreLittleEndianAndRoundTrip)
+{
+    uint8_t buffer[27] = {};
+    qnp::bostream out(buffer, sizeof buffer);
+    out << uint8_t{0xAB} << int16_t{-2} << uint32_t{0x01020304} << int64_t{-5}
+        << uint64_t{0x1122334455667788ULL} << uint32_t{7};
+    EXPECT_EQ(out.tell(), 27);
+    EXPECT_EQ(buffer[1], 0xFE);
+    EXPECT_EQ(buffer[3], 0x04);
+    EXPECT_EQ(buffer[6], 0x01);
+
+    qnp::bistream in(buffer, sizeof buffer);
+    uint8_t a; int16_t b; uint32_t c; int64_t d; uint64_t e; uint32_t f;
+    in >> a >> b >> c >> d >> e >> f;
+    EXPECT_EQ(a, 0xAB);
+    EXPECT_EQ(b, -2);
+    EXPECT_EQ(c, 0x01020304u);
+    EXPECT_EQ(d, -5);
+    EXPECT_EQ(e, 0x1122334455667788ULL);
+    EXPECT_EQ(f, 7u);
+}
+
+TEST(Streams, OverrunsThrowAndLeaveThePosition)
+{
+    uint8_t buffer[3] = {1, 2, 3};
+    qnp::bistream in(buffer, sizeof buffer);
+    uint32_t value;
+    try {
+        in >> value;
+        FAIL();
+    } catch (const qnp::biosexception& e) {
+        EXPECT_EQ(e.code, 1);
+    }
+    EXPECT_EQ(in.tell(), 0);
+
+    qnp::bostream out(buffer, sizeof buffer);
+    try {
+        out << uint32_t{1};
+        FAIL();
+    } catch (const qnp::biosexception& e) {
+        EXPECT_EQ(e.code, 2);
+    }
+    EXPECT_EQ(out.tell(), 0);
+}
+
+TEST(Streams, SeekBounds)
+{
+    uint8_t buffer[4] = {};
+    qnp::bistream in(buffer, sizeof buffer);
+    in.seek(0, 2);
+    EXPECT_EQ(in.room(), 0);
+    EXPECT_THROW(in.seek(1, 2), qnp::biosexception);
+    EXPECT_EQ(in.tell(), 4);
+    in.seek(0, 0);
+    EXPECT_THROW(in.seek(-1, 0), qnp::biosexception);
+    EXPECT_EQ(in.tell(), 0);
+    in.seek(2, 1);
+    EXPECT_EQ(in.tell(), 2);
+}
+
+TEST(Streams, StreamWithoutBufferThrowsOnFirstUse)
+{
+    qnp::bistream in;
+    uint8_t value;
+    EXPECT_THROW(in >> value, qnp::biosexception);
+    qnp::bostream out;
+    EXPECT_THROW(out << uint8_t{1}, qnp::biosexception);
+
+    uint8_t buffer[2] = {};
+    out.setbuf(buffer, 2);
+    out.reset();
+    EXPECT_THROW(out << uint8_t{1}, qnp::biosexception);
+}
+
+TEST(Streams, ReadStrRejectsLengthBeyondCapacityWithProtocolException)
+{
+    auto wire = WriteString("hello");
+    qnp::bistream in(wire.data(), wire.size());
+    char small[5];
+    try {
+        in.readStr(small, sizeof small);
+        FAIL();
+    } catch (const qnp::protocolexception& e) {
+        EXPECT_EQ(e.code, 2);
+    }
+    EXPECT_EQ(in.tell(), 0);
+    std::string text;
+    EXPECT_THROW(in.readStr(text, 4), qnp::protocolexception);
+    in.readStr(text, 5);
+    EXPECT_EQ(text, "hello");
+}
+
+TEST(Streams, TruncatedStringThrowsReadError)
+{
+    auto wire = WriteString(std::string(300, 'b'));
+    for (size_t cut = 0; cut < wire.size(); ++cut) {
+        qnp::bistream in(wire.data(), cut);
+        std::string text;
+        EXPECT_THROW(in.readStr(text, 1000), qnp::biosexception) << cut;
+    }
+}
+
+}  // namespace
