@@ -43,32 +43,46 @@ constexpr UINT WM_USER = 0x0400;
 
 constexpr WPARAM SC_MAXIMIZE = 0xF030;
 
-// Creates a handle whose messages go to procedure. The handle stays valid
-// until DestroyWindow; messages still queued for it are then dropped.
+// Timer intervals are clamped into this range, as Win32 does.
+constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
+constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
+
+// Creates a handle whose messages go to procedure. Handle numbers are never
+// reused within a process. The handle stays valid until DestroyWindow, which
+// sends WM_DESTROY to the procedure while the handle is still live, stops the
+// window's timers and retires the handle; messages still queued for it are
+// then dropped. Destroying a handle that is not live does nothing.
 HWND CreateWindowHandle(WindowProcedure procedure);
 void DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 
-// Queued, FIFO per target window; safe from any thread. FALSE for a handle
-// that is not live.
+// Queued on the Qt event loop, FIFO per target window; safe from any thread.
+// FALSE for a handle that is not live, or while no Qt application exists.
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Synchronous: calls the window procedure now and returns its result
 // (0 for a handle that is not live).
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// WM_TIMER with wParam = id every elapse milliseconds (10 ms at the least).
-// Setting an existing id on the same window restarts it. Returns id, or 0.
+// WM_TIMER with wParam = id, lParam = 0 every elapse milliseconds (10 ms at
+// the least). Ticks do not pile up: a loop that was busy gets one tick late,
+// not a burst. Setting an existing id on the same window restarts it with the
+// new interval. Returns id; 0 for a handle that is not live or while no Qt
+// application exists.
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse);
 BOOL KillTimer(HWND window, UINT_PTR id);
 
-// Runs the pending events of the Qt event loop once (nested loops use it).
+// Runs the pending events of the Qt event loop once (nested loops use it);
+// nothing while no Qt application exists.
 void ProcessMessages();
 void Sleep(DWORD milliseconds);
 
-// Milliseconds since the process started, wrapping at 2^32 as on Windows.
+// Milliseconds since the process started, wrapping at 2^32 as on Windows
+// (the system clock of platform/core/clock.h).
 DWORD GetTickCount();
 
 // The Windows runtime's rand/srand: seed = seed * 214013 + 2531011,
-// result (seed >> 16) & 0x7FFF. One generator per process (UI thread).
+// result (seed >> 16) & 0x7FFF. As in that runtime, each thread has its own
+// generator, seeded with 1 until WinSrand; the UI thread's is the one the
+// client uses.
 int WinRand();
 void WinSrand(unsigned int seed);
