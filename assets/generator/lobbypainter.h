@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+
+// Pictures of the lobby list and the table-choice dialog, drawn into an
+// image already made at the size the manifest lists; false when an argument
+// is not one the painter knows.
+
+// Lobby status icon for status code 1..15.
+bool PaintStatusIcon(QImage& image, int code);
+// Table-choice pictures: the table, and a seat in state 0..3.
+void PaintRoomTable(QImage& image);
+bool PaintRoomSeat(QImage& image, int state);
