@@ -1,0 +1,76 @@
+#pragma once
+// A table-like frame drawn two ways: by our engine and by QPainter's raster
+// engine, from the same description, so their speeds can be compared.
+//
+// The frame: a background filling it, 150 cards of 71 x 96 from a sheet of
+// four faces (some scaled, some rotated by a quarter turn like the side
+// seats' hands, some faded to half alpha) and 40 translucent lines.
+
+#include <QImage>
+#include <memory>
+#include <vector>
+
+#include "platform/hge/hge.h"
+#include "platform/hge/hgesprite.h"
+
+struct CCardPlacement {
+    int m_Face;        // cell 0..3 of the sheet
+    float m_X, m_Y;    // the card's centre
+    float m_Rotation;  // radians
+    float m_Scale;
+    DWORD m_Color;     // 0xFFFFFFFF or half alpha
+};
+
+struct CLinePlacement {
+    float m_X1, m_Y1, m_X2, m_Y2;
+    DWORD m_Color;
+};
+
+struct CTableScene {
+    static constexpr int CardWidth = 71;
+    static constexpr int CardHeight = 96;
+    static constexpr int CardCount = 150;
+    static constexpr int LineCount = 40;
+
+    // Seeded, so every run draws the same frame.
+    CTableScene(int width, int height);
+
+    int m_Width, m_Height;
+    QImage m_Background; // opaque
+    QImage m_CardSheet;  // four faces side by side, rounded transparent corners
+    std::vector<CCardPlacement> m_Cards;
+    std::vector<CLinePlacement> m_Lines;
+};
+
+// The scene on our engine, offscreen; DrawFrame runs one System_Start.
+class CEngineTable {
+public:
+    explicit CEngineTable(const CTableScene& scene);
+    ~CEngineTable();
+    void DrawFrame();
+    QImage GetFrame();
+
+private:
+    bool Render();
+
+    const CTableScene& m_Scene;
+    HGE* m_Engine;
+    HTEXTURE m_BackgroundTexture = 0;
+    HTEXTURE m_SheetTexture = 0;
+    std::unique_ptr<hgeSprite> m_Background;
+    std::vector<std::unique_ptr<hgeSprite>> m_Faces;
+};
+
+// The scene on QPainter into a premultiplied ARGB32 image.
+class CPainterTable {
+public:
+    explicit CPainterTable(const CTableScene& scene);
+    void DrawFrame();
+    const QImage& GetFrame() const { return m_Frame; }
+
+private:
+    const CTableScene& m_Scene;
+    QImage m_Background; // RGB32, so QPainter copies it as fast as it can
+    std::vector<QImage> m_Faces; // one image per face: no sub-rectangle handling per draw
+    QImage m_Frame;
+};

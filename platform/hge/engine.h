@@ -1,0 +1,96 @@
+#pragma once
+// The engine behind the HGE interface: its states, the child window, the
+// frame, textures and sound effects. One per process (hgeCreate).
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/hge/audiooutput.h"
+#include "platform/hge/childwindow.h"
+#include "platform/hge/enginelog.h"
+#include "platform/hge/hge.h"
+#include "platform/hge/rasterizer.h"
+#include "platform/hge/texture.h"
+#include "platform/hge/wavesound.h"
+
+namespace hgecore {
+
+class CEngine final : public HGE {
+public:
+    CEngine();
+    ~CEngine() override;
+
+    void AddReference() { ++m_References; }
+
+    void Release() override;
+
+    bool System_Initiate() override;
+    void System_Shutdown() override;
+    bool System_Start() override;
+    bool System_Snapshot(const wchar_t* filename) override;
+
+    void System_SetState(hgeBoolState state, bool value) override;
+    void System_SetState(hgeFuncState state, hgeCallback value) override;
+    void System_SetState(hgeHwndState state, HWND value) override;
+    void System_SetState(hgeIntState state, int value) override;
+    void System_SetState(hgeStringState state, const wchar_t* value) override;
+    bool System_GetState(hgeBoolState state) override;
+    hgeCallback System_GetState(hgeFuncState state) override;
+    HWND System_GetState(hgeHwndState state) override;
+    int System_GetState(hgeIntState state) override;
+    const wchar_t* System_GetState(hgeStringState state) override;
+
+    float Timer_GetDelta() override { return m_Delta; }
+
+    bool Gfx_BeginScene(HTARGET target) override;
+    void Gfx_EndScene() override;
+    void Gfx_RenderLine(float x1, float y1, float x2, float y2, DWORD color, float z) override;
+    void Gfx_RenderQuad(const hgeQuad* quad) override;
+    QImage Gfx_GetFrame() override;
+
+    HTEXTURE Texture_Load(const wchar_t* filename, DWORD size, bool mipmap) override;
+    HTEXTURE Texture_Create(int width, int height) override;
+    void Texture_Free(HTEXTURE texture) override;
+    int Texture_GetWidth(HTEXTURE texture, bool imageSize) override;
+    int Texture_GetHeight(HTEXTURE texture, bool imageSize) override;
+    DWORD* Texture_Lock(HTEXTURE texture, bool readOnly, int left, int top, int width, int height) override;
+    void Texture_Unlock(HTEXTURE texture) override;
+
+    HEFFECT Effect_Load(const wchar_t* filename, DWORD size) override;
+    void Effect_Free(HEFFECT effect) override;
+    HCHANNEL Effect_PlayEx(HEFFECT effect, int volume, int pan, float pitch, bool loop) override;
+
+private:
+    int m_References = 0;
+
+    // States.
+    hgeCallback m_FrameFunction;
+    hgeCallback m_RenderFunction;
+    bool m_Windowed = true;
+    bool m_HideMouse = false;
+    bool m_ShowSplash = false;
+    HWND m_ParentWindow = nullptr;
+    int m_ScreenWidth = 800;
+    int m_ScreenHeight = 600;
+    std::wstring m_LogFile;
+
+    std::unique_ptr<CChildWindow> m_Window; // exists between System_Initiate and System_Shutdown
+    CEngineLog m_Log;
+    CRasterizer m_Rasterizer;
+    CTextureTable m_Textures;
+    bool m_InScene = false;
+    bool m_InFrame = false;
+
+    std::chrono::steady_clock::time_point m_LastFrameStart;
+    bool m_HadFrame = false;
+    float m_Delta = 0;
+
+    std::map<HEFFECT, std::shared_ptr<const CWaveSound>> m_Effects;
+    HEFFECT m_NextEffect = 1; // handles are never reused
+    std::unique_ptr<CAudioOutput> m_Audio; // opened at the first play
+    bool m_AudioUnavailable = false;
+};
+
+} // namespace hgecore

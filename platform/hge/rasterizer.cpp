@@ -1,0 +1,404 @@
+#include "platform/hge/rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/hge/pixels.h"
+
+namespace hgecore {
+
+namespace {
+
+constexpr double Epsilon = 1e-3;
+
+// A corner in screen pixels with texture coordinates in texels.
+struct CCorner {
+    double x, y, u, v;
+};
+
+// Integer texel bounds (inclusive) that sampling is clamped to.
+struct CTexelBounds {
+    int minX, maxX, minY, maxY;
+};
+
+// Bilinear texel fetch at 16.16 fixed-point coordinates already shifted by
+// half a texel, so that integral values hit texel centres.
+class CSampler {
+public:
+    CSampler(const CTexture& texture, const CTexelBounds& bounds)
+        : m_Pixels(texture.m_Pixels.data()), m_Stride(texture.m_Width), m_Bounds(bounds)
+    {
+    }
+
+    uint32_t Sample(int64_t u, int64_t v) const
+    {
+        int x0 = int(u >> 16), y0 = int(v >> 16);
+        uint32_t fx = uint32_t(u & 0xFFFF) >> 8, fy = uint32_t(v & 0xFFFF) >> 8;
+        int x1 = x0 + 1, y1 = y0 + 1;
+        ClampPair(x0, x1, fx, m_Bounds.minX, m_Bounds.maxX);
+        ClampPair(y0, y1, fy, m_Bounds.minY, m_Bounds.maxY);
+        const uint32_t* top = m_Pixels + size_t(y0) * m_Stride;
+        if (fy == 0)
+            return fx == 0 ? top[x0] : MixPixels(top[x0], top[x1], fx);
+        const uint32_t* bottom = m_Pixels + size_t(y1) * m_Stride;
+        return BilinearPixel(top[x0], top[x1], bottom[x0], bottom[x1], fx, fy);
+    }
+
+private:
+    static void ClampPair(int& first, int& second, uint32_t& weight, int low, int high)
+    {
+        if (first < low) {
+            first = second = low;
+            weight = 0;
+        } else if (first >= high) {
+            first = second = high;
+            weight = 0;
+        }
+    }
+
+    const uint32_t* m_Pixels;
+    int m_Stride;
+    CTexelBounds m_Bounds;
+};
+
+// The colour of a pixel from its parameters s, t over the mapping's corners:
+// bilinear between the four corner colours (each channel premultiplied).
+struct CColorGradient {
+    double corner[4][4]; // [corner 00, 10, 01, 11][a, r, g, b]
+
+    uint32_t At(double s, double t) const
+    {
+        uint32_t result = 0;
+        for (int c = 0; c < 4; ++c) {
+            double top = corner[0][c] + (corner[1][c] - corner[0][c]) * s;
+            double bottom = corner[2][c] + (corner[3][c] - corner[2][c]) * s;
+            double value = top + (bottom - top) * t;
+            int channel = int(std::lround(std::clamp(value, 0.0, 255.0)));
+            result |= uint32_t(channel) << (24 - 8 * c);
+        }
+        return result;
+    }
+};
+
+void SetGradientCorner(CColorGradient& gradient, int corner, uint32_t premultiplied)
+{
+    for (int c = 0; c < 4; ++c)
+        gradient.corner[corner][c] = double((premultiplied >> (24 - 8 * c)) & 0xFF);
+}
+
+// Finite and within ranges where the fixed-point texel stepping cannot
+// overflow: screen corners within ten million pixels, texture coordinates
+// within a thousand textures (a texture has at most 16384 texels a side).
+bool IsDrawable(const hgeVertex& vertex)
+{
+    constexpr float MaximumScreenCoordinate = 1e7f;
+    constexpr float MaximumTextureCoordinate = 1000;
+    return std::fabs(vertex.x) <= MaximumScreenCoordinate && std::fabs(vertex.y) <= MaximumScreenCoordinate
+        && std::fabs(vertex.tx) <= MaximumTextureCoordinate && std::fabs(vertex.ty) <= MaximumTextureCoordinate;
+}
+
+bool IsIntegral(double value)
+{
+    return std::fabs(value - std::round(value)) < Epsilon;
+}
+
+// First pixel whose centre lies at or after coordinate (pixel i has its centre at i + 0.5).
+int FirstPixelAtOrAfter(double coordinate)
+{
+    return int(std::ceil(std::clamp(coordinate - 0.5, -1e9, 1e9)));
+}
+
+void BlendSpan(uint32_t* destination, int count, uint32_t source)
+{
+    if ((source >> 24) == 255) {
+        std::fill(destination, destination + count, source);
+        return;
+    }
+    if (source == 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        destination[i] = BlendPixel(source, destination[i]);
+}
+
+} // namespace
+
+void CRasterizer::Resize(int width, int height)
+{
+    m_Width = std::max(width, 0);
+    m_Height = std::max(height, 0);
+    m_Frame.assign(size_t(m_Width) * m_Height, 0xFF000000u);
+}
+
+void CRasterizer::DrawQuad(const hgeQuad& quad, const CTexture* texture)
+{
+    for (const hgeVertex& vertex : quad.v)
+        if (!IsDrawable(vertex))
+            return;
+    const hgeVertex* v = quad.v;
+    bool uniform = v[0].col == v[1].col && v[0].col == v[2].col && v[0].col == v[3].col;
+    if (uniform && DrawUnscaledCopy(quad, texture, PremultiplyPixel(v[0].col)))
+        return;
+    auto isParallelogram = [&](auto coordinate) {
+        return std::fabs(double(coordinate(v[0])) + coordinate(v[2]) - coordinate(v[1]) - coordinate(v[3]))
+            < Epsilon;
+    };
+    if (isParallelogram([](const hgeVertex& p) { return p.x; })
+        && isParallelogram([](const hgeVertex& p) { return p.y; })
+        && isParallelogram([](const hgeVertex& p) { return p.tx; })
+        && isParallelogram([](const hgeVertex& p) { return p.ty; })) {
+        DrawMappedPolygon(quad, texture, 0, 4);
+        return;
+    }
+    DrawMappedPolygon(quad, texture, 0, 3);
+    DrawMappedPolygon(quad, texture, 2, 3);
+}
+
+bool CRasterizer::DrawUnscaledCopy(const hgeQuad& quad, const CTexture* texture, uint32_t color)
+{
+    const hgeVertex* v = quad.v;
+    if (!(v[0].x == v[3].x && v[1].x == v[2].x && v[0].y == v[1].y && v[2].y == v[3].y))
+        return false;
+    if (!(v[0].tx == v[3].tx && v[1].tx == v[2].tx && v[0].ty == v[1].ty && v[2].ty == v[3].ty))
+        return false;
+    double left = v[0].x, top = v[0].y, width = double(v[1].x) - left, height = double(v[3].y) - top;
+    if (width <= 0 || height <= 0)
+        return false;
+
+    int firstColumn = std::max(FirstPixelAtOrAfter(left), 0);
+    int endColumn = std::min(FirstPixelAtOrAfter(left + width), m_Width);
+    int firstRow = std::max(FirstPixelAtOrAfter(top), 0);
+    int endRow = std::min(FirstPixelAtOrAfter(top + height), m_Height);
+
+    if (!texture) {
+        for (int y = firstRow; y < endRow; ++y)
+            if (firstColumn < endColumn)
+                BlendSpan(&m_Frame[size_t(y) * m_Width + firstColumn], endColumn - firstColumn, color);
+        return true;
+    }
+
+    double u0 = double(v[0].tx) * texture->m_Width, u1 = double(v[1].tx) * texture->m_Width;
+    double t0 = double(v[0].ty) * texture->m_Height, t1 = double(v[3].ty) * texture->m_Height;
+    if (std::fabs(std::fabs(u1 - u0) - width) > Epsilon || std::fabs(std::fabs(t1 - t0) - height) > Epsilon)
+        return false;
+    int stepX = u1 > u0 ? 1 : -1, stepY = t1 > t0 ? 1 : -1;
+    // Texel centres must fall on pixel centres.
+    if (!IsIntegral(u0 - stepX * left) || !IsIntegral(t0 - stepY * top))
+        return false;
+    if (std::min(u0, u1) < -Epsilon || std::max(u0, u1) > texture->m_Width + Epsilon
+        || std::min(t0, t1) < -Epsilon || std::max(t0, t1) > texture->m_Height + Epsilon)
+        return false;
+    if (firstColumn >= endColumn || firstRow >= endRow)
+        return true;
+
+    auto texelAt = [](double start, int step, double origin, int pixel) {
+        return int(std::floor(start + step * (pixel + 0.5 - origin)));
+    };
+    int firstTexelX = texelAt(u0, stepX, left, firstColumn);
+    bool plainCopy = texture->m_Opaque && color == 0xFFFFFFFFu && stepX == 1;
+    int count = endColumn - firstColumn;
+    for (int y = firstRow; y < endRow; ++y) {
+        int texelY = texelAt(t0, stepY, top, y);
+        const uint32_t* source = texture->m_Pixels.data() + size_t(texelY) * texture->m_Width + firstTexelX;
+        uint32_t* destination = &m_Frame[size_t(y) * m_Width + firstColumn];
+        if (plainCopy) {
+            std::memcpy(destination, source, size_t(count) * 4);
+            continue;
+        }
+        for (int i = 0; i < count; ++i, source += stepX) {
+            uint32_t texel = *source;
+            if (color != 0xFFFFFFFFu)
+                texel = ModulatePixel(texel, color);
+            uint32_t alpha = texel >> 24;
+            if (alpha == 255)
+                destination[i] = texel;
+            else if (alpha != 0)
+                destination[i] = texel + MultiplyPixel(destination[i], 255 - alpha);
+        }
+    }
+    return true;
+}
+
+void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture, int first, int count)
+{
+    // The polygon is quad.v[first], then the next count - 1 corners (wrapping);
+    // for a triangle of a split quad the corners are first, first + 1, first + 2
+    // of 0..3 mod 4 with corner 0 shared: (0, 1, 2) and (2, 3, 0).
+    int index[4];
+    for (int k = 0; k < count; ++k)
+        index[k] = (first + k) % 4;
+
+    double textureWidth = texture ? texture->m_Width : 1, textureHeight = texture ? texture->m_Height : 1;
+    CCorner corner[4];
+    for (int k = 0; k < count; ++k) {
+        const hgeVertex& vertex = quad.v[index[k]];
+        corner[k] = {vertex.x, vertex.y, vertex.tx * textureWidth, vertex.ty * textureHeight};
+    }
+
+    // Parameters: P = O + s * (A - O) + t * (B - O). For a parallelogram O, A, B
+    // are corners 0, 1, 3 and corner 2 is O + (A - O) + (B - O); for a triangle
+    // they are its three corners.
+    const CCorner& o = corner[0];
+    const CCorner& a = corner[1];
+    const CCorner& b = corner[count == 4 ? 3 : 2];
+    double e1x = a.x - o.x, e1y = a.y - o.y, e2x = b.x - o.x, e2y = b.y - o.y;
+    double determinant = e1x * e2y - e1y * e2x;
+    if (std::fabs(determinant) < 1e-9)
+        return;
+    // s and t as functions of the pixel centre (x, y).
+    double sdx = e2y / determinant, sdy = -e2x / determinant;
+    double tdx = -e1y / determinant, tdy = e1x / determinant;
+    double udx = (a.u - o.u) * sdx + (b.u - o.u) * tdx, udy = (a.u - o.u) * sdy + (b.u - o.u) * tdy;
+    double vdx = (a.v - o.v) * sdx + (b.v - o.v) * tdx, vdy = (a.v - o.v) * sdy + (b.v - o.v) * tdy;
+
+    uint32_t color[4];
+    for (int k = 0; k < 4; ++k)
+        color[k] = PremultiplyPixel(quad.v[k].col);
+    bool uniform = color[0] == color[1] && color[0] == color[2] && color[0] == color[3];
+    CColorGradient gradient{};
+    if (!uniform) {
+        SetGradientCorner(gradient, 0, color[index[0]]);
+        SetGradientCorner(gradient, 1, color[index[1]]);
+        SetGradientCorner(gradient, 2, color[index[count == 4 ? 3 : 2]]);
+        if (count == 4) {
+            SetGradientCorner(gradient, 3, color[index[2]]);
+        } else {
+            // A triangle: the fourth corner makes the bilinear form affine.
+            for (int c = 0; c < 4; ++c)
+                gradient.corner[3][c] = gradient.corner[1][c] + gradient.corner[2][c] - gradient.corner[0][c];
+        }
+    }
+
+    // Sampling stays inside the texel rectangle the whole quad shows.
+    CTexelBounds bounds{0, 0, 0, 0};
+    if (texture) {
+        double minU = quad.v[0].tx * textureWidth, maxU = minU;
+        double minV = quad.v[0].ty * textureHeight, maxV = minV;
+        for (const hgeVertex& vertex : quad.v) {
+            minU = std::min(minU, vertex.tx * textureWidth);
+            maxU = std::max(maxU, vertex.tx * textureWidth);
+            minV = std::min(minV, vertex.ty * textureHeight);
+            maxV = std::max(maxV, vertex.ty * textureHeight);
+        }
+        auto clampTexel = [](double value, int size) { return std::clamp(int(value), 0, size - 1); };
+        bounds.minX = clampTexel(std::floor(minU + Epsilon), texture->m_Width);
+        bounds.maxX = std::max(bounds.minX, clampTexel(std::ceil(maxU - Epsilon) - 1, texture->m_Width));
+        bounds.minY = clampTexel(std::floor(minV + Epsilon), texture->m_Height);
+        bounds.maxY = std::max(bounds.minY, clampTexel(std::ceil(maxV - Epsilon) - 1, texture->m_Height));
+    }
+
+    double minY = corner[0].y, maxY = corner[0].y;
+    for (int k = 1; k < count; ++k) {
+        minY = std::min(minY, corner[k].y);
+        maxY = std::max(maxY, corner[k].y);
+    }
+    int firstRow = std::max(FirstPixelAtOrAfter(minY), 0);
+    int endRow = std::min(FirstPixelAtOrAfter(maxY), m_Height);
+
+    for (int y = firstRow; y < endRow; ++y) {
+        double centreY = y + 0.5;
+        double left = 1e30, right = -1e30;
+        for (int k = 0; k < count; ++k) {
+            const CCorner* p = &corner[k];
+            const CCorner* q = &corner[(k + 1) % count];
+            if (p->y > q->y)
+                std::swap(p, q);
+            if (!(p->y <= centreY && centreY < q->y))
+                continue;
+            double x = p->x + (centreY - p->y) * (q->x - p->x) / (q->y - p->y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        if (left > right)
+            continue;
+        int firstColumn = std::max(FirstPixelAtOrAfter(left), 0);
+        int endColumn = std::min(FirstPixelAtOrAfter(right), m_Width);
+        if (firstColumn >= endColumn)
+            continue;
+
+        double dx = firstColumn + 0.5 - o.x, dy = centreY - o.y;
+        uint32_t* destination = &m_Frame[size_t(y) * m_Width];
+        double s = sdx * dx + sdy * dy, t = tdx * dx + tdy * dy;
+        auto shade = [&](int x, uint32_t texel) {
+            uint32_t modulated = texel;
+            if (!uniform)
+                modulated = ModulatePixel(texel, gradient.At(s + sdx * (x - firstColumn), t + tdx * (x - firstColumn)));
+            else if (color[0] != 0xFFFFFFFFu)
+                modulated = ModulatePixel(texel, color[0]);
+            uint32_t alpha = modulated >> 24;
+            if (alpha == 255)
+                destination[x] = modulated;
+            else if (alpha != 0)
+                destination[x] = modulated + MultiplyPixel(destination[x], 255 - alpha);
+        };
+        if (!texture) {
+            if (uniform) {
+                BlendSpan(destination + firstColumn, endColumn - firstColumn, color[0]);
+                continue;
+            }
+            for (int x = firstColumn; x < endColumn; ++x)
+                shade(x, 0xFFFFFFFFu);
+            continue;
+        }
+        double u = o.u + udx * dx + udy * dy - 0.5, v = o.v + vdx * dx + vdy * dy - 0.5;
+        int64_t fixedU = std::llround(u * 65536.0), fixedV = std::llround(v * 65536.0);
+        int64_t stepU = std::llround(udx * 65536.0), stepV = std::llround(vdx * 65536.0);
+        CSampler sampler(*texture, bounds);
+        for (int x = firstColumn; x < endColumn; ++x, fixedU += stepU, fixedV += stepV)
+            shade(x, sampler.Sample(fixedU, fixedV));
+    }
+}
+
+void CRasterizer::DrawLine(float x1, float y1, float x2, float y2, uint32_t straightColor)
+{
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return;
+    uint32_t color = PremultiplyPixel(straightColor);
+    if (color == 0 || m_Width == 0 || m_Height == 0)
+        return;
+
+    // Clip to a box one pixel larger than the frame (Liang-Barsky) so that the
+    // walk below stays short whatever the coordinates.
+    double startX = x1, startY = y1, deltaX = double(x2) - x1, deltaY = double(y2) - y1;
+    double enter = 0, leave = 1;
+    auto clip = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        double r = q / p;
+        if (p < 0)
+            enter = std::max(enter, r);
+        else
+            leave = std::min(leave, r);
+        return enter <= leave;
+    };
+    if (!clip(-deltaX, startX + 1) || !clip(deltaX, m_Width + 1 - startX) || !clip(-deltaY, startY + 1)
+        || !clip(deltaY, m_Height + 1 - startY))
+        return;
+    // The end pixel stays the true end's pixel when the end was not clipped.
+    int fromX = int(std::floor(startX + deltaX * enter)), fromY = int(std::floor(startY + deltaY * enter));
+    int toX = int(std::floor(startX + deltaX * leave)), toY = int(std::floor(startY + deltaY * leave));
+    bool endClipped = leave < 1;
+
+    int distanceX = std::abs(toX - fromX), distanceY = std::abs(toY - fromY);
+    int stepX = toX > fromX ? 1 : -1, stepY = toY > fromY ? 1 : -1;
+    int steps = std::max(distanceX, distanceY) + (endClipped ? 1 : 0);
+    int error = distanceX - distanceY;
+    int x = fromX, y = fromY;
+    for (int k = 0; k < steps; ++k) {
+        if (x >= 0 && y >= 0 && x < m_Width && y < m_Height) {
+            uint32_t& pixel = m_Frame[size_t(y) * m_Width + x];
+            pixel = BlendPixel(color, pixel);
+        }
+        int doubled = 2 * error;
+        if (doubled > -distanceY) {
+            error -= distanceY;
+            x += stepX;
+        }
+        if (doubled < distanceX) {
+            error += distanceX;
+            y += stepY;
+        }
+    }
+}
+
+} // namespace hgecore

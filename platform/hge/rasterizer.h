@@ -1,0 +1,48 @@
+#pragma once
+// The software renderer: draws textured quads and one-pixel lines into a
+// premultiplied ARGB32 frame.
+//
+// Coverage: a pixel is drawn when its centre lies inside the quad (left and
+// top edges inclusive, right and bottom exclusive), so quads that share an
+// edge never draw a pixel twice. Sampling: an axis-aligned quad whose texels
+// map 1:1 onto pixels (also mirrored) copies texels exactly; any other quad
+// samples bilinearly, clamped to the texel rectangle it shows so that
+// neighbouring cells of a sheet never bleed in.
+//
+// No Qt here: the frame is a plain pixel vector the engine hands to its
+// widget or saves.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/hge/hge.h"
+#include "platform/hge/texture.h"
+
+namespace hgecore {
+
+class CRasterizer {
+public:
+    // Resizes the frame; all of it becomes opaque black.
+    void Resize(int width, int height);
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    const uint32_t* GetPixels() const { return m_Frame.data(); }
+    uint32_t* GetPixels() { return m_Frame.data(); }
+
+    // A quad with its vertex colours (straight ARGB) multiplied into the
+    // texels; a null texture draws the colours alone.
+    void DrawQuad(const hgeQuad& quad, const CTexture* texture);
+    // From the pixel holding (x1, y1) towards the one holding (x2, y2), which is
+    // left out so that joined lines do not blend their joints twice.
+    void DrawLine(float x1, float y1, float x2, float y2, uint32_t straightColor);
+
+private:
+    bool DrawUnscaledCopy(const hgeQuad& quad, const CTexture* texture, uint32_t color);
+    void DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture, int first, int count);
+
+    int m_Width = 0;
+    int m_Height = 0;
+    std::vector<uint32_t> m_Frame;
+};
+
+} // namespace hgecore

@@ -1,0 +1,117 @@
+#include "platform/hge/texture.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/core/qtstrings.h"
+#include "platform/hge/pixels.h"
+
+namespace hgecore {
+
+void CTexture::UpdateOpaque()
+{
+    m_Opaque = std::all_of(m_Pixels.begin(), m_Pixels.end(), [](uint32_t p) { return (p >> 24) == 255; });
+}
+
+HTEXTURE CTextureTable::Load(const std::string& utf8Path)
+{
+    QImage image(ToQString(utf8Path));
+    if (image.isNull())
+        return 0;
+    if (image.width() > MaximumSide || image.height() > MaximumSide
+        || int64_t(image.width()) * image.height() > MaximumArea)
+        return 0;
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    CTexture texture;
+    texture.m_Width = image.width();
+    texture.m_Height = image.height();
+    texture.m_Pixels.resize(size_t(texture.m_Width) * texture.m_Height);
+    for (int y = 0; y < texture.m_Height; ++y)
+        std::memcpy(texture.m_Pixels.data() + size_t(y) * texture.m_Width, image.constScanLine(y),
+                    size_t(texture.m_Width) * 4);
+    texture.UpdateOpaque();
+    return Insert(std::move(texture));
+}
+
+HTEXTURE CTextureTable::Create(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > MaximumSide || height > MaximumSide
+        || int64_t(width) * height > MaximumArea)
+        return 0;
+    CTexture texture;
+    texture.m_Width = width;
+    texture.m_Height = height;
+    texture.m_Pixels.assign(size_t(width) * height, 0);
+    return Insert(std::move(texture));
+}
+
+HTEXTURE CTextureTable::Insert(CTexture texture)
+{
+    HTEXTURE handle = m_NextHandle++;
+    m_Textures.emplace(handle, std::move(texture));
+    return handle;
+}
+
+void CTextureTable::Free(HTEXTURE texture)
+{
+    m_Textures.erase(texture);
+}
+
+void CTextureTable::Clear()
+{
+    m_Textures.clear();
+}
+
+const CTexture* CTextureTable::Find(HTEXTURE texture) const
+{
+    auto found = m_Textures.find(texture);
+    return found == m_Textures.end() ? nullptr : &found->second;
+}
+
+DWORD* CTextureTable::Lock(HTEXTURE handle, bool readOnly, int left, int top, int width, int height)
+{
+    auto found = m_Textures.find(handle);
+    if (found == m_Textures.end() || found->second.m_Locked)
+        return nullptr;
+    CTexture& texture = found->second;
+    if (width == 0 || height == 0) {
+        left = top = 0;
+        width = texture.m_Width;
+        height = texture.m_Height;
+    }
+    if (left < 0 || top < 0 || width < 0 || height < 0 || left > texture.m_Width - width
+        || top > texture.m_Height - height)
+        return nullptr;
+    texture.m_LockedPixels.resize(texture.m_Pixels.size());
+    std::transform(texture.m_Pixels.begin(), texture.m_Pixels.end(), texture.m_LockedPixels.begin(),
+                   UnpremultiplyPixel);
+    texture.m_Locked = true;
+    texture.m_LockedReadOnly = readOnly;
+    texture.m_LockLeft = left;
+    texture.m_LockTop = top;
+    texture.m_LockWidth = width;
+    texture.m_LockHeight = height;
+    return texture.m_LockedPixels.data() + size_t(top) * texture.m_Width + left;
+}
+
+void CTextureTable::Unlock(HTEXTURE handle)
+{
+    auto found = m_Textures.find(handle);
+    if (found == m_Textures.end() || !found->second.m_Locked)
+        return;
+    CTexture& texture = found->second;
+    if (!texture.m_LockedReadOnly) {
+        for (int y = texture.m_LockTop; y < texture.m_LockTop + texture.m_LockHeight; ++y) {
+            size_t row = size_t(y) * texture.m_Width;
+            for (int x = texture.m_LockLeft; x < texture.m_LockLeft + texture.m_LockWidth; ++x)
+                texture.m_Pixels[row + x] = PremultiplyPixel(texture.m_LockedPixels[row + x]);
+        }
+        texture.UpdateOpaque();
+    }
+    texture.m_Locked = false;
+    texture.m_LockedPixels.clear();
+    texture.m_LockedPixels.shrink_to_fit();
+}
+
+} // namespace hgecore

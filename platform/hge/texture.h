@@ -1,0 +1,58 @@
+#pragma once
+// Textures of the engine: premultiplied ARGB32 pixels kept by handle.
+//
+// A texture's allocated size equals its image size (the software renderer
+// needs no power-of-two padding), so the row pitch of a locked texture is
+// its width. Locking hands out a straight-alpha copy of the pixels, which is
+// converted back to premultiplied form at unlock.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/hge/hge.h"
+
+namespace hgecore {
+
+struct CTexture {
+    int m_Width = 0;
+    int m_Height = 0;
+    std::vector<uint32_t> m_Pixels; // premultiplied, row-major
+    bool m_Opaque = false;          // every alpha is 255: unscaled white copies become plain copies
+
+    // While locked: the straight-alpha pixels handed out and the locked rectangle.
+    std::vector<uint32_t> m_LockedPixels;
+    bool m_Locked = false;
+    bool m_LockedReadOnly = true;
+    int m_LockLeft = 0, m_LockTop = 0, m_LockWidth = 0, m_LockHeight = 0;
+
+    void UpdateOpaque();
+};
+
+class CTextureTable {
+public:
+    // The largest side and area of a texture.
+    static constexpr int MaximumSide = 16384;
+    static constexpr int64_t MaximumArea = int64_t(1) << 26;
+
+    // Decodes a PNG, BMP or JPEG file at a resolved path; 0 when it cannot.
+    HTEXTURE Load(const std::string& utf8Path);
+    HTEXTURE Create(int width, int height);
+    void Free(HTEXTURE texture);
+    void Clear();
+
+    // Null for an unknown handle.
+    const CTexture* Find(HTEXTURE texture) const;
+
+    DWORD* Lock(HTEXTURE texture, bool readOnly, int left, int top, int width, int height);
+    void Unlock(HTEXTURE texture);
+
+private:
+    HTEXTURE Insert(CTexture texture);
+
+    std::map<HTEXTURE, CTexture> m_Textures;
+    HTEXTURE m_NextHandle = 1; // handles are never reused
+};
+
+} // namespace hgecore

@@ -1,0 +1,96 @@
+#include "scene/CTimeLed.h"
+
+#include <algorithm>
+
+#include "platform/hge/hgesprite.h"
+#include "scene/CHgeWindow.h"
+
+namespace {
+
+// Rows of the cover that stay when the turn is almost up, and the rows that
+// shrink away over the turn.
+constexpr float CoverRowsKept = 16;
+constexpr float CoverRowsShrinking = 116;
+
+}  // namespace
+
+CTimeLed::CTimeLed()
+{
+    SetPixelSnap(true);
+}
+
+CTimeLed::~CTimeLed()
+{
+    FreeImages();
+}
+
+CTimeLed* CTimeLed::FromWindow(CHgeWindow* window)
+{
+    return window ? dynamic_cast<CTimeLed*>(window->GetAction()) : nullptr;
+}
+
+void CTimeLed::FreeImages()
+{
+    m_Face.Free();
+    m_Digits.Free();
+    m_Cover.Free();
+}
+
+bool CTimeLed::LoadImages(const std::wstring& coverPath, const std::wstring& facePath, const std::wstring& digitPath)
+{
+    FreeImages();
+    if (!m_Engine)
+        return false;
+    const bool cover = m_Cover.Load(m_Engine, coverPath);
+    const bool face = m_Face.Load(m_Engine, facePath);
+    if (face && m_Owner) {
+        m_Owner->SetWidth(m_Face.GetSprite()->GetWidth());
+        m_Owner->SetHeight(m_Face.GetSprite()->GetHeight());
+    }
+    const bool digits = m_Digits.Load(m_Engine, digitPath);
+    return cover && face && digits;
+}
+
+void CTimeLed::SetProgress(float progress)
+{
+    m_Progress = std::clamp(progress, 0.0f, 1.0f);
+}
+
+void CTimeLed::Render()
+{
+    if (!m_Engine || !m_Owner || !m_Cover.IsLoaded() || !m_Face.IsLoaded() || m_Owner->GetAlpha() == 0
+        || !m_Digits.IsLoaded())
+        return;
+    const DWORD color = static_cast<DWORD>(m_Owner->GetAlpha()) << 24 | 0xFFFFFF;
+    hgeSprite& face = *m_Face.GetSprite();
+    face.SetColor(color);
+    m_Digits.SetColor(color);
+    const float scale = m_Owner->GetScale();
+    const float x = m_Owner->GetScreenX();
+    const float y = m_Owner->GetScreenY();
+
+    if (m_Progress > 0)
+        face.RenderEx(Snap(x), Snap(y), 0, scale, scale);
+    if (m_Progress < 1) {
+        const float coverWidth = static_cast<float>(m_Cover.GetWidth());
+        const float coverHeight = m_Progress == 0 ? static_cast<float>(m_Cover.GetHeight())
+                                                  : (1 - m_Progress) * CoverRowsShrinking + CoverRowsKept;
+        hgeSprite cover(m_Cover.GetTexture(), 0, 0, coverWidth, coverHeight);
+        cover.SetColor(color);
+        cover.RenderEx(Snap(x), Snap(y), 0, scale, scale);
+    }
+
+    if (m_Seconds < 0)
+        m_Seconds = 0;
+    const int tens = m_Seconds % 100 / 10;
+    const int units = m_Seconds % 10;
+    const float faceWidth = face.GetWidth();
+    const float faceHeight = face.GetHeight();
+    const float digitWidth = m_Digits.GetDigit(0)->GetWidth();
+    const float digitHeight = m_Digits.GetDigit(0)->GetHeight();
+    const auto whole = [](float v) { return static_cast<float>(static_cast<int>(v)); };
+    const float digitY = Snap(whole(y + scale * ((faceHeight - digitHeight - 6) * 0.5f)));
+    m_Digits.GetDigit(tens)->RenderEx(Snap(whole(x + (faceWidth * 0.5f - digitWidth) * scale)), digitY, 0, scale,
+                                      scale);
+    m_Digits.GetDigit(units)->RenderEx(Snap(whole(x + faceWidth * 0.5f * scale)), digitY, 0, scale, scale);
+}

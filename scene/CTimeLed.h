@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "scene/CDigitStrip.h"
+#include "scene/CHWAPicture.h"
+#include "scene/CSceneImage.h"
+
+// The turn clock at a seat: a clock face under a cover that shrinks as the
+// turn time is used up, and the seconds left in two digits cut from a digit
+// strip. The window takes the face's size. Pixel snap is on.
+//
+// The cover shows its top (1 - progress) x 116 + 16 rows: the whole cover
+// at progress 0, nothing at progress 1. The face shows while progress > 0.
+class CTimeLed : public CHWAPicture {
+public:
+    CTimeLed();
+    ~CTimeLed() override;
+
+    // The window's behaviour as a turn clock; null when it is none.
+    static CTimeLed* FromWindow(CHgeWindow* window);
+
+    void FreeImages();
+    // True when all three images loaded.
+    bool LoadImages(const std::wstring& coverPath, const std::wstring& facePath, const std::wstring& digitPath);
+    // Clamped to 0..1: the share of the turn time used.
+    void SetProgress(float progress);
+    float GetProgress() const { return m_Progress; }
+    // Shown as two digits, (seconds mod 100) / 10 and seconds mod 10; a
+    // negative value is stored back as 0 when drawn.
+    void SetSeconds(int seconds) { m_Seconds = seconds; }
+    int GetSeconds() const { return m_Seconds; }
+
+    void Render() override;
+
+private:
+    CSceneImage m_Cover;
+    CSceneImage m_Face;
+    CDigitStrip m_Digits;
+    float m_Progress = 0;
+    int m_Seconds = 0;
+};

@@ -1,0 +1,125 @@
+// Textures: loading through the asset path resolver, sizes, lock and unlock.
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "engine_fixture.h"
+#include "platform/hge/hgesprite.h"
+
+namespace {
+
+class TextureTest : public EngineTest {
+protected:
+    QTemporaryDir m_Folder;
+};
+
+std::wstring Wide(const QString& text)
+{
+    return text.toStdWString();
+}
+
+TEST_F(TextureTest, LoadsPngBmpAndJpegWithTheirImageSize)
+{
+    QImage image(7, 5, QImage::Format_ARGB32);
+    image.fill(QColor(200, 100, 50));
+    const char* formats[] = {"png", "bmp", "jpg"};
+    for (const char* format : formats) {
+        SCOPED_TRACE(format);
+        QString path = m_Folder.filePath(QString("image.") + format);
+        ASSERT_TRUE(image.save(path));
+        HTEXTURE texture = m_Engine->Texture_Load(Wide(path).c_str());
+        ASSERT_NE(texture, 0u);
+        EXPECT_EQ(m_Engine->Texture_GetWidth(texture, true), 7);
+        EXPECT_EQ(m_Engine->Texture_GetHeight(texture, true), 5);
+        EXPECT_EQ(m_Engine->Texture_GetWidth(texture, false), 7);
+        hgeSprite sprite(texture, 0, 0, 7, 5);
+        QImage frame = Draw(0xFF000000, [&] { sprite.Render(0, 0); });
+        EXPECT_TRUE(SameColor(0xFFC86432, PixelAt(frame, 3, 2), 3));
+        m_Engine->Texture_Free(texture);
+        EXPECT_EQ(m_Engine->Texture_GetWidth(texture, true), 0);
+    }
+}
+
+TEST_F(TextureTest, PathsAreResolvedWithBackslashesAndAnyCase)
+{
+    ASSERT_TRUE(QDir(m_Folder.path()).mkpath("Pai"));
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(m_Folder.filePath("Pai/CardsTex0.png")));
+    std::wstring spelled = Wide(m_Folder.path()) + L"\\pai\\cardstex0.PNG";
+    HTEXTURE texture = m_Engine->Texture_Load(spelled.c_str());
+    EXPECT_NE(texture, 0u);
+    EXPECT_EQ(m_Engine->Texture_GetWidth(texture, true), 3);
+}
+
+TEST_F(TextureTest, FileThatCannotBeLoadedGivesHandleZero)
+{
+    QFile notAnImage(m_Folder.filePath("broken.png"));
+    ASSERT_TRUE(notAnImage.open(QIODevice::WriteOnly));
+    notAnImage.write("not an image at all");
+    notAnImage.close();
+    const std::wstring paths[] = {Wide(m_Folder.filePath("missing.png")), Wide(m_Folder.filePath("broken.png")), L""};
+    for (const std::wstring& path : paths)
+        EXPECT_EQ(m_Engine->Texture_Load(path.c_str()), 0u);
+    EXPECT_EQ(m_Engine->Texture_Load(nullptr), 0u);
+}
+
+TEST_F(TextureTest, CreatedTextureIsLockedWrittenAndDrawn)
+{
+    HTEXTURE texture = m_Engine->Texture_Create(3, 2);
+    ASSERT_NE(texture, 0u);
+    int pitch = m_Engine->Texture_GetWidth(texture, false);
+    DWORD* pixels = m_Engine->Texture_Lock(texture, false, 0, 0, 0, 0);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels[0], 0u) << "a new texture is transparent";
+    EXPECT_EQ(m_Engine->Texture_Lock(texture, false), nullptr) << "a locked texture cannot be locked again";
+    const DWORD written[2][3] = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF}, {0xFFFFFFFF, 0x80FFFFFF, 0x00000000}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            pixels[y * pitch + x] = written[y][x];
+    m_Engine->Texture_Unlock(texture);
+
+    hgeSprite sprite(texture, 0, 0, 3, 2);
+    QImage frame = Draw(0xFF000000, [&] { sprite.Render(4, 4); });
+    EXPECT_EQ(PixelAt(frame, 4, 4), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(frame, 6, 4), 0xFF0000FFu);
+    EXPECT_EQ(PixelAt(frame, 4, 5), 0xFFFFFFFFu);
+    EXPECT_TRUE(SameColor(0xFF808080, PixelAt(frame, 5, 5)));
+    EXPECT_EQ(PixelAt(frame, 6, 5), 0xFF000000u);
+
+    // Read back: straight alpha again, within rounding.
+    const DWORD* read = m_Engine->Texture_Lock(texture, true);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read[1], 0xFF00FF00u);
+    EXPECT_TRUE(SameColor(0x80FFFFFF, read[pitch + 1]));
+    m_Engine->Texture_Unlock(texture);
+}
+
+TEST_F(TextureTest, PartialLockPointsAtTheRectangleWithTheTexturePitch)
+{
+    HTEXTURE texture = m_Engine->Texture_Create(4, 3);
+    DWORD* pixels = m_Engine->Texture_Lock(texture, false, 1, 1, 2, 2);
+    ASSERT_NE(pixels, nullptr);
+    pixels[0] = 0xFFFF0000;
+    pixels[4 + 1] = 0xFF0000FF;
+    m_Engine->Texture_Unlock(texture);
+    const DWORD* all = m_Engine->Texture_Lock(texture, true);
+    EXPECT_EQ(all[4 + 1], 0xFFFF0000u);
+    EXPECT_EQ(all[2 * 4 + 2], 0xFF0000FFu);
+    EXPECT_EQ(all[0], 0u);
+    m_Engine->Texture_Unlock(texture);
+    EXPECT_EQ(m_Engine->Texture_Lock(texture, true, 3, 0, 2, 1), nullptr) << "outside the texture";
+}
+
+TEST_F(TextureTest, CreateRefusesImpossibleSizes)
+{
+    const std::pair<int, int> sizes[] = {{0, 5}, {5, 0}, {-1, 5}, {100000, 1}, {16384, 16384}};
+    for (auto [width, height] : sizes)
+        EXPECT_EQ(m_Engine->Texture_Create(width, height), 0u) << width << "x" << height;
+    HTEXTURE blank = m_Engine->Texture_Create(1, 1);
+    EXPECT_NE(blank, 0u);
+    EXPECT_EQ(m_Engine->Texture_Lock(blank + 1000, false), nullptr);
+}
+
+} // namespace

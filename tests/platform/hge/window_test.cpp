@@ -1,0 +1,201 @@
+// The engine's child window: placement in the host widget, Qt input turned
+// into window messages, posted messages, the replaced procedure and cursors.
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "platform/hge/enginewindow.h"
+
+namespace {
+
+struct Message {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool operator==(const Message&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Message& m)
+{
+    return out << std::hex << "{0x" << m.message << ", 0x" << m.wParam << ", 0x" << m.lParam << "}";
+}
+
+class EngineWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        m_Panel = std::make_unique<QWidget>();
+        m_Panel->resize(300, 200);
+        m_PanelWindow = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+        SetWindowWidget(m_PanelWindow, m_Panel.get());
+        m_Engine = hgeCreate(HGE_VERSION);
+        m_Engine->System_SetState(HGE_HWNDPARENT, m_PanelWindow);
+        ASSERT_TRUE(m_Engine->System_Initiate());
+        m_Window = m_Engine->System_GetState(HGE_HWND);
+        m_Widget = GetWindowWidget(m_Window);
+        ASSERT_NE(m_Widget, nullptr);
+        m_Previous = SetEngineWindowProcedure(m_Window, [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+            m_Received.push_back({message, wParam, lParam});
+            return m_Previous(window, message, wParam, lParam);
+        });
+    }
+
+    void TearDown() override
+    {
+        m_Engine->System_Shutdown();
+        m_Engine->System_SetState(HGE_HWNDPARENT, nullptr);
+        m_Engine->Release();
+        SetWindowWidget(m_PanelWindow, nullptr);
+        DestroyWindow(m_PanelWindow);
+        m_Panel.reset();
+    }
+
+    void SendMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF position,
+                   Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QMouseEvent event(type, position, m_Widget->mapToGlobal(position), button, buttons, modifiers);
+        QApplication::sendEvent(m_Widget, &event);
+    }
+
+    std::unique_ptr<QWidget> m_Panel;
+    HWND m_PanelWindow = nullptr;
+    HGE* m_Engine = nullptr;
+    HWND m_Window = nullptr;
+    QWidget* m_Widget = nullptr;
+    WindowProcedure m_Previous;
+    std::vector<Message> m_Received;
+};
+
+constexpr LPARAM Position(int x, int y)
+{
+    return LPARAM(x) | LPARAM(y) << 16;
+}
+
+TEST_F(EngineWindowTest, WidgetIsAChildOfTheHostPanel)
+{
+    EXPECT_EQ(m_Widget->parentWidget(), m_Panel.get());
+    EXPECT_TRUE(IsWindow(m_Window));
+    ASSERT_TRUE(MoveEngineWindow(m_Window, 0, 0, 300, 200));
+    int width = 0, height = 0;
+    ASSERT_TRUE(GetEngineWindowSize(m_Window, &width, &height));
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 200);
+    // The frame follows the window's size at the next scene.
+    ASSERT_TRUE(m_Engine->Gfx_BeginScene(0));
+    m_Engine->Gfx_EndScene();
+    EXPECT_EQ(m_Engine->Gfx_GetFrame().size(), QSize(300, 200));
+    EXPECT_FALSE(GetEngineWindowSize(m_PanelWindow, &width, &height));
+}
+
+TEST_F(EngineWindowTest, WidgetShowsTheFinishedFrame)
+{
+    ASSERT_TRUE(m_Engine->Gfx_BeginScene(0));
+    hgeQuad quad;
+    const float corners[4][2] = {{2, 3}, {12, 3}, {12, 9}, {2, 9}};
+    for (int i = 0; i < 4; ++i)
+        quad.v[i] = {corners[i][0], corners[i][1], 0.5f, 0xFFFF0000, 0, 0};
+    m_Engine->Gfx_RenderQuad(&quad);
+    m_Engine->Gfx_EndScene();
+    QImage shown = m_Widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shown.pixel(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(shown.pixel(1, 5), 0xFF000000u);
+}
+
+TEST_F(EngineWindowTest, ClickAndDoubleClickArriveAsButtonMessages)
+{
+    QPointF at(12, 34);
+    SendMouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, at);
+    SendMouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
+    SendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+    SendMouse(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, at);
+    SendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+    SendMouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPointF(5, 6), Qt::ControlModifier);
+    SendMouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, QPointF(5, 6));
+    SendMouse(QEvent::MouseButtonPress, Qt::BackButton, Qt::BackButton, QPointF(5, 6));
+    const std::vector<Message> expected = {
+        {WM_MOUSEMOVE, 0, Position(12, 34)},
+        {WM_LBUTTONDOWN, MK_LBUTTON, Position(12, 34)},
+        {WM_LBUTTONUP, 0, Position(12, 34)},
+        {WM_LBUTTONDBLCLK, MK_LBUTTON, Position(12, 34)},
+        {WM_LBUTTONUP, 0, Position(12, 34)},
+        {WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, Position(5, 6)},
+        {WM_MBUTTONDOWN, MK_MBUTTON, Position(5, 6)},
+        {WM_XBUTTONDOWN, MK_XBUTTON1 | XBUTTON1 << 16, Position(5, 6)},
+    };
+    EXPECT_EQ(m_Received, expected);
+}
+
+TEST_F(EngineWindowTest, KeysArriveAsVirtualKeyCodes)
+{
+    const std::pair<int, WPARAM> keys[] = {{Qt::Key_Escape, 27}, {Qt::Key_Right, 39}, {Qt::Key_Left, 37},
+                                           {Qt::Key_Home, 36},   {Qt::Key_End, 35},   {Qt::Key_F12, 123},
+                                           {Qt::Key_A, 0x41}};
+    for (auto [key, virtualKey] : keys) {
+        m_Received.clear();
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(m_Widget, &event);
+        ASSERT_EQ(m_Received.size(), 1u) << key;
+        EXPECT_EQ(m_Received[0], (Message{WM_KEYDOWN, virtualKey, 1}));
+    }
+}
+
+TEST_F(EngineWindowTest, PostedMessagesReachTheReplacedProcedure)
+{
+    const UINT buttonClick = 2134;
+    ASSERT_TRUE(PostMessage(m_Window, buttonClick, 1, 0x1234));
+    for (int i = 0; i < 10 && m_Received.empty(); ++i)
+        ProcessMessages();
+    ASSERT_EQ(m_Received.size(), 1u);
+    EXPECT_EQ(m_Received[0], (Message{buttonClick, 1, 0x1234}));
+    // The engine's own procedure is callable for what the table passes on.
+    EXPECT_EQ(m_Previous(m_Window, WM_NULL, 0, 0), 0);
+    EXPECT_FALSE(SetEngineWindowProcedure(m_PanelWindow, m_Previous));
+}
+
+TEST_F(EngineWindowTest, CursorFollowsSetCursorAndTheClassCursor)
+{
+    HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(LoadCursor(nullptr, 1), nullptr);
+
+    SendMouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPointF(1, 1));
+    EXPECT_EQ(m_Widget->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(SetCursor(hand), arrow);
+    EXPECT_EQ(m_Widget->cursor().shape(), Qt::PointingHandCursor);
+    // The class cursor comes back with the next mouse message...
+    SendMouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPointF(2, 1));
+    EXPECT_EQ(m_Widget->cursor().shape(), Qt::ArrowCursor);
+    // ...unless there is none.
+    SetEngineWindowClassCursor(m_Window, nullptr);
+    SetCursor(hand);
+    SendMouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPointF(3, 1));
+    EXPECT_EQ(m_Widget->cursor().shape(), Qt::PointingHandCursor);
+
+    m_Engine->System_SetState(HGE_HIDEMOUSE, true);
+    EXPECT_EQ(m_Widget->cursor().shape(), Qt::BlankCursor);
+    m_Engine->System_SetState(HGE_HIDEMOUSE, false);
+    EXPECT_EQ(m_Widget->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST(EngineWindowStartTest, ParentWithoutAWidgetFailsToStart)
+{
+    EnsureApplication();
+    HWND parent = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    HGE* engine = hgeCreate(HGE_VERSION);
+    engine->System_SetState(HGE_HWNDPARENT, parent);
+    EXPECT_FALSE(engine->System_Initiate());
+    EXPECT_EQ(engine->System_GetState(HGE_HWND), nullptr);
+    engine->System_SetState(HGE_HWNDPARENT, nullptr);
+    engine->Release();
+    DestroyWindow(parent);
+}
+
+} // namespace
