@@ -1,0 +1,30 @@
+#pragma once
+// CDataStream: a growable byte buffer with a read position, used by the
+// connection for the bytes framed but not yet written and the bytes read but
+// not yet cut into packages. Appending compacts the unread data to the front
+// before it grows, and grows by doubling.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class CDataStream {
+public:
+    explicit CDataStream(size_t capacity);
+    CDataStream(const CDataStream&) = delete;
+    CDataStream& operator=(const CDataStream&) = delete;
+
+    void Append(const uint8_t* bytes, size_t n);
+    const uint8_t* Data() const { return m_Buffer.get() + m_ReadOffset; }
+    size_t Size() const { return m_Size; }
+    size_t Capacity() const { return m_Capacity; }
+    // Throws CException ("CDataStream::Pop fail") when n exceeds Size().
+    void Pop(size_t n);
+    void Clear();
+
+private:
+    std::unique_ptr<uint8_t[]> m_Buffer;
+    size_t m_Capacity;
+    size_t m_ReadOffset = 0;
+    size_t m_Size = 0;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// The receive side of a client connection on byte buffers alone: bytes read
+// from TLS are appended, whole packages are cut out (frame.h), queued and
+// delivered in order to the owner's callback.
+//
+// Re-entrancy: delivery runs the owner's handler synchronously, and a handler
+// may send, close, reconnect (ClearQueue and Clear) or run a nested message
+// loop that delivers further packages. Each package is taken off the queue
+// before it is delivered, nothing of the receive buffer is held across a
+// delivery, and each nesting level of delivery has its own inflate buffer,
+// so a nested delivery never overwrites a package a handler is still reading.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "qnp/datastream.h"
+#include "qnp/frame.h"
+
+class CCipherStep;
+
+// One received package waiting in the queue.
+struct CProtoData {
+    std::unique_ptr<uint8_t[]> data;  // the bytes after the prefix, RECEIVE_SPARE_LEN longer
+    size_t length = 0;                // CRC, id and body
+    size_t rawLength = 0;             // the whole package on the wire, prefix included
+};
+
+class CReceiveQueue {
+public:
+    // data holds the id, then the body; valid only during the call.
+    using DeliverFunction = std::function<void(const uint8_t* data, size_t length, size_t rawLength)>;
+    // A package failed its CRC: the owner closes the connection.
+    using CorruptFunction = std::function<void()>;
+
+    // settings and cipher belong to the connection that owns this queue and outlive it.
+    CReceiveQueue(const FrameSettings& settings, CCipherStep* cipher, DeliverFunction deliver, CorruptFunction corrupt);
+    CReceiveQueue(const CReceiveQueue&) = delete;
+    CReceiveQueue& operator=(const CReceiveQueue&) = delete;
+
+    void Append(const uint8_t* bytes, size_t n) { m_RecvBuffer.Append(bytes, n); }
+    // Cuts every whole package out of the receive buffer, queuing and
+    // dispatching each; false when the stream is unusable (a package above
+    // MAX_PACKAGE_LEN, or RECEIVE_OVERFLOW_MARK bytes without a whole one).
+    bool ParseReceived();
+    // Delivers queued packages while dispatch is enabled.
+    void DispatchQueue();
+    void ClearQueue() { m_Queue.clear(); }
+    // Empties the receive buffer (the queue stays).
+    void ClearBuffer() { m_RecvBuffer.Clear(); }
+    void PauseDispatch() { m_DispatchEnabled = false; }
+    void ResumeDispatch();
+
+    size_t QueuedCount() const { return m_Queue.size(); }
+    size_t BufferedSize() const { return m_RecvBuffer.Size(); }
+    uint32_t PackagesReceived() const { return m_PackagesReceived; }
+
+private:
+    const FrameSettings& m_Settings;
+    CCipherStep* m_Cipher;
+    DeliverFunction m_Deliver;
+    CorruptFunction m_Corrupt;
+    CDataStream m_RecvBuffer{256};
+    std::deque<CProtoData> m_Queue;
+    bool m_DispatchEnabled = true;
+    uint32_t m_PackagesReceived = 0;
+    // Inflate buffers, one per nesting level of delivery, made when first needed.
+    std::vector<std::unique_ptr<uint8_t[]>> m_InflateBuffers;
+    size_t m_DeliveryDepth = 0;
+};

@@ -1,0 +1,46 @@
+#include "qnp/datastream.h"
+
+#include <cstring>
+
+#include "qnp/exception.h"
+
+CDataStream::CDataStream(size_t capacity) : m_Buffer(new uint8_t[capacity ? capacity : 1]), m_Capacity(capacity ? capacity : 1)
+{
+}
+
+void CDataStream::Append(const uint8_t* bytes, size_t n)
+{
+    if (m_Capacity - m_ReadOffset - m_Size < n) {
+        if (m_Capacity - m_Size >= n) {
+            std::memmove(m_Buffer.get(), m_Buffer.get() + m_ReadOffset, m_Size);
+        } else {
+            size_t capacity = m_Capacity;
+            while (capacity < m_Size + n)
+                capacity *= 2;
+            std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
+            std::memcpy(grown.get(), m_Buffer.get() + m_ReadOffset, m_Size);
+            m_Buffer = std::move(grown);
+            m_Capacity = capacity;
+        }
+        m_ReadOffset = 0;
+    }
+    if (n)
+        std::memcpy(m_Buffer.get() + m_ReadOffset + m_Size, bytes, n);
+    m_Size += n;
+}
+
+void CDataStream::Pop(size_t n)
+{
+    if (n > m_Size)
+        throw CException("CDataStream::Pop", "CDataStream::Pop fail");
+    m_ReadOffset += n;
+    m_Size -= n;
+    if (m_Size == 0)
+        m_ReadOffset = 0;
+}
+
+void CDataStream::Clear()
+{
+    m_ReadOffset = 0;
+    m_Size = 0;
+}

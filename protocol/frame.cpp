@@ -1,0 +1,155 @@
+#include "qnp/frame.h"
+
+#include <lz4.h>
+#include <lz4hc.h>
+
+#include <cstring>
+#include <memory>
+
+#include "qnp/cipher_step.h"
+#include "qnp/crc16.h"
+
+namespace {
+
+constexpr size_t VAR_PREFIX_ROOM = 5;
+constexpr size_t FIXED_PREFIX_ROOM = 2;
+constexpr size_t CRC_LEN = 2;
+constexpr size_t ID_LEN = 2;
+
+uint16_t ReadU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+void WriteU16(uint8_t* p, uint16_t value)
+{
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void WriteU32(uint8_t* p, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The LZ4 block of body, or 0 when compression gives nothing shorter.
+size_t CompressBody(const uint8_t* body, size_t bodyLength, const FrameSettings& settings, uint8_t* output)
+{
+    if (settings.compressMode != 1)
+        return 0;
+    const int capacity = static_cast<int>(PACKAGE_BUFFER_LEN);
+    int result = settings.compressLevel < 1
+                     ? LZ4_compress_default(reinterpret_cast<const char*>(body), reinterpret_cast<char*>(output),
+                                            static_cast<int>(bodyLength), capacity)
+                     : LZ4_compress_HC(reinterpret_cast<const char*>(body), reinterpret_cast<char*>(output),
+                                       static_cast<int>(bodyLength), capacity, settings.compressLevel);
+    return result > 0 && static_cast<size_t>(result) < bodyLength ? static_cast<size_t>(result) : 0;
+}
+
+}  // namespace
+
+PackageLength ParseLength(const uint8_t* bytes, size_t count, bool varLength)
+{
+    PackageLength length;
+    uint64_t declared = 0;
+    if (varLength) {
+        if (count == 0)
+            return {};
+        length.prefixSize = bytes[0] == 0xFF ? 5 : 1;
+        if (count < length.prefixSize)
+            return {};
+        declared = bytes[0] == 0xFF ? (bytes[1] | bytes[2] << 8 | bytes[3] << 16 | static_cast<uint64_t>(bytes[4]) << 24)
+                                    : bytes[0];
+    } else {
+        if (count < 2)
+            return {};
+        length.prefixSize = 2;
+        declared = ReadU16(bytes);
+    }
+    length.declaredTotal = length.prefixSize + declared;
+    if (count >= length.declaredTotal)
+        length.total = static_cast<size_t>(length.declaredTotal);
+    return length;
+}
+
+size_t PackageIdOffset(const FrameSettings& settings)
+{
+    return (settings.varLength ? VAR_PREFIX_ROOM : FIXED_PREFIX_ROOM) + (settings.crc ? CRC_LEN : 0);
+}
+
+std::span<const uint8_t> SealPackage(uint8_t* work, size_t idAndBodyLength, bool compressible,
+                                     const FrameSettings& settings, CCipherStep* cipher)
+{
+    const size_t prefixRoom = settings.varLength ? VAR_PREFIX_ROOM : FIXED_PREFIX_ROOM;
+    const size_t crcLength = settings.crc ? CRC_LEN : 0;
+    uint8_t* id = work + prefixRoom + crcLength;
+    size_t sealedIdAndBody = idAndBodyLength;
+
+    const size_t bodyLength = idAndBodyLength - ID_LEN;
+    if (settings.compressMode != 0 && compressible && bodyLength >= COMPRESS_MIN_BODY) {
+        std::unique_ptr<uint8_t[]> scratch(new uint8_t[PACKAGE_BUFFER_LEN]);
+        size_t compressed = CompressBody(id + ID_LEN, bodyLength, settings, scratch.get());
+        if (compressed) {
+            WriteU16(id, static_cast<uint16_t>(ReadU16(id) + PID_COMPRESSED));
+            std::memcpy(id + ID_LEN, scratch.get(), compressed);
+            sealedIdAndBody = ID_LEN + compressed;
+        }
+    }
+
+    if (settings.crc)
+        WriteU16(work + prefixRoom, Crc16(id, sealedIdAndBody));
+    const size_t sealedLength = crcLength + sealedIdAndBody;
+    if (cipher)
+        cipher->Encipher(work + prefixRoom, sealedLength);
+
+    if (!settings.varLength) {
+        WriteU16(work, static_cast<uint16_t>(sealedLength));
+        return {work, FIXED_PREFIX_ROOM + sealedLength};
+    }
+    if (sealedLength < 0xFF) {
+        work[VAR_PREFIX_ROOM - 1] = static_cast<uint8_t>(sealedLength);
+        return {work + VAR_PREFIX_ROOM - 1, 1 + sealedLength};
+    }
+    work[0] = 0xFF;
+    WriteU32(work + 1, static_cast<uint32_t>(sealedLength));
+    return {work, VAR_PREFIX_ROOM + sealedLength};
+}
+
+OpenedPackage OpenPackage(const uint8_t* data, size_t length, bool crc, uint8_t* scratch)
+{
+    OpenedPackage opened;
+    if (crc) {
+        if (length < CRC_LEN) {
+            opened.check = PackageCheck::Close;
+            return opened;
+        }
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        if (ReadU16(data) != Crc16(data + CRC_LEN, length - CRC_LEN)) {
+            opened.check = PackageCheck::Close;
+            return opened;
+        }
+#endif
+        data += CRC_LEN;
+        length -= CRC_LEN;
+    }
+    if (length < ID_LEN)
+        return opened;
+
+    uint16_t id = ReadU16(data);
+    if (!(id & PID_COMPRESSED)) {
+        opened.check = PackageCheck::Deliver;
+        opened.data = data;
+        opened.length = length;
+        return opened;
+    }
+    int inflated = LZ4_decompress_safe(reinterpret_cast<const char*>(data + ID_LEN), reinterpret_cast<char*>(scratch + ID_LEN),
+                                       static_cast<int>(length - ID_LEN), static_cast<int>(PACKAGE_BUFFER_LEN - ID_LEN));
+    if (inflated < 0)
+        return opened;
+    WriteU16(scratch, static_cast<uint16_t>(id & ~PID_COMPRESSED));
+    opened.check = PackageCheck::Deliver;
+    opened.data = scratch;
+    opened.length = ID_LEN + static_cast<size_t>(inflated);
+    return opened;
+}

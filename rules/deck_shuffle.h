@@ -1,0 +1,19 @@
+#pragma once
+// The deck and its shuffles: pure functions of the deck and a random source,
+// so one seed always gives the same deal.
+
+#include "rules/card_codes.h"
+#include "rules/engine_random.h"
+
+#include <vector>
+
+// The 108 cards before shuffling: position i holds i mod 54 + 1.
+std::vector<CardCode> MakeDeck();
+
+// One shuffle step over the whole deck: for i = 2 .. size,
+// j = (Rand() & 0x7FFF) mod i, swap positions i - 1 and j.
+void ShuffleDeck(std::vector<CardCode>& deck, IEngineRandom& random);
+
+// The shuffle before each deal: a shuffle step; k = Rand() mod 10000 swaps of
+// positions Rand() mod size and Rand() mod size; a second shuffle step.
+void ShuffleForDeal(std::vector<CardCode>& deck, IEngineRandom& random);

@@ -1,0 +1,119 @@
+// CKavrelLogic: construction, the packet sink, the engine clock and the
+// state snapshot.
+
+#include "rules/kavrel_logic.h"
+
+#include "qnp/log.h"
+#include "qnp/streams.h"
+#include "rules/deck_shuffle.h"
+
+#include <ctime>
+#include <memory>
+
+CKavrelLogic::CKavrelLogic()
+    : CKavrelLogic(std::make_unique<CSystemEngineClock>(),
+                   std::make_unique<CRuntimeRandom>(static_cast<uint32_t>(std::time(nullptr)))) {}
+
+CKavrelLogic::CKavrelLogic(std::unique_ptr<IEngineClock> clock, std::unique_ptr<IEngineRandom> random)
+    : m_Clock(std::move(clock)), m_Random(std::move(random)) {
+    AddBuiltInLevels();
+    m_Deck = MakeDeck();
+    ShuffleDeck(m_Deck, *m_Random);
+    m_FirstSeat = m_Random->Rand() % 4;
+    m_StartTick = static_cast<int64_t>(m_Clock->GetMilliseconds());
+}
+
+CKavrelLogic::~CKavrelLogic() = default;
+
+void CKavrelLogic::SetPacketSink(LocalPacketSink sink) { m_PacketSink = std::move(sink); }
+
+void CKavrelLogic::SetErrorSink(EngineErrorSink sink) { m_ErrorSink = std::move(sink); }
+
+bool CKavrelLogic::SendToWindow(const qnp::IProtocol& message) {
+    // The engine owns the buffer; the receiver reads it only during the call.
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kPacketBufferSize);
+    qnp::bostream stream(buffer.get(), kPacketBufferSize);
+    stream << message.id();
+    message.write(stream);
+    if (m_PacketSink) {
+        m_Sending = true;
+        // The flag is cleared even when the receiver throws.
+        struct ClearOnExit {
+            bool& flag;
+            ~ClearOnExit() { flag = false; }
+        } clear{m_Sending};
+        m_PacketSink(buffer.get(), static_cast<size_t>(stream.tell()));
+    }
+    return true;
+}
+
+void CKavrelLogic::ShowError(const std::string& text) {
+    static const std::string caption = "KavrelLogic";
+    if (m_ErrorSink) {
+        m_ErrorSink(caption, text);
+    } else {
+        Log(3, "%s: %s", caption.c_str(), text.c_str());
+    }
+}
+
+void CKavrelLogic::SetAILevels(int adversaryLevel, int partnerLevel, bool apply) {
+    m_AdversaryAILevel = adversaryLevel;
+    m_PartnerAILevel = partnerLevel;
+    if (apply) {
+        for (int seat = 0; seat < 4; ++seat) {
+            m_AI[static_cast<size_t>(seat)].SetLevel(seat % 2 == 1 ? adversaryLevel : partnerLevel);
+        }
+    }
+}
+
+// Engine time in tenths of a second since m_StartTick. The clock is 64-bit
+// and monotonic; should an injected clock ever step back below the start,
+// engine time restarts at 0.
+int64_t CKavrelLogic::GetTenths() {
+    const auto tick = static_cast<int64_t>(m_Clock->GetMilliseconds());
+    if (tick < m_StartTick) {
+        m_StartTick = tick;
+    }
+    return (tick - m_StartTick) / 100;
+}
+
+void CKavrelLogic::MarkAction() {
+    m_LastActionTenths = GetTenths();
+    ++m_ActionCount;
+}
+
+void CKavrelLogic::SetDeadline(int64_t tenths) { m_LastActionTenths = GetTenths() + tenths; }
+
+int64_t CKavrelLogic::GetIdleTenths() { return GetTenths() - m_LastActionTenths; }
+
+// Snapshot form, little-endian, version 1. Nothing stores or reads it; it
+// pins the whole state in one byte string.
+void CKavrelLogic::Save(qnp::bostream& stream) const {
+    auto writeBool = [&stream](bool value) { stream << static_cast<uint8_t>(value ? 1 : 0); };
+    auto writeRows = [&stream](const CardCode (&rows)[4][kHandSlots]) { stream.write(rows, sizeof rows); };
+
+    stream << int32_t{1};
+    stream << static_cast<int32_t>(m_Deck.size());
+    stream.write(m_Deck.data(), m_Deck.size());
+    writeRows(m_Hands);
+    writeRows(m_CurPlays);
+    writeRows(m_LastPlays);
+    for (int32_t state : m_SeatStates) {
+        stream << state;
+    }
+    stream << m_Turn;
+    writeBool(m_Playing);
+    stream << m_FirstSeat << m_LastOutSeat;
+    writeBool(m_PartnersFirstTwo);
+    stream << static_cast<int32_t>(m_AllOut.size());
+    for (int32_t seat : m_AllOut) {
+        stream << seat;
+    }
+    for (const CCardAI& ai : m_AI) {
+        ai.Save(stream);
+    }
+    stream << m_LastActionTenths << m_ActionCount << m_AdversaryAILevel << m_PartnerAILevel;
+    writeBool(m_AutoPlaySeat0);
+    stream << m_Score << m_LevelIndex << m_ChallengeSelfLeft << m_ChallengeAdversaryLeft;
+    writeBool(m_InChallenge);
+}
