@@ -1,7 +1,7 @@
 // The cipher side of CCryptV1: two ARACrypt key triples, one per direction.
 #include "qnp/aracrypt.h"
 #include "qnp/messages_crypt.h"
-#include "qnp/runtime_rand.h"
+#include "util/runtime_rand.h"
 
 namespace qnp {
 
@@ -30,8 +30,8 @@ void CCryptV1::makeKeys(bool role)
 {
     m_Role = role;
     for (uint32_t& word : m_Key) {
-        uint32_t first = static_cast<uint32_t>(RuntimeRand()) % 0xFFFF;
-        uint32_t second = static_cast<uint32_t>(RuntimeRand()) % 0xFFFF;
+        uint32_t first = static_cast<uint32_t>(WinRand()) % 0xFFFF;
+        uint32_t second = static_cast<uint32_t>(WinRand()) % 0xFFFF;
         word = first * second;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The rules engine's random source. The default follows the Windows C
-// runtime's generator so that a seed gives the same deals everywhere:
+// The rules engine's random source. The default is the Windows C
+// runtime's generator of util/runtime_rand.h, one state per engine, so a
+// seed gives the same deals everywhere:
 //   seed = seed * 214013 + 2531011;  result = (seed >> 16) & 0x7FFF
 
 #include <cstdint>

@@ -80,9 +80,5 @@ void Sleep(DWORD milliseconds);
 // (the system clock of platform/core/clock.h).
 DWORD GetTickCount();
 
-// The Windows runtime's rand/srand: seed = seed * 214013 + 2531011,
-// result (seed >> 16) & 0x7FFF. As in that runtime, each thread has its own
-// generator, seeded with 1 until WinSrand; the UI thread's is the one the
-// client uses.
-int WinRand();
-void WinSrand(unsigned int seed);
+// The Windows runtime's rand/srand (WinRand, WinSrand) live in util.
+#include "util/runtime_rand.h"

@@ -10,7 +10,7 @@
 #include "qnp/aracrypt.h"
 #include "qnp/crc16.h"
 #include "qnp/messages_crypt.h"
-#include "qnp/runtime_rand.h"
+#include "util/runtime_rand.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ TEST(AraCrypt, DefaultKeystreamIsPinned)
 TEST(CryptV1, KeyWordsAreProductsOfTwoRuntimeRandValues)
 {
     // The Windows runtime's first values after srand(1): 41, 18467, 6334, 26500, 19169, 15724.
-    RuntimeSrand(1);
+    WinSrand(1);
     qnp::CCryptV1 crypt;
     EXPECT_TRUE(crypt.m_Role);
     EXPECT_EQ(crypt.version(), 1);

@@ -1,0 +1,289 @@
+// CClientSocket: construction, connecting, the select events, TLS reads and
+// writes, closing and the crypt exchange.
+
+#include "platform/net/client_socket.h"
+
+#include "platform/net/resolve_host.h"
+#include "qnp/log.h"
+#include "qnp/messages_control.h"
+#include "util/ipv4.h"
+
+CClientSocket::CClientSocket(const std::wstring& name, HWND owner, qnp::ICrypt* crypt, int mode, int maxLength,
+                             bool encrypt, bool varLength, IClock& clock)
+    : m_Owner(owner),
+      m_Crypt(crypt),
+      m_MaxLength(maxLength),
+      m_Name(name),
+      m_Cipher(crypt),
+      m_Received(m_Settings, &m_Cipher,
+                 [this](const uint8_t* data, size_t length, size_t rawLength) { Deliver(data, length, rawLength); },
+                 [this] { Close(true); }),
+      m_TlsContext(CreateClientTlsContext(ConfiguredCaFile())),
+      m_Clock(clock)
+{
+    if (m_Crypt)
+        m_Crypt->makeKeys(false);
+    // Whatever mode and encrypt say: the crypt exchange is always answered and
+    // the cipher step always off.
+    m_Mode = 1;
+    m_Cipher.m_Encrypt = false;
+    m_Settings.varLength = varLength;
+    if (!varLength && m_MaxLength > static_cast<int>(FIXED_PREFIX_LIMIT))
+        m_MaxLength = static_cast<int>(FIXED_PREFIX_LIMIT);
+}
+
+CClientSocket::~CClientSocket()
+{
+    FreeTls(true);
+    if (m_Socket != INVALID_SOCKET)
+        CloseSocket(m_Socket);
+}
+
+void CClientSocket::FreeTls(bool shutdown)
+{
+    if (m_Tls && shutdown && m_HandshakeDone)
+        SSL_shutdown(m_Tls.get());
+    m_Tls.reset();
+    m_HandshakeDone = false;
+}
+
+void CClientSocket::Connect(const std::string& host, uint16_t port)
+{
+    if (m_Socket != INVALID_SOCKET) {
+        CloseSocket(m_Socket);
+        m_Socket = INVALID_SOCKET;
+    }
+    // A fresh TLS object for every connect: a used one carries the old session's state.
+    FreeTls(false);
+    ++m_ConnectGeneration;
+    m_TcpState = 0;
+
+    ClearQueue();
+    m_SendBuffer.Clear();
+    m_Received.ClearBuffer();
+    m_Cipher.m_Negotiated = false;
+    m_Cipher.m_UseAES = false;
+    m_Settings.crc = false;
+    m_NotifyOnClose = true;
+    m_Settings.compressMode = 0;
+    m_Settings.compressLevel = 7;
+    m_LastKeepAlive = m_Clock.Now();
+
+    m_PeerName = host;
+    m_Host = IsNumericHost(host) ? host : ResolveHost(host);
+    m_Port = port;
+    m_Socket = CreateTcpSocket();
+    if (m_Socket == INVALID_SOCKET) {
+        Log(3, "%s: no socket (error %d)", "CClientSocket::Connect", WSAGetLastError());
+        return;
+    }
+    WSAAsyncSelect(m_Socket, m_Owner, WM_SOCKET_SELECT, FD_CONNECT | FD_CLOSE);
+    m_Tls = CreateClientTls(m_TlsContext.get(), m_Socket, m_PeerName);
+    ConnectSocket(m_Socket, m_Host.c_str(), port);
+}
+
+void CClientSocket::Close(bool notify)
+{
+    if (m_Socket == INVALID_SOCKET)
+        return;
+    m_State = SOCKSTATE_CLOSED;
+    FreeTls(true);
+    CloseSocket(m_Socket);
+    m_Socket = INVALID_SOCKET;
+    m_TcpState = 0;
+    if (notify) {
+        m_NotifyParams[0] = CLOSE_NORMAL;
+        Notify(SOCKNOTIFY_CLOSED);
+    }
+}
+
+void CClientSocket::CloseOnError()
+{
+    FreeTls(false);
+    if (m_Socket != INVALID_SOCKET)
+        CloseSocket(m_Socket);
+    m_Socket = INVALID_SOCKET;
+    m_NotifyParams[0] = CLOSE_ERROR;
+    Notify(SOCKNOTIFY_CLOSED);
+}
+
+void CClientSocket::OnSelectEvent(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != m_Socket || m_Socket == INVALID_SOCKET)
+        return;
+    const WORD event = WSAGETSELECTEVENT(lParam);
+    const WORD error = WSAGETSELECTERROR(lParam);
+    const uint64_t generation = m_ConnectGeneration;
+    // A handler may reconnect while this runs; then the new connection is left alone.
+    auto unchanged = [&] { return generation == m_ConnectGeneration; };
+
+    if (error != 0) {
+        CloseOnError();
+        return;
+    }
+    if (event & FD_READ) {
+        if (!OnRead() && unchanged())
+            Close(true);
+    } else if (event & FD_WRITE) {
+        if (!Flush() && unchanged())
+            Close(true);
+    } else if (event & FD_CONNECT) {
+        m_TcpState = 1;
+        WSAAsyncSelect(m_Socket, m_Owner, WM_SOCKET_SELECT, FD_READ | FD_WRITE | FD_CLOSE);
+        m_State = SOCKSTATE_CONNECTED;
+        m_LastKeepAlive = m_Clock.Now();
+    } else if (event & FD_CLOSE) {
+        m_TcpState = 2;
+        OnRead();
+        if (unchanged())
+            Close(m_NotifyOnClose);
+    }
+}
+
+bool CClientSocket::PollHandshake()
+{
+    if (!m_Tls || m_HandshakeDone)
+        return true;
+    if (m_TcpState == 0)
+        return false;  // the handshake starts once TCP is up
+    WSASetLastError(0);
+    int result = SSL_do_handshake(m_Tls.get());
+    if (result != 1) {
+        // Fail closed: a handshake that cannot finish (certificate, name, protocol) ends the connection.
+        int error = TlsLastError(m_Tls.get(), result);
+        if (error != WSAEWOULDBLOCK) {
+            Log(4, "%s: TLS handshake with %s failed (error %d)", "CClientSocket::PollHandshake", m_PeerName.c_str(), error);
+            CloseOnError();
+        }
+        return false;
+    }
+    m_HandshakeDone = true;
+    m_State = SOCKSTATE_READY;
+    m_Cipher.m_Negotiated = true;
+    const uint64_t generation = m_ConnectGeneration;
+    Notify(SOCKNOTIFY_READY);
+    if (generation != m_ConnectGeneration || m_Socket == INVALID_SOCKET)
+        return false;
+    // What was sent during the handshake leaves now.
+    if (m_SendBuffer.Size() > 0)
+        Flush();
+    return generation == m_ConnectGeneration && m_Socket != INVALID_SOCKET;
+}
+
+bool CClientSocket::OnRead()
+{
+    if (!PollHandshake())
+        return true;
+    uint8_t chunk[READ_CHUNK_LEN];
+    int result = 0;
+    WSASetLastError(0);
+    do {
+        result = m_Tls ? SSL_read(m_Tls.get(), chunk, sizeof chunk) : -1;
+        if (result > 0) {
+            m_Received.Append(chunk, static_cast<size_t>(result));
+            m_BytesReceived += static_cast<uint32_t>(result);
+        }
+    } while (result > 0);
+
+    // Whole packages that came with the peer's close or before a failed read
+    // are still delivered; the caller closes afterwards.
+    if (m_TcpState != 1) {
+        m_Received.ParseReceived();
+        return false;
+    }
+    if (result < 0) {
+        int error = TlsLastError(m_Tls.get(), result);
+        if (error == WSAENOTCONN)
+            return true;
+        if (error != WSAEWOULDBLOCK) {
+            m_Received.ParseReceived();
+            return false;
+        }
+    }
+    return m_Received.ParseReceived();
+}
+
+bool CClientSocket::Flush()
+{
+    if (!PollHandshake())
+        return true;
+    while (m_SendBuffer.Size() > 0) {
+        WSASetLastError(0);
+        int result = m_Tls ? SSL_write(m_Tls.get(), m_SendBuffer.Data(), static_cast<int>(m_SendBuffer.Size())) : -1;
+        if (result <= 0)
+            return TlsLastError(m_Tls.get(), result) == WSAEWOULDBLOCK;
+        m_SendBuffer.Pop(static_cast<size_t>(result));
+        m_BytesSent += static_cast<uint32_t>(result);
+    }
+    return true;
+}
+
+void CClientSocket::FlushWait()
+{
+    if (!IsConnected())
+        return;
+    for (DWORD waited = 0; waited < FLUSH_WAIT_LIMIT_MS; waited += 10) {
+        Sleep(10);
+        if (!Flush() || m_SendBuffer.Size() == 0)
+            return;
+    }
+    Log(4, "%s: peer not reading, %u bytes left unsent", "CClientSocket::FlushWait",
+        static_cast<unsigned>(m_SendBuffer.Size()));
+}
+
+bool CClientSocket::IsConnected() const
+{
+    return m_TcpState == 1 && m_Socket != INVALID_SOCKET && m_HandshakeDone;
+}
+
+void CClientSocket::SendCheckAct()
+{
+    const int64_t now = m_Clock.Now();
+    if (now - m_LastKeepAlive < KEEP_ALIVE_SECONDS || !m_AutoKeepAlive || !IsConnected() ||
+        (m_State != SOCKSTATE_READY && m_State != SOCKSTATE_LOGIN))
+        return;
+    qnp::CCheckAct keepAlive;
+    keepAlive.tick = m_Clock.GetTickCount();
+    SendProtocol(keepAlive);
+    m_LastKeepAlive = now;
+}
+
+bool CClientSocket::HandleCryptProtocol(uint16_t id, qnp::bistream& in)
+{
+    if (m_Mode != 1)
+        return false;
+    if (id == qnp::PID_RESPCRYPTCODE) {
+        if (m_Crypt && IsProtocolAllowed(*m_Crypt))
+            m_Crypt->read(in);
+        m_State = SOCKSTATE_READY;
+        m_Cipher.m_Negotiated = true;
+        Notify(SOCKNOTIFY_READY);
+        return true;
+    }
+    if (id == qnp::PID_RESPCRYPTVER) {
+        const uint16_t own = m_Crypt ? m_Crypt->version() : 0;
+        m_State = SOCKSTATE_WAITCRYPT;
+        qnp::CRespCryptVer server;
+        server.read(in);
+        if (server.version != own) {
+            Notify(SOCKNOTIFY_CRYPTVER);
+            Close(true);
+        } else if (own == 0) {
+            m_State = SOCKSTATE_READY;
+            m_Cipher.m_Negotiated = true;
+            Notify(SOCKNOTIFY_READY);
+        }
+        return true;
+    }
+    return false;
+}
+
+void CClientSocket::Notify(WPARAM code)
+{
+    SendMessage(m_Owner, WM_SOCKET_NOTIFY, code, reinterpret_cast<LPARAM>(this));
+}
+
+intptr_t CClientSocket::GetParam(int index) const
+{
+    return index >= 0 && index < 11 ? m_NotifyParams[index] : 0;
+}

@@ -1,0 +1,145 @@
+#pragma once
+// CClientSocket: one client connection to a server. TCP through the
+// WinSock-style sockets of winsock.h, TLS on top (tls_transport.h), and the
+// package frame of qnp/frame.h inside TLS.
+//
+// Life of a connection:
+//   Connect       socket open, connect running; the state byte keeps its value
+//   FD_CONNECT    SOCKSTATE_CONNECTED; the TLS handshake runs on the next events
+//   handshake     SOCKSTATE_READY and SOCKNOTIFY_READY (the owner sends its first request)
+//   crypt exchange (optional, from the server): id 2 with the server's crypt
+//                 version -> SOCKSTATE_WAITCRYPT; equal non-zero versions wait
+//                 for id 4 with the six key words -> SOCKSTATE_READY and a
+//                 second SOCKNOTIFY_READY; both 0 -> ready at once; different
+//                 -> SOCKNOTIFY_CRYPTVER, then closed
+//   Close         SOCKSTATE_CLOSED; SOCKNOTIFY_CLOSED with CLOSE_NORMAL when asked
+//   error event   only the socket closes (and its TLS object is freed);
+//                 SOCKNOTIFY_CLOSED with CLOSE_ERROR; the state byte stays
+//                 until the next connect event
+// A TLS handshake that fails for good (certificate, name, protocol) ends like
+// an error event.
+//
+// Keep-alive: SendCheckAct, called about once a second, sends CCheckAct when
+// 40 seconds have passed since the last one (or the connect) in
+// SOCKSTATE_READY or SOCKSTATE_LOGIN.
+//
+// Thread affinity: the UI thread. Notifications are sent synchronously, so
+// the owner's handlers run inside OnSelectEvent, SendProtocol, PollHandshake
+// or DispatchQueue; they may send, close or reconnect this connection, never
+// destroy it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/core/clock.h"
+#include "platform/core/win32.h"
+#include "platform/net/socket_notify.h"
+#include "platform/net/tls_transport.h"
+#include "platform/net/winsock.h"
+#include "qnp/aes.h"
+#include "qnp/cipher_step.h"
+#include "qnp/datastream.h"
+#include "qnp/frame.h"
+#include "qnp/icrypt.h"
+#include "qnp/receive_queue.h"
+
+// Longest FlushWait before it gives up on a peer that stopped reading.
+constexpr DWORD FLUSH_WAIT_LIMIT_MS = 2000;
+constexpr int64_t KEEP_ALIVE_SECONDS = 40;
+
+class CClientSocket {
+public:
+    // crypt is owned from here on. mode is always 1 and encrypt always off,
+    // whatever is passed; without the variable-length prefix maxLength is
+    // capped at FIXED_PREFIX_LIMIT. clock must outlive the connection.
+    CClientSocket(const std::wstring& name, HWND owner, qnp::ICrypt* crypt, int mode, int maxLength, bool encrypt,
+                  bool varLength, IClock& clock = SystemClock());
+    ~CClientSocket();
+    CClientSocket(const CClientSocket&) = delete;
+    CClientSocket& operator=(const CClientSocket&) = delete;
+
+    // Transport.
+    void Connect(const std::string& host, uint16_t port);
+    void Close(bool notify);
+    void OnSelectEvent(WPARAM wParam, LPARAM lParam);
+    bool OnRead();
+    bool Flush();
+    bool PollHandshake();
+    void FlushWait();
+    bool IsConnected() const;
+    void SendCheckAct();
+    bool HandleCryptProtocol(uint16_t id, qnp::bistream& in);
+    uint8_t GetState() const { return m_State; }
+    void SetState(uint8_t state) { m_State = state; }
+    std::string GetHost() const { return m_Host; }
+    uint16_t GetPort() const { return m_Port; }
+    SOCKET GetSocket() const { return m_Socket; }
+    const std::wstring& GetName() const { return m_Name; }
+
+    // Frame, send and receive.
+    bool SendProtocol(const qnp::IProtocol& message);
+    bool SendJSON(uint16_t subId, const std::string& text);
+    bool AppendSend(const uint8_t* bytes, size_t n);
+    PackageLength ParseLength(const uint8_t* bytes, size_t count) const;
+    bool ParseReceived() { return m_Received.ParseReceived(); }
+    void DispatchQueue() { m_Received.DispatchQueue(); }
+    void ClearQueue() { m_Received.ClearQueue(); }
+    void PauseDispatch() { m_Received.PauseDispatch(); }
+    void ResumeDispatch() { m_Received.ResumeDispatch(); }
+    // Valid only during a WM_SOCKET_NOTIFY call; index 0 may carry a pointer.
+    intptr_t GetParam(int index) const;
+    bool IsVarLength() const { return m_Settings.varLength; }
+    bool IsCRC() const { return m_Settings.crc; }
+    void SetCRC(bool crc) { m_Settings.crc = crc; }
+    void SetCompressMode(int mode) { m_Settings.compressMode = mode; }
+    void SetCompressLevel(int level) { m_Settings.compressLevel = level; }
+    void SetCryptNegotiated(bool negotiated) { m_Cipher.m_Negotiated = negotiated; }
+    void SetAES(bool useAES) { m_Cipher.m_UseAES = useAES; }
+    AesContext* GetSendAES() { return &m_Cipher.m_SendAES; }
+    AesContext* GetRecvAES() { return &m_Cipher.m_RecvAES; }
+    bool IsProtocolAllowed(const qnp::IProtocol& message) const;
+
+    // Statistics.
+    uint32_t GetBytesSent() const { return m_BytesSent; }
+    uint32_t GetBytesReceived() const { return m_BytesReceived; }
+    uint32_t GetPackagesSent() const { return m_PackagesSent; }
+    uint32_t GetPackagesReceived() const { return m_Received.PackagesReceived(); }
+    size_t GetPendingSendSize() const { return m_SendBuffer.Size(); }
+
+private:
+    void Notify(WPARAM code);
+    void Deliver(const uint8_t* data, size_t length, size_t rawLength);
+    // Closes only the socket and its TLS object and reports CLOSE_ERROR.
+    void CloseOnError();
+    void FreeTls(bool shutdown);
+
+    HWND m_Owner;
+    SOCKET m_Socket = INVALID_SOCKET;
+    std::unique_ptr<qnp::ICrypt> m_Crypt;
+    int m_Mode = 1;
+    int m_MaxLength;
+    std::wstring m_Name;
+    uint8_t m_State = SOCKSTATE_CLOSED;
+    CDataStream m_SendBuffer{256};
+    FrameSettings m_Settings;
+    CCipherStep m_Cipher;
+    CReceiveQueue m_Received;
+    bool m_NotifyOnClose = true;
+    int m_TcpState = 0;  // 0 not connected, 1 connected, 2 closed by the peer
+    bool m_AutoKeepAlive = true;
+    int64_t m_LastKeepAlive = 0;
+    intptr_t m_NotifyParams[11] = {};
+    std::string m_Host;      // dotted address after resolution
+    std::string m_PeerName;  // what the caller gave: the name the certificate must carry
+    uint16_t m_Port = 0;
+    uint32_t m_BytesSent = 0;
+    uint32_t m_BytesReceived = 0;
+    uint32_t m_PackagesSent = 0;
+    TlsContextPtr m_TlsContext;
+    TlsPtr m_Tls;
+    bool m_HandshakeDone = false;
+    IClock& m_Clock;
+    // Counts connects, so a caller can tell that a handler reconnected meanwhile.
+    uint64_t m_ConnectGeneration = 0;
+};
