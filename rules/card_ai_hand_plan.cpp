@@ -5,13 +5,7 @@
 
 namespace {
 
-constexpr int kAceIndex = 12;
-constexpr int kTwoIndex = 13;
-constexpr int kSmallJokerIndex = 14;
-constexpr int kBigJokerIndex = 15;
 constexpr double kSureStrength = 0.95;
-
-int Count(const RankCounts& counts, int index) { return counts[static_cast<size_t>(index - 1)]; }
 
 // Strength (0..1) of a same-rank set by its rank alone: low sets are beaten
 // almost always, a ten rarely holds, jokers nearly always do.
@@ -33,7 +27,7 @@ double SameRankCost(int index, int size, const UnseenCards* unseen) {
 // A run is beaten only by a higher run of the same shape; one that ends at
 // the ace cannot be.
 double RunCost(int top, int groups, int minGroups) {
-    if (top >= kAceIndex) {
+    if (top >= kAceRankIndex) {
         return 1 - kSureStrength;
     }
     const double strength = 0.2 + 0.5 * (top - 5) / 7.0 + 0.03 * (groups - minGroups);
@@ -44,7 +38,7 @@ double BombCost(const PlayProposal& bomb) {
     if (bomb.kind == PatternFourJokers) {
         return -1.2;
     }
-    return -(0.6 + 0.1 * (bomb.groupSize - 4) + (bomb.start == kTwoIndex ? 0.05 : 0));
+    return -(0.6 + 0.1 * (bomb.groupSize - 4) + (bomb.start == kTwoRankIndex ? 0.05 : 0));
 }
 
 int MinGroups(int groupSize) { return groupSize == 1 ? 5 : 3; }
@@ -70,10 +64,10 @@ BestRun FindBestRun(const RankCounts& loose, const UnseenCards* unseen) {
     BestRun best;
     for (int groupSize = 1; groupSize <= 3; ++groupSize) {
         const int minGroups = MinGroups(groupSize);
-        for (int start = 1; start + minGroups - 1 <= kAceIndex; ++start) {
+        for (int start = 1; start + minGroups - 1 <= kAceRankIndex; ++start) {
             double saved = 0;
-            for (int top = start; top <= kAceIndex && Count(loose, top) >= groupSize; ++top) {
-                const int c = Count(loose, top);
+            for (int top = start; top <= kAceRankIndex && CountAt(loose, top) >= groupSize; ++top) {
+                const int c = CountAt(loose, top);
                 saved += SameRankCost(top, c, unseen) - SameRankCost(top, c - groupSize, unseen);
                 const int groups = top - start + 1;
                 if (groups < minGroups) {
@@ -106,7 +100,7 @@ UnseenCards UnseenCards::From(const RankCounts& counts) {
     unseen.counts = counts;
     for (int k = 1; k <= 3; ++k) {
         for (int index = kRankIndexCount; index >= 1; --index) {
-            if (Count(counts, index) >= k) {
+            if (CountAt(counts, index) >= k) {
                 unseen.topHeld[static_cast<size_t>(k - 1)] = index;
                 break;
             }
@@ -141,11 +135,11 @@ HandPlan PlanHand(const RankCounts& hand, const UnseenCards* unseen) {
         AddGroup(plan, group, GroupCost(group, unseen));
     };
 
-    if (Count(loose, kSmallJokerIndex) >= 2 && Count(loose, kBigJokerIndex) >= 2) {
-        take(PlayProposal{PatternFourJokers, kSmallJokerIndex, 2, 2});
+    if (CountAt(loose, kSmallJokerRankIndex) >= 2 && CountAt(loose, kBigJokerRankIndex) >= 2) {
+        take(PlayProposal{PatternFourJokers, kSmallJokerRankIndex, 2, 2});
     }
-    for (int index = 1; index <= kTwoIndex; ++index) {
-        const int count = Count(loose, index);
+    for (int index = 1; index <= kTwoRankIndex; ++index) {
+        const int count = CountAt(loose, index);
         if (count >= 4) {
             take(PlayProposal{PatternBomb, static_cast<uint8_t>(index), 1, static_cast<uint8_t>(std::min(count, 8))});
         }
@@ -154,8 +148,8 @@ HandPlan PlanHand(const RankCounts& hand, const UnseenCards* unseen) {
         take(PlayProposal{RunKind(run.groupSize), static_cast<uint8_t>(run.start), static_cast<uint8_t>(run.groups),
                           static_cast<uint8_t>(run.groupSize)});
     }
-    for (int index = 1; index <= kBigJokerIndex; ++index) {
-        const int count = std::min(Count(loose, index), index >= kSmallJokerIndex ? 2 : 3);
+    for (int index = 1; index <= kBigJokerRankIndex; ++index) {
+        const int count = std::min(CountAt(loose, index), index >= kSmallJokerRankIndex ? 2 : 3);
         if (count > 0) {
             take(PlayProposal{SameRankKind(count), static_cast<uint8_t>(index), 1, static_cast<uint8_t>(count)});
         }

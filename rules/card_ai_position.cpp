@@ -26,8 +26,10 @@ SeatPosition ReadPosition(const CardRecord& record) {
     position.cardsLeft.fill(kHandSlots);
 
     RankCounts playedByOthers{};
-    for (int i = 0; i < kRankIndexCount; ++i) {
-        position.hand[static_cast<size_t>(i)] = record.locCard[i];
+    // A record from outside may claim more of a rank than two packs hold.
+    for (int index = 1; index <= kRankIndexCount; ++index) {
+        const size_t i = static_cast<size_t>(index - 1);
+        position.hand[i] = static_cast<uint8_t>(std::min<int>(record.locCard[i], CardsInDeck(index)));
     }
     const int plays = std::min<int>(record.cardNum, kRecordCapacity);
     int offset = 0;

@@ -49,7 +49,9 @@ StrategyTraits TraitsForLevel(int level) {
     traits.countsCards = level >= 4;
     traits.helpsPartner = level >= 4;
     traits.plansFinish = level >= 5;
-    traits.raceAt = level <= 2 ? 2 : level == 3 ? 3 : level == 4 ? 5 : 10;
+    traits.contestsLastChance = level >= 5;
+    traits.raceAt = level <= 2 ? 2 : level == 3 ? 3 : 5;
+    traits.pressAt = level >= 5 ? 10 : 0;
     traits.followThreshold = level <= 2 ? 0.6 : level == 5 ? 0.45 : 0.35;
     return traits;
 }
@@ -57,7 +59,7 @@ StrategyTraits TraitsForLevel(int level) {
 SeatChoice ChooseBeginnerPlay(const SeatPosition& position) {
     if (position.leading) {
         for (int index = 1; index <= kRankIndexCount; ++index) {
-            if (position.hand[static_cast<size_t>(index - 1)] > 0) {
+            if (CountAt(position.hand, index) > 0) {
                 return Play(PlayProposal{PatternSingle, static_cast<uint8_t>(index), 1, 1});
             }
         }
@@ -148,7 +150,9 @@ SeatChoice ChooseFollow(const SeatPosition& position, const StrategyTraits& trai
     }
 
     const bool fromAdversary = !fromPartner && position.toBeatSeat != position.seat;
-    const bool race = fromAdversary && position.FewestAdversaryCards() <= traits.raceAt;
+    const int fewest = position.FewestAdversaryCards();
+    const bool race = fromAdversary && fewest <= traits.raceAt;
+    const bool pressed = fromAdversary && fewest <= traits.pressAt;
     const double now = PlanHand(position.hand, unseen).cost;
     double bestDelta = std::numeric_limits<double>::infinity();
     PlayProposal best;
@@ -156,8 +160,9 @@ SeatChoice ChooseFollow(const SeatPosition& position, const StrategyTraits& trai
         const HandPlan after = PlanAfter(position.hand, beat, unseen);
         // Winning this trick and then laying sure winners ends the hand.
         const bool setsUpFinish = traits.plansFinish && after.weakGroups <= 1;
-        // Bombs are kept for a race, or to take the lead for a finish.
-        if (beat.IsBomb() && !race && !setsUpFinish) {
+        // Bombs are kept for an adversary close to going out, or to take the
+        // lead for a finish.
+        if (beat.IsBomb() && !race && !pressed && !setsUpFinish) {
             continue;
         }
         const double delta = after.cost - now + 0.001 * beat.TopRankIndex() - (setsUpFinish ? 1.0 : 0.0);
@@ -171,8 +176,9 @@ SeatChoice ChooseFollow(const SeatPosition& position, const StrategyTraits& trai
     }
     // The play came from the seat after this one: everyone else has let it
     // stand, so a pass hands that adversary the lead.
-    const bool lastChance = traits.plansFinish && position.toBeatSeat == (position.seat + 1) % 4;
-    if (race || bestDelta <= traits.followThreshold + (lastChance ? 0.3 : 0.0)) {
+    const bool lastChance = traits.contestsLastChance && position.toBeatSeat == (position.seat + 1) % 4;
+    const double threshold = traits.followThreshold + (lastChance ? 0.3 : 0.0) + (pressed ? 1.0 : 0.0);
+    if (race || bestDelta <= threshold) {
         return Play(best);
     }
     return {};

@@ -6,23 +6,17 @@
 
 namespace {
 
-constexpr int kAceIndex = 12;        // runs end at the ace
-constexpr int kTwoIndex = 13;        // bombs and triples end at the two
-constexpr int kSmallJokerIndex = 14;
-constexpr int kBigJokerIndex = 15;
 constexpr int kMaxBombSize = 8;      // eight of one rank: both packs
 constexpr int kMinRunOfSingles = 5;  // the shortest runs the local rules accept
 constexpr int kMinRunOfGroups = 3;
-
-int Count(const RankCounts& counts, int index) { return counts[static_cast<size_t>(index - 1)]; }
 
 // A hand's counts capped at what two packs hold, so outside counts (the
 // hint library's input) cannot make the generators propose more than exists.
 RankCounts Capped(const RankCounts& hand) {
     RankCounts capped = hand;
     for (int index = 1; index <= kRankIndexCount; ++index) {
-        const int most = index >= kSmallJokerIndex ? 2 : kMaxBombSize;
-        capped[static_cast<size_t>(index - 1)] = static_cast<uint8_t>(std::min(Count(hand, index), most));
+        const int most = index >= kSmallJokerRankIndex ? 2 : kMaxBombSize;
+        capped[static_cast<size_t>(index - 1)] = static_cast<uint8_t>(std::min(CountAt(hand, index), most));
     }
     return capped;
 }
@@ -35,7 +29,7 @@ PlayProposal Proposal(CardPatternKind kind, int start, int groups, int groupSize
 void AddSameRank(const RankCounts& hand, CardPatternKind kind, int size, int first, int last,
                  std::vector<PlayProposal>& out) {
     for (int index = first; index <= last; ++index) {
-        if (Count(hand, index) >= size) {
+        if (CountAt(hand, index) >= size) {
             out.push_back(Proposal(kind, index, 1, size));
         }
     }
@@ -44,9 +38,9 @@ void AddSameRank(const RankCounts& hand, CardPatternKind kind, int size, int fir
 // Runs of `groupSize` cards per rank, at least minGroups long, threes to aces.
 void AddRuns(const RankCounts& hand, CardPatternKind kind, int groupSize, int minGroups,
              std::vector<PlayProposal>& out) {
-    for (int start = 1; start + minGroups - 1 <= kAceIndex; ++start) {
+    for (int start = 1; start + minGroups - 1 <= kAceRankIndex; ++start) {
         int groups = 0;
-        while (start + groups <= kAceIndex && Count(hand, start + groups) >= groupSize) {
+        while (start + groups <= kAceRankIndex && CountAt(hand, start + groups) >= groupSize) {
             ++groups;
             if (groups >= minGroups) {
                 out.push_back(Proposal(kind, start, groups, groupSize));
@@ -58,10 +52,10 @@ void AddRuns(const RankCounts& hand, CardPatternKind kind, int groupSize, int mi
 // Runs of exactly `groups` groups of `groupSize`.
 void AddRunsOfLength(const RankCounts& hand, CardPatternKind kind, int groupSize, int groups,
                      std::vector<PlayProposal>& out) {
-    for (int start = 1; start + groups - 1 <= kAceIndex; ++start) {
+    for (int start = 1; start + groups - 1 <= kAceRankIndex; ++start) {
         bool held = true;
         for (int index = start; index < start + groups && held; ++index) {
-            held = Count(hand, index) >= groupSize;
+            held = CountAt(hand, index) >= groupSize;
         }
         if (held) {
             out.push_back(Proposal(kind, start, groups, groupSize));
@@ -71,10 +65,10 @@ void AddRunsOfLength(const RankCounts& hand, CardPatternKind kind, int groupSize
 
 void AddBombs(const RankCounts& hand, std::vector<PlayProposal>& out) {
     for (int size = 4; size <= kMaxBombSize; ++size) {
-        AddSameRank(hand, PatternBomb, size, 1, kTwoIndex, out);
+        AddSameRank(hand, PatternBomb, size, 1, kTwoRankIndex, out);
     }
-    if (Count(hand, kSmallJokerIndex) >= 2 && Count(hand, kBigJokerIndex) >= 2) {
-        out.push_back(Proposal(PatternFourJokers, kSmallJokerIndex, 2, 2));
+    if (CountAt(hand, kSmallJokerRankIndex) >= 2 && CountAt(hand, kBigJokerRankIndex) >= 2) {
+        out.push_back(Proposal(PatternFourJokers, kSmallJokerRankIndex, 2, 2));
     }
 }
 
@@ -83,9 +77,9 @@ void AddBombs(const RankCounts& hand, std::vector<PlayProposal>& out) {
 void ProposeLeads(const RankCounts& hand, std::vector<PlayProposal>& out) {
     out.clear();
     const RankCounts capped = Capped(hand);
-    AddSameRank(capped, PatternSingle, 1, 1, kBigJokerIndex, out);
-    AddSameRank(capped, PatternPair, 2, 1, kBigJokerIndex, out);
-    AddSameRank(capped, PatternTriple, 3, 1, kTwoIndex, out);
+    AddSameRank(capped, PatternSingle, 1, 1, kBigJokerRankIndex, out);
+    AddSameRank(capped, PatternPair, 2, 1, kBigJokerRankIndex, out);
+    AddSameRank(capped, PatternTriple, 3, 1, kTwoRankIndex, out);
     AddBombs(capped, out);
     AddRuns(capped, PatternRunOfSingles, 1, kMinRunOfSingles, out);
     AddRuns(capped, PatternRunOfPairs, 2, kMinRunOfGroups, out);
@@ -109,13 +103,13 @@ void ProposeBeats(const RankCounts& hand, const RankCounts& toBeat, std::vector<
     std::vector<PlayProposal> candidates;
     switch (kind) {
     case PatternSingle:
-        AddSameRank(capped, PatternSingle, 1, 1, kBigJokerIndex, candidates);
+        AddSameRank(capped, PatternSingle, 1, 1, kBigJokerRankIndex, candidates);
         break;
     case PatternPair:
-        AddSameRank(capped, PatternPair, 2, 1, kBigJokerIndex, candidates);
+        AddSameRank(capped, PatternPair, 2, 1, kBigJokerRankIndex, candidates);
         break;
     case PatternTriple:
-        AddSameRank(capped, PatternTriple, 3, 1, kTwoIndex, candidates);
+        AddSameRank(capped, PatternTriple, 3, 1, kTwoRankIndex, candidates);
         break;
     case PatternRunOfSingles:
     case PatternRunOfPairs:
@@ -169,7 +163,7 @@ int RankIndexesOf(const PlayProposal& proposal, uint8_t* out) {
 int CardsFromCounts(const RankCounts& counts, CardCode* out, int capacity) {
     int written = 0;
     for (int index = 1; index <= kRankIndexCount; ++index) {
-        for (int k = 0; k < Count(counts, index) && written < capacity; ++k) {
+        for (int k = 0; k < CountAt(counts, index) && written < capacity; ++k) {
             out[written++] = CardFromRankIndex(index);
         }
     }

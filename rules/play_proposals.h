@@ -23,6 +23,15 @@
 
 using RankCounts = std::array<uint8_t, kRankIndexCount>;
 
+// Rank indexes where the families end.
+constexpr int kAceRankIndex = 12;         // runs end here
+constexpr int kTwoRankIndex = 13;         // triples and bombs end here
+constexpr int kSmallJokerRankIndex = 14;
+constexpr int kBigJokerRankIndex = 15;
+
+// The count of one rank index (1..15).
+inline int CountAt(const RankCounts& counts, int index) { return counts[static_cast<size_t>(index - 1)]; }
+
 struct PlayProposal {
     CardPatternKind kind = PatternPass;
     uint8_t start = 0;      // lowest rank index, 1..15

@@ -1,7 +1,8 @@
 #include "rules/card_ai.h"
+#include "rules/card_ai_position.h"
 #include "rules/play_proposals.h"
 
-#include "card_text.h"
+#include "rank_counts_text.h"
 #include "engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -77,13 +78,6 @@ public:
 private:
     CCardAI m_AI;
 };
-
-RankCounts CountsFromText(const std::string& text) {
-    const auto cards = CardsFromText(text);
-    RankCounts counts{};
-    CountRanks(cards.data(), static_cast<int>(cards.size()), counts.data());
-    return counts;
-}
 
 struct LevelCase {
     const char* name;
@@ -173,19 +167,44 @@ TEST(CardAIStrategy, EveryDecisionIsLegalAndALeaderNeverPasses) {
                 if (decision[0] == 1) {
                     RankCounts hand{};
                     CountRanks(engine.peer.Hand(seat), CountCards(engine.peer.Hand(seat), kHandSlots), hand.data());
-                    const RankCounts play = CountsOfDecision(decision);
-                    for (size_t i = 0; i < hand.size(); ++i) {
-                        ASSERT_LE(play[i], hand[i]) << "a card the seat does not hold";
-                    }
-                    CardCode cards[kHandSlots] = {};
-                    const int count = CardsFromCounts(play, cards, kHandSlots);
-                    ASSERT_TRUE(CKavrelLogic::CanBeat(toBeat, toBeatCount, cards, count));
+                    RankCounts last{};
+                    CountRanks(toBeat, toBeatCount, last.data());
+                    ASSERT_TRUE(IsLegalPlay(hand, last, CountsOfDecision(decision)));
                 }
                 engine.now += 5000;
                 engine.logic.OnTimer();
             }
             ASSERT_FALSE(engine.logic.IsPlaying()) << "the hand did not end";
         }
+    }
+}
+
+// Replay records come from files: a record of random bytes must still give
+// a decision of rank indexes, and a play when the seat leads with cards.
+TEST(CardAIStrategy, RandomRecordsGiveWellFormedDecisions) {
+    CRuntimeRandom random(17);
+    for (int round = 0; round < 2000; ++round) {
+        CardRecord record;
+        auto* bytes = reinterpret_cast<uint8_t*>(&record);
+        for (size_t i = 0; i < sizeof record; ++i) {
+            bytes[i] = static_cast<uint8_t>(random.Rand());
+        }
+        record.isFirst = static_cast<uint8_t>(round % 2);
+        const int level = 1 + round % 5;
+        const CardDecision decision = CCardAI::Decide(record, level);
+        if (record.isFirst == 0 && TotalCards(ReadPosition(record).hand) > 0) {
+            ASSERT_EQ(decision[0], 1) << "round " << round << ": the leader passed";
+        }
+        if (decision[0] != 1) {
+            continue;
+        }
+        size_t cards = 0;
+        while (cards + 1 < decision.size() && decision[cards + 1] != 0) {
+            ASSERT_GE(decision[cards + 1], 1) << "round " << round;
+            ASSERT_LE(decision[cards + 1], kRankIndexCount) << "round " << round;
+            ++cards;
+        }
+        ASSERT_GE(cards, 1u) << "round " << round;
     }
 }
 

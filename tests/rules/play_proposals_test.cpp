@@ -1,9 +1,6 @@
 #include "rules/play_proposals.h"
 
-#include "rules/deck_shuffle.h"
-#include "rules/kavrel_logic.h"
-
-#include "card_text.h"
+#include "rank_counts_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +11,6 @@
 #include <vector>
 
 namespace {
-
-RankCounts CountsFromText(const std::string& text) {
-    const auto cards = CardsFromText(text);
-    RankCounts counts{};
-    CountRanks(cards.data(), static_cast<int>(cards.size()), counts.data());
-    return counts;
-}
-
-std::vector<CardCode> CardsOf(const RankCounts& counts) {
-    std::vector<CardCode> cards(kDeckSize);
-    cards.resize(static_cast<size_t>(CardsFromCounts(counts, cards.data(), kDeckSize)));
-    return cards;
-}
-
-bool Beats(const RankCounts& toBeat, const RankCounts& play) {
-    const auto last = CardsOf(toBeat);
-    const auto cards = CardsOf(play);
-    return CKavrelLogic::CanBeat(last.data(), static_cast<int>(last.size()), cards.data(), static_cast<int>(cards.size()));
-}
-
-bool Holds(const RankCounts& hand, const RankCounts& play) {
-    for (size_t i = 0; i < hand.size(); ++i) {
-        if (play[i] > hand[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::set<RankCounts> AsSet(const std::vector<PlayProposal>& proposals) {
     std::set<RankCounts> set;
@@ -68,15 +37,6 @@ void ForEachPart(const RankCounts& hand, const std::function<void(const RankCoun
         part[index] = 0;
     };
     walk(0);
-}
-
-// A seeded hand of n cards from a shuffled deck.
-RankCounts RandomHand(CRuntimeRandom& random, int n) {
-    std::vector<CardCode> deck = MakeDeck();
-    ShuffleDeck(deck, random);
-    RankCounts counts{};
-    CountRanks(deck.data(), n, counts.data());
-    return counts;
 }
 
 TEST(PlayProposals, BeatsFollowTheLocalRules) {
@@ -120,7 +80,7 @@ TEST(PlayProposals, ProposesExactlyTheAllowedPartsOfSmallHands) {
         const RankCounts toBeat = round % 3 == 0 ? RankCounts{} : RandomHand(random, 1 + round % 5);
         std::set<RankCounts> allowed;
         ForEachPart(hand, [&](const RankCounts& part) {
-            if (Beats(toBeat, part)) {
+            if (IsLegalPlay(hand, toBeat, part)) {
                 allowed.insert(part);
             }
         });
@@ -144,8 +104,7 @@ TEST(PlayProposals, EveryProposalOfFullHandsIsHeldAndBeats) {
         const RankCounts toBeat = round % 10 == 0 ? RankCounts{} : CountsOf(plays[static_cast<size_t>(random.Rand()) % plays.size()]);
         ProposeBeats(hand, toBeat, proposals);
         for (const PlayProposal& proposal : proposals) {
-            ASSERT_TRUE(Holds(hand, CountsOf(proposal))) << "round " << round;
-            ASSERT_TRUE(Beats(toBeat, CountsOf(proposal))) << "round " << round;
+            ASSERT_TRUE(IsLegalPlay(hand, toBeat, CountsOf(proposal))) << "round " << round;
         }
     }
 }
