@@ -51,6 +51,10 @@ CGlyphRasterizer::CGlyphRasterizer(const std::wstring& face, int pixelSize, bool
     m_Request.setWeight(bold ? QFont::Bold : QFont::Normal);
     m_Request.setItalic(italic);
     m_Font = QRawFont::fromFont(m_Request);
+    m_MonoRequest = m_Request;
+    m_MonoRequest.setStyleStrategy(QFont::NoAntialias);
+    m_MonoRequest.setHintingPreference(QFont::PreferFullHinting);
+    m_MonoFont = QRawFont::fromFont(m_MonoRequest);
 }
 
 int CGlyphRasterizer::GetAscent() const
@@ -64,48 +68,93 @@ int CGlyphRasterizer::RowBytes(int format, int width)
     return (bytes + 3) / 4 * 4;
 }
 
+QImage CGlyphRasterizer::Coverage(wchar_t c, int format, QPoint& topLeft) const
+{
+    const bool oneBit = format == FormatBitmap;
+    const auto [font, index] = oneBit ? FindGlyph(m_MonoFont, m_MonoRequest, c) : FindGlyph(m_Font, m_Request, c);
+    const QPainterPath path = font.pathForGlyph(index);
+    // A canvas around everything the glyph may ink, with a margin for the
+    // hinted one-bit rendering.
+    const QRectF bounds = path.boundingRect().united(font.boundingRect(index));
+    if (bounds.isEmpty())
+        return {};
+    const int margin = oneBit ? 2 : 0;
+    topLeft = QPoint(static_cast<int>(std::floor(bounds.left())) - margin,
+                     static_cast<int>(std::floor(bounds.top())) - margin);
+    const int width = static_cast<int>(std::ceil(bounds.right())) + margin - topLeft.x();
+    const int height = static_cast<int>(std::ceil(bounds.bottom())) + margin - topLeft.y();
+    QImage coverage(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+    coverage.fill(Qt::transparent);
+    {
+        QPainter painter(&coverage);
+        painter.translate(-topLeft);
+        if (oneBit) {
+            // The font engine's own one-bit rendering, which hints the
+            // outline and uses a face's embedded bitmaps, keeps small text
+            // legible.
+            painter.setRenderHint(QPainter::TextAntialiasing, false);
+            QGlyphRun run;
+            run.setRawFont(font);
+            run.setGlyphIndexes({index});
+            run.setPositions({QPointF(0, 0)});
+            painter.setPen(Qt::black);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        } else {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(path, Qt::black);
+        }
+    }
+    return coverage;
+}
+
 int CGlyphRasterizer::GetGlyphOutline(wchar_t c, int format, GlyphMetrics& metrics,
                                       std::vector<uint8_t>& bitmap) const
 {
     bitmap.clear();
     if (!IsValid() || (format != FormatBitmap && format != FormatGray8))
         return -1;
-    const auto [font, index] = FindGlyph(m_Font, m_Request, c);
-    const QPainterPath path = font.pathForGlyph(index);
-    const QRectF bounds = path.boundingRect();
-    if (path.isEmpty() || bounds.isEmpty()) {
+    // The rendered glyph, and where its top-left pixel lies relative to the
+    // glyph origin on the baseline, y growing downwards.
+    QPoint topLeft;
+    const QImage coverage = Coverage(c, format, topLeft);
+    const int outlineWidth = coverage.width();
+    const int outlineHeight = coverage.height();
+    const auto level = [&](int x, int y) {
+        const int alpha = qAlpha(coverage.pixel(x, y));
+        return format == FormatGray8 ? GrayLevel(alpha) : static_cast<uint8_t>(alpha >= 128);
+    };
+
+    // The black box: the inked pixels only.
+    int inkLeft = outlineWidth, inkTop = outlineHeight, inkRight = -1, inkBottom = -1;
+    for (int y = 0; y < outlineHeight; ++y) {
+        for (int x = 0; x < outlineWidth; ++x) {
+            if (level(x, y)) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+            }
+        }
+    }
+    if (inkRight < 0) {
         metrics = {1, 1, 0, 0};
         return 0;
     }
-
-    // The black box in whole pixels; y grows downwards from the baseline.
-    const int left = static_cast<int>(std::floor(bounds.left()));
-    const int top = static_cast<int>(std::floor(bounds.top()));
-    const int width = std::max(1, static_cast<int>(std::ceil(bounds.right())) - left);
-    const int height = std::max(1, static_cast<int>(std::ceil(bounds.bottom())) - top);
-
-    QImage coverage(width, height, QImage::Format_ARGB32_Premultiplied);
-    coverage.fill(Qt::transparent);
-    {
-        QPainter painter(&coverage);
-        painter.setRenderHint(QPainter::Antialiasing, format == FormatGray8);
-        painter.translate(-left, -top);
-        painter.fillPath(path, Qt::black);
-    }
+    const int width = inkRight - inkLeft + 1;
+    const int height = inkBottom - inkTop + 1;
 
     const int rowBytes = RowBytes(format, width);
     bitmap.assign(static_cast<size_t>(rowBytes) * height, 0);
     for (int y = 0; y < height; ++y) {
-        const QRgb* pixels = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
         uint8_t* row = bitmap.data() + static_cast<size_t>(y) * rowBytes;
         for (int x = 0; x < width; ++x) {
-            const int alpha = qAlpha(pixels[x]);
+            const uint8_t value = level(inkLeft + x, inkTop + y);
             if (format == FormatGray8)
-                row[x] = GrayLevel(alpha);
-            else if (alpha >= 128)
+                row[x] = value;
+            else if (value)
                 row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
         }
     }
-    metrics = {width, height, left, -top};
+    metrics = {width, height, topLeft.x() + inkLeft, -(topLeft.y() + inkTop)};
     return static_cast<int>(bitmap.size());
 }

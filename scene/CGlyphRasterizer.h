@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QPoint>
 #include <QRawFont>
 #include <cstdint>
 #include <string>
@@ -26,7 +28,9 @@ struct GlyphMetrics {
 // Glyphs come from Qt's raw font of the face (font aliases resolved, see
 // FontFaces.h); a character the face lacks is taken from the font the
 // database falls back to. The font engine simulates bold and italic when the
-// face has no such style.
+// face has no such style. Grey glyphs are the outline filled with
+// antialiasing; one-bit glyphs are the font engine's hinted one-bit
+// rendering (a face's embedded bitmaps where it has them).
 //
 // Needs the Qt GUI application to exist. UI thread only.
 class CGlyphRasterizer {
@@ -51,6 +55,12 @@ public:
     static int RowBytes(int format, int width);
 
 private:
+    // The glyph's coverage (alpha) and the position of its top-left pixel
+    // relative to the glyph origin, y downwards; a null image for a blank.
+    QImage Coverage(wchar_t c, int format, QPoint& topLeft) const;
+
     QFont m_Request;
-    QRawFont m_Font;
+    QRawFont m_Font;           // outlines, rendered antialiased
+    QFont m_MonoRequest;
+    QRawFont m_MonoFont;       // the font engine's one-bit glyphs
 };

@@ -92,17 +92,14 @@ SceneSize CHgeFont::MeasureLine(size_t first) const
     return line;
 }
 
-void CHgeFont::Render(int x, int y, int alpha)
+std::vector<ScenePoint> CHgeFont::PlaceSegments(int x, int y) const
 {
-    if (!m_Engine || alpha == 0)
-        return;
-    alpha = std::min(alpha, 255);
+    std::vector<ScenePoint> places;
     int offset = 0;
     int lineTop = 0;
     int lineHeight = 0;
     for (size_t i = 0; i < m_Fonts.size(); ++i) {
-        GfxFont* font = m_Fonts[i].get();
-        if (!font) {
+        if (!m_Fonts[i]) {
             offset = 0;
             if (lineHeight > 0)
                 lineTop += lineHeight + m_LineSpacing;
@@ -117,14 +114,30 @@ void CHgeFont::Render(int x, int y, int alpha)
             else if (m_Align == AlignRight)
                 offset = m_Width - line.width;
         }
-        const SceneSize& segment = m_Sizes[i];
+        // Segments of one line share their bottom edge.
+        places.push_back({x + offset, y + lineTop + lineHeight - m_Sizes[i].height});
+        offset += m_Sizes[i].width;
+    }
+    return places;
+}
+
+void CHgeFont::Render(int x, int y, int alpha)
+{
+    alpha = std::clamp(alpha, 0, 255);
+    if (!m_Engine || alpha == 0)
+        return;
+    const std::vector<ScenePoint> places = PlaceSegments(x, y);
+    size_t place = 0;
+    for (size_t i = 0; i < m_Fonts.size(); ++i) {
+        GfxFont* font = m_Fonts[i].get();
+        if (!font)
+            continue;
+        const ScenePoint at = places[place++];
         const DWORD color = font->GetColor();
         if (alpha < 255)
             font->SetColor(static_cast<DWORD>(alpha) << 24 | (color & 0xFFFFFF));
-        font->Draw(static_cast<float>(x + offset), static_cast<float>(y + lineTop + lineHeight - segment.height),
-                   m_Texts[i]);
+        font->Draw(static_cast<float>(at.x), static_cast<float>(at.y), m_Texts[i]);
         if (alpha < 255)
             font->SetColor(color);
-        offset += segment.width;
     }
 }

@@ -47,9 +47,13 @@ public:
     void SetAlign(int align) { m_Align = align; }
     int GetAlign() const { return m_Align; }
     bool IsEmpty() const { return m_Fonts.empty(); }
-    // Draws with the layout's top-left corner at (x, y); alpha 0 draws
-    // nothing, above 255 counts as 255.
+    // Draws with the layout's top-left corner at (x, y); alpha 0 (or less)
+    // draws nothing, above 255 counts as 255.
     void Render(int x, int y, int alpha);
+
+    // Where Render draws each text segment (its top-left corner), in order,
+    // for the layout's top-left corner at (x, y).
+    std::vector<ScenePoint> PlaceSegments(int x, int y) const;
 
 private:
     // The width and height of the line that starts at segment first.

@@ -30,7 +30,7 @@ class CGlyphRasterizer;
 // UI thread only.
 class GfxFont {
 public:
-    // Bytes a formatted text is cut to before it is drawn.
+    // The formatting buffer: a formatted text is cut to one byte less.
     static constexpr size_t FormatBufferSize = 10240;
 
     GfxFont(HGE* engine, const std::wstring& face, float pixelSize, bool bold, bool italic, bool antialias);
