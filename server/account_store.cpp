@@ -1,0 +1,307 @@
+#include "server/account_store.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <charconv>
+
+#include "qnp/log.h"
+
+namespace {
+
+// The game-data items' short codes in flag order.
+constexpr std::array<const char*, 17> GAME_DATA_CODES = {"dw", "jf", "cs", "ca", "wi", "lo", "dr", "es", "ex",
+                                                         "en", "ot", "oc", "ac", "am", "re", "rm", "jm"};
+
+constexpr size_t MAX_PASSWORD = 60;
+
+const char* const SCHEMA = R"sql(
+PRAGMA journal_mode=WAL;
+CREATE TABLE IF NOT EXISTS accounts(
+  uid INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL UNIQUE,
+  salt BLOB NOT NULL,
+  hash BLOB NOT NULL,
+  iterations INTEGER NOT NULL,
+  underwrite TEXT NOT NULL DEFAULT '',
+  right_bits INTEGER NOT NULL DEFAULT 0,
+  adminright INTEGER NOT NULL DEFAULT 0,
+  viplevel INTEGER NOT NULL DEFAULT 0,
+  orgid INTEGER NOT NULL DEFAULT 0,
+  bhid INTEGER NOT NULL DEFAULT 0,
+  sex INTEGER NOT NULL DEFAULT 0,
+  clothid INTEGER NOT NULL DEFAULT 0,
+  isp INTEGER NOT NULL DEFAULT 0,
+  disabled INTEGER NOT NULL DEFAULT 0,
+  locked INTEGER NOT NULL DEFAULT 0,
+  machine TEXT NOT NULL DEFAULT '');
+INSERT INTO sqlite_sequence(name, seq)
+  SELECT 'accounts', 10000 WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'accounts');
+CREATE TABLE IF NOT EXISTS game_data(
+  uid INTEGER NOT NULL,
+  code TEXT NOT NULL,
+  value INTEGER NOT NULL,
+  PRIMARY KEY(uid, code));
+CREATE TABLE IF NOT EXISTS banned(
+  kind TEXT NOT NULL,
+  value TEXT NOT NULL,
+  PRIMARY KEY(kind, value));
+)sql";
+
+// A prepared statement, finalised on scope exit.
+class CStatement {
+public:
+    CStatement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_Statement, nullptr) != SQLITE_OK)
+            Log(3, "SQL prepare failed: %s", sqlite3_errmsg(db));
+    }
+    ~CStatement() { sqlite3_finalize(m_Statement); }
+    CStatement(const CStatement&) = delete;
+    CStatement& operator=(const CStatement&) = delete;
+
+    bool Ok() const { return m_Statement != nullptr; }
+    CStatement& Bind(int index, const std::string& text)
+    {
+        sqlite3_bind_text(m_Statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    CStatement& Bind(int index, const std::vector<uint8_t>& bytes)
+    {
+        sqlite3_bind_blob(m_Statement, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    CStatement& Bind(int index, int64_t value)
+    {
+        sqlite3_bind_int64(m_Statement, index, value);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int Step() { return m_Statement ? sqlite3_step(m_Statement) : SQLITE_ERROR; }
+    int64_t Int(int column) const { return sqlite3_column_int64(m_Statement, column); }
+    std::string Text(int column) const
+    {
+        const unsigned char* text = sqlite3_column_text(m_Statement, column);
+        return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(m_Statement, column))
+                    : std::string();
+    }
+    std::vector<uint8_t> Blob(int column) const
+    {
+        const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(m_Statement, column));
+        return bytes ? std::vector<uint8_t>(bytes, bytes + sqlite3_column_bytes(m_Statement, column))
+                     : std::vector<uint8_t>();
+    }
+
+private:
+    sqlite3_stmt* m_Statement = nullptr;
+};
+
+const char* BanKindName(BanKind kind)
+{
+    return kind == BanKind::Address ? "address" : "machine";
+}
+
+struct NumericKey {
+    const char* key;
+    const char* column;
+    uint64_t max;
+};
+
+// The account columns SetAccountValue may change; the column name comes from
+// this table only, never from the caller.
+constexpr NumericKey NUMERIC_KEYS[] = {
+    {"disabled", "disabled", 1},      {"locked", "locked", 1},          {"right", "right_bits", 0xFFFFFFFF},
+    {"adminright", "adminright", 0xFFFFFFFF}, {"viplevel", "viplevel", 0xFF}, {"orgid", "orgid", 0xFFFFFFFF},
+    {"bhid", "bhid", 0xFFFFFFFF},     {"sex", "sex", 0xFF},             {"clothid", "clothid", 0xFFFFFFFF},
+    {"isp", "isp", 0xFFFF},
+};
+
+}  // namespace
+
+bool IsValidAccountName(const std::string& name)
+{
+    if (name.empty() || name.size() > qnp::UserRecord::MAX_NAME)
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+CAccountStore::CAccountStore() = default;
+
+CAccountStore::~CAccountStore()
+{
+    sqlite3_close(m_Db);
+}
+
+bool CAccountStore::Execute(const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_Db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    Log(3, "SQL failed: %s", message ? message : "");
+    sqlite3_free(message);
+    return false;
+}
+
+bool CAccountStore::Open(const std::string& path, std::string& error)
+{
+    if (sqlite3_open_v2(path.c_str(), &m_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = "cannot open " + path + ": " + (m_Db ? sqlite3_errmsg(m_Db) : "");
+        return false;
+    }
+    // The file holds password hashes: the owner's alone.
+    chmod(path.c_str(), 0600);
+    sqlite3_busy_timeout(m_Db, 5000);
+    if (!Execute(SCHEMA)) {
+        error = "cannot set up the tables in " + path;
+        return false;
+    }
+    return true;
+}
+
+AccountChange CAccountStore::AddAccount(const std::string& name, const std::string& password, uint32_t iterations,
+                                        uint32_t* uid)
+{
+    if (!IsValidAccountName(name))
+        return AccountChange::BadName;
+    if (password.empty() || password.size() > MAX_PASSWORD)
+        return AccountChange::BadPassword;
+    PasswordHash hash = HashPassword(password, iterations);
+    CStatement insert(m_Db, "INSERT INTO accounts(name, salt, hash, iterations) VALUES(?, ?, ?, ?)");
+    int result = insert.Bind(1, name).Bind(2, hash.salt).Bind(3, hash.hash).Bind(4, int64_t{hash.iterations}).Step();
+    if (result == SQLITE_CONSTRAINT)
+        return AccountChange::Exists;
+    if (result != SQLITE_DONE)
+        return AccountChange::Failed;
+    if (uid)
+        *uid = static_cast<uint32_t>(sqlite3_last_insert_rowid(m_Db));
+    return AccountChange::Done;
+}
+
+AccountChange CAccountStore::SetPassword(const std::string& name, const std::string& password, uint32_t iterations)
+{
+    if (password.empty() || password.size() > MAX_PASSWORD)
+        return AccountChange::BadPassword;
+    PasswordHash hash = HashPassword(password, iterations);
+    CStatement update(m_Db, "UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE name = ?");
+    if (update.Bind(1, hash.salt).Bind(2, hash.hash).Bind(3, int64_t{hash.iterations}).Bind(4, name).Step() !=
+        SQLITE_DONE)
+        return AccountChange::Failed;
+    return sqlite3_changes(m_Db) ? AccountChange::Done : AccountChange::NoSuchAccount;
+}
+
+AccountChange CAccountStore::SetAccountValue(const std::string& name, const std::string& key,
+                                             const std::string& value)
+{
+    std::string sql;
+    std::unique_ptr<CStatement> statement;
+    if (key == "machine" || key == "underwrite") {
+        if (key == "underwrite" && value.size() > qnp::UserRecord::MAX_NAME)
+            return AccountChange::BadValue;
+        sql = "UPDATE accounts SET " + key + " = ? WHERE name = ?";
+        statement = std::make_unique<CStatement>(m_Db, sql.c_str());
+        statement->Bind(1, value);
+    } else {
+        const NumericKey* found = nullptr;
+        for (const NumericKey& numeric : NUMERIC_KEYS)
+            if (key == numeric.key)
+                found = &numeric;
+        if (!found)
+            return AccountChange::BadKey;
+        uint64_t number = 0;
+        auto parsed = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() || number > found->max)
+            return AccountChange::BadValue;
+        sql = std::string("UPDATE accounts SET ") + found->column + " = ? WHERE name = ?";
+        statement = std::make_unique<CStatement>(m_Db, sql.c_str());
+        statement->Bind(1, static_cast<int64_t>(number));
+    }
+    if (statement->Bind(2, name).Step() != SQLITE_DONE)
+        return AccountChange::Failed;
+    return sqlite3_changes(m_Db) ? AccountChange::Done : AccountChange::NoSuchAccount;
+}
+
+std::optional<AccountRecord> CAccountStore::FindAccount(const std::string& name)
+{
+    CStatement select(m_Db,
+                      "SELECT uid, salt, hash, iterations, underwrite, right_bits, adminright, viplevel, orgid, bhid, "
+                      "sex, clothid, isp, disabled, locked, machine FROM accounts WHERE name = ?");
+    if (select.Bind(1, name).Step() != SQLITE_ROW)
+        return std::nullopt;
+    AccountRecord account;
+    account.uid = static_cast<uint32_t>(select.Int(0));
+    account.password.salt = select.Blob(1);
+    account.password.hash = select.Blob(2);
+    account.password.iterations = static_cast<uint32_t>(select.Int(3));
+    account.record.username = name;
+    account.record.underwrite = select.Text(4);
+    account.record.right = static_cast<uint32_t>(select.Int(5));
+    account.record.adminright = static_cast<uint32_t>(select.Int(6));
+    account.record.viplevel = static_cast<uint8_t>(select.Int(7));
+    account.record.orgid = static_cast<uint32_t>(select.Int(8));
+    account.record.bhid = static_cast<uint32_t>(select.Int(9));
+    account.record.sex = static_cast<uint8_t>(select.Int(10));
+    account.record.clothid = static_cast<uint32_t>(select.Int(11));
+    account.record.isp = static_cast<uint16_t>(select.Int(12));
+    account.disabled = select.Int(13) != 0;
+    account.locked = select.Int(14) != 0;
+    account.machine = select.Text(15);
+    return account;
+}
+
+bool CAccountStore::SetBanned(BanKind kind, const std::string& value, bool banned)
+{
+    CStatement change(m_Db, banned ? "INSERT OR IGNORE INTO banned(kind, value) VALUES(?, ?)"
+                                   : "DELETE FROM banned WHERE kind = ? AND value = ?");
+    return change.Bind(1, std::string(BanKindName(kind))).Bind(2, value).Step() == SQLITE_DONE;
+}
+
+bool CAccountStore::IsBanned(BanKind kind, const std::string& value)
+{
+    CStatement select(m_Db, "SELECT 1 FROM banned WHERE kind = ? AND value = ?");
+    return select.Bind(1, std::string(BanKindName(kind))).Bind(2, value).Step() == SQLITE_ROW;
+}
+
+bool CAccountStore::SetGameData(uint32_t uid, const std::string& code, int64_t value)
+{
+    CStatement upsert(m_Db, "INSERT INTO game_data(uid, code, value) VALUES(?, ?, ?) "
+                            "ON CONFLICT(uid, code) DO UPDATE SET value = excluded.value");
+    return upsert.Bind(1, int64_t{uid}).Bind(2, code).Bind(3, value).Step() == SQLITE_DONE;
+}
+
+std::string CAccountStore::GameDataText(uint32_t uid)
+{
+    std::array<int64_t, GAME_DATA_CODES.size()> values{};
+    CStatement select(m_Db, "SELECT code, value FROM game_data WHERE uid = ?");
+    select.Bind(1, int64_t{uid});
+    while (select.Step() == SQLITE_ROW) {
+        std::string code = select.Text(0);
+        for (size_t i = 0; i < GAME_DATA_CODES.size(); ++i)
+            if (code == GAME_DATA_CODES[i])
+                values[i] = select.Int(1);
+    }
+    std::string text;
+    for (size_t i = 0; i < GAME_DATA_CODES.size(); ++i)
+        text += GAME_DATA_CODES[i] + std::to_string(values[i]);
+    return text;
+}
+
+uint32_t CAccountStore::Rank(uint32_t uid)
+{
+    CStatement select(m_Db, R"sql(
+SELECT place FROM (
+  SELECT uid, ROW_NUMBER() OVER (ORDER BY jf DESC, dw DESC, uid) AS place FROM (
+    SELECT uid,
+           SUM(CASE WHEN code = 'jf' THEN value ELSE 0 END) AS jf,
+           SUM(CASE WHEN code = 'dw' THEN value ELSE 0 END) AS dw,
+           SUM(CASE WHEN code IN ('wi', 'lo', 'dr') THEN value ELSE 0 END) AS games
+    FROM game_data GROUP BY uid HAVING games > 0))
+WHERE uid = ?)sql");
+    if (select.Bind(1, int64_t{uid}).Step() != SQLITE_ROW)
+        return 0;
+    return static_cast<uint32_t>(select.Int(0));
+}

@@ -1,0 +1,74 @@
+#pragma once
+// CAccountStore: the accounts in SQLite. Each account has a user id (from
+// 10001 on; lower ids belong to computer seats and special users), a name
+// (UTF-8, 1 to 60 bytes, unique), the salted password hash, the fields of
+// its user record, and the three login switches: disabled, locked and the
+// one machine id it may log in from (empty: any). Game-data items are kept
+// per user by their short code ("dw", "jf", ...). Banned addresses and
+// machine ids are kept in their own table.
+//
+// Only prepared statements with bound values reach SQLite. One store is used
+// by one thread (the event loop's, or an administration command's).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "qnp/records.h"
+#include "server/password_hash.h"
+
+struct sqlite3;
+
+constexpr uint32_t FIRST_ACCOUNT_UID = 10001;
+
+struct AccountRecord {
+    uint32_t uid = 0;
+    PasswordHash password;
+    qnp::UserRecord record;
+    bool disabled = false;
+    bool locked = false;
+    std::string machine;
+};
+
+enum class AccountChange { Done, NoSuchAccount, Exists, BadName, BadPassword, BadKey, BadValue, Failed };
+
+enum class BanKind { Address, Machine };
+
+class CAccountStore {
+public:
+    CAccountStore();
+    ~CAccountStore();
+    CAccountStore(const CAccountStore&) = delete;
+    CAccountStore& operator=(const CAccountStore&) = delete;
+
+    // Opens (creating when missing) the database at path.
+    bool Open(const std::string& path, std::string& error);
+
+    AccountChange AddAccount(const std::string& name, const std::string& password, uint32_t iterations,
+                             uint32_t* uid = nullptr);
+    AccountChange SetPassword(const std::string& name, const std::string& password, uint32_t iterations);
+    // key is one of "disabled", "locked" (0 or 1), "machine" (a machine id,
+    // empty for any), "underwrite" (text of at most 60 bytes), "right",
+    // "adminright", "viplevel", "orgid", "bhid", "sex", "clothid", "isp"
+    // (numbers within their field's width).
+    AccountChange SetAccountValue(const std::string& name, const std::string& key, const std::string& value);
+    std::optional<AccountRecord> FindAccount(const std::string& name);
+
+    bool SetBanned(BanKind kind, const std::string& value, bool banned);
+    bool IsBanned(BanKind kind, const std::string& value);
+
+    bool SetGameData(uint32_t uid, const std::string& code, int64_t value);
+    // All 17 items in flag order, e.g. "dw0jf0cs0...jm0".
+    std::string GameDataText(uint32_t uid);
+    // Place among the players with at least one game, by points, then
+    // level, then user id; 0 for a player without games.
+    uint32_t Rank(uint32_t uid);
+
+private:
+    bool Execute(const char* sql);
+    sqlite3* m_Db = nullptr;
+};
+
+// Whether name may be an account name: 1 to 60 bytes, no control characters.
+bool IsValidAccountName(const std::string& name);

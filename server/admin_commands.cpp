@@ -1,0 +1,102 @@
+#include "server/admin_commands.h"
+
+#include <istream>
+#include <ostream>
+
+#include "server/account_store.h"
+#include "server/certificate_authority.h"
+#include "server/server_options.h"
+#include "util/files.h"
+
+namespace {
+
+const char* ChangeText(AccountChange change)
+{
+    switch (change) {
+    case AccountChange::Done: return "done";
+    case AccountChange::NoSuchAccount: return "no such account";
+    case AccountChange::Exists: return "the account exists already";
+    case AccountChange::BadName: return "the name must be 1 to 60 bytes without control characters";
+    case AccountChange::BadPassword: return "the password must be 1 to 60 bytes";
+    case AccountChange::BadKey: return "unknown key";
+    case AccountChange::BadValue: return "bad value for this key";
+    case AccountChange::Failed: return "the database refused the change";
+    }
+    return "";
+}
+
+std::string PasswordArgument(const CommandLine& line, std::istream& input)
+{
+    if (line.arguments.size() > 1)
+        return line.arguments[1];
+    std::string password;
+    std::getline(input, password);
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    return password;
+}
+
+int CaCommand(const CommandLine& line, std::ostream& output, std::ostream& errors)
+{
+    ServerCertificateFiles files;
+    std::string error;
+    if (!CreateFolders(line.options.dataFolder) ||
+        !EnsureServerCertificates(line.options.dataFolder, line.options.address, files, error)) {
+        errors << "tessoran-server: " << (error.empty() ? "cannot make the data folder" : error) << "\n";
+        return 1;
+    }
+    std::optional<std::string> pem = ReadWholeFile(files.caFile);
+    if (!pem) {
+        errors << "tessoran-server: cannot read " << files.caFile << "\n";
+        return 1;
+    }
+    if (line.command == "--print-ca") {
+        output << *pem;
+        return 0;
+    }
+    if (!WriteFileReplacing(line.arguments[0], *pem)) {
+        errors << "tessoran-server: cannot write " << line.arguments[0] << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunAdminCommand(const CommandLine& line, std::istream& input, std::ostream& output, std::ostream& errors)
+{
+    if (line.command == "--print-ca" || line.command == "--write-ca")
+        return CaCommand(line, output, errors);
+
+    CAccountStore store;
+    std::string error;
+    if (!CreateFolders(line.options.dataFolder) || !store.Open(line.options.dataFolder + "/accounts.sqlite", error)) {
+        errors << "tessoran-server: " << (error.empty() ? "cannot make the data folder" : error) << "\n";
+        return 1;
+    }
+    const std::vector<std::string>& arguments = line.arguments;
+    AccountChange change = AccountChange::Failed;
+    if (line.command == "--add-account") {
+        uint32_t uid = 0;
+        change = store.AddAccount(arguments[0], PasswordArgument(line, input), line.options.hashIterations, &uid);
+        if (change == AccountChange::Done)
+            output << "account " << arguments[0] << " has user id " << uid << "\n";
+    } else if (line.command == "--set-password") {
+        change = store.SetPassword(arguments[0], PasswordArgument(line, input), line.options.hashIterations);
+    } else if (line.command == "--set-account") {
+        change = store.SetAccountValue(arguments[0], arguments[1], arguments[2]);
+    } else if (line.command == "--ban" || line.command == "--unban") {
+        if (arguments[0] != "address" && arguments[0] != "machine") {
+            errors << "tessoran-server: the kind is address or machine\n";
+            return 2;
+        }
+        BanKind kind = arguments[0] == "address" ? BanKind::Address : BanKind::Machine;
+        change = store.SetBanned(kind, arguments[1], line.command == "--ban") ? AccountChange::Done
+                                                                              : AccountChange::Failed;
+    }
+    if (change != AccountChange::Done) {
+        errors << "tessoran-server: " << ChangeText(change) << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,209 @@
+#include "server/lobby_login.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include "qnp/json_helpers.h"
+#include "qnp/log.h"
+#include "qnp/messages_control.h"
+#include "qnp/messages_crypt.h"
+#include "qnp/messages_login.h"
+#include "server/account_store.h"
+#include "server/event_loop.h"
+#include "server/hash_workers.h"
+#include "server/lobby_presence.h"
+#include "server/login_gate.h"
+#include "server/message_router.h"
+#include "server/server_options.h"
+#include "server/server_services.h"
+#include "server/server_session.h"
+#include "server/speed_test.h"
+#include "util/format.h"
+#include "util/version.h"
+
+namespace {
+
+// Guests get user ids from here on, far above every account's.
+constexpr uint32_t FIRST_GUEST_UID = 3000000000u;
+
+const char* const KICK_TEXT = "您的账号已在其他地方登录。";
+
+uint32_t ServerVersion()
+{
+    VersionBytes version;
+    return GetModuleVersion(version) ? VersionToUInt32(version) : 0;
+}
+
+void Refuse(CServerSession& session, LoginResult result, const std::string& text = {})
+{
+    auto reply = std::make_unique<qnp::CRespLobbyLogin>();
+    reply->result = result;
+    if (result == LOGIN_TEXT)
+        reply->text = text;
+    session.Send(*reply);
+    Log(6, "login from %s refused with %d", session.PeerAddress(), static_cast<int>(result));
+}
+
+void Accept(CServerSession& session, SessionPlayer player, ServerServices& services)
+{
+    if (CServerSession* earlier = services.presence.FindByUid(player.uid)) {
+        Json::Value kick;
+        kick["proto"] = "kick_socket";
+        kick["msg"] = KICK_TEXT;
+        earlier->SendJson(qnp::WriteJson(kick));
+        services.presence.Leave(*earlier);
+        earlier->CloseAfterFlush();
+    }
+    player.gameDataText = services.accounts.GameDataText(player.uid);
+    player.rank = services.accounts.Rank(player.uid);
+    session.SetLoggedIn(player);
+
+    auto reply = std::make_unique<qnp::CRespLobbyLogin>();
+    reply->result = LOGIN_OK;
+    RAND_bytes(reply->token.data(), static_cast<int>(reply->token.size()));
+    reply->uid = player.uid;
+    reply->user = player.record;
+    session.Send(*reply);
+    services.presence.Join(session);
+    Log(6, "%s logged in from %s as %u", player.record.username, session.PeerAddress(), player.uid);
+    StartSpeedTest(session, services.options);
+}
+
+void AcceptGuest(CServerSession& session, ServerServices& services)
+{
+    uint32_t& number = services.lastGuestNumber;
+    number = number % (0xFFFFFFFFu - FIRST_GUEST_UID) + 1;
+    SessionPlayer player;
+    player.uid = FIRST_GUEST_UID + number;
+    player.guest = true;
+    player.record.username = FormatString("游客%u", number);
+    Accept(session, player, services);
+}
+
+// Back on the loop after the password check.
+void FinishAccountLogin(uint64_t sessionId, const std::string& account, std::optional<AccountRecord> record,
+                        bool passwordMatches, const std::string& machineId, ServerServices& services)
+{
+    if (!passwordMatches || !record) {
+        services.gate.RecordFailure(account, CEventLoop::NowMs());
+        if (CServerSession* session = services.findSession(sessionId))
+            Refuse(*session, LOGIN_TEXT, LOGIN_TEXT_BAD_CREDENTIALS);
+        return;
+    }
+    CServerSession* session = services.findSession(sessionId);
+    if (!session)
+        return;
+    if (record->disabled)
+        return Refuse(*session, LOGIN_USER_DISABLED);
+    if (record->locked)
+        return Refuse(*session, LOGIN_USER_LOCKED);
+    if (!record->machine.empty() && record->machine != machineId)
+        return Refuse(*session, LOGIN_MACHINE_NOT_ALLOWED);
+    services.gate.ClearFailures(account);
+    SessionPlayer player;
+    player.uid = record->uid;
+    player.record = record->record;
+    Accept(*session, player, services);
+}
+
+// The refusal that needs no password check, or LOGIN_OK.
+LoginResult Precheck(const CServerSession& session, const qnp::CReqLobbyLogin& request, ServerServices& services)
+{
+    if (services.options.maintenance)
+        return LOGIN_UPDATING;
+    if (services.presence.Count() >= services.options.maxSessions)
+        return LOGIN_BUSY;
+    if (services.accounts.IsBanned(BanKind::Address, session.PeerAddress()))
+        return LOGIN_ADDRESS_BANNED;
+    if (!request.machineId.empty() && services.accounts.IsBanned(BanKind::Machine, request.machineId))
+        return LOGIN_MACHINE_BANNED;
+    return LOGIN_OK;
+}
+
+void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerServices& services)
+{
+    qnp::CReqLobbyLogin request;
+    request.read(body);
+    if (session.IsLoggedIn() || session.m_LoginStarted)
+        return;
+    session.m_LoginStarted = true;
+    if (!session.m_VersionAnswered || session.m_VersionRefused)
+        return Refuse(session, LOGIN_TEXT, LOGIN_TEXT_VERSION);
+    if (LoginResult refusal = Precheck(session, request, services); refusal != LOGIN_OK)
+        return Refuse(session, refusal);
+    if (request.kind == 3)
+        return AcceptGuest(session, services);
+    if (request.kind != 2)
+        return Refuse(session, LOGIN_TEXT, LOGIN_TEXT_KIND);
+    if (request.account.empty())
+        return Refuse(session, LOGIN_NO_SUCH_USER);
+    if (request.password.empty())
+        return Refuse(session, LOGIN_WRONG_PASSWORD);
+    if (services.gate.TooManyFailures(request.account, CEventLoop::NowMs()))
+        return Refuse(session, LOGIN_TOO_MANY_ATTEMPTS);
+
+    std::optional<AccountRecord> record = services.accounts.FindAccount(request.account);
+    PasswordHash hash = record ? record->password : services.decoyHash;
+    auto job = [&services, sessionId = session.Id(), account = request.account, password = request.password,
+                machineId = request.machineId, record = std::move(record), hash = std::move(hash)]() mutable {
+        bool matches = VerifyPassword(password, hash);
+        OPENSSL_cleanse(password.data(), password.size());
+        services.loop.Post([&services, sessionId, account, record, matches, machineId] {
+            FinishAccountLogin(sessionId, account, record, matches, machineId, services);
+        });
+    };
+    OPENSSL_cleanse(request.password.data(), request.password.size());
+    services.hashing.Submit(std::move(job));
+}
+
+void OnReqLobbyVersion(CServerSession& session, qnp::bistream& body, ServerServices& services)
+{
+    qnp::CReqLobbyVersion request;
+    request.read(body);
+    // With the crypt-version exchange the client reports ready twice and
+    // sends the request twice; the second is sent after the exchange, so the
+    // answer (which may switch the CRC on) goes to that one.
+    const int expected = services.options.cryptExchange >= 0 ? 2 : 1;
+    if (session.m_VersionAnswered || ++session.m_VersionRequests < expected)
+        return;
+    session.m_VersionAnswered = true;
+    session.m_ClientVersion = request.version;
+    session.m_VersionRefused = request.version < services.options.minVersion;
+    if (services.options.cryptChange && !session.m_VersionRefused) {
+        auto change = std::make_unique<qnp::CCryptChange>();
+        change->crc = 1;
+        session.Send(*change);
+        // The client applies the change to its next package in each direction.
+        session.Settings().crc = true;
+        return;
+    }
+    qnp::CRespLobbyVersion reply;
+    reply.result = session.m_VersionRefused ? 1 : 0;
+    reply.version = ServerVersion();
+    reply.minVersion = services.options.minVersion;
+    session.Send(reply);
+}
+
+}  // namespace
+
+void RegisterLoginHandlers(CMessageRouter& router, ServerServices& services)
+{
+    router.On(qnp::PID_REQLOBBYVERSION,
+              [&services](CServerSession& session, qnp::bistream& body) { OnReqLobbyVersion(session, body, services); });
+    router.On(qnp::PID_REQLOBBYLOGIN,
+              [&services](CServerSession& session, qnp::bistream& body) { OnReqLobbyLogin(session, body, services); });
+}
+
+void OnLobbySessionReady(CServerSession& session, ServerServices& services)
+{
+    if (services.options.cryptExchange < 0)
+        return;
+    qnp::CRespCryptVer version;
+    version.version = static_cast<uint16_t>(services.options.cryptExchange);
+    session.Send(version);
+    if (version.version == 0)
+        return;
+    qnp::CCryptV1 keys;
+    RAND_bytes(reinterpret_cast<unsigned char*>(keys.m_Key.data()), static_cast<int>(sizeof keys.m_Key));
+    session.Send(keys);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The lobby role's way in: the optional crypt-version exchange after the TLS
+// handshake, the version request (answered with the crypt change, which
+// switches the CRC on, or with the version reply), and the login by account
+// or as guest.
+//
+// One version request per session is answered: the finished crypt-version
+// exchange makes the client report ready a second time and repeat the
+// request, every answer would make it send another login, and a request
+// sent before the client saw the exchange's end would miss a CRC switched on
+// meanwhile. So with the exchange the second request is answered, else the
+// first; later ones are ignored. A session
+// gets one login attempt; a refused session stays open until the client
+// closes it (the client drops bytes that arrive together with a close).
+//
+// An account's password is checked on a password worker; the answer comes
+// back to the loop and finds its session by id. An unknown account is
+// checked against a decoy hash, so both refusals take equally long.
+
+class CMessageRouter;
+class CServerSession;
+struct ServerServices;
+
+void RegisterLoginHandlers(CMessageRouter& router, ServerServices& services);
+// Runs the crypt-version exchange when the settings ask for it.
+void OnLobbySessionReady(CServerSession& session, ServerServices& services);

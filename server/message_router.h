@@ -1,0 +1,45 @@
+#pragma once
+// CMessageRouter: the handler tables of one server role. Binary messages are
+// routed by their 16-bit id; JSON commands (id 8, CProtocolJSON) by their
+// "proto" value. Each message family registers its handlers in its own file
+// (lobby_login.cpp, lobby_presence.cpp, session_commands.cpp,
+// speed_test.cpp, update_role.cpp, ...).
+//
+// Before a handler runs, the router checks that the message belongs to the
+// session's state (its state mask from the id table against the session's
+// state bit) and, for JSON commands, whether the command needs a login. A
+// body that ends early or breaks a field limit drops that package only.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include <json/json.h>
+
+#include "qnp/streams.h"
+
+class CServerSession;
+
+class CMessageRouter {
+public:
+    using PacketHandler = std::function<void(CServerSession& session, qnp::bistream& body)>;
+    using JsonHandler = std::function<void(CServerSession& session, const Json::Value& command)>;
+
+    void On(uint16_t id, PacketHandler handler);
+    void OnJson(const std::string& proto, JsonHandler handler, bool needsLogin = true);
+
+    // Runs the handler of id (or, for id 8, of the command's "proto").
+    // Unknown ids and commands are ignored.
+    void Dispatch(CServerSession& session, uint16_t id, qnp::bistream& body) const;
+
+private:
+    void DispatchJson(CServerSession& session, qnp::bistream& body) const;
+
+    struct JsonRoute {
+        JsonHandler handler;
+        bool needsLogin;
+    };
+    std::unordered_map<uint16_t, PacketHandler> m_Packets;
+    std::unordered_map<std::string, JsonRoute> m_Json;
+};

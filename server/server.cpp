@@ -1,0 +1,252 @@
+#include "server/server.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "qnp/log.h"
+#include "server/certificate_authority.h"
+#include "server/lobby_login.h"
+#include "server/session_commands.h"
+#include "server/speed_test.h"
+#include "server/update_role.h"
+#include "util/files.h"
+
+namespace {
+
+constexpr int64_t SWEEP_INTERVAL_MS = 1000;
+// Out of descriptors, a listener rests this long instead of waking the loop
+// at once again.
+constexpr int64_t ACCEPT_PAUSE_MS = 100;
+
+// Dotted text for IPv4 peers, also when they reach an IPv6 socket, so one
+// address ban covers both.
+std::string PeerAddressOf(const sockaddr_storage& address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
+    else if (address.ss_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text, sizeof text);
+    std::string result = text;
+    const std::string mapped = "::ffff:";
+    if (result.rfind(mapped, 0) == 0 && result.find('.') != std::string::npos)
+        result.erase(0, mapped.size());
+    return result;
+}
+
+// A thousand sessions need more descriptors than the usual soft limit.
+void RaiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+}  // namespace
+
+CServer::CServer(CServerOptions options)
+    : m_Options(std::move(options)), m_Gate(m_Options.maxLoginFailures, m_Options.loginFailureWindowMs)
+{
+}
+
+CServer::~CServer()
+{
+    m_Hashing.reset();
+    m_Sessions.clear();
+    if (m_LobbyFd >= 0)
+        close(m_LobbyFd);
+    if (m_UpdateFd >= 0)
+        close(m_UpdateFd);
+}
+
+bool CServer::Start(std::string& error)
+{
+    RaiseDescriptorLimit();
+    // A write to a client that has gone must fail, not end the process.
+    signal(SIGPIPE, SIG_IGN);
+    if (!CreateFolders(m_Options.dataFolder)) {
+        error = "cannot make the data folder " + m_Options.dataFolder;
+        return false;
+    }
+    ServerCertificateFiles files;
+    if (!EnsureServerCertificates(m_Options.dataFolder, m_Options.address, files, error))
+        return false;
+    m_CaFile = files.caFile;
+    m_Tls = CreateServerTlsContext(files.certFile, files.keyFile, error);
+    if (!m_Tls || !m_Accounts.Open(m_Options.dataFolder + "/accounts.sqlite", error))
+        return false;
+
+    m_Hashing = std::make_unique<CHashWorkers>(m_Options.hashThreads);
+    m_Services.reset(new ServerServices{m_Options, m_Loop, m_Accounts, *m_Hashing, m_Presence, m_Gate,
+                                        [this](uint64_t id) { return FindSession(id); },
+                                        HashPassword("decoy", m_Options.hashIterations)});
+    RegisterLoginHandlers(m_LobbyRouter, *m_Services);
+    RegisterKeepAlive(m_LobbyRouter);
+    RegisterQuitCommands(m_LobbyRouter);
+    RegisterSpeedTest(m_LobbyRouter, m_Options);
+    RegisterKeepAlive(m_UpdateRouter);
+    RegisterUpdateHandlers(m_UpdateRouter, *m_Services);
+
+    if (!Listen(ServerRole::Lobby, m_Options.lobbyPort, m_LobbyFd, m_LobbyPort, error) ||
+        !Listen(ServerRole::Update, m_Options.updatePort, m_UpdateFd, m_UpdatePort, error))
+        return false;
+    m_Loop.SetRoundEnd([this] { EndRound(); });
+    m_Loop.AddTimer(SWEEP_INTERVAL_MS, [this] { Sweep(); });
+
+    if (!m_Options.portsFile.empty() &&
+        !WriteFileReplacing(m_Options.portsFile, std::to_string(m_LobbyPort) + " " + std::to_string(m_UpdatePort) + "\n")) {
+        error = "cannot write " + m_Options.portsFile;
+        return false;
+    }
+    Log(6, "listening on %s: lobby %u, update %u", m_Options.address, unsigned{m_LobbyPort}, unsigned{m_UpdatePort});
+    return true;
+}
+
+bool CServer::Listen(ServerRole role, uint16_t port, int& fd, uint16_t& bound, std::string& error)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port);
+    if (getaddrinfo(m_Options.address.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+        error = "cannot resolve the address " + m_Options.address;
+        return false;
+    }
+    fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    bool ok = fd >= 0 && bind(fd, found->ai_addr, found->ai_addrlen) == 0 && listen(fd, SOMAXCONN) == 0;
+    freeaddrinfo(found);
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (!ok || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        error = "cannot listen on " + m_Options.address + " port " + service + ": " + std::strerror(errno);
+        return false;
+    }
+    bound = ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(local).sin6_port
+                                              : reinterpret_cast<sockaddr_in&>(local).sin_port);
+    m_Loop.Watch(fd, EPOLLIN, [this, fd, role](uint32_t) { Accept(fd, role); });
+    return true;
+}
+
+void CServer::Run()
+{
+    m_Loop.Run();
+}
+
+void CServer::Stop()
+{
+    m_Loop.Stop();
+}
+
+void CServer::Accept(int listenFd, ServerRole role)
+{
+    for (;;) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE) {
+                Log(4, "out of descriptors, not accepting for a while");
+                m_Loop.Unwatch(listenFd);
+                m_Loop.AddTimer(ACCEPT_PAUSE_MS, [this, listenFd, role] {
+                    m_Loop.Watch(listenFd, EPOLLIN, [this, listenFd, role](uint32_t) { Accept(listenFd, role); });
+                });
+            } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                Log(4, "accept failed: %s", std::strerror(errno));
+            }
+            return;
+        }
+        int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        SSL* tls = SSL_new(m_Tls.get());
+        if (!tls || SSL_set_fd(tls, fd) != 1) {
+            SSL_free(tls);
+            close(fd);
+            continue;
+        }
+        SSL_set_accept_state(tls);
+        uint64_t id = m_NextSessionId++;
+        auto session = std::make_unique<CServerSession>(id, fd, tls, PeerAddressOf(peer), role, m_Loop, *this);
+        if (!session->Start())
+            continue;
+        m_Sessions.emplace(id, std::move(session));
+    }
+}
+
+void CServer::OnSessionReady(CServerSession& session)
+{
+    if (session.Role() == ServerRole::Lobby)
+        OnLobbySessionReady(session, *m_Services);
+}
+
+void CServer::OnPackage(CServerSession& session, uint16_t id, qnp::bistream& body)
+{
+    (session.Role() == ServerRole::Lobby ? m_LobbyRouter : m_UpdateRouter).Dispatch(session, id, body);
+}
+
+void CServer::OnSessionOutput(CServerSession& session)
+{
+    m_Dirty.insert(&session);
+}
+
+void CServer::OnSessionClosed(CServerSession& session)
+{
+    if (session.IsLoggedIn())
+        m_Presence.Leave(session);
+    m_Dirty.erase(&session);
+    m_Closed.push_back(session.Id());
+}
+
+void CServer::EndRound()
+{
+    // A flush may close a session, which then leaves m_Dirty; flushing a
+    // departure's broadcast may dirty further sessions, so repeat.
+    while (!m_Dirty.empty()) {
+        std::vector<CServerSession*> dirty(m_Dirty.begin(), m_Dirty.end());
+        m_Dirty.clear();
+        for (CServerSession* session : dirty)
+            if (!session->IsClosed())
+                session->Flush();
+    }
+    for (uint64_t id : m_Closed)
+        m_Sessions.erase(id);
+    m_Closed.clear();
+}
+
+void CServer::Sweep()
+{
+    const int64_t now = CEventLoop::NowMs();
+    std::vector<CServerSession*> expired;
+    for (auto& [id, session] : m_Sessions) {
+        if (session->IsClosed())
+            continue;
+        int64_t limit = session->IsLoggedIn() ? m_Options.idleTimeoutMs : m_Options.loginTimeoutMs;
+        if (now - session->LastActivityMs() > limit)
+            expired.push_back(session.get());
+    }
+    for (CServerSession* session : expired) {
+        Log(6, "closing the silent session of %s", session->PeerAddress());
+        session->Close();
+    }
+    m_Loop.AddTimer(SWEEP_INTERVAL_MS, [this] { Sweep(); });
+}
+
+CServerSession* CServer::FindSession(uint64_t id)
+{
+    auto found = m_Sessions.find(id);
+    return found == m_Sessions.end() || found->second->IsClosed() ? nullptr : found->second.get();
+}

@@ -1,0 +1,83 @@
+#pragma once
+// CServer: the stand-in server. It owns the event loop, the two listeners
+// (lobby and game on one port, update on the other), the TLS context, the
+// sessions, the account store, the password workers and the lobby presence,
+// and it routes each session's packages to the handler table of its role.
+//
+// Start prepares everything on the calling thread (folders, CA and
+// certificates, database, listening sockets); Run then serves until Stop,
+// which any thread may call. Ports given as 0 are chosen by the system and
+// read back with LobbyPort and UpdatePort.
+//
+// Each round of the loop ends with the flush of every session that framed
+// bytes during it, and then frees the sessions closed during it. Sessions
+// silent for too long are closed by a sweep every second.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "server/account_store.h"
+#include "server/event_loop.h"
+#include "server/hash_workers.h"
+#include "server/lobby_presence.h"
+#include "server/login_gate.h"
+#include "server/message_router.h"
+#include "server/server_options.h"
+#include "server/server_services.h"
+#include "server/server_session.h"
+#include "server/tls_server.h"
+
+class CServer : public ISessionHost {
+public:
+    explicit CServer(CServerOptions options);
+    ~CServer() override;
+    CServer(const CServer&) = delete;
+    CServer& operator=(const CServer&) = delete;
+
+    bool Start(std::string& error);
+    void Run();
+    void Stop();
+
+    uint16_t LobbyPort() const { return m_LobbyPort; }
+    uint16_t UpdatePort() const { return m_UpdatePort; }
+    const std::string& CaFile() const { return m_CaFile; }
+
+    // ISessionHost
+    void OnSessionReady(CServerSession& session) override;
+    void OnPackage(CServerSession& session, uint16_t id, qnp::bistream& body) override;
+    void OnSessionOutput(CServerSession& session) override;
+    void OnSessionClosed(CServerSession& session) override;
+
+private:
+    bool Listen(ServerRole role, uint16_t port, int& fd, uint16_t& bound, std::string& error);
+    void Accept(int listenFd, ServerRole role);
+    void EndRound();
+    void Sweep();
+    CServerSession* FindSession(uint64_t id);
+
+    CServerOptions m_Options;
+    CEventLoop m_Loop;
+    CAccountStore m_Accounts;
+    CLobbyPresence m_Presence;
+    CLoginGate m_Gate;
+    ServerTlsContextPtr m_Tls;
+    std::string m_CaFile;
+    int m_LobbyFd = -1;
+    int m_UpdateFd = -1;
+    uint16_t m_LobbyPort = 0;
+    uint16_t m_UpdatePort = 0;
+    uint64_t m_NextSessionId = 1;
+    std::unordered_map<uint64_t, std::unique_ptr<CServerSession>> m_Sessions;
+    std::unordered_set<CServerSession*> m_Dirty;
+    std::vector<uint64_t> m_Closed;
+    CMessageRouter m_LobbyRouter;
+    CMessageRouter m_UpdateRouter;
+    // Declared last: destroyed first, so no password job outlives the loop
+    // it posts to.
+    std::unique_ptr<CHashWorkers> m_Hashing;
+    std::unique_ptr<ServerServices> m_Services;
+};

@@ -1,0 +1,86 @@
+#pragma once
+// The server's settings and its command line.
+//
+//   tessoran-server [settings]                run the server
+//   tessoran-server [settings] COMMAND ...    one administration command
+//
+// Settings:
+//   --address ADDR          listening address (default 127.0.0.1)
+//   --port N                lobby and game port (default 47001; 0 = any free port)
+//   --update-port N         update port (default 47002; 0 = any free port)
+//   --data DIR              data folder: accounts, CA and certificates
+//                           (default $XDG_DATA_HOME/quenlo/server)
+//   --update-folder DIR     where the login page (loginstart.html) and the
+//                           game-area list (gameareas.json) are served from
+//                           (default the program folder)
+//   --min-version A.B.C.D   lowest client version accepted (default 0.0.0.0)
+//   --crypt-change on|off   answer the version request with the crypt change,
+//                           which switches the CRC on (default on)
+//   --crypt-exchange V      run the crypt-version exchange with version V
+//                           after the TLS handshake (default: not run)
+//   --hash-iterations N     PBKDF2 iterations for new passwords (default 600000)
+//   --hash-threads N        threads for password hashes (default 2)
+//   --max-sessions N        logged-in players before logins are refused as busy (default 5000)
+//   --max-login-failures N  failed logins of one account before it is refused
+//                           for a while (default 5)
+//   --maintenance           refuse every login: the server is being updated
+//   --speed-test N          run N speed-test bursts after each login (default 0)
+//   --idle-timeout S        close a logged-in session silent for S seconds (default 120)
+//   --login-timeout S       close a session not logged in after S seconds (default 30)
+//   --ports-file FILE       write "lobby-port update-port" to FILE once listening
+//
+// Commands:
+//   --add-account NAME [PASSWORD]   (without PASSWORD: the first line of standard input)
+//   --set-password NAME [PASSWORD]
+//   --set-account NAME KEY VALUE    KEY: disabled, locked, machine, underwrite,
+//                                   right, adminright, viplevel, orgid, bhid, sex, clothid, isp
+//   --ban address|machine VALUE, --unban address|machine VALUE
+//   --write-ca FILE                 write the CA certificate clients trust
+//   --print-ca                      print it
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/password_hash.h"
+
+struct CServerOptions {
+    std::string address = "127.0.0.1";
+    uint16_t lobbyPort = 47001;
+    uint16_t updatePort = 47002;
+    std::string dataFolder;
+    std::string updateFolder;
+    uint32_t minVersion = 0;
+    bool cryptChange = true;
+    int cryptExchange = -1;  // -1: not run
+    uint32_t hashIterations = DEFAULT_HASH_ITERATIONS;
+    int hashThreads = 2;
+    size_t maxSessions = 5000;
+    int maxLoginFailures = 5;
+    int64_t loginFailureWindowMs = 15 * 60 * 1000;
+    bool maintenance = false;
+    int speedTestBursts = 0;
+    int speedTestFrames = 8;
+    uint16_t speedTestPayload = 4096;
+    int64_t idleTimeoutMs = 120 * 1000;
+    int64_t loginTimeoutMs = 30 * 1000;
+    // How long an update session stays open after its setup answer before
+    // the server closes it (the client normally closes it first).
+    int64_t updateLingerMs = 3000;
+    std::string portsFile;
+};
+
+struct CommandLine {
+    CServerOptions options;
+    std::string command;  // empty: run the server
+    std::vector<std::string> arguments;
+    std::string error;    // not empty: the command line is wrong
+    bool help = false;
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// "A.B.C.D" (1 to 4 parts, each 0..255) as major << 24 | minor << 16 | release << 8 | build.
+bool ParseVersionText(const std::string& text, uint32_t& version);
+// The default data folder: $XDG_DATA_HOME/quenlo/server.
+std::string DefaultDataFolder();
+extern const char* const USAGE_TEXT;

@@ -1,0 +1,35 @@
+#pragma once
+// What the message families of the server share: the settings, the event
+// loop, the account store, the password workers, the lobby presence and the
+// login gate, and a lookup of live sessions by id (a password check that
+// comes back from a worker finds its session this way, or learns that it
+// is gone). All of it is owned by CServer and used on the loop's thread.
+
+#include <cstdint>
+#include <functional>
+
+#include "server/password_hash.h"
+
+class CAccountStore;
+class CEventLoop;
+class CHashWorkers;
+class CLobbyPresence;
+class CLoginGate;
+class CServerSession;
+struct CServerOptions;
+
+struct ServerServices {
+    const CServerOptions& options;
+    CEventLoop& loop;
+    CAccountStore& accounts;
+    CHashWorkers& hashing;
+    CLobbyPresence& presence;
+    CLoginGate& gate;
+    // Null when the session is gone or closed.
+    std::function<CServerSession*(uint64_t id)> findSession;
+    // Checked against the password of an unknown account, so that the answer
+    // takes as long as for a known one.
+    PasswordHash decoyHash;
+    // Guests are numbered from 1 on; the number is in their name and user id.
+    uint32_t lastGuestNumber = 0;
+};

@@ -1,0 +1,213 @@
+#include "server/server_session.h"
+
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "qnp/log.h"
+#include "qnp/messages_control.h"
+#include "server/event_loop.h"
+
+namespace {
+
+constexpr size_t READ_CHUNK = 16384;
+
+}  // namespace
+
+CServerSession::CServerSession(uint64_t id, int fd, SSL* tls, std::string peerAddress, ServerRole role,
+                               CEventLoop& loop, ISessionHost& host)
+    : m_Id(id), m_Fd(fd), m_Tls(tls), m_PeerAddress(std::move(peerAddress)), m_Role(role), m_Loop(loop),
+      m_Host(host), m_LastActivityMs(CEventLoop::NowMs())
+{
+    m_Settings.varLength = true;
+}
+
+CServerSession::~CServerSession()
+{
+    if (!m_Closed)
+        m_Loop.Unwatch(m_Fd);
+    SSL_free(m_Tls);
+    close(m_Fd);
+}
+
+bool CServerSession::Start()
+{
+    return m_Loop.Watch(m_Fd, EPOLLIN, [this](uint32_t events) { OnEvents(events); });
+}
+
+void CServerSession::OnEvents(uint32_t events)
+{
+    if (m_Closed)
+        return;
+    bool handshakeEnded = false;
+    if (!m_HandshakeDone) {
+        if (!Handshake())
+            return;
+        handshakeEnded = true;  // the client's first request may already be waiting
+    }
+    if (handshakeEnded || (events & (EPOLLIN | EPOLLHUP | EPOLLERR)))
+        ReadAll();
+    if (!m_Closed && (events & EPOLLOUT))
+        Flush();
+}
+
+bool CServerSession::Handshake()
+{
+    int result = SSL_accept(m_Tls);
+    if (result == 1) {
+        m_HandshakeDone = true;
+        m_State = SESSION_READY;
+        m_LastActivityMs = CEventLoop::NowMs();
+        m_Host.OnSessionReady(*this);
+        if (!m_Closed && m_SendBuffer->Size() > 0)
+            Flush();
+        return !m_Closed;
+    }
+    int error = SSL_get_error(m_Tls, result);
+    if (error == SSL_ERROR_WANT_READ) {
+        WatchWrite(false);
+        return false;
+    }
+    if (error == SSL_ERROR_WANT_WRITE) {
+        WatchWrite(true);
+        return false;
+    }
+    Log(6, "TLS handshake with %s failed", m_PeerAddress);
+    Close();
+    return false;
+}
+
+void CServerSession::ReadAll()
+{
+    uint8_t chunk[READ_CHUNK];
+    bool peerClosed = false;
+    for (;;) {
+        int n = SSL_read(m_Tls, chunk, sizeof chunk);
+        if (n > 0) {
+            m_Reader.Append(chunk, static_cast<size_t>(n));
+            continue;
+        }
+        int error = SSL_get_error(m_Tls, n);
+        if (error == SSL_ERROR_WANT_WRITE)
+            WatchWrite(true);
+        else if (error != SSL_ERROR_WANT_READ)
+            peerClosed = true;
+        break;
+    }
+    bool usable = m_Reader.CutPackages([this](const uint8_t* data, size_t length) { Deliver(data, length); },
+                                       [this] { return m_Closed; });
+    if (!usable && !m_Closed) {
+        Log(6, "unusable stream from %s, closing", m_PeerAddress);
+        Close();
+    }
+    if (peerClosed)
+        Close();
+}
+
+void CServerSession::Deliver(const uint8_t* data, size_t length)
+{
+    m_LastActivityMs = CEventLoop::NowMs();
+    uint16_t id = static_cast<uint16_t>(data[0] | data[1] << 8);
+    qnp::bistream body(data + 2, length - 2);
+    m_Host.OnPackage(*this, id, body);
+}
+
+bool CServerSession::Send(const qnp::IProtocol& message)
+{
+    if (m_Closed || !AppendPackage(*m_SendBuffer, message, m_Settings))
+        return false;
+    return Queued();
+}
+
+bool CServerSession::SendPackage(const std::vector<uint8_t>& package)
+{
+    if (m_Closed || package.empty())
+        return false;
+    m_SendBuffer->Append(package.data(), package.size());
+    return Queued();
+}
+
+bool CServerSession::Queued()
+{
+    if (m_SendBuffer->Size() > MAX_PENDING_SEND) {
+        Log(5, "%s does not read its messages, closing", m_PeerAddress);
+        Close();
+        return false;
+    }
+    m_Host.OnSessionOutput(*this);
+    return true;
+}
+
+bool CServerSession::SendJson(const std::string& text)
+{
+    if (text.size() > qnp::CProtocolJSON::MAX_TEXT) {
+        Log(3, "JSON of %d bytes is too long to send", static_cast<int>(text.size()));
+        return false;
+    }
+    qnp::CProtocolJSON message;
+    message.subId = 0;
+    message.text = text;
+    return Send(message);
+}
+
+void CServerSession::Flush()
+{
+    if (m_Closed || !m_HandshakeDone)
+        return;
+    while (m_SendBuffer->Size() > 0) {
+        int n = SSL_write(m_Tls, m_SendBuffer->Data(), static_cast<int>(std::min<size_t>(m_SendBuffer->Size(), INT_MAX)));
+        if (n > 0) {
+            m_SendBuffer->Pop(static_cast<size_t>(n));
+            continue;
+        }
+        int error = SSL_get_error(m_Tls, n);
+        if (error == SSL_ERROR_WANT_WRITE) {
+            WatchWrite(true);
+            return;
+        }
+        if (error == SSL_ERROR_WANT_READ)
+            return;
+        Close();
+        return;
+    }
+    WatchWrite(false);
+    if (m_SendBuffer->Capacity() > SEND_BUFFER_KEEP)
+        m_SendBuffer = std::make_unique<CDataStream>(SEND_BUFFER_START);
+    if (m_CloseAfterFlush)
+        Close();
+}
+
+void CServerSession::Close()
+{
+    if (m_Closed)
+        return;
+    m_Closed = true;
+    if (m_HandshakeDone)
+        SSL_shutdown(m_Tls);
+    m_Loop.Unwatch(m_Fd);
+    m_Host.OnSessionClosed(*this);
+}
+
+void CServerSession::CloseAfterFlush()
+{
+    m_CloseAfterFlush = true;
+    if (m_HandshakeDone && m_SendBuffer->Size() == 0)
+        Close();
+    else
+        m_Host.OnSessionOutput(*this);
+}
+
+void CServerSession::WatchWrite(bool on)
+{
+    if (m_WatchingWrite == on || m_Closed)
+        return;
+    m_WatchingWrite = on;
+    m_Loop.Rewatch(m_Fd, on ? EPOLLIN | EPOLLOUT : EPOLLIN);
+}
+
+void CServerSession::SetLoggedIn(const SessionPlayer& player)
+{
+    m_Player = player;
+    m_State = SESSION_LOGIN;
+}

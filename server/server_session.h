@@ -1,0 +1,138 @@
+#pragma once
+// CServerSession: one client connection of the server. A non-blocking TCP
+// socket, a server-side TLS object on it, and the package frame inside TLS
+// (package_io.h). Sends are framed into the send buffer at once and written
+// to TLS when the host flushes its sessions at the end of the event round,
+// so many messages to one client leave in few TLS records.
+//
+// Life: accepted -> TLS handshake (SessionState::Handshake) -> ready
+// (OnSessionReady; SOCKSTATE_READY-like bit 4) -> logged in (bit 8, lobby
+// role only) -> closed. Close is immediate; CloseAfterFlush closes once the
+// send buffer is written. A closed session is freed by its host at the end
+// of the round, never inside its own handlers.
+//
+// Thread affinity: the event loop's thread.
+
+#include <openssl/ssl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qnp/protocolbase.h"
+#include "qnp/records.h"
+#include "server/package_io.h"
+
+class CEventLoop;
+class CServerSession;
+
+enum class ServerRole { Lobby, Update };
+
+// Bits of a session's state, the same values as the connection states that
+// a message's state mask names: a message is taken only in a state its mask
+// includes.
+constexpr uint8_t SESSION_READY = 4;
+constexpr uint8_t SESSION_LOGIN = 8;
+
+// Beyond this many unsent bytes a client that does not read is dropped.
+constexpr size_t MAX_PENDING_SEND = 8 * 1024 * 1024;
+constexpr size_t SEND_BUFFER_START = 256;
+constexpr size_t SEND_BUFFER_KEEP = 16 * 1024;
+
+class ISessionHost {
+public:
+    virtual ~ISessionHost() = default;
+    virtual void OnSessionReady(CServerSession& session) = 0;
+    // body is positioned after the id.
+    virtual void OnPackage(CServerSession& session, uint16_t id, qnp::bistream& body) = 0;
+    // The session framed bytes; the host flushes it at the end of the round.
+    virtual void OnSessionOutput(CServerSession& session) = 0;
+    virtual void OnSessionClosed(CServerSession& session) = 0;
+};
+
+// What the lobby knows of a logged-in player; filled by the login.
+struct SessionPlayer {
+    uint32_t uid = 0;
+    bool guest = false;
+    qnp::UserRecord record;
+    std::string gameDataText;  // the compact item text of message 13053
+    uint32_t rank = 0;
+    uint8_t status = 0;
+};
+
+class CServerSession {
+public:
+    // fd and tls are owned from here on.
+    CServerSession(uint64_t id, int fd, SSL* tls, std::string peerAddress, ServerRole role, CEventLoop& loop,
+                   ISessionHost& host);
+    ~CServerSession();
+    CServerSession(const CServerSession&) = delete;
+    CServerSession& operator=(const CServerSession&) = delete;
+
+    // Starts watching the socket; false when the loop refuses it.
+    bool Start();
+    void OnEvents(uint32_t events);
+
+    bool Send(const qnp::IProtocol& message);
+    // A package framed with Settings() elsewhere (a broadcast).
+    bool SendPackage(const std::vector<uint8_t>& package);
+    bool SendJson(const std::string& text);
+    // Writes the send buffer to TLS as far as the socket takes it.
+    void Flush();
+    void Close();
+    void CloseAfterFlush();
+
+    uint64_t Id() const { return m_Id; }
+    ServerRole Role() const { return m_Role; }
+    const std::string& PeerAddress() const { return m_PeerAddress; }
+    bool IsClosed() const { return m_Closed; }
+    uint8_t State() const { return m_State; }
+    bool IsLoggedIn() const { return m_State & SESSION_LOGIN; }
+    int64_t LastActivityMs() const { return m_LastActivityMs; }
+    size_t PendingSendSize() const { return m_SendBuffer->Size(); }
+    FrameSettings& Settings() { return m_Settings; }
+    const FrameSettings& Settings() const { return m_Settings; }
+
+    // Lobby role: the way in (lobby_login.cpp) and the speed test.
+    void SetLoggedIn(const SessionPlayer& player);
+    const SessionPlayer& Player() const { return m_Player; }
+    int m_VersionRequests = 0;
+    bool m_VersionAnswered = false;
+    bool m_VersionRefused = false;  // the client is older than the minimum
+    uint32_t m_ClientVersion = 0;
+    bool m_LoginStarted = false;    // the session's one login attempt has begun
+    int m_SpeedBurstsLeft = 0;
+    int64_t m_SpeedBurstStartMs = 0;
+    // Update role: the setup answer is out, the session closes soon.
+    bool m_UpdateAnswered = false;
+
+private:
+    bool Handshake();
+    void ReadAll();
+    void Deliver(const uint8_t* data, size_t length);
+    void WatchWrite(bool on);
+    // After bytes were framed: drops a client that stopped reading, else
+    // asks the host for a flush.
+    bool Queued();
+
+    uint64_t m_Id;
+    int m_Fd;
+    SSL* m_Tls;
+    std::string m_PeerAddress;
+    ServerRole m_Role;
+    CEventLoop& m_Loop;
+    ISessionHost& m_Host;
+    FrameSettings m_Settings;
+    CPackageReader m_Reader{m_Settings};
+    // Replaced by a small one once a large burst (the lobby's first pushes)
+    // has been written, so idle sessions do not keep its capacity.
+    std::unique_ptr<CDataStream> m_SendBuffer = std::make_unique<CDataStream>(SEND_BUFFER_START);
+    bool m_HandshakeDone = false;
+    bool m_Closed = false;
+    bool m_CloseAfterFlush = false;
+    bool m_WatchingWrite = false;
+    uint8_t m_State = 0;
+    int64_t m_LastActivityMs;
+    SessionPlayer m_Player;
+};

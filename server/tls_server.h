@@ -1,0 +1,18 @@
+#pragma once
+// The server's TLS context: TLS 1.2 at the least, the server certificate and
+// key from the data folder, no client certificates. Idle sessions give their
+// read and write buffers back (SSL_MODE_RELEASE_BUFFERS), which keeps a
+// thousand idle sessions small.
+
+#include <openssl/ssl.h>
+
+#include <memory>
+#include <string>
+
+struct ServerTlsContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+using ServerTlsContextPtr = std::unique_ptr<SSL_CTX, ServerTlsContextFree>;
+
+// Null, with the reason in error, when the certificate or key cannot be used.
+ServerTlsContextPtr CreateServerTlsContext(const std::string& certFile, const std::string& keyFile, std::string& error);

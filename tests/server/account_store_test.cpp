@@ -1,0 +1,117 @@
+// Accounts in SQLite: hashes instead of passwords, the login switches, and
+// outside text kept as data.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "server/account_store.h"
+
+namespace {
+
+class AccountStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tessoran-accounts-XXXXXX").string();
+        m_Folder = mkdtemp(pattern.data());
+        std::string error;
+        ASSERT_TRUE(m_Store.Open(m_Folder + "/accounts.sqlite", error)) << error;
+    }
+    void TearDown() override { std::filesystem::remove_all(m_Folder); }
+
+    std::string m_Folder;
+    CAccountStore m_Store;
+};
+
+}  // namespace
+
+TEST_F(AccountStoreTest, AccountsGetIdsFrom10001AndOnlyAHashIsStored)
+{
+    uint32_t first = 0, second = 0;
+    ASSERT_EQ(m_Store.AddAccount("alice", "open sesame", 1000, &first), AccountChange::Done);
+    ASSERT_EQ(m_Store.AddAccount("张三", "pw", 1000, &second), AccountChange::Done);
+    EXPECT_EQ(first, FIRST_ACCOUNT_UID);
+    EXPECT_EQ(second, FIRST_ACCOUNT_UID + 1);
+    EXPECT_EQ(m_Store.AddAccount("alice", "other", 1000), AccountChange::Exists);
+
+    std::optional<AccountRecord> alice = m_Store.FindAccount("alice");
+    ASSERT_TRUE(alice);
+    EXPECT_TRUE(VerifyPassword("open sesame", alice->password));
+    EXPECT_FALSE(VerifyPassword("open sesamE", alice->password));
+    EXPECT_EQ(alice->password.iterations, 1000u);
+
+    std::ifstream file(m_Folder + "/accounts.sqlite", std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    EXPECT_EQ(bytes.str().find("open sesame"), std::string::npos);
+}
+
+TEST_F(AccountStoreTest, NamesPasswordsKeysAndValuesAreChecked)
+{
+    struct Case {
+        const char* name;
+        AccountChange result;
+        AccountChange expected;
+    };
+    ASSERT_EQ(m_Store.AddAccount("bob", "pw", 1000), AccountChange::Done);
+    const Case cases[] = {
+        {"empty name", m_Store.AddAccount("", "pw", 1000), AccountChange::BadName},
+        {"61-byte name", m_Store.AddAccount(std::string(61, 'n'), "pw", 1000), AccountChange::BadName},
+        {"control character", m_Store.AddAccount("a\nb", "pw", 1000), AccountChange::BadName},
+        {"empty password", m_Store.AddAccount("carol", "", 1000), AccountChange::BadPassword},
+        {"61-byte password", m_Store.AddAccount("carol", std::string(61, 'p'), 1000), AccountChange::BadPassword},
+        {"unknown key", m_Store.SetAccountValue("bob", "uid", "1"), AccountChange::BadKey},
+        {"key as SQL", m_Store.SetAccountValue("bob", "locked = 1, name", "x"), AccountChange::BadKey},
+        {"value out of range", m_Store.SetAccountValue("bob", "sex", "256"), AccountChange::BadValue},
+        {"value not a number", m_Store.SetAccountValue("bob", "locked", "1 OR 1"), AccountChange::BadValue},
+        {"no such account", m_Store.SetAccountValue("nobody", "locked", "1"), AccountChange::NoSuchAccount},
+        {"right with all bits", m_Store.SetAccountValue("bob", "right", "4294967295"), AccountChange::Done},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(row.result, row.expected) << row.name;
+}
+
+TEST_F(AccountStoreTest, SwitchesRecordFieldsAndBansReadBack)
+{
+    ASSERT_EQ(m_Store.AddAccount("eve'; DROP TABLE accounts; --", "pw", 1000), AccountChange::Done);
+    const std::string eve = "eve'; DROP TABLE accounts; --";
+    ASSERT_EQ(m_Store.SetAccountValue(eve, "locked", "1"), AccountChange::Done);
+    ASSERT_EQ(m_Store.SetAccountValue(eve, "machine", "abc"), AccountChange::Done);
+    ASSERT_EQ(m_Store.SetAccountValue(eve, "adminright", "4278190080"), AccountChange::Done);
+    ASSERT_EQ(m_Store.SetAccountValue(eve, "underwrite", "签名"), AccountChange::Done);
+    std::optional<AccountRecord> account = m_Store.FindAccount(eve);
+    ASSERT_TRUE(account);
+    EXPECT_TRUE(account->locked);
+    EXPECT_FALSE(account->disabled);
+    EXPECT_EQ(account->machine, "abc");
+    EXPECT_EQ(account->record.adminright, 0xFF000000u);
+    EXPECT_EQ(account->record.underwrite, "签名");
+    EXPECT_EQ(account->record.username, eve);
+
+    EXPECT_TRUE(m_Store.SetBanned(BanKind::Address, "10.0.0.1", true));
+    EXPECT_TRUE(m_Store.IsBanned(BanKind::Address, "10.0.0.1"));
+    EXPECT_FALSE(m_Store.IsBanned(BanKind::Machine, "10.0.0.1"));
+    EXPECT_TRUE(m_Store.SetBanned(BanKind::Address, "10.0.0.1", false));
+    EXPECT_FALSE(m_Store.IsBanned(BanKind::Address, "10.0.0.1"));
+}
+
+TEST_F(AccountStoreTest, GameDataTextAndRankFollowTheStoredItems)
+{
+    uint32_t low = 0, high = 0, idle = 0;
+    m_Store.AddAccount("low", "pw", 1000, &low);
+    m_Store.AddAccount("high", "pw", 1000, &high);
+    m_Store.AddAccount("idle", "pw", 1000, &idle);
+    m_Store.SetGameData(low, "jf", 10);
+    m_Store.SetGameData(low, "wi", 1);
+    m_Store.SetGameData(high, "jf", -30);
+    m_Store.SetGameData(high, "jf", 50);
+    m_Store.SetGameData(high, "lo", 2);
+    m_Store.SetGameData(idle, "dw", 3);
+    EXPECT_EQ(m_Store.GameDataText(high), "dw0jf50cs0ca0wi0lo2dr0es0ex0en0ot0oc0ac0am0re0rm0jm0");
+    EXPECT_EQ(m_Store.Rank(high), 1u);
+    EXPECT_EQ(m_Store.Rank(low), 2u);
+    EXPECT_EQ(m_Store.Rank(idle), 0u) << "no games played: no rank";
+}

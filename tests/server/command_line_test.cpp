@@ -1,0 +1,48 @@
+// The program's administration commands, run as a separate process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "net_test_support.h"
+#include "server/account_store.h"
+
+namespace {
+
+// input, when given, is the first line of the program's standard input.
+int RunServer(const std::string& arguments, const std::string& input = {})
+{
+    std::string command = (input.empty() ? "" : "echo " + input + " | ") + std::string(TESSORAN_BIN_DIR) +
+                          "/tessoran-server " + arguments + " >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(ServerCommandLine, AddsAccountsFromArgumentOrStandardInputAndWritesTheCa)
+{
+    std::string data = MakeTempFolder("cli");
+    EXPECT_EQ(RunServer("--data " + data + " --hash-iterations 1000 --add-account carol pw1"), 0);
+    EXPECT_EQ(RunServer("--data " + data + " --hash-iterations 1000 --add-account carol pw2"), 1);
+    EXPECT_EQ(RunServer("--data " + data + " --hash-iterations 1000 --add-account dave", "pw3"), 0);
+    EXPECT_EQ(RunServer("--data " + data + " --set-account carol colour red"), 1);
+    EXPECT_EQ(RunServer("--data " + data + " --bogus"), 2);
+    EXPECT_EQ(RunServer("--data " + data + " --write-ca " + data + "/trust.pem"), 0);
+
+    std::ifstream ca(data + "/trust.pem");
+    std::stringstream pem;
+    pem << ca.rdbuf();
+    EXPECT_EQ(pem.str().rfind("-----BEGIN CERTIFICATE-----", 0), 0u);
+
+    CAccountStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(data + "/accounts.sqlite", error));
+    std::optional<AccountRecord> carol = store.FindAccount("carol");
+    ASSERT_TRUE(carol);
+    EXPECT_TRUE(VerifyPassword("pw1", carol->password));
+    std::optional<AccountRecord> dave = store.FindAccount("dave");
+    ASSERT_TRUE(dave);
+    EXPECT_TRUE(VerifyPassword("pw3", dave->password));
+}

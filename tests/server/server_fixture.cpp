@@ -1,0 +1,58 @@
+#include "server_fixture.h"
+
+#include "net_test_support.h"
+#include "server/account_store.h"
+#include "server/certificate_authority.h"
+#include "util/settings.h"
+
+const std::string& TestDataFolder()
+{
+    static const std::string folder = [] {
+        EnsureApplication();
+        std::string made = MakeTempFolder("server");
+        ServerCertificateFiles files;
+        std::string error;
+        EnsureServerCertificates(made, "127.0.0.1", files, error);
+        WriteSetting("TlsCaFile", files.caFile);
+        return made;
+    }();
+    return folder;
+}
+
+CServerOptions TestServerOptions()
+{
+    CServerOptions options;
+    options.lobbyPort = 0;
+    options.updatePort = 0;
+    options.dataFolder = TestDataFolder();
+    options.updateFolder = MakeTempFolder("update");
+    options.hashIterations = 1000;
+    options.hashThreads = 1;
+    return options;
+}
+
+CRunningServer::CRunningServer(CServerOptions options) : m_Server(std::move(options))
+{
+    std::string error;
+    m_Started = m_Server.Start(error);
+    if (m_Started)
+        m_Thread = std::thread([this] { m_Server.Run(); });
+}
+
+CRunningServer::~CRunningServer()
+{
+    m_Server.Stop();
+    if (m_Thread.joinable())
+        m_Thread.join();
+}
+
+uint32_t AddTestAccount(const std::string& name, const std::string& password)
+{
+    CAccountStore store;
+    std::string error;
+    uint32_t uid = 0;
+    if (!store.Open(TestDataFolder() + "/accounts.sqlite", error))
+        return 0;
+    store.AddAccount(name, password, 1000, &uid);
+    return uid;
+}

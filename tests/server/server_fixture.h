@@ -1,0 +1,38 @@
+#pragma once
+// A CServer run in-process on its own thread, on ports the system picks,
+// with a data folder shared by the whole test program (so one CA, trusted
+// through the client's "TlsCaFile" setting, serves every server started).
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "server/server.h"
+
+// The data folder of this test program; made on first use, with the CA
+// written and set as the clients' trusted CA file.
+const std::string& TestDataFolder();
+
+// Settings for a test server: free ports, cheap password hashes, the
+// shared data folder, and an update folder of the test's own.
+CServerOptions TestServerOptions();
+
+class CRunningServer {
+public:
+    explicit CRunningServer(CServerOptions options = TestServerOptions());
+    ~CRunningServer();
+    CRunningServer(const CRunningServer&) = delete;
+    CRunningServer& operator=(const CRunningServer&) = delete;
+
+    bool Started() const { return m_Started; }
+    uint16_t LobbyPort() const { return m_Server.LobbyPort(); }
+    uint16_t UpdatePort() const { return m_Server.UpdatePort(); }
+
+private:
+    CServer m_Server;
+    bool m_Started = false;
+    std::thread m_Thread;
+};
+
+// Adds an account to the shared data folder; returns its user id (0 on failure).
+uint32_t AddTestAccount(const std::string& name, const std::string& password);

@@ -1,0 +1,52 @@
+// The command line: settings, commands and what is refused.
+#include <gtest/gtest.h>
+
+#include "server/server_options.h"
+
+TEST(ServerOptions, SettingsAndCommandsAreRead)
+{
+    CommandLine line = ParseCommandLine({"--address", "0.0.0.0", "--port", "0", "--update-port", "5000", "--data",
+                                         "/tmp/d", "--min-version", "1.2.3.4", "--crypt-change", "off",
+                                         "--crypt-exchange", "1", "--maintenance", "--add-account", "ann"});
+    ASSERT_TRUE(line.error.empty()) << line.error;
+    EXPECT_EQ(line.options.address, "0.0.0.0");
+    EXPECT_EQ(line.options.lobbyPort, 0);
+    EXPECT_EQ(line.options.updatePort, 5000);
+    EXPECT_EQ(line.options.dataFolder, "/tmp/d");
+    EXPECT_EQ(line.options.minVersion, 0x01020304u);
+    EXPECT_FALSE(line.options.cryptChange);
+    EXPECT_EQ(line.options.cryptExchange, 1);
+    EXPECT_TRUE(line.options.maintenance);
+    EXPECT_EQ(line.command, "--add-account");
+    EXPECT_EQ(line.arguments, std::vector<std::string>{"ann"});
+    EXPECT_FALSE(line.options.updateFolder.empty());
+}
+
+TEST(ServerOptions, BadCommandLinesAreRefused)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--port", "65536"},
+        {"--port"},
+        {"--port", "12x"},
+        {"--min-version", "1.2.3.4.5"},
+        {"--min-version", "256"},
+        {"--crypt-change", "maybe"},
+        {"--unknown", "1"},
+        {"--add-account"},
+        {"--set-account", "ann", "locked"},
+        {"--print-ca", "extra"},
+    };
+    for (const auto& arguments : cases)
+        EXPECT_FALSE(ParseCommandLine(arguments).error.empty()) << arguments[0];
+}
+
+TEST(ServerOptions, VersionTexts)
+{
+    uint32_t version = 0;
+    EXPECT_TRUE(ParseVersionText("1", version));
+    EXPECT_EQ(version, 0x01000000u);
+    EXPECT_TRUE(ParseVersionText("1.0.0.1", version));
+    EXPECT_EQ(version, 0x01000001u);
+    EXPECT_FALSE(ParseVersionText("1..2", version));
+    EXPECT_FALSE(ParseVersionText("", version));
+}

@@ -1,0 +1,84 @@
+// The update role against CClientSocket over loopback TLS: the client's three
+// requests after ready, the files and the "not newer" setup answer, then the
+// close.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "lobby_test_client.h"
+#include "qnp/messages_files.h"
+#include "server_fixture.h"
+
+namespace {
+
+// Reassembles the chunks of one request id.
+std::string Chunks(const CLobbyTestClient& client, uint32_t requestId, uint8_t& lastFlag)
+{
+    std::string bytes;
+    auto chunk = std::make_unique<qnp::CRespFileData>();
+    for (int i = 0; client.ReadPackage(qnp::PID_RESPFILEDATA, *chunk, i); ++i) {
+        if (chunk->requestId != requestId)
+            continue;
+        bytes.append(reinterpret_cast<const char*>(chunk->data.data()), chunk->length);
+        lastFlag = chunk->more;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST(ServerUpdateRole, ServesTheAreaListRefusesAMissingPageAnswersNotNewerAndCloses)
+{
+    CServerOptions options = TestServerOptions();
+    options.updateLingerMs = 100;
+    std::string areas = "{\"timestamp\":7,\"areas\":[]}" + std::string(7000, ' ');
+    std::ofstream(options.updateFolder + "/gameareas.json") << areas;
+    CRunningServer server(options);
+
+    CLobbyTestClient client;
+    client.m_Owner.m_OnNotify = [&](const Notification& note) {
+        if (note.code != SOCKNOTIFY_READY)
+            return;
+        qnp::CReqFileData login, area;
+        login.requestId = 1;
+        login.path = "_HTML_LOGIN";
+        area.requestId = 2;
+        area.path = "_JSON_GAME_AREA";
+        qnp::CReqFileInfo setup;
+        setup.requestId = 3;
+        setup.path = "_SETUP_SINGLE_KAVREL";
+        client.m_Socket.SendProtocol(login);
+        client.m_Socket.SendProtocol(area);
+        client.m_Socket.SendProtocol(setup);
+    };
+    client.Connect(server.UpdatePort());
+    ASSERT_TRUE(client.WaitForPackage(qnp::PID_RESPFILEINFO));
+
+    qnp::CRespFileDataHeader loginHeader, areaHeader;
+    ASSERT_TRUE(client.ReadPackage(qnp::PID_RESPFILEDATAHEADER, loginHeader, 0));
+    ASSERT_TRUE(client.ReadPackage(qnp::PID_RESPFILEDATAHEADER, areaHeader, 1));
+    EXPECT_EQ(loginHeader.name, "_HTML_LOGIN");
+    EXPECT_NE(loginHeader.result, 0);
+    uint8_t loginFlag = 0;
+    EXPECT_EQ(Chunks(client, 1, loginFlag), "");
+    EXPECT_EQ(loginFlag, 4);
+
+    EXPECT_EQ(areaHeader.name, "_JSON_GAME_AREA");
+    EXPECT_EQ(areaHeader.result, 0);
+    EXPECT_EQ(areaHeader.mode, 0);
+    EXPECT_EQ(areaHeader.numbers[1], areas.size());
+    EXPECT_EQ(areaHeader.numbers[2], areas.size());
+    uint8_t areaFlag = 1;
+    EXPECT_EQ(Chunks(client, 2, areaFlag), areas);
+    EXPECT_EQ(areaFlag, 0);
+    EXPECT_EQ(client.CountPackages(qnp::PID_RESPFILEDATA), 1 + 3);
+
+    qnp::CRespFileInfo setup;
+    ASSERT_TRUE(client.ReadPackage(qnp::PID_RESPFILEINFO, setup));
+    EXPECT_EQ(setup.requestId, 3u);
+    EXPECT_EQ(setup.result, 0);
+    EXPECT_EQ(setup.name, "_SETUP_SINGLE_KAVREL");
+    EXPECT_EQ(setup.numbers[0], 0u);
+
+    EXPECT_TRUE(client.WaitForClose());
+}
