@@ -220,7 +220,7 @@ TEST(ProgramFolder, PagesCarryEveryMarkerTheClientReplaces)
             EXPECT_TRUE(text.contains(QByteArray::fromStdString(entry.m_Arguments[i])))
                 << entry.m_Path << " lacks " << entry.m_Arguments[i];
     }
-    EXPECT_EQ(pages, 9);
+    EXPECT_EQ(pages, 10);
 }
 
 TEST(ProgramFolder, ChallengePageKeepsTheEnergyChoiceCommentedUntilUnlocked)
