@@ -4,6 +4,7 @@
 
 #include "rank_counts_text.h"
 #include "engine_fixture.h"
+#include "play_message.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-qnp::CPaiOutPai PlayOf(int seat, const std::vector<CardCode>& cards) {
-    qnp::CPaiOutPai play;
-    play.seat = static_cast<int16_t>(seat);
-    play.nextSeat = -1;
-    play.count = static_cast<uint8_t>(cards.size());
-    std::copy(cards.begin(), cards.end(), play.cards.begin());
-    return play;
-}
 
 RankCounts CountsOfDecision(const CardDecision& decision) {
     RankCounts counts{};

@@ -1,6 +1,7 @@
 #include "rules/card_ai.h"
 
 #include "card_text.h"
+#include "play_message.h"
 
 #include "qnp/messages_game.h"
 #include "qnp/streams.h"
@@ -10,15 +11,6 @@
 #include <numeric>
 
 namespace {
-
-qnp::CPaiOutPai PlayOf(int seat, const std::vector<CardCode>& cards) {
-    qnp::CPaiOutPai play;
-    play.seat = static_cast<int16_t>(seat);
-    play.nextSeat = -1;
-    play.count = static_cast<uint8_t>(cards.size());
-    std::copy(cards.begin(), cards.end(), play.cards.begin());
-    return play;
-}
 
 std::vector<CardCode> Slots(const std::vector<CardCode>& cards) {
     std::vector<CardCode> slots(kHandSlots, kNoCard);

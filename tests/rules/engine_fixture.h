@@ -5,6 +5,8 @@
 
 #include "rules/kavrel_logic.h"
 
+#include "play_message.h"
+
 #include "qnp/messages_game.h"
 #include "qnp/streams.h"
 
@@ -123,11 +125,7 @@ struct EngineUnderTest {
     }
 
     bool Play(int seat, const std::vector<CardCode>& cards, bool fromAI = true) {
-        qnp::CPaiOutPai play;
-        play.seat = static_cast<int16_t>(seat);
-        play.nextSeat = -1;
-        play.count = static_cast<uint8_t>(cards.size());
-        std::copy(cards.begin(), cards.end(), play.cards.begin());
+        qnp::CPaiOutPai play = PlayOf(seat, cards);
         return logic.OnOutPai(play, fromAI);
     }
 

@@ -198,9 +198,20 @@ TEST(EngineHandEnd, BuiltInLevelTableWithClampedAILevels) {
     CKavrelLogic logic;
     const auto& levels = logic.GetLevels();
     ASSERT_EQ(levels.size(), 13u);
-    EXPECT_EQ(levels[0].title, "新兵");
-    EXPECT_EQ(levels[12].title, "皇帝");
-    EXPECT_EQ(levels[12].level, 12);
+    const char* const titles[] = {"新兵", "少尉", "中尉", "上尉", "少校", "中校", "上校",
+                                  "少将", "中将", "上将", "大将", "元帅", "皇帝"};
+    for (size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_EQ(levels[i].level, i);
+        EXPECT_EQ(levels[i].title, titles[i]) << i;
+        // score_up and the challenge expense rise by fixed steps row by row.
+        EXPECT_EQ(levels[i].score_up, 5 + 10 * static_cast<int>(i)) << i;
+        EXPECT_EQ(levels[i].challenge_expense, 1 + 2 * static_cast<int>(i)) << i;
+        for (const int32_t ai : {levels[i].ai_adversary, levels[i].ai_self, levels[i].challenge_ai_adversary,
+                                 levels[i].challenge_ai_self}) {
+            EXPECT_GE(ai, 1) << i;
+            EXPECT_LE(ai, 5) << i;
+        }
+    }
     EXPECT_EQ(levels[8].ai_adversary, 5);
     EXPECT_EQ(levels[8].ai_self, 5);
     EXPECT_EQ(levels[6].challenge_ai_self, 5);

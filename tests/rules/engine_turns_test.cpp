@@ -3,6 +3,8 @@
 #include "card_text.h"
 #include "engine_fixture.h"
 
+#include "rules/deck_shuffle.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +63,23 @@ TEST(EngineDeal, SameSeedReplaysTheSameHandExactly) {
     const auto first = playOut(42);
     EXPECT_EQ(first, playOut(42));
     EXPECT_NE(first, playOut(43));
+}
+
+// Construction shuffles the deck once and draws the first leader; each deal
+// then shuffles that deck again, so one random stream gives the whole start.
+TEST(EngineDeal, FirstHandIsLedByTheSeatDrawnAtConstruction) {
+    for (const uint32_t seed : {1u, 2u, 3u, 4u, 77u}) {
+        CRuntimeRandom random(seed);
+        std::vector<CardCode> deck = MakeDeck();
+        ShuffleDeck(deck, random);
+        const int firstSeat = random.Rand() % 4;
+        ShuffleForDeal(deck, random);
+
+        EngineUnderTest engine(seed);
+        engine.Start();
+        EXPECT_EQ(engine.sent[1].As<qnp::CGameKavrelStartPai>().firstSeat, firstSeat) << seed;
+        EXPECT_EQ(engine.peer.Deck(), deck) << seed;
+    }
 }
 
 TEST(EngineDeal, NextHandIsLedByTheFirstSeatOut) {
