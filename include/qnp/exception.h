@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 // The protocol library's error with text: where it failed and what happened.
 class CException {

@@ -31,6 +31,7 @@ constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_COPYDATA = 0x004A;
+constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -79,6 +80,9 @@ void Sleep(DWORD milliseconds);
 // Milliseconds since the process started, wrapping at 2^32 as on Windows
 // (the system clock of platform/core/clock.h).
 DWORD GetTickCount();
+// The multimedia timer's reading: the same millisecond count as GetTickCount,
+// whose steady clock already has the millisecond resolution it stands for.
+DWORD timeGetTime();
 
 // The Windows runtime's rand/srand (WinRand, WinSrand) live in util.
 #include "util/runtime_rand.h"

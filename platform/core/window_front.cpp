@@ -6,9 +6,7 @@ void BringWindowToFront(QWidget* window)
 {
     if (!window)
         return;
-    if (window->isMinimized())
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
+    window->showNormal();
     window->raise();
     window->activateWindow();
 }

@@ -4,6 +4,7 @@
 
 class QWidget;
 
-// Restores the window when it is minimised, shows it, raises it above its
-// siblings and asks the window system to activate it. Nothing for null.
+// Shows the window in its normal state (a minimised or maximised window is
+// restored, as the normal show command does), raises it above its siblings
+// and asks the window system to activate it. Nothing for null.
 void BringWindowToFront(QWidget* window);

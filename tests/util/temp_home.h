@@ -23,9 +23,17 @@ public:
     {
         Restore("XDG_DATA_HOME", m_OldData);
         Restore("XDG_CONFIG_HOME", m_OldConfig);
+        // Tests may leave folders read-only; give every folder back to the
+        // owner first so that an ordinary user can remove their contents.
+        namespace fs = std::filesystem;
         std::error_code ignored;
-        std::filesystem::permissions(m_Root, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(m_Root, ignored);
+        fs::permissions(m_Root, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (auto entry = fs::recursive_directory_iterator(m_Root, ignored); entry != fs::recursive_directory_iterator();
+             entry.increment(ignored)) {
+            if (entry->is_directory(ignored))
+                fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::remove_all(m_Root, ignored);
     }
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;

@@ -55,16 +55,27 @@ TEST(QtStrings, InvalidTextBecomesReplacementCharacters)
     EXPECT_EQ(FromQString(unpaired), std::wstring(L"a\uFFFD"));
 }
 
-TEST(BringWindowToFront, RestoresAMinimisedWindowAndShowsIt)
+TEST(BringWindowToFront, ShowsTheWindowInItsNormalState)
 {
-    QWidget window;
-    window.showMinimized();
-    ASSERT_TRUE(window.isMinimized());
+    struct Case {
+        const char* name;
+        void (QWidget::*show)();
+    };
+    const Case cases[] = {
+        {"minimised", &QWidget::showMinimized},
+        {"maximised", &QWidget::showMaximized},
+        {"hidden", &QWidget::hide},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        (window.*c.show)();
 
-    BringWindowToFront(&window);
+        BringWindowToFront(&window);
 
-    EXPECT_FALSE(window.isMinimized());
-    EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.isMinimized()) << c.name;
+        EXPECT_FALSE(window.isMaximized()) << c.name;
+        EXPECT_TRUE(window.isVisible()) << c.name;
+    }
     BringWindowToFront(nullptr);
 }
 

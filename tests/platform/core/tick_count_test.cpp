@@ -22,7 +22,18 @@ TEST(Clock, ProcessTickCountMovesWithTime)
     const DWORD before = GetTickCount();
     Sleep(5);
     EXPECT_GE(DWORD(GetTickCount() - before), 5u);
-    EXPECT_EQ(DWORD(SystemClock().GetTickCount() - GetTickCount()), 0u);
+}
+
+TEST(Clock, TickCountAndMultimediaTimerReadTheSystemClock)
+{
+    // Each reading lies between two tick counts taken around it.
+    const DWORD first = GetTickCount();
+    const DWORD system = SystemClock().GetTickCount();
+    const DWORD multimedia = timeGetTime();
+    const DWORD last = GetTickCount();
+    EXPECT_LE(DWORD(system - first), DWORD(last - first));
+    EXPECT_LE(DWORD(multimedia - first), DWORD(last - first));
+    EXPECT_LE(DWORD(multimedia - system), DWORD(last - first));
 }
 
 TEST(Clock, ManualClockAdvancesTicksWithWrapAndSecondsByWholeSeconds)

@@ -1,9 +1,11 @@
+#include "platform/core/message_dispatcher.h"
 #include "platform/core/win32.h"
 #include "qt_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <QAbstractEventDispatcher>
+
 #include <vector>
 
 namespace {
@@ -26,22 +28,39 @@ struct CTickCounter {
     size_t Count() const { return m_Ids.size(); }
 };
 
-TEST(Timers, OneMillisecondTimerTicksNoFasterThanEveryTenMilliseconds)
+// The intervals of the Qt timers that carry the window timers.
+std::vector<int> RunningIntervals()
+{
+    std::vector<int> intervals;
+    CMessageDispatcher* dispatcher = CMessageDispatcher::Instance();
+    for (const QAbstractEventDispatcher::TimerInfo& timer :
+         QAbstractEventDispatcher::instance()->registeredTimers(dispatcher))
+        intervals.push_back(timer.interval);
+    return intervals;
+}
+
+TEST(Timers, IntervalsAreClampedToTheWin32Range)
 {
     CTickCounter ticks;
     CScopedWindow window(ticks.Procedure());
-
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(SetTimer(window.Get(), 1122, 1), 1122u);
-    PumpFor(200);
-    const size_t count = ticks.Count();
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    struct Case {
+        const char* name;
+        UINT elapse;
+        int interval;
+    };
+    const Case cases[] = {
+        {"the deal's 1 ms timer ticks every 10 ms", 1, 10},
+        {"0 ms likewise", 0, 10},
+        {"10 ms stays", 10, 10},
+        {"the auto-start's 3999 ms stays", 3999, 3999},
+        {"beyond the maximum", 0xFFFFFFFFu, 0x7FFFFFFF},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(SetTimer(window.Get(), 1122, c.elapse), 1122u) << c.name;
+        EXPECT_EQ(RunningIntervals(), std::vector<int>{c.interval}) << c.name;
+    }
     KillTimer(window.Get(), 1122);
-
-    // A busy machine gives fewer ticks, never more than one per 10 ms.
-    EXPECT_GE(count, 1u);
-    EXPECT_LE(count, static_cast<size_t>(elapsed / 10 + 1)) << "elapsed " << elapsed << " ms";
+    EXPECT_TRUE(RunningIntervals().empty());
 }
 
 TEST(Timers, TicksCarryTheIdUntilKillTimer)
