@@ -3,6 +3,8 @@
 
 #include "platform/net/client_socket.h"
 
+#include <algorithm>
+
 #include "platform/net/resolve_host.h"
 #include "qnp/log.h"
 #include "qnp/messages_control.h"
@@ -91,10 +93,8 @@ void CClientSocket::Close(bool notify)
     CloseSocket(m_Socket);
     m_Socket = INVALID_SOCKET;
     m_TcpState = 0;
-    if (notify) {
-        m_NotifyParams[0] = CLOSE_NORMAL;
-        Notify(SOCKNOTIFY_CLOSED);
-    }
+    if (notify)
+        Notify(SOCKNOTIFY_CLOSED, {CLOSE_NORMAL});
 }
 
 void CClientSocket::CloseOnError()
@@ -103,8 +103,7 @@ void CClientSocket::CloseOnError()
     if (m_Socket != INVALID_SOCKET)
         CloseSocket(m_Socket);
     m_Socket = INVALID_SOCKET;
-    m_NotifyParams[0] = CLOSE_ERROR;
-    Notify(SOCKNOTIFY_CLOSED);
+    Notify(SOCKNOTIFY_CLOSED, {CLOSE_ERROR});
 }
 
 void CClientSocket::OnSelectEvent(WPARAM wParam, LPARAM lParam)
@@ -278,12 +277,15 @@ bool CClientSocket::HandleCryptProtocol(uint16_t id, qnp::bistream& in)
     return false;
 }
 
-void CClientSocket::Notify(WPARAM code)
+void CClientSocket::Notify(WPARAM code, std::initializer_list<intptr_t> params)
 {
+    const std::array<intptr_t, NOTIFY_PARAM_COUNT> outer = m_NotifyParams;
+    std::copy(params.begin(), params.end(), m_NotifyParams.begin());
     SendMessage(m_Owner, WM_SOCKET_NOTIFY, code, reinterpret_cast<LPARAM>(this));
+    m_NotifyParams = outer;
 }
 
 intptr_t CClientSocket::GetParam(int index) const
 {
-    return index >= 0 && index < 11 ? m_NotifyParams[index] : 0;
+    return index >= 0 && static_cast<size_t>(index) < NOTIFY_PARAM_COUNT ? m_NotifyParams[static_cast<size_t>(index)] : 0;
 }

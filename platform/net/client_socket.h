@@ -28,7 +28,9 @@
 // or DispatchQueue; they may send, close or reconnect this connection, never
 // destroy it.
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -108,7 +110,11 @@ public:
     size_t GetPendingSendSize() const { return m_SendBuffer.Size(); }
 
 private:
-    void Notify(WPARAM code);
+    // Sends code to the owner with the given leading parameters. A handler may
+    // run a nested message loop that delivers further notifications; the
+    // parameters in place before this one come back afterwards, so an outer
+    // handler still reads its own through GetParam.
+    void Notify(WPARAM code, std::initializer_list<intptr_t> params = {});
     void Deliver(const uint8_t* data, size_t length, size_t rawLength);
     // Closes only the socket and its TLS object and reports CLOSE_ERROR.
     void CloseOnError();
@@ -129,7 +135,8 @@ private:
     int m_TcpState = 0;  // 0 not connected, 1 connected, 2 closed by the peer
     bool m_AutoKeepAlive = true;
     int64_t m_LastKeepAlive = 0;
-    intptr_t m_NotifyParams[11] = {};
+    static constexpr size_t NOTIFY_PARAM_COUNT = 11;
+    std::array<intptr_t, NOTIFY_PARAM_COUNT> m_NotifyParams{};
     std::string m_Host;      // dotted address after resolution
     std::string m_PeerName;  // what the caller gave: the name the certificate must carry
     uint16_t m_Port = 0;

@@ -65,8 +65,6 @@ bool CClientSocket::IsProtocolAllowed(const qnp::IProtocol&) const
 
 void CClientSocket::Deliver(const uint8_t* data, size_t length, size_t rawLength)
 {
-    m_NotifyParams[0] = reinterpret_cast<intptr_t>(data);
-    m_NotifyParams[1] = static_cast<intptr_t>(length);
-    m_NotifyParams[2] = static_cast<intptr_t>(rawLength);
-    Notify(SOCKNOTIFY_PACKET);
+    Notify(SOCKNOTIFY_PACKET,
+           {reinterpret_cast<intptr_t>(data), static_cast<intptr_t>(length), static_cast<intptr_t>(rawLength)});
 }

@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
+#include "qnp/log.h"
 #include "util/ipv4.h"
 #include "util/settings.h"
 
@@ -69,8 +70,9 @@ TlsContextPtr CreateClientTlsContext(const std::string& caFile)
     SSL_CTX_set_mode(context.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_default_verify_paths(context.get());
-    if (!caFile.empty())
-        SSL_CTX_load_verify_locations(context.get(), caFile.c_str(), nullptr);
+    // A CA file that cannot be read adds no trust: peers it would vouch for fail their check.
+    if (!caFile.empty() && SSL_CTX_load_verify_locations(context.get(), caFile.c_str(), nullptr) != 1)
+        Log(3, "%s: CA file %s cannot be read", "CreateClientTlsContext", caFile.c_str());
     ERR_clear_error();
     return context;
 }

@@ -10,19 +10,10 @@
 
 #include <openssl/ssl.h>
 
-#include <memory>
 #include <string>
 
 #include "platform/net/winsock.h"
-
-struct TlsContextFree {
-    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
-};
-struct TlsFree {
-    void operator()(SSL* tls) const { SSL_free(tls); }
-};
-using TlsContextPtr = std::unique_ptr<SSL_CTX, TlsContextFree>;
-using TlsPtr = std::unique_ptr<SSL, TlsFree>;
+#include "qnp/openssl_ptr.h"
 
 // A client context; caFile, when not empty, is trusted besides the system's
 // certificates. Writes may be partial and may be retried from a moved buffer.

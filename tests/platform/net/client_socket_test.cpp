@@ -1,6 +1,7 @@
 // CClientSocket against a loopback TLS peer with a CA made at test time.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -48,9 +49,10 @@ Bytes U16(uint16_t value)
 }
 
 // A connection with its owner window and a driven clock.
+// crypt (owned by the connection) defaults to the client's own cipher object.
 struct Client {
-    explicit Client(int64_t now = 1000000)
-        : clock(0, now), socket(L"GameSocket", owner.Window(), new qnp::CCryptV1, 1, 61440, true, true, clock)
+    explicit Client(int64_t now = 1000000, qnp::ICrypt* crypt = new qnp::CCryptV1)
+        : clock(0, now), socket(L"GameSocket", owner.Window(), crypt, 1, 61440, true, true, clock)
     {
         owner.m_Socket = &socket;
     }
@@ -113,14 +115,16 @@ TEST(ClientSocket, CryptExchangeAfterTheHandshake)
 {
     struct Case {
         const char* name;
+        bool withCipher;
         uint16_t serverVersion;
         bool sendKeys;
         std::vector<WPARAM> codes;
         uint8_t state;
     };
     const Case cases[] = {
-        {"equal_versions_then_keys", 1, true, {SOCKNOTIFY_READY, SOCKNOTIFY_READY}, SOCKSTATE_READY},
-        {"version_mismatch", 2, false, {SOCKNOTIFY_READY, SOCKNOTIFY_CRYPTVER, SOCKNOTIFY_CLOSED}, SOCKSTATE_CLOSED},
+        {"equal_versions_then_keys", true, 1, true, {SOCKNOTIFY_READY, SOCKNOTIFY_READY}, SOCKSTATE_READY},
+        {"version_mismatch", true, 2, false, {SOCKNOTIFY_READY, SOCKNOTIFY_CRYPTVER, SOCKNOTIFY_CLOSED}, SOCKSTATE_CLOSED},
+        {"no_cipher_object_and_version_0", false, 0, false, {SOCKNOTIFY_READY, SOCKNOTIFY_READY}, SOCKSTATE_READY},
     };
     const Bytes keys = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0};
     for (const auto& c : cases) {
@@ -133,12 +137,16 @@ TEST(ClientSocket, CryptExchangeAfterTheHandshake)
             Bytes body;
             connection.ReadPackage(id, body);
         });
-        Client client;
+        qnp::CCryptV1* crypt = c.withCipher ? new qnp::CCryptV1 : nullptr;
+        Client client(1000000, crypt);
         client.socket.Connect("127.0.0.1", peer.Port());
         ASSERT_TRUE(PumpUntil([&] { return client.owner.Codes().size() >= c.codes.size(); })) << c.name;
         PumpRounds(20);
         EXPECT_EQ(client.owner.Codes(), c.codes) << c.name;
         EXPECT_EQ(client.socket.GetState(), c.state) << c.name;
+        if (c.sendKeys) {  // the server's six words replace the client's own
+            EXPECT_EQ(crypt->m_Key, (std::array<uint32_t, 6>{1, 2, 3, 4, 5, 6})) << c.name;
+        }
         client.socket.Close(false);
         peer.Finish();
     }
@@ -271,6 +279,45 @@ TEST(ClientSocket, PackagesThatCameWithThePeersCloseArriveBeforeClosed)
               (std::vector<WPARAM>{SOCKNOTIFY_READY, SOCKNOTIFY_PACKET, SOCKNOTIFY_PACKET, SOCKNOTIFY_CLOSED}));
     EXPECT_EQ(client.owner.m_Notes[2].body, Bytes(3000, 2));
     EXPECT_EQ(client.owner.m_Notes.back().param0, CLOSE_NORMAL);
+}
+
+TEST(ClientSocket, NestedDeliveryLeavesTheOuterHandlersParametersIntact)
+{
+    CTlsTestPeer peer(Certs().good.certFile, Certs().good.keyFile);
+    peer.Serve([](CPeerConnection& connection) {
+        connection.SendPackage(101, {1});
+        connection.SendPackage(102, {2, 2});
+        uint16_t id;
+        Bytes body;
+        connection.ReadPackage(id, body);  // until the client closes
+    });
+    Client client;
+    client.socket.PauseDispatch();
+    client.socket.Connect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(PumpUntil([&] { return client.socket.GetPackagesReceived() == 2; }));
+
+    auto params = [&] {
+        return std::vector<intptr_t>{client.socket.GetParam(0), client.socket.GetParam(1), client.socket.GetParam(2)};
+    };
+    std::vector<intptr_t> outerBefore, outerAfter;
+    uint8_t outerBodyAfter = 0;
+    client.owner.m_OnNotify = [&](const Notification& note) {
+        if (note.code != SOCKNOTIFY_PACKET || note.id != 101)
+            return;
+        outerBefore = params();
+        client.socket.DispatchQueue();  // a nested message loop delivers the second package
+        outerAfter = params();
+        outerBodyAfter = reinterpret_cast<const uint8_t*>(client.socket.GetParam(0))[2];
+    };
+    client.socket.ResumeDispatch();
+    ASSERT_EQ(client.owner.Count(SOCKNOTIFY_PACKET), 2);
+    EXPECT_EQ(client.owner.m_Notes.back().id, 102);
+    EXPECT_EQ(client.owner.m_Notes.back().body, Bytes({2, 2}));
+    EXPECT_EQ(outerAfter, outerBefore);
+    EXPECT_EQ(outerBefore[1], 3);  // id and the one body byte
+    EXPECT_EQ(outerBodyAfter, 1);
+    client.socket.Close(false);
+    peer.Finish();
 }
 
 TEST(ClientSocket, SendsThatCannotBeFramedReturnFalseAndSendNothing)

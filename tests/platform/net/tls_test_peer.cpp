@@ -70,8 +70,8 @@ bool CPeerConnection::ReadPackage(uint16_t& id, Bytes& body)
 CTlsTestPeer::CTlsTestPeer(const std::string& certFile, const std::string& keyFile)
     : m_Context(SSL_CTX_new(TLS_server_method()))
 {
-    if (SSL_CTX_use_certificate_chain_file(m_Context, certFile.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(m_Context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+    if (SSL_CTX_use_certificate_chain_file(m_Context.get(), certFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(m_Context.get(), keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("test peer cannot load its certificate");
     m_Listener = ListenOnLoopback(m_Port);
 }
@@ -80,7 +80,6 @@ CTlsTestPeer::~CTlsTestPeer()
 {
     Finish();
     ::close(m_Listener);
-    SSL_CTX_free(m_Context);
 }
 
 void CTlsTestPeer::Serve(std::function<void(CPeerConnection&)> script)
@@ -94,15 +93,15 @@ void CTlsTestPeer::Serve(std::function<void(CPeerConnection&)> script)
         timeval limit{5, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        SSL* tls = SSL_new(m_Context);
-        SSL_set_fd(tls, fd);
-        if (SSL_accept(tls) == 1) {
+        TlsPtr tls(SSL_new(m_Context.get()));
+        SSL_set_fd(tls.get(), fd);
+        if (SSL_accept(tls.get()) == 1) {
             m_HandshakeSucceeded = true;
-            CPeerConnection connection(tls);
+            CPeerConnection connection(tls.get());
             script(connection);
-            SSL_shutdown(tls);
+            SSL_shutdown(tls.get());
         }
-        SSL_free(tls);
+        tls.reset();
         ::close(fd);
     });
 }

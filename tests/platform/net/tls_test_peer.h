@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qnp/frame.h"
+#include "qnp/openssl_ptr.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -48,7 +49,7 @@ public:
     bool Finish();
 
 private:
-    SSL_CTX* m_Context;
+    TlsContextPtr m_Context;
     int m_Listener = -1;
     uint16_t m_Port = 0;
     std::thread m_Thread;
