@@ -11,26 +11,18 @@
 #include <functional>
 #include <memory>
 
+#include "qnp/openssl_ptr.h"
 #include "util/files.h"
 #include "util/ipv4.h"
 
 namespace {
 
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct CertFree {
-    void operator()(X509* cert) const { X509_free(cert); }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
-using CertPtr = std::unique_ptr<X509, CertFree>;
-
 constexpr long CA_DAYS = 3650;
 constexpr long SERVER_DAYS = 825;
 
-KeyPtr NewKey()
+PrivateKeyPtr NewKey()
 {
-    return KeyPtr(EVP_EC_gen("P-256"));
+    return PrivateKeyPtr(EVP_EC_gen("P-256"));
 }
 
 bool AddExtension(X509* cert, X509* issuer, int nid, const char* value)
@@ -46,9 +38,9 @@ bool AddExtension(X509* cert, X509* issuer, int nid, const char* value)
     return added;
 }
 
-CertPtr NewCertificate(EVP_PKEY* key, const char* commonName, long days)
+CertificatePtr NewCertificate(EVP_PKEY* key, const char* commonName, long days)
 {
-    CertPtr cert(X509_new());
+    CertificatePtr cert(X509_new());
     X509_set_version(cert.get(), 2);
     unsigned char serial[16];
     RAND_bytes(serial, sizeof serial);
@@ -119,12 +111,12 @@ std::string AltNames(const std::string& listenAddress)
 
 bool MakeCa(const ServerCertificateFiles& files, const std::string& caKeyFile, std::string& error)
 {
-    KeyPtr key = NewKey();
+    PrivateKeyPtr key = NewKey();
     if (!key) {
         error = "cannot make the CA key";
         return false;
     }
-    CertPtr cert = NewCertificate(key.get(), "Tessoran stand-in server CA", CA_DAYS);
+    CertificatePtr cert = NewCertificate(key.get(), "Tessoran stand-in server CA", CA_DAYS);
     X509_set_issuer_name(cert.get(), X509_get_subject_name(cert.get()));
     bool ok = AddExtension(cert.get(), cert.get(), NID_basic_constraints, "critical,CA:TRUE") &&
               AddExtension(cert.get(), cert.get(), NID_key_usage, "critical,keyCertSign,cRLSign") &&
@@ -140,14 +132,14 @@ bool MakeCa(const ServerCertificateFiles& files, const std::string& caKeyFile, s
 bool MakeServerCertificate(const ServerCertificateFiles& files, const std::string& caKeyFile,
                            const std::string& listenAddress, std::string& error)
 {
-    KeyPtr caKey = ReadPem<KeyPtr>(caKeyFile, PEM_read_PrivateKey);
-    CertPtr caCert = ReadPem<CertPtr>(files.caFile, PEM_read_X509);
-    KeyPtr key = NewKey();
+    PrivateKeyPtr caKey = ReadPem<PrivateKeyPtr>(caKeyFile, PEM_read_PrivateKey);
+    CertificatePtr caCert = ReadPem<CertificatePtr>(files.caFile, PEM_read_X509);
+    PrivateKeyPtr key = NewKey();
     if (!caKey || !caCert || !key) {
         error = "cannot read the CA in " + files.caFile;
         return false;
     }
-    CertPtr cert = NewCertificate(key.get(), "localhost", SERVER_DAYS);
+    CertificatePtr cert = NewCertificate(key.get(), "localhost", SERVER_DAYS);
     X509_set_issuer_name(cert.get(), X509_get_subject_name(caCert.get()));
     std::string altNames = AltNames(listenAddress);
     bool ok = AddExtension(cert.get(), caCert.get(), NID_basic_constraints, "critical,CA:FALSE") &&

@@ -64,7 +64,7 @@ private:
     CAccountStore m_Accounts;
     CLobbyPresence m_Presence;
     CLoginGate m_Gate;
-    ServerTlsContextPtr m_Tls;
+    TlsContextPtr m_Tls;
     std::string m_CaFile;
     int m_LobbyFd = -1;
     int m_UpdateFd = -1;

@@ -2,9 +2,9 @@
 
 #include <openssl/err.h>
 
-ServerTlsContextPtr CreateServerTlsContext(const std::string& certFile, const std::string& keyFile, std::string& error)
+TlsContextPtr CreateServerTlsContext(const std::string& certFile, const std::string& keyFile, std::string& error)
 {
-    ServerTlsContextPtr context(SSL_CTX_new(TLS_server_method()));
+    TlsContextPtr context(SSL_CTX_new(TLS_server_method()));
     if (!context) {
         error = "cannot make a TLS context";
         return nullptr;

@@ -4,15 +4,9 @@
 // read and write buffers back (SSL_MODE_RELEASE_BUFFERS), which keeps a
 // thousand idle sessions small.
 
-#include <openssl/ssl.h>
-
-#include <memory>
 #include <string>
 
-struct ServerTlsContextFree {
-    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
-};
-using ServerTlsContextPtr = std::unique_ptr<SSL_CTX, ServerTlsContextFree>;
+#include "qnp/openssl_ptr.h"
 
 // Null, with the reason in error, when the certificate or key cannot be used.
-ServerTlsContextPtr CreateServerTlsContext(const std::string& certFile, const std::string& keyFile, std::string& error);
+TlsContextPtr CreateServerTlsContext(const std::string& certFile, const std::string& keyFile, std::string& error);
