@@ -4,24 +4,22 @@
 #include <vector>
 
 #include "qnp/exception.h"
+#include "qnp/frame.h"
 #include "qnp/log.h"
 
 namespace {
 
-// The connection's package buffer length: the largest body a message can
-// have on the wire, so every copy fits.
-constexpr size_t COPY_BUFFER_LEN = 62464;
-
 enum class CopyFailure { None, NoBuffer, BiosRead, BiosOther, Protocol, Other };
 
-// Writes source into a zeroed package buffer and reads target back from the
-// whole buffer. The read goes into a fresh instance first, so target is only
-// changed once the body is known to read cleanly.
+// Writes source into a zeroed buffer of the connection's package length (the
+// largest body a message can have, so every copy fits) and reads target back
+// from the whole buffer. The read goes into a fresh instance first, so target
+// is only changed once the body is known to read cleanly.
 CopyFailure CopyThroughBuffer(qnp::IProtocol& target, const qnp::IProtocol& source)
 {
     std::vector<uint8_t> buffer;
     try {
-        buffer.resize(COPY_BUFFER_LEN);
+        buffer.resize(PACKAGE_BUFFER_LEN);
     } catch (const std::bad_alloc&) {
         return CopyFailure::NoBuffer;
     }

@@ -1,11 +1,17 @@
 #include "qnp/streams.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace qnp {
 
 void bios::setbuf(void* buffer, size_t size)
 {
+    // A size beyond any pointer difference is a negative length that went
+    // through an unsigned conversion: the stream gets no room rather than an
+    // end before its begin or past the address space.
+    if (size > static_cast<size_t>(PTRDIFF_MAX))
+        size = 0;
     m_Begin = static_cast<uint8_t*>(buffer);
     m_Current = m_Begin;
     m_End = m_Begin ? m_Begin + size : nullptr;

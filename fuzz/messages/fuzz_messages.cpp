@@ -15,12 +15,11 @@
 #include <vector>
 
 #include "qnp/exception.h"
+#include "qnp/frame.h"
 #include "qnp/json_helpers.h"
 #include "qnp/protocol_registry.h"
 
 namespace {
-
-constexpr size_t WRITE_BUFFER_LEN = 62464;
 
 const qnp::MessageInfo& SelectClass(uint16_t selector)
 {
@@ -32,7 +31,7 @@ const qnp::MessageInfo& SelectClass(uint16_t selector)
 
 std::vector<uint8_t> WriteBody(const qnp::IProtocol& message)
 {
-    std::vector<uint8_t> buffer(WRITE_BUFFER_LEN);
+    std::vector<uint8_t> buffer(PACKAGE_BUFFER_LEN);
     qnp::bostream out(buffer.data(), buffer.size());
     try {
         message.write(out);

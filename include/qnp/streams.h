@@ -27,6 +27,8 @@ struct protocolexception {
 
 class bios {
 public:
+    // Points the stream at size bytes of buffer; a size no buffer can have
+    // (a negative length converted) gives no room.
     void setbuf(void* buffer, size_t size);
     void reset();
     int tell() const;
@@ -70,7 +72,10 @@ public:
     // anything; biosexception 1 when fewer than L bytes remain (after storing
     // the terminator at buffer[L]).
     void readStr(char* buffer, size_t capacity);
-    // Reads a string of at most maxLength bytes into text.
+    // Reads a string of at most maxLength bytes into text: protocolexception 2
+    // past the limit (the prefix is not consumed), biosexception 1 when fewer
+    // than L bytes remain. The text keeps all L bytes as they came, zero bytes
+    // included (a peer may send UTF-16 text); readers bound it by its size.
     void readStr(std::string& text, size_t maxLength);
 
 private:

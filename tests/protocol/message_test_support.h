@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "qnp/frame.h"
 #include "qnp/protocol_registry.h"
 #include "qnp/protocolbase.h"
 
 namespace message_test {
 
-inline constexpr size_t BUFFER_SIZE = 62464;
+inline constexpr size_t BUFFER_SIZE = PACKAGE_BUFFER_LEN;
 
 inline std::vector<uint8_t> Write(const qnp::IProtocol& message)
 {

@@ -77,3 +77,18 @@ TEST(RegisterMessages, Limits)
 }
 
 }  // namespace
+
+// The verdict text of code 98 may come as UTF-16LE ending with a zero
+// character: every byte the server sent reaches the receiver, zero bytes too.
+TEST(RegisterMessages, VerdictTextKeepsEveryByteItCameWith)
+{
+    const std::vector<uint8_t> utf16Text = {'O', 0, 'K', 0, 0, 0};
+    std::vector<uint8_t> body = {0, 0, 0, 0, 98, 0, 0, 0, 0, static_cast<uint8_t>(utf16Text.size())};
+    body.insert(body.end(), utf16Text.begin(), utf16Text.end());
+    int consumed = -1;
+    auto message = Read(qnp::PID_RESPREGISTER, body, &consumed);
+    const auto& verdict = static_cast<const CRespRegister&>(*message);
+    EXPECT_EQ(consumed, static_cast<int>(body.size()));
+    EXPECT_EQ(verdict.result, 98);
+    EXPECT_EQ(std::vector<uint8_t>(verdict.text.begin(), verdict.text.end()), utf16Text);
+}

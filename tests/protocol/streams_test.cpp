@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,49 @@ TEST(Streams, TruncatedStringThrowsReadError)
         std::string text;
         EXPECT_THROW(in.readStr(text, 1000), qnp::biosexception) << cut;
     }
+}
+
+TEST(Streams, PeekOfATruncatedPrefixThrowsAndLeavesThePosition)
+{
+    for (size_t length : {255u, 65535u}) {
+        auto wire = WriteString(std::string(length, 'c'));
+        const size_t prefixSize = wire.size() - length;
+        for (size_t cut = 0; cut < prefixSize; ++cut) {
+            qnp::bistream in(wire.data(), cut);
+            try {
+                in.peekStrLen();
+                ADD_FAILURE() << length << " cut at " << cut;
+            } catch (const qnp::biosexception& e) {
+                EXPECT_EQ(e.code, 1);
+            }
+            EXPECT_EQ(in.tell(), 0) << length << " cut at " << cut;
+        }
+    }
+}
+
+TEST(Streams, ReadStrPastTheEndStoresTheTerminatorThenThrows)
+{
+    auto wire = WriteString("hello");
+    qnp::bistream in(wire.data(), 4);
+    char buffer[8];
+    std::fill(std::begin(buffer), std::end(buffer), 'x');
+    try {
+        in.readStr(buffer, sizeof buffer);
+        ADD_FAILURE() << "a string longer than the bytes left read cleanly";
+    } catch (const qnp::biosexception& e) {
+        EXPECT_EQ(e.code, 1);
+    }
+    EXPECT_EQ(buffer[5], '\0');
+}
+
+// A negative length converted to a size is no buffer at all.
+TEST(Streams, NegativeSizeConvertedGivesNoRoom)
+{
+    uint8_t buffer[4] = {};
+    qnp::bostream out;
+    out.setbuf(buffer, static_cast<size_t>(-5));
+    EXPECT_EQ(out.room(), 0);
+    EXPECT_THROW(out << uint8_t{1}, qnp::biosexception);
 }
 
 }  // namespace
