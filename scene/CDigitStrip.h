@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/hge/hge.h"
+#include "scene/CSceneImage.h"
 
 class hgeSprite;
 
@@ -23,14 +24,13 @@ public:
     bool Load(HGE* engine, const std::wstring& path);
     void Free();
 
-    bool IsLoaded() const { return m_Texture != 0; }
+    bool IsLoaded() const { return m_Image.IsLoaded(); }
     // The sprite of digit 0..9; null when not loaded.
     hgeSprite* GetDigit(int digit) const { return m_Digits[digit].get(); }
     // Sets the colour of all ten sprites.
     void SetColor(DWORD color);
 
 private:
-    HGE* m_Engine = nullptr;  // the engine the texture came from; not owned
-    HTEXTURE m_Texture = 0;
-    std::array<std::unique_ptr<hgeSprite>, 10> m_Digits;
+    CSceneImage m_Image;
+    std::array<std::unique_ptr<hgeSprite>, 10> m_Digits;  // cells of m_Image's texture
 };

@@ -13,28 +13,6 @@ constexpr int MinimumTipSize = 16;
 constexpr int AntialiasedTipSize = 24;
 const std::wstring TipFace = L"宋体";
 
-// Loads path into texture and a sprite over the whole image; both stay empty
-// when the path is empty or does not load.
-void LoadWholeImage(HGE* engine, const std::wstring& path, HTEXTURE& texture, std::unique_ptr<hgeSprite>& sprite)
-{
-    if (path.empty() || !engine)
-        return;
-    texture = engine->Texture_Load(path.c_str());
-    if (!texture)
-        return;
-    sprite = std::make_unique<hgeSprite>(texture, 0.0f, 0.0f,
-                                         static_cast<float>(engine->Texture_GetWidth(texture, true)),
-                                         static_cast<float>(engine->Texture_GetHeight(texture, true)));
-}
-
-void FreeWholeImage(HGE* engine, HTEXTURE& texture, std::unique_ptr<hgeSprite>& sprite)
-{
-    sprite.reset();
-    if (texture && engine)
-        engine->Texture_Free(texture);
-    texture = 0;
-}
-
 // A click counts only while the button can be seen and used: every window
 // from it up to the root is visible and enabled.
 bool IsShownAndEnabled(const CHgeWindow* window)
@@ -66,10 +44,10 @@ void CHWAButton::FreeImages()
 {
     SetDrawMode(7);
     SetSprite(nullptr);
-    for (size_t state = 0; state < m_StateSprites.size(); ++state)
-        FreeWholeImage(m_Engine, m_StateTextures[state], m_StateSprites[state]);
+    for (CSceneImage& image : m_StateImages)
+        image.Free();
     m_Pressed = false;
-    FreeIcon();
+    m_Icon.Free();
 }
 
 void CHWAButton::LoadImages(const std::wstring& normal, const std::wstring& focus, const std::wstring& pushed,
@@ -77,12 +55,14 @@ void CHWAButton::LoadImages(const std::wstring& normal, const std::wstring& focu
 {
     FreeImages();
     const std::wstring* paths[4] = {&normal, &focus, &pushed, &disabled};
-    for (size_t state = 0; state < m_StateSprites.size(); ++state)
-        LoadWholeImage(m_Engine, *paths[state], m_StateTextures[state], m_StateSprites[state]);
-    const hgeSprite* normalImage = m_StateSprites[Normal].get();
-    if (normalImage && m_Owner) {
-        m_Owner->SetWidth(normalImage->GetWidth());
-        m_Owner->SetHeight(normalImage->GetHeight());
+    for (size_t state = 0; state < m_StateImages.size(); ++state) {
+        if (!paths[state]->empty())
+            m_StateImages[state].Load(m_Engine, paths[state]->substr(0, MaximumPathLength));
+    }
+    const CSceneImage& normalImage = m_StateImages[Normal];
+    if (normalImage.IsLoaded() && m_Owner) {
+        m_Owner->SetWidth(static_cast<float>(normalImage.GetWidth()));
+        m_Owner->SetHeight(static_cast<float>(normalImage.GetHeight()));
     }
 }
 
@@ -102,16 +82,10 @@ void CHWAButton::SetTipText(std::unique_ptr<ITipText> tipText)
     m_TipText = std::move(tipText);
 }
 
-void CHWAButton::FreeIcon()
-{
-    FreeWholeImage(m_Engine, m_IconTexture, m_IconSprite);
-}
-
 void CHWAButton::SetIcon(const std::wstring& path, int x, int y)
 {
-    FreeIcon();
-    LoadWholeImage(m_Engine, path, m_IconTexture, m_IconSprite);
-    if (m_IconSprite) {
+    m_Icon.Free();
+    if (!path.empty() && m_Icon.Load(m_Engine, path)) {
         m_IconX = x;
         m_IconY = y;
     }
@@ -177,7 +151,7 @@ void CHWAButton::Update(float dt)
 
 CHWAButton::State CHWAButton::ShownState() const
 {
-    const auto loadedOrNormal = [this](State state) { return m_StateSprites[state] ? state : Normal; };
+    const auto loadedOrNormal = [this](State state) { return m_StateImages[state].IsLoaded() ? state : Normal; };
     if (!m_Owner->IsEnabled())
         return loadedOrNormal(Disabled);
     if (CHgeWindow::GetHoverWindow() == m_Owner)
@@ -187,9 +161,9 @@ CHWAButton::State CHWAButton::ShownState() const
 
 void CHWAButton::Render()
 {
-    if (!m_Owner || !m_Owner->IsVisible() || !m_StateSprites[Normal])
+    if (!m_Owner || !m_Owner->IsVisible() || !m_StateImages[Normal].IsLoaded())
         return;
-    SetSprite(m_StateSprites[ShownState()].get());
+    SetSprite(m_StateImages[ShownState()].GetSprite());
     CHWAPicture::Render();
     RenderIcon();
     RenderTip();
@@ -197,7 +171,8 @@ void CHWAButton::Render()
 
 void CHWAButton::RenderIcon()
 {
-    if (!m_IconShown || !m_IconSprite)
+    hgeSprite* icon = m_Icon.GetSprite();
+    if (!m_IconShown || !icon)
         return;
     const float scale = m_Owner->GetScale();
     const float x = m_Owner->GetScreenX() + m_IconX * scale;
@@ -207,9 +182,8 @@ void CHWAButton::RenderIcon()
     const int alpha = std::clamp(m_TipAlpha > 0 ? 255 - m_TipAlpha : 255, 0, 255);
     if (alpha <= 0)
         return;
-    m_IconSprite->SetColor(static_cast<DWORD>(alpha) << 24 | 0xFFFFFF);
-    m_IconSprite->RenderStretch(Snap(x), Snap(y), Snap(x + m_IconSprite->GetWidth() * scale),
-                                Snap(y + m_IconSprite->GetHeight() * scale));
+    icon->SetColor(static_cast<DWORD>(alpha) << 24 | 0xFFFFFF);
+    icon->RenderStretch(Snap(x), Snap(y), Snap(x + icon->GetWidth() * scale), Snap(y + icon->GetHeight() * scale));
 }
 
 void CHWAButton::RenderTip()

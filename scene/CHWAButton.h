@@ -5,6 +5,7 @@
 #include <string>
 
 #include "scene/CHWAPicture.h"
+#include "scene/CSceneImage.h"
 #include "scene/ITipText.h"
 
 // Posted to the engine's child window when a button is clicked:
@@ -46,6 +47,9 @@ public:
 
     // Draw mode 7; frees the state images and the icon; clears pressed.
     void FreeImages();
+    // The longest state path: longer ones are cut to this many characters.
+    static constexpr size_t MaximumPathLength = 4095;
+
     // Empty paths load nothing. The window takes the normal image's size.
     void LoadImages(const std::wstring& normal, const std::wstring& focus, const std::wstring& pushed,
                     const std::wstring& disabled);
@@ -83,20 +87,17 @@ public:
 private:
     HWND EngineWindow() const;
     void PostClick(WPARAM source);
-    void FreeIcon();
     State ShownState() const;
     void RenderIcon();
     void RenderTip();
 
-    std::array<HTEXTURE, 4> m_StateTextures{};                   // owned
-    std::array<std::unique_ptr<hgeSprite>, 4> m_StateSprites;   // each over its whole texture
+    std::array<CSceneImage, 4> m_StateImages;  // by State; each a texture with a sprite over it
     bool m_Pressed = false;
     std::unique_ptr<ITipText> m_TipText;
     std::wstring m_Tip;
     int m_TipPosition = BelowCentred;
     int m_TipAlpha = 0;
-    HTEXTURE m_IconTexture = 0;  // owned
-    std::unique_ptr<hgeSprite> m_IconSprite;
+    CSceneImage m_Icon;
     bool m_IconShown = false;
     int m_IconX = 0;
     int m_IconY = 0;

@@ -114,9 +114,7 @@ bool CHWAFlyMsg::BeginMessage(const qnp::CChatMsg& message)
     // A message that would never be drawn would never end either: it ends
     // at once instead.
     if (m_Current.channel != SystemChannel || m_DisplayText.empty()) {
-        m_Current.channel = 0;
-        m_DisplayText.clear();
-        m_Link.clear();
+        EndMessage();
         return false;
     }
 
@@ -229,7 +227,14 @@ void CHWAFlyMsg::Render()
     const bool ended =
         fadeMode ? m_Elapsed > 2 * times.fade + times.hold + times.tail : m_ScrollPosition <= -textWidth;
     if (ended) {
-        m_Current.channel = 0;
+        EndMessage();
         StartQueued();
     }
+}
+
+void CHWAFlyMsg::EndMessage()
+{
+    m_Current.channel = 0;
+    m_DisplayText.clear();
+    m_Link.clear();
 }

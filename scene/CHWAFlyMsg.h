@@ -65,7 +65,9 @@ public:
     bool IsShowing() const { return m_Current.channel != 0; }
     const qnp::CChatMsg& GetCurrentMessage() const { return m_Current; }
     const std::wstring& GetDisplayText() const { return m_DisplayText; }
-    // The link of the message in flight, empty when it has none.
+    // The link of the message in flight; empty when it has none or when no
+    // message is in flight, so a click on a line that has ended opens
+    // nothing.
     std::wstring GetLink() const { return m_Link; }
 
     void Update(float dt) override;
@@ -75,6 +77,8 @@ private:
     // Steps 1-4 of starting a message; false (and the message ended) when it
     // has nothing to show.
     bool BeginMessage(const qnp::CChatMsg& message);
+    // No message in flight any more: nothing shown, no link.
+    void EndMessage();
     // Starts the queued messages in turn until one has something to show.
     void StartQueued();
     bool IsFadeMode() const;

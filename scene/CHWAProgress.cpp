@@ -39,11 +39,11 @@ bool CHWAProgress::LoadImages(const std::wstring& folder)
     FreeImages();
     if (!m_Engine)
         return false;
+    // The images that load stay loaded (the middle one still gives its
+    // height), but the bar is drawn only when all four are there.
     bool all = true;
     for (size_t i = 0; i < m_Images.size(); ++i)
         all = m_Images[i].Load(m_Engine, folder + ImageNames[i]) && all;
-    if (!all)
-        FreeImages();
     m_Loaded = all;
     return m_Loaded;
 }

@@ -32,11 +32,11 @@ public:
     // The window's behaviour as a progress bar; null when it is none.
     static CHWAProgress* FromWindow(CHgeWindow* window);
 
-    // folder ends with a separator; true when all four images loaded. The
-    // window's size is not changed.
+    // folder ends with a separator; true when all four images loaded (the
+    // bar draws only then). The window's size is not changed.
     bool LoadImages(const std::wstring& folder);
     void FreeImages();
-    // The middle image's height, 0 when not loaded.
+    // The middle image's height, 0 when it did not load.
     int GetImageHeight() const;
     void SetValue(int value) { m_Value = value; }
     void SetMax(int maximum) { m_Max = maximum; }

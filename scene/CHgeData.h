@@ -211,7 +211,8 @@ public:
     std::array<CHgeWindow*, TipPictureImages.size()> m_TipPictures{};
     CHgeWindow* m_UpdateBar = nullptr;
     std::array<CHgeWindow*, Seats> m_ReadyHands{};
-    // Two "pg2test" and two "challenge_jf" bars.
+    // The line-drawn bars: [0] and [1] "pg2test", [2] and [3] "challenge_jf";
+    // a bar the table does not make stays null.
     std::array<CHgeWindow*, 4> m_Bars{};
     std::array<CHgeWindow*, ButtonCount> m_Buttons{};
     std::unique_ptr<GfxFont> m_ResultFont;  // "黑体"

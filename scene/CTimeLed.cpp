@@ -43,9 +43,10 @@ bool CTimeLed::LoadImages(const std::wstring& coverPath, const std::wstring& fac
         return false;
     const bool cover = m_Cover.Load(m_Engine, coverPath);
     const bool face = m_Face.Load(m_Engine, facePath);
-    if (face && m_Owner) {
-        m_Owner->SetWidth(m_Face.GetSprite()->GetWidth());
-        m_Owner->SetHeight(m_Face.GetSprite()->GetHeight());
+    // The window takes the face's size: 0 x 0 without a face.
+    if (m_Owner) {
+        m_Owner->SetWidth(static_cast<float>(m_Face.GetWidth()));
+        m_Owner->SetHeight(static_cast<float>(m_Face.GetHeight()));
     }
     const bool digits = m_Digits.Load(m_Engine, digitPath);
     return cover && face && digits;

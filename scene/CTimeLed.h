@@ -21,7 +21,8 @@ public:
     static CTimeLed* FromWindow(CHgeWindow* window);
 
     void FreeImages();
-    // True when all three images loaded.
+    // True when all three images loaded. The window takes the face image's
+    // size, 0 x 0 when it does not load.
     bool LoadImages(const std::wstring& coverPath, const std::wstring& facePath, const std::wstring& digitPath);
     // Clamped to 0..1: the share of the turn time used.
     void SetProgress(float progress);

@@ -256,6 +256,18 @@ TEST(ButtonLook, TakesTheNormalImagesSizeAndDrawsNothingWithoutIt)
     EXPECT_EQ(DrawnArea(scene.Draw()), QRect(10, 10, 40, 20));
 }
 
+TEST(ButtonLook, StatePathLongerThanTheLimitIsCutToIt)
+{
+    ButtonScene scene;
+    const std::wstring image = SolidImage(30, 16, NormalColor);
+    // Repeated slashes name the same file: the first MaximumPathLength
+    // characters name the image, the rest would name a missing file.
+    const std::wstring longest = std::wstring(CHWAButton::MaximumPathLength - image.size(), L'/') + image;
+    ButtonScene::Of(scene.b).LoadImages(longest + L".missing", L"", L"", L"");
+    EXPECT_FLOAT_EQ(scene.b->GetWidth(), 30);
+    EXPECT_FLOAT_EQ(scene.b->GetHeight(), 16);
+}
+
 TEST(ButtonTip, FadesInWhileHoveredAndOutOtherwise)
 {
     ButtonScene scene;

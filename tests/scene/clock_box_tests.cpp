@@ -104,6 +104,14 @@ TEST(CTimeLed, AClockWithAnImageMissingDrawsNothing)
     EXPECT_FALSE(scene.widget->LoadImages(SolidImage(40, 132, CoverColor), SolidImage(40, 132, FaceColor),
                                           L"/no/such/led.png"));
     EXPECT_TRUE(DrawnArea(scene.Draw()).isEmpty());
+    EXPECT_EQ(scene.window->GetWidth(), 40);
+
+    // Without its face the clock has no size, so it cannot be clicked.
+    EXPECT_FALSE(scene.widget->LoadImages(SolidImage(40, 132, CoverColor), L"/no/such/timel.png",
+                                          CodedImage(100, 20)));
+    EXPECT_EQ(scene.window->GetWidth(), 0);
+    EXPECT_EQ(scene.window->GetHeight(), 0);
+    EXPECT_TRUE(DrawnArea(scene.Draw()).isEmpty());
 }
 
 TEST(CHWABox, ASmallBoxGrowsToItsMinimumSizeWhenDrawn)

@@ -85,6 +85,8 @@ TEST(CHWAFlyMsg, ALinkIsCutFromTheTextAndHandedOnAsText)
         EXPECT_EQ(scene.fly->GetLink(), c.link);
         EXPECT_EQ(scene.window->GetCursor(), LoadCursor(nullptr, c.linkCursor ? IDC_HAND : IDC_ARROW));
         EXPECT_TRUE(scene.window->IsVisible());
+        ASSERT_LE(scene.FramesUntilEnd(1.0f, 20), 20);
+        EXPECT_EQ(scene.fly->GetLink(), L"") << "a line that has ended has no link to open";
     }
 }
 

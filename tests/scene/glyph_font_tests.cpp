@@ -201,6 +201,43 @@ TEST(GfxFontDraw, ScaleWidensTheAdvanceAndTheGlyphs)
     EXPECT_NEAR(heights[2], 2 * heights[1], 2);
 }
 
+TEST(GfxFontDraw, TurnedTextRunsAndStepsLinesInItsOwnDirection)
+{
+    // How the drawn area of a second character, or of a second line, moves
+    // the edges of the area of one character (left, top, right, bottom).
+    using Draw = void (GfxFont::*)(float, float, const std::wstring&);
+    struct TurnCase {
+        const char* name;
+        Draw draw;
+        std::wstring text;
+        int left, top, right, bottom;
+    };
+    const std::wstring one(1, Ideograph);
+    const std::wstring two = one + one;
+    const std::wstring twoLines = one + L"\n" + one;
+    const TurnCase cases[] = {
+        {"up: characters run upwards", &GfxFont::DrawUp, two, 0, -16, 0, 0},
+        {"up: lines step right", &GfxFont::DrawUp, twoLines, 0, 0, 16, 0},
+        {"down: characters run downwards", &GfxFont::DrawDown, two, 0, 0, 0, 16},
+        {"down: lines step left", &GfxFont::DrawDown, twoLines, -16, 0, 0, 0},
+        {"upside down: characters run leftwards", &GfxFont::DrawUpsideDown, two, -16, 0, 0, 0},
+        {"upside down: lines step up", &GfxFont::DrawUpsideDown, twoLines, 0, -16, 0, 0},
+    };
+    for (const TurnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GfxFont font = MakeFont(16, false);
+        const QRect single = DrawnArea(Capture([&] { (font.*c.draw)(160, 120, one); }));
+        const QRect both = DrawnArea(Capture([&] { (font.*c.draw)(160, 120, c.text); }));
+        ASSERT_FALSE(single.isEmpty());
+        // The horizontal stroke stands upright when turned a quarter.
+        EXPECT_EQ(single.height() > single.width(), c.draw != &GfxFont::DrawUpsideDown);
+        EXPECT_NEAR(both.left() - single.left(), c.left, 1);
+        EXPECT_NEAR(both.top() - single.top(), c.top, 1);
+        EXPECT_NEAR(both.right() - single.right(), c.right, 1);
+        EXPECT_NEAR(both.bottom() - single.bottom(), c.bottom, 1);
+    }
+}
+
 TEST(GfxFontDraw, DrawFormattedCutsAnOverlongTextInsteadOfFailing)
 {
     GfxFont font = MakeFont(16, false);

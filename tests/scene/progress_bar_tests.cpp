@@ -107,6 +107,14 @@ TEST(CHWAProgress, AMissingImageLeavesTheBarUnloaded)
     EXPECT_FALSE(scene.widget->LoadImages(folder.Path()));
     EXPECT_EQ(scene.widget->GetImageHeight(), 0);
     EXPECT_TRUE(DrawnArea(scene.Draw()).isEmpty());
+
+    // With the middle image there but the fill missing, the bar still draws
+    // nothing, yet its height is known.
+    folder.AddSolid("center.png", 20, 22, MiddleColor);
+    folder.AddSolid("right.png", 10, 22, RightColor);
+    EXPECT_FALSE(scene.widget->LoadImages(folder.Path()));
+    EXPECT_EQ(scene.widget->GetImageHeight(), 22);
+    EXPECT_TRUE(DrawnArea(scene.Draw()).isEmpty());
 }
 
 TEST(CHWAProgressHorizontal, CornerRowsAreIndentedByTheRadius)
