@@ -17,7 +17,9 @@
 //   --crypt-change on|off   answer the version request with the crypt change,
 //                           which switches the CRC on (default on)
 //   --crypt-exchange V      run the crypt-version exchange with version V
-//                           after the TLS handshake (default: not run)
+//                           after the TLS handshake (default: not run); the
+//                           clients' cipher is version 1, any other V makes
+//                           them close the connection
 //   --hash-iterations N     PBKDF2 iterations for new passwords (default 600000)
 //   --hash-threads N        threads for password hashes (default 2)
 //   --max-sessions N        logged-in players before logins are refused as busy (default 5000)

@@ -80,29 +80,32 @@ bool CServerSession::Handshake()
 
 void CServerSession::ReadAll()
 {
+    // Packages are cut after every chunk, so a client that keeps sending
+    // never makes the reader hold more than one package and one chunk: an
+    // oversized or unframeable stream closes the session at once.
     uint8_t chunk[READ_CHUNK];
-    bool peerClosed = false;
     for (;;) {
         int n = SSL_read(m_Tls, chunk, sizeof chunk);
         if (n > 0) {
             m_Reader.Append(chunk, static_cast<size_t>(n));
+            bool usable = m_Reader.CutPackages([this](const uint8_t* data, size_t length) { Deliver(data, length); },
+                                               [this] { return m_Closed; });
+            if (m_Closed)
+                return;
+            if (!usable) {
+                Log(6, "unusable stream from %s, closing", m_PeerAddress);
+                Close();
+                return;
+            }
             continue;
         }
         int error = SSL_get_error(m_Tls, n);
         if (error == SSL_ERROR_WANT_WRITE)
             WatchWrite(true);
         else if (error != SSL_ERROR_WANT_READ)
-            peerClosed = true;
-        break;
+            Close();  // the peer has closed, or TLS failed for good
+        return;
     }
-    bool usable = m_Reader.CutPackages([this](const uint8_t* data, size_t length) { Deliver(data, length); },
-                                       [this] { return m_Closed; });
-    if (!usable && !m_Closed) {
-        Log(6, "unusable stream from %s, closing", m_PeerAddress);
-        Close();
-    }
-    if (peerClosed)
-        Close();
 }
 
 void CServerSession::Deliver(const uint8_t* data, size_t length)

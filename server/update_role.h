@@ -9,8 +9,9 @@
 //   {0, stored size, full size}, both sizes the file's size; it asks for no
 //   report. A file that is not served gets a header with result 1 and one
 //   chunk with the flag 4 (transfer aborted), so the client drops it.
-// - The information request of the setup is answered "not newer": result 0
-//   with the version word 0, which no client version is below. The client
+// - The information request of the setup is answered "not newer": result 0,
+//   the setup's name as name and kind tag, and the version word 0, which no
+//   client version is below. Any other name gets result 1. The client
 //   then closes its update connection; the server closes it after a short
 //   linger if the client does not.
 //

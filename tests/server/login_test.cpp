@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "lobby_test_client.h"
 #include "qnp/messages_control.h"
@@ -37,6 +38,19 @@ void Ban(BanKind kind, const std::string& value, bool banned)
     ASSERT_TRUE(store.Open(TestDataFolder() + "/accounts.sqlite", error));
     ASSERT_TRUE(store.SetBanned(kind, value, banned));
 }
+
+// Any id with any body bytes, for packages no message class would write.
+class CRawPackage : public qnp::IProtocol {
+public:
+    CRawPackage(uint16_t id, std::vector<uint8_t> body) : m_Id(id), m_Body(std::move(body)) {}
+    uint16_t id() const override { return m_Id; }
+    void read(qnp::bistream&) override {}
+    void write(qnp::bostream& out) const override { out.write(m_Body.data(), m_Body.size()); }
+
+private:
+    uint16_t m_Id;
+    std::vector<uint8_t> m_Body;
+};
 
 // A guest logged in on server.
 void LogInGuest(CLobbyTestClient& client, const CRunningServer& server)
@@ -218,6 +232,26 @@ TEST(ServerLogin, CryptExchangeRepeatsReadyButOnlyOneLoginIsAnswered)
     EXPECT_EQ(client.CountPackages(qnp::PID_RESPLOBBYLOGIN), 1);
 }
 
+TEST(ServerLogin, CryptExchangeOfAnotherVersionEndsTheConnectionBeforeAnyLogin)
+{
+    CServerOptions options = TestServerOptions();
+    options.cryptExchange = 2;  // the client's cipher is version 1
+    CRunningServer server(options);
+    CLobbyTestClient client;
+    client.m_Login.guest = true;
+    client.Connect(server.LobbyPort());
+    ASSERT_TRUE(client.WaitForClose());
+    PumpRounds(20);
+    // The key words sent behind the version still reach the closed
+    // connection, which may then report ready once more; nothing can be sent.
+    std::vector<WPARAM> codes = client.m_Owner.Codes();
+    ASSERT_GE(codes.size(), 3u);
+    EXPECT_EQ(std::vector<WPARAM>(codes.begin(), codes.begin() + 3),
+              (std::vector<WPARAM>{SOCKNOTIFY_READY, SOCKNOTIFY_CRYPTVER, SOCKNOTIFY_CLOSED}));
+    EXPECT_EQ(client.Logins(), 0);
+    EXPECT_TRUE(client.PackageIds().empty());
+}
+
 TEST(ServerLogin, QuitIsConfirmedAndTheSentUidIsIgnored)
 {
     CRunningServer server;
@@ -228,6 +262,39 @@ TEST(ServerLogin, QuitIsConfirmedAndTheSentUidIsIgnored)
     std::string text;
     ASSERT_TRUE(client.ReadJson("resp_quit", text));
     EXPECT_NE(text.find("\"flag\":1"), std::string::npos);
+}
+
+TEST(ServerLogin, MalformedAndMisplacedPackagesAreDroppedAndTheSessionGoesOn)
+{
+    CRunningServer server;
+    CLobbyTestClient client;
+    LogInGuest(client, server);
+    qnp::CReqLobbyLogin secondLogin;
+    secondLogin.kind = 3;
+    qnp::CReqLobbyVersion versionAfterLogin;
+    const CRawPackage hostile[] = {
+        {qnp::PID_REQLOBBYLOGIN, {}},                      // body ends at once
+        {qnp::PID_PROTOCOL_JSON, {0, 0, 10, 'a', 'b'}},    // text shorter than its length
+        {qnp::PID_CHECKACT, {1}},                          // keep-alive cut inside its tick
+        {qnp::PID_TEST_SPEED, {0}},                        // no speed test is running
+        {qnp::PID_RESPLOBBYLOGIN, {}},                     // only the server sends this
+        {12345, {1, 2, 3}},                                // no such message
+    };
+    for (const CRawPackage& package : hostile)
+        ASSERT_TRUE(client.m_Socket.SendProtocol(package));
+    ASSERT_TRUE(client.m_Socket.SendProtocol(secondLogin));
+    ASSERT_TRUE(client.m_Socket.SendProtocol(versionAfterLogin));
+    for (const char* text : {"not json", "[1,2]", "{\"proto\":5}", "{\"uid\":1}", "{\"proto\":\"no_such_command\"}"})
+        ASSERT_TRUE(client.m_Socket.SendJSON(0, text));
+    ASSERT_TRUE(client.m_Socket.SendJSON(0, "{\"proto\":\"req_quit\",\"uid\":0}\n"));
+
+    std::string text;
+    ASSERT_TRUE(PumpUntil([&] { return client.ReadJson("resp_quit", text); }));
+    EXPECT_EQ(client.CountPackages(qnp::PID_PROTOCOL_JSON), 1);
+    EXPECT_EQ(client.CountPackages(qnp::PID_RESPLOBBYLOGIN), 1);
+    EXPECT_EQ(client.CountPackages(qnp::PID_CRYPT_CHANGE), 1);
+    EXPECT_EQ(client.CountPackages(qnp::PID_RESPLOBBYVERSION), 0);
+    EXPECT_EQ(client.m_Owner.Count(SOCKNOTIFY_CLOSED), 0);
 }
 
 TEST(ServerLogin, OversizedPackageClosesTheSession)

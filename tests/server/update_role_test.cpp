@@ -78,6 +78,7 @@ TEST(ServerUpdateRole, ServesTheAreaListRefusesAMissingPageAnswersNotNewerAndClo
     EXPECT_EQ(setup.requestId, 3u);
     EXPECT_EQ(setup.result, 0);
     EXPECT_EQ(setup.name, "_SETUP_SINGLE_KAVREL");
+    EXPECT_EQ(setup.kind, "_SETUP_SINGLE_KAVREL");
     EXPECT_EQ(setup.numbers[0], 0u);
 
     EXPECT_TRUE(client.WaitForClose());
