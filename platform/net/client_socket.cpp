@@ -252,6 +252,10 @@ bool CClientSocket::HandleCryptProtocol(uint16_t id, qnp::bistream& in)
     if (m_Mode != 1)
         return false;
     if (id == qnp::PID_RESPCRYPTCODE) {
+        // Key words still queued behind a version mismatch arrive after the
+        // close; they must not report a closed connection ready again.
+        if (m_State == SOCKSTATE_CLOSED)
+            return true;
         if (m_Crypt && IsProtocolAllowed(*m_Crypt))
             m_Crypt->read(in);
         m_State = SOCKSTATE_READY;

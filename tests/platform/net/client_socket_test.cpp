@@ -125,6 +125,7 @@ TEST(ClientSocket, CryptExchangeAfterTheHandshake)
         {"equal_versions_then_keys", true, 1, true, {SOCKNOTIFY_READY, SOCKNOTIFY_READY}, SOCKSTATE_READY},
         {"version_mismatch", true, 2, false, {SOCKNOTIFY_READY, SOCKNOTIFY_CRYPTVER, SOCKNOTIFY_CLOSED}, SOCKSTATE_CLOSED},
         {"no_cipher_object_and_version_0", false, 0, false, {SOCKNOTIFY_READY, SOCKNOTIFY_READY}, SOCKSTATE_READY},
+        {"version_mismatch_with_keys_behind_it", true, 2, true, {SOCKNOTIFY_READY, SOCKNOTIFY_CRYPTVER, SOCKNOTIFY_CLOSED}, SOCKSTATE_CLOSED},
     };
     const Bytes keys = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0};
     for (const auto& c : cases) {
@@ -144,7 +145,7 @@ TEST(ClientSocket, CryptExchangeAfterTheHandshake)
         PumpRounds(20);
         EXPECT_EQ(client.owner.Codes(), c.codes) << c.name;
         EXPECT_EQ(client.socket.GetState(), c.state) << c.name;
-        if (c.sendKeys) {  // the server's six words replace the client's own
+        if (c.sendKeys && c.state == SOCKSTATE_READY) {  // the server's six words replace the client's own
             EXPECT_EQ(crypt->m_Key, (std::array<uint32_t, 6>{1, 2, 3, 4, 5, 6})) << c.name;
         }
         client.socket.Close(false);
