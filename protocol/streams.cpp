@@ -163,7 +163,16 @@ void bistream::readStr(std::string& text, size_t maxLength)
 
 void bostream::writeStr(const char* text)
 {
-    size_t length = text ? std::strlen(text) : 0;
+    writeStrBytes(text, text ? std::strlen(text) : 0);
+}
+
+void bostream::writeStr(const std::string& text)
+{
+    writeStrBytes(text.data(), text.size());
+}
+
+void bostream::writeStrBytes(const char* text, size_t length)
+{
     if (length < 0xFF) {
         *this << static_cast<uint8_t>(length);
     } else if (length < 0xFFFF) {

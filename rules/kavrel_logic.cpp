@@ -36,12 +36,14 @@ bool CKavrelLogic::SendToWindow(const qnp::IProtocol& message) {
     stream << message.id();
     message.write(stream);
     if (m_PacketSink) {
-        m_Sending = true;
-        // The flag is cleared even when the receiver throws.
-        struct ClearOnExit {
+        // The flag is restored even when the receiver throws, and a send made
+        // from inside the receiver leaves the outer send's flag set.
+        struct RestoreOnExit {
             bool& flag;
-            ~ClearOnExit() { flag = false; }
-        } clear{m_Sending};
+            bool previous;
+            ~RestoreOnExit() { flag = previous; }
+        } restore{m_Sending, m_Sending};
+        m_Sending = true;
         m_PacketSink(buffer.get(), static_cast<size_t>(stream.tell()));
     }
     return true;

@@ -29,6 +29,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +64,12 @@ public:
     // Returns whether the play was accepted. A refused play changes nothing
     // and sends nothing; the caller restores what it applied ahead of time.
     // The engine writes the play's next seat into the message it is given.
+    //
+    // A play that arrives while a message is with the packet sink (the
+    // receiver runs a nested event loop) is kept and taken once the engine
+    // step that sent the message is complete, so every play is judged, sent
+    // and recorded in the order the turns were given. Such a play counts as
+    // accepted here; its next seat goes out with its echo only.
     bool OnOutPai(qnp::CPaiOutPai& play, bool fromAI);
     void OnTimer();
     bool IsPlaying() const { return m_Playing; }
@@ -86,6 +93,11 @@ private:
     friend class CKavrelLogicTestPeer;
 
     bool SendToWindow(const qnp::IProtocol& message);
+    // One play, judged and applied at once (OnOutPai without the deferral).
+    bool TakePlay(qnp::CPaiOutPai& play, bool fromAI);
+    // Takes the plays that arrived while a message was with the sink, oldest
+    // first; plays that arrive meanwhile join the end of the queue.
+    void TakeDeferredPlays();
     int GetLastPlay(CardCode* out) const;
     void TurnTo(int seat);
     void NextTurn();
@@ -132,6 +144,12 @@ private:
     int32_t m_ChallengeAdversaryLeft = 0;
     bool m_InChallenge = false;
     // Set while a message is with the sink: a receiver that runs a nested
-    // event loop must not let the timer move a seat in the middle of a play.
+    // event loop must not let the timer move a seat in the middle of a play,
+    // and a play it passes in waits in m_DeferredPlays.
     bool m_Sending = false;
+    struct DeferredPlay {
+        qnp::CPaiOutPai play;
+        bool fromAI = false;
+    };
+    std::deque<DeferredPlay> m_DeferredPlays;
 };

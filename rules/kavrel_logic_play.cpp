@@ -53,6 +53,7 @@ void CKavrelLogic::OnClientStart(const qnp::CGameClientStart& start) {
     m_ActionCount = 0;
     m_PartnersFirstTwo = false;
     m_Playing = true;
+    TakeDeferredPlays();
 }
 
 // The play to beat: the current-trick play of the nearest seat before the
@@ -96,6 +97,24 @@ void CKavrelLogic::TurnTo(int seat) {
 void CKavrelLogic::NextTurn() { TurnTo((m_Turn + 1) % 4); }
 
 bool CKavrelLogic::OnOutPai(qnp::CPaiOutPai& play, bool fromAI) {
+    if (m_Sending) {
+        m_DeferredPlays.push_back(DeferredPlay{play, fromAI});
+        return true;
+    }
+    const bool accepted = TakePlay(play, fromAI);
+    TakeDeferredPlays();
+    return accepted;
+}
+
+void CKavrelLogic::TakeDeferredPlays() {
+    while (!m_Sending && !m_DeferredPlays.empty()) {
+        DeferredPlay deferred = m_DeferredPlays.front();
+        m_DeferredPlays.pop_front();
+        TakePlay(deferred.play, deferred.fromAI);
+    }
+}
+
+bool CKavrelLogic::TakePlay(qnp::CPaiOutPai& play, bool fromAI) {
     const int seat = play.seat;
     const int count = play.count;
     if (!m_Playing || (!fromAI && seat != 0) || seat != m_Turn || count > kHandSlots) {

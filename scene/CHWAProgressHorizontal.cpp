@@ -82,14 +82,6 @@ void CHWAProgressHorizontal::SetProgress(int maximum, int value, bool animate)
     SetValue(value, animate);
 }
 
-template <typename Value>
-Value CHWAProgressHorizontal::ValueAt(const std::map<int, Value>& map, Value fallback) const
-{
-    const int percent = static_cast<int>(m_ShownFraction * 100);
-    auto above = map.upper_bound(percent);
-    return above == map.begin() ? fallback : std::prev(above)->second;
-}
-
 int CHWAProgressHorizontal::RowIndent(int row, int rows, int radius)
 {
     if (row < radius)
@@ -168,20 +160,20 @@ void CHWAProgressHorizontal::Render()
         m_Engine->Gfx_RenderLine(x1, y, x2, y, color, LineZ);
     };
 
-    const DWORD track = ValueAt(m_TrackColors, DefaultTrackColor);
+    const DWORD track = ColorAt(m_TrackColors, DefaultTrackColor);
     for (int i = 0; i < H; ++i) {
         const int indent = RowIndent(i, H, r);
         line(X + indent, Y + i, R - indent, track);
     }
     const int filled = static_cast<int>(m_Owner->GetScreenWidth() * m_ShownFraction);
     if (filled > 0) {
-        const DWORD bar = ValueAt(m_BarColors, DefaultBarColor);
+        const DWORD bar = ColorAt(m_BarColors, DefaultBarColor);
         for (int i = 0; i < H; ++i) {
             const int indent = RowIndent(i, H, r);
             line(X + indent, Y + i, X + filled - indent, bar);
         }
     }
-    const DWORD border = ValueAt(m_BorderColors, DefaultBorderColor);
+    const DWORD border = ColorAt(m_BorderColors, DefaultBorderColor);
     for (int i = 0; i < H; ++i) {
         const int indent = RowIndent(i, H, r);
         if (i == 0 || i == H - 1) {
@@ -198,13 +190,13 @@ void CHWAProgressHorizontal::Render()
     GfxFont font(m_Engine, m_FontFace, static_cast<float>(m_FontSize), false, false, m_FontSize > 16);
     const SceneSize text = font.MeasureText(m_Text);
     const int offset = m_TextOffset < 0 ? text.height / -m_TextOffset : m_TextOffset;
-    const ScenePoint place = PlaceText(ValueAt(m_TextPositions, 0), static_cast<int>(m_Owner->GetScreenWidth()), H,
+    const ScenePoint place = PlaceText(ColorAt(m_TextPositions, 0), static_cast<int>(m_Owner->GetScreenWidth()), H,
                                        filled, text, r, offset);
-    const DWORD background = ValueAt(m_TextBackColors, DefaultTextBackColor);
+    const DWORD background = ColorAt(m_TextBackColors, DefaultTextBackColor);
     if (background >> 24 != 0) {
         for (int l = 0; l < text.height; ++l)
             line(X + place.x - 1, Y + place.y + l + 1, X + place.x + text.width + 2, background);
     }
-    font.SetColor(ValueAt(m_TextColors, DefaultTextColor));
+    font.SetColor(ColorAt(m_TextColors, DefaultTextColor));
     font.Draw(X + place.x, Y + place.y, m_Text);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -63,12 +64,16 @@ public:
     static ScenePoint PlaceText(int position, int width, int height, int filled, SceneSize text, int radius,
                                 int offset);
 
+    // The entry of a percent map for the shown percentage p = trunc(shown
+    // fraction x 100): the value of the largest key not above p, else
+    // fallback. Every colour map and the text positions are read through it.
+    template <typename Value>
+    Value ColorAt(const std::map<int, Value>& map, Value fallback) const;
+
     void Update(float dt) override;
     void Render() override;
 
 private:
-    template <typename Value>
-    Value ValueAt(const std::map<int, Value>& map, Value fallback) const;
     bool SetColorEntry(std::map<int, DWORD>& map, int percent, DWORD color);
 
     int m_CornerRadius = 2;
@@ -93,3 +98,11 @@ private:
     float m_ShownFraction = 0;
     float m_StartFraction = 0;
 };
+
+template <typename Value>
+Value CHWAProgressHorizontal::ColorAt(const std::map<int, Value>& map, Value fallback) const
+{
+    const int percent = static_cast<int>(m_ShownFraction * 100);
+    auto above = map.upper_bound(percent);
+    return above == map.begin() ? fallback : std::prev(above)->second;
+}

@@ -15,7 +15,7 @@ struct Conversion {
     int precision = -1;
     int bits = 32;          // integer width the size prefix selects
     int textWidth = 0;      // -1 narrow (h), +1 wide (l, w), 0 the type letter decides
-    char type = 0;
+    char type = 0;          // an ASCII letter; 0 when the '%' is no conversion
 };
 
 template <typename Char>
@@ -37,8 +37,20 @@ public:
                 m_Out += *p++;
                 continue;
             }
+            const Char* afterPercent = p;
+            const size_t nextArgument = m_Next;
             Conversion conversion;
-            if (!parse(p, conversion) || !emit(conversion))
+            if (!parse(p, conversion))
+                return std::nullopt;
+            if (conversion.type == 0) {
+                // No conversion letter follows ("1%的损耗"): the '%' is text,
+                // and so is everything behind it.
+                m_Out += Char('%');
+                p = afterPercent;
+                m_Next = nextArgument;
+                continue;
+            }
+            if (!emit(conversion))
                 return std::nullopt;
         }
         // Arguments beyond the last conversion are ignored, as by printf.
@@ -101,9 +113,16 @@ private:
         parseSize(p, conversion);
         if (!*p)
             return false;
+        // The whole character is compared: in a wide format '入' (U+5165) is
+        // no 'e', though its low byte is. Only an ASCII letter is taken as a
+        // conversion (an unknown one is a formatting error).
+        if (!isAsciiLetter(*p))
+            return true;
         conversion.type = static_cast<char>(*p++);
         return true;
     }
+
+    static bool isAsciiLetter(Char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
     static bool startsWith(const Char* p, const char* text)
     {

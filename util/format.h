@@ -12,8 +12,10 @@
 // the caller did not pass: text of either width is converted to the
 // format's width (narrow text is UTF-8), and a conversion that does not fit
 // its argument (a number for %s, text for %d, too few arguments) or an
-// unknown conversion (%n included) is a formatting error. A formatting error,
-// a null or empty format, or an empty result gives an empty string.
+// unknown conversion letter (%n included) is a formatting error. A '%' that
+// is followed by no letter (after its flags, width, precision and size), as
+// in "1%的损耗", is written as it stands. A formatting error, a null or empty
+// format, or an empty result gives an empty string.
 //
 // Formats are always the program's own literals; text from outside is passed
 // as an argument to "%s", never as the format.

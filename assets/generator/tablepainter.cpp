@@ -199,7 +199,11 @@ bool PaintBarPart(QImage& image, const QString& part)
 
 namespace {
 
-// Seven-segment digit in a cell; segments a..g as bits 0..6.
+// Seven-segment digit in a cell; segments a..g as bits 0..6. A "1" is the
+// two right-hand segments (b and c) alone, so they must read as one stroke:
+// the vertical segments run to within a hair of the middle line instead of
+// stopping a whole segment width short of it, else a lone "1" shows as two
+// dots and "18" on the turn clock reads ":8".
 void DrawSevenSegment(QPainter& painter, const QRectF& cell, int digit, const QColor& on, const QColor& off)
 {
     static const int masks[10] = {0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
@@ -209,19 +213,26 @@ void DrawSevenSegment(QPainter& painter, const QRectF& cell, int digit, const QC
     const qreal top = cell.top() + cell.height() * 0.1;
     const qreal bottom = cell.bottom() - cell.height() * 0.1;
     const qreal middle = (top + bottom) / 2;
+    // Half the break between the upper and the lower vertical segments.
+    const qreal hair = thick * 0.15;
     auto horizontal = [&](qreal y) {
         QPolygonF shape({QPointF(left + thick * 0.5, y), QPointF(left + thick, y - thick / 2), QPointF(right - thick, y - thick / 2),
             QPointF(right - thick * 0.5, y), QPointF(right - thick, y + thick / 2), QPointF(left + thick, y + thick / 2)});
         return shape;
     };
+    // A vertical segment with its pointed ends at y0 and y1.
     auto vertical = [&](qreal x, qreal y0, qreal y1) {
-        QPolygonF shape({QPointF(x, y0 + thick * 0.5), QPointF(x + thick / 2, y0 + thick), QPointF(x + thick / 2, y1 - thick),
-            QPointF(x, y1 - thick * 0.5), QPointF(x - thick / 2, y1 - thick), QPointF(x - thick / 2, y0 + thick)});
+        QPolygonF shape({QPointF(x, y0), QPointF(x + thick / 2, y0 + thick / 2), QPointF(x + thick / 2, y1 - thick / 2),
+            QPointF(x, y1), QPointF(x - thick / 2, y1 - thick / 2), QPointF(x - thick / 2, y0 + thick / 2)});
         return shape;
     };
-    const QPolygonF segments[7] = {horizontal(top + thick / 2), vertical(right - thick / 2, top, middle),
-        vertical(right - thick / 2, middle, bottom), horizontal(bottom - thick / 2), vertical(left + thick / 2, middle, bottom),
-        vertical(left + thick / 2, top, middle), horizontal(middle)};
+    const qreal upperTop = top + thick * 0.5;
+    const qreal upperEnd = middle - hair;
+    const qreal lowerTop = middle + hair;
+    const qreal lowerEnd = bottom - thick * 0.5;
+    const QPolygonF segments[7] = {horizontal(top + thick / 2), vertical(right - thick / 2, upperTop, upperEnd),
+        vertical(right - thick / 2, lowerTop, lowerEnd), horizontal(bottom - thick / 2), vertical(left + thick / 2, lowerTop, lowerEnd),
+        vertical(left + thick / 2, upperTop, upperEnd), horizontal(middle)};
     painter.setPen(Qt::NoPen);
     for (int s = 0; s < 7; ++s) {
         painter.setBrush(masks[digit] & (1 << s) ? on : off);

@@ -60,11 +60,22 @@ protected:
     IProtocol& operator=(const IProtocol&) = default;
 };
 
+// True when id has a row in the id table. It compares ids only: GCC's
+// -fsanitize=undefined instruments a pointer compared with null, so a test on
+// FindMessageInfo's result is no constant expression there.
+constexpr bool IsMessageId(uint16_t id)
+{
+    for (const MessageInfo& info : MESSAGE_TABLE)
+        if (info.id == id)
+            return true;
+    return false;
+}
+
 // Gives a message class its id, names, state mask (from the id table) and
 // create(). Base is IProtocol, or an interface derived from it.
 template <class Derived, uint16_t Id, class Base = IProtocol>
 class CMessage : public Base {
-    static_assert(FindMessageInfo(Id) != nullptr, "message id missing from QNP_MESSAGE_TABLE");
+    static_assert(IsMessageId(Id), "message id missing from QNP_MESSAGE_TABLE");
 
 public:
     static constexpr uint16_t ID = Id;

@@ -99,7 +99,13 @@ public:
     // Writes the zero-terminated text with the shortest prefix. A failure
     // part-way leaves what was already written.
     void writeStr(const char* text);
-    void writeStr(const std::string& text) { writeStr(text.c_str()); }
+    // Writes all of text's bytes, zero bytes included, the mirror of
+    // bistream::readStr(std::string&): the length on the wire is text.size(),
+    // the same length that a field's limit is checked against.
+    void writeStr(const std::string& text);
+
+private:
+    void writeStrBytes(const char* bytes, size_t length);
 };
 
 }  // namespace qnp

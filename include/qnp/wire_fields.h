@@ -31,7 +31,8 @@ T ReadCount(bistream& in, size_t limit)
 }
 
 // A text of at most maxLength bytes; a longer one throws before it is read
-// or written.
+// or written. The length checked is the length on the wire: every byte of
+// the text, zero bytes included.
 inline void ReadText(bistream& in, std::string& text, size_t maxLength)
 {
     in.readStr(text, maxLength);

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -135,6 +136,52 @@ TEST(ProgramFolder, DigitStripsSplitIntoTenDistinctCells)
         for (int d = 0; d < 10; ++d)
             cells.insert(PixelHash(strip.copy(d * cell, 0, cell, strip.height())));
         EXPECT_EQ(cells.size(), 10u) << path;
+    }
+}
+
+// The turn clock's "1" is the two right-hand segments; they must read as one
+// stroke, not as two dots (a clock showing 18 read ":8"). In the cell's
+// fullest column the lit rows run from near the top to near the bottom with
+// at most a hairline break, as the same column of the "8" does.
+TEST(ProgramFolder, LedOneIsOneStrokeOfTheRightHandSegments)
+{
+    const QImage strip = LoadProgramImage("images/game/led.png");
+    const int cell = strip.width() / 10;
+    auto lit = [&](int digit, int x, int y) { return qAlpha(strip.pixel(digit * cell + x, y)) > 128; };
+    auto litRows = [&](int digit, int x) {
+        int rows = 0;
+        for (int y = 0; y < strip.height(); ++y)
+            rows += lit(digit, x, y);
+        return rows;
+    };
+    int stroke = 0;
+    for (int x = 1; x < cell; ++x) {
+        if (litRows(1, x) > litRows(1, stroke))
+            stroke = x;
+    }
+    EXPECT_GT(stroke, cell / 2) << "the stroke stands on the right";
+    int first = -1;
+    int last = -1;
+    int longestBreak = 0;
+    int run = 0;
+    for (int y = 0; y < strip.height(); ++y) {
+        if (lit(1, stroke, y)) {
+            if (first >= 0)
+                longestBreak = std::max(longestBreak, run);
+            first = first < 0 ? y : first;
+            last = y;
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_GE(last - first + 1, strip.height() / 2);
+    EXPECT_LE(longestBreak, strip.height() / 18) << "the upper and lower segments fall apart";
+    for (int y = first; y <= last; ++y) {
+        if (lit(1, stroke, y)) {
+            EXPECT_TRUE(lit(8, stroke, y)) << "row " << y << ": the 8 has the same right-hand segments";
+        }
     }
 }
 

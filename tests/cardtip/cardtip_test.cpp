@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,6 +100,25 @@ TEST(CardTip, HintCycleWalksTheSuggestionsInOrder) {
     const TipBlock lead = tips.GetTips(run.data(), RankCounts{}.data());
     ASSERT_GE(lead[0], 1);
     EXPECT_EQ(CountsOfRanks(TipSuggestion(lead, 1)), run);
+}
+
+// The library as another compiler built it, from the folder the clang build
+// check names; the ordinary run has no such folder and skips.
+TEST(CardTip, LibraryBuiltByAnotherCompilerAnswersAlike) {
+    const char* folder = std::getenv("CARDTIP_LIBRARY_DIR");
+    if (folder == nullptr) {
+        GTEST_SKIP() << "no other build of the library named";
+    }
+    const CDLPco other(folder);
+    ASSERT_TRUE(other.IsLoaded());
+    const CDLPco ours(TESSORAN_BIN_DIR);
+    ASSERT_TRUE(ours.IsLoaded());
+    CRuntimeRandom random(11);
+    for (int round = 0; round < 50; ++round) {
+        const RankCounts hand = RandomHand(random, 1 + round % kHandSlots);
+        const RankCounts toBeat = round % 2 == 0 ? RankCounts{} : CountsFromText("5");
+        EXPECT_EQ(other.GetTips(hand.data(), toBeat.data()), ours.GetTips(hand.data(), toBeat.data())) << round;
+    }
 }
 
 TEST(CardTip, SuggestionsAreReadWithinTheBlock) {

@@ -1,6 +1,5 @@
-// A library of the hint library's file name whose entry writes nothing.
+// A library of the hint library's file name whose entry writes nothing. Its
+// entry gets the version "12" from the hint library's version script.
 #include <cstdint>
 
-extern "C" void SilentPco(uint8_t*, const uint8_t*, const uint8_t*) __asm__("\"_pco@12\"");
-
-void SilentPco(uint8_t*, const uint8_t*, const uint8_t*) {}
+extern "C" __attribute__((visibility("default"))) void _pco(uint8_t*, const uint8_t*, const uint8_t*) {}

@@ -1,5 +1,8 @@
 #include "qnp/streams.h"
 
+#include "qnp/messages_login.h"
+#include "qnp/messages_register.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,6 +195,47 @@ TEST(Streams, NegativeSizeConvertedGivesNoRoom)
     out.setbuf(buffer, static_cast<size_t>(-5));
     EXPECT_EQ(out.room(), 0);
     EXPECT_THROW(out << uint8_t{1}, qnp::biosexception);
+}
+
+// A text field carries every byte of its text, zero bytes included (a peer
+// may send UTF-16), and its limit is checked against that same length.
+TEST(Streams, TextWithAZeroByteIsMeasuredAndWrittenWhole)
+{
+    const std::string utf16 = std::string("O\0K\0", 4);
+    EXPECT_EQ(WriteString(utf16), (std::vector<uint8_t>{0x04, 'O', 0x00, 'K', 0x00}));
+
+    qnp::CRespRegister verdict;
+    verdict.result = 98;
+    verdict.text = utf16;
+    std::vector<uint8_t> buffer(64);
+    qnp::bostream out(buffer.data(), buffer.size());
+    verdict.write(out);
+    EXPECT_EQ(out.tell(), 4 + 1 + 4 + 1 + 4);
+    qnp::CRespRegister copy;
+    qnp::bistream in(buffer.data(), static_cast<size_t>(out.tell()));
+    copy.read(in);
+    EXPECT_EQ(copy.text, utf16);
+
+    // At the limit with a zero byte inside: sent whole and read back; one
+    // byte more is refused, though the part before the zero byte is short.
+    qnp::CReqLobbyLogin login;
+    login.account = "a" + std::string(1, '\0') + std::string(qnp::CReqLobbyLogin::MAX_ACCOUNT - 2, 'b');
+    std::vector<uint8_t> wire(256);
+    qnp::bostream loginOut(wire.data(), wire.size());
+    login.write(loginOut);
+    qnp::CReqLobbyLogin loginCopy;
+    qnp::bistream loginIn(wire.data(), static_cast<size_t>(loginOut.tell()));
+    loginCopy.read(loginIn);
+    EXPECT_EQ(loginCopy.account, login.account);
+
+    login.account += 'b';
+    qnp::bostream overOut(wire.data(), wire.size());
+    try {
+        login.write(overOut);
+        ADD_FAILURE() << "a 61-byte account was written";
+    } catch (const qnp::protocolexception& e) {
+        EXPECT_EQ(e.code, 2);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using Cards = std::vector<CardCode>;
@@ -281,6 +283,44 @@ TEST(EngineTurns, TimerDoesNotMoveWhileAMessageIsWithTheReceiver) {
     ASSERT_TRUE(engine.Play(0, CardsFromText("5"), false));
     EXPECT_EQ(nestedMoves, 0);
     EXPECT_EQ(engine.peer.Turn(), 1);
+}
+
+// The receiver of seat 3's play runs a nested loop in which the player lays
+// seat 0's cards: that play waits until seat 3's play is sent and recorded.
+TEST(EngineTurns, PlayArrivingWhileAMessageIsWithTheReceiverIsTakenAfterIt) {
+    EngineUnderTest engine;
+    const std::vector<CardCode> seatZeroCards = CardsFromText("9");
+    std::vector<bool> acceptedInside;
+    engine.logic.SetPacketSink([&](const uint8_t* data, size_t length) {
+        SentPacket packet;
+        std::memcpy(&packet.id, data, 2);
+        packet.bytes.assign(data, data + length);
+        engine.sent.push_back(packet);
+        if (packet.id == qnp::CPaiOutPai::ID && packet.As<qnp::CPaiOutPai>().seat == 3) {
+            qnp::CPaiOutPai play = PlayOf(0, seatZeroCards);
+            acceptedInside.push_back(engine.logic.OnOutPai(play, false));
+            EXPECT_EQ(engine.sent.size(), 1u) << "seat 0's play was taken inside seat 3's delivery";
+        }
+    });
+    engine.peer.SetUpHand(
+        {CardsFromText("9 10"), CardsFromText("J Q"), CardsFromText("3 4"), CardsFromText("5 6")}, 3);
+    ASSERT_TRUE(engine.Play(3, CardsFromText("5")));
+    EXPECT_EQ(acceptedInside, std::vector<bool>{true});
+
+    ASSERT_EQ(engine.SentIds(), (std::vector<uint16_t>{qnp::CPaiOutPai::ID, qnp::CPaiOutPai::ID}));
+    const auto first = engine.sent[0].As<qnp::CPaiOutPai>();
+    const auto second = engine.sent[1].As<qnp::CPaiOutPai>();
+    EXPECT_EQ(first.seat, 3);
+    EXPECT_EQ(first.nextSeat, 0);
+    EXPECT_EQ(second.seat, 0);
+    EXPECT_EQ(second.nextSeat, 1);
+    EXPECT_EQ(engine.peer.Turn(), 1);
+    for (int seat = 0; seat < 4; ++seat) {
+        const CardRecord* record = engine.peer.AI(seat).GetRecord();
+        ASSERT_EQ(record->cardNum, 2) << seat;
+        EXPECT_EQ(record->cardPlayer[0], CCardAI::MapSeat(3)) << seat;
+        EXPECT_EQ(record->cardPlayer[1], CCardAI::MapSeat(0)) << seat;
+    }
 }
 
 TEST(EngineTurns, AILevelsApplyNowOrAtTheNextDeal) {

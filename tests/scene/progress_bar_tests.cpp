@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "offscreen_engine.h"
 #include "scene/CHWAProgress.h"
 #include "scene/CHWAProgressHorizontal.h"
@@ -148,6 +150,23 @@ TEST(CHWAProgressHorizontal, TheBarTakesTheColourOfTheLargestKeyNotAboveTheShown
         }
         EXPECT_EQ(PixelAt(frame, 100, 10), CHWAProgressHorizontal::DefaultBorderColor) << "value " << c.value;
     }
+}
+
+TEST(CHWAProgressHorizontal, ColorAtTakesTheLargestKeyNotAboveTheShownPercentage)
+{
+    CHWAProgressHorizontal bar;
+    const std::map<int, DWORD> colors{{0, Green}, {30, Yellow}, {60, Red}};
+    const std::map<int, DWORD> fromForty{{40, Red}};
+    bar.SetMax(100);
+    bar.SetValue(45, false);
+    EXPECT_EQ(bar.ColorAt(colors, DWORD{0}), Yellow);
+    EXPECT_EQ(bar.ColorAt(fromForty, DWORD{7}), Red);
+    bar.SetValue(30, false);
+    EXPECT_EQ(bar.ColorAt(colors, DWORD{0}), Yellow);
+    bar.SetValue(29, false);
+    EXPECT_EQ(bar.ColorAt(colors, DWORD{0}), Green);
+    EXPECT_EQ(bar.ColorAt(fromForty, DWORD{7}), 7u) << "no key at or below 29: the map's default";
+    EXPECT_EQ(bar.ColorAt(std::map<int, int>{{0, 0}, {50, 4}}, 0), 0);
 }
 
 TEST(CHWAProgressHorizontal, ASlideCoversItsDistanceInTheAnimationTime)

@@ -51,6 +51,30 @@ TEST(Format, WideFormatTakesWideTextForPercentS)
     EXPECT_EQ(FormatStringW(L"[%-3s]", L"x"), L"[x  ]");
 }
 
+// A '%' that no conversion letter follows is text; the arguments still go to
+// the conversions around it.
+TEST(Format, PercentWithoutAConversionLetterIsWrittenAsItStands)
+{
+    EXPECT_EQ(FormatString("%s的%s至少1000%s，%s过程中有1%的损耗", "传输", "内力", "点", "传输"),
+              "传输的内力至少1000点，传输过程中有1%的损耗");
+    EXPECT_EQ(FormatStringW(L"%s的%s至少1000%s，%s过程中有1%的损耗", L"传输", L"内力", L"点", L"传输"),
+              L"传输的内力至少1000点，传输过程中有1%的损耗");
+    EXPECT_EQ(FormatString("50%, %d left", 3), "50%, 3 left");
+    EXPECT_EQ(FormatString("1% of %s", "x"), "") << "\"% o\" is an octal conversion with a blank flag";
+    EXPECT_EQ(FormatString("[%5的%d]", 7), "[%5的7]");
+    EXPECT_EQ(FormatString("[%*的%d]", 7), "[%*的7]") << "the star takes no argument";
+    EXPECT_EQ(FormatStringW(L"[%l!%s]", L"x"), L"[%l!x]");
+}
+
+// In a wide format the letter is the whole character: U+5165 '入' is not
+// 'e' though its low byte is 0x65, and U+FF44 (a full-width d) is not 'D'.
+TEST(Format, WideConversionLetterIsComparedAsTheWholeCharacter)
+{
+    EXPECT_EQ(FormatStringW(L"%入%d", 5), L"%入5");
+    EXPECT_EQ(FormatStringW(L"%\uff44%d", 5), L"%\uff44" L"5");
+    EXPECT_EQ(FormatStringW(L"%e", 1.5), L"1.500000e+00");
+}
+
 TEST(Format, ErrorsAndEmptyFormatsGiveEmptyText)
 {
     struct Case {
