@@ -1,5 +1,6 @@
 #include "qnp/datastream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "qnp/exception.h"
@@ -43,4 +44,17 @@ void CDataStream::Clear()
 {
     m_ReadOffset = 0;
     m_Size = 0;
+}
+
+void CDataStream::ShrinkTo(size_t capacity)
+{
+    capacity = std::max({capacity, m_Size, size_t{1}});
+    if (m_Capacity <= capacity)
+        return;
+    std::unique_ptr<uint8_t[]> smaller(new uint8_t[capacity]);
+    if (m_Size)
+        std::memcpy(smaller.get(), m_Buffer.get() + m_ReadOffset, m_Size);
+    m_Buffer = std::move(smaller);
+    m_Capacity = capacity;
+    m_ReadOffset = 0;
 }

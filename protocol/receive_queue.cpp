@@ -1,13 +1,35 @@
 #include "qnp/receive_queue.h"
 
 #include <cstring>
+#include <exception>
 
 #include "qnp/cipher_step.h"
+#include "qnp/exception.h"
+#include "qnp/log.h"
+#include "qnp/streams.h"
 
 CReceiveQueue::CReceiveQueue(const FrameSettings& settings, CCipherStep* cipher, DeliverFunction deliver,
                              CorruptFunction corrupt)
     : m_Settings(settings), m_Cipher(cipher), m_Deliver(std::move(deliver)), m_Corrupt(std::move(corrupt))
 {
+}
+
+template <typename Callback>
+void CReceiveQueue::RunGuarded(const char* what, Callback&& callback)
+{
+    try {
+        callback();
+    } catch (const qnp::biosexception& error) {
+        Log(3, "%s: %s failed (biosexception %d)", "CReceiveQueue::DispatchQueue", what, error.code);
+    } catch (const qnp::protocolexception& error) {
+        Log(3, "%s: %s failed (protocolexception %d)", "CReceiveQueue::DispatchQueue", what, error.code);
+    } catch (const CException& error) {
+        Log(3, "%s: %s failed (%s)", "CReceiveQueue::DispatchQueue", what, error.text.c_str());
+    } catch (const std::exception& error) {
+        Log(3, "%s: %s failed (%s)", "CReceiveQueue::DispatchQueue", what, error.what());
+    } catch (...) {
+        Log(3, "%s: %s failed", "CReceiveQueue::DispatchQueue", what);
+    }
 }
 
 bool CReceiveQueue::ParseReceived()
@@ -46,7 +68,7 @@ void CReceiveQueue::DispatchQueue()
         uint8_t* scratch = m_InflateBuffers[m_DeliveryDepth].get();
         OpenedPackage opened = OpenPackage(package.data.get(), package.length, m_Settings.crc, scratch);
         if (opened.check == PackageCheck::Close) {
-            m_Corrupt();
+            RunGuarded("corrupt package", m_Corrupt);
             continue;
         }
         if (opened.check == PackageCheck::Drop)
@@ -57,8 +79,15 @@ void CReceiveQueue::DispatchQueue()
             size_t& depth;
             ~DepthGuard() { --depth; }
         } guard{m_DeliveryDepth};
-        m_Deliver(opened.data, opened.length, package.rawLength);
+        RunGuarded("package delivery", [&] { m_Deliver(opened.data, opened.length, package.rawLength); });
     }
+}
+
+void CReceiveQueue::Reset()
+{
+    m_Queue.clear();
+    m_RecvBuffer.Clear();
+    m_DispatchEnabled = true;
 }
 
 void CReceiveQueue::ResumeDispatch()

@@ -4,13 +4,16 @@
 //
 // Input: one flag byte (bit 0 variable-length prefix, bit 1 CRC, bit 2 start
 // paused), then records of one piece-size byte and that many stream bytes
-// (a size byte of 0 resumes dispatch instead).
+// (a size byte of 0 resumes dispatch instead). A package whose body starts
+// with 0xEE makes the handler throw, as a handler that fails to read would;
+// the queue must carry on with what follows.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "qnp/frame.h"
 #include "qnp/receive_queue.h"
+#include "qnp/streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -29,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();
             for (size_t i = 0; i < length; ++i)
                 checksum += package[i];
+            if (length > 2 && package[2] == 0xEE)
+                throw qnp::biosexception{1};
         },
         [&] { usable = false; });
     if (data[0] & 4)

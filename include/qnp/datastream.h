@@ -21,6 +21,10 @@ public:
     // Throws CException ("CDataStream::Pop fail") when n exceeds Size().
     void Pop(size_t n);
     void Clear();
+    // Gives back memory beyond capacity: when the buffer is larger, it is
+    // reallocated to capacity bytes (or to Size() when more is unread), the
+    // unread data moved to its front.
+    void ShrinkTo(size_t capacity);
 
 private:
     std::unique_ptr<uint8_t[]> m_Buffer;

@@ -9,6 +9,11 @@
 // before it is delivered, nothing of the receive buffer is held across a
 // delivery, and each nesting level of delivery has its own inflate buffer,
 // so a nested delivery never overwrites a package a handler is still reading.
+//
+// Exceptions: an exception out of the owner's callbacks ends that one
+// package (it is logged and dropped); the packages queued or buffered behind
+// it are still delivered in the same call, so nothing already received is
+// lost or left waiting for the next read.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,14 +56,25 @@ public:
     void ClearQueue() { m_Queue.clear(); }
     // Empties the receive buffer (the queue stays).
     void ClearBuffer() { m_RecvBuffer.Clear(); }
+    // Gives back receive buffer memory beyond capacity bytes (unread bytes stay).
+    void ShrinkBuffer(size_t capacity) { m_RecvBuffer.ShrinkTo(capacity); }
+    // Empties queue and buffer and enables dispatch: the state of a fresh
+    // connection, whatever the previous one left paused.
+    void Reset();
     void PauseDispatch() { m_DispatchEnabled = false; }
     void ResumeDispatch();
 
     size_t QueuedCount() const { return m_Queue.size(); }
     size_t BufferedSize() const { return m_RecvBuffer.Size(); }
+    size_t BufferCapacity() const { return m_RecvBuffer.Capacity(); }
+    bool IsDispatchEnabled() const { return m_DispatchEnabled; }
     uint32_t PackagesReceived() const { return m_PackagesReceived; }
 
 private:
+    // Runs one of the owner's callbacks; an exception out of it is logged and dropped.
+    template <typename Callback>
+    void RunGuarded(const char* what, Callback&& callback);
+
     const FrameSettings& m_Settings;
     CCipherStep* m_Cipher;
     DeliverFunction m_Deliver;

@@ -4,11 +4,40 @@
 #include "platform/net/client_socket.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/net/resolve_host.h"
 #include "qnp/log.h"
 #include "qnp/messages_control.h"
 #include "util/ipv4.h"
+
+namespace {
+
+// Lets crypt read its key words from in, all or nothing: the cipher reads
+// straight into its keys, so they are saved first and put back when the body
+// ends early or does not read. False in that case.
+bool ReadCipherKeys(qnp::ICrypt& crypt, qnp::bistream& in)
+{
+    std::vector<uint8_t> saved(PACKAGE_BUFFER_LEN);
+    size_t savedLength = 0;
+    try {
+        qnp::bostream out(saved.data(), saved.size());
+        crypt.write(out);
+        savedLength = static_cast<size_t>(out.tell());
+    } catch (...) {
+        return false;
+    }
+    try {
+        crypt.read(in);
+        return true;
+    } catch (...) {
+        qnp::bistream back(saved.data(), savedLength);
+        crypt.read(back);
+        return false;
+    }
+}
+
+}  // namespace
 
 CClientSocket::CClientSocket(const std::wstring& name, HWND owner, qnp::ICrypt* crypt, int mode, int maxLength,
                              bool encrypt, bool varLength, IClock& clock)
@@ -60,16 +89,19 @@ void CClientSocket::Connect(const std::string& host, uint16_t port)
     ++m_ConnectGeneration;
     m_TcpState = 0;
 
-    ClearQueue();
+    // Empty queue and buffers, and dispatch on again: a pause the previous
+    // connection left behind must not hold back this one's first replies.
+    m_Received.Reset();
+    m_Received.ShrinkBuffer(RETAINED_BUFFER_LEN);
     m_SendBuffer.Clear();
-    m_Received.ClearBuffer();
+    m_SendBuffer.ShrinkTo(RETAINED_BUFFER_LEN);
     m_Cipher.m_Negotiated = false;
     m_Cipher.m_UseAES = false;
     m_Settings.crc = false;
     m_NotifyOnClose = true;
     m_Settings.compressMode = 0;
     m_Settings.compressLevel = 7;
-    m_LastKeepAlive = m_Clock.Now();
+    m_LastKeepAlive = m_Clock.GetTickCount();
 
     m_PeerName = host;
     m_Host = IsNumericHost(host) ? host : ResolveHost(host);
@@ -86,6 +118,19 @@ void CClientSocket::Connect(const std::string& host, uint16_t port)
 
 void CClientSocket::Close(bool notify)
 {
+    CloseConnection(notify, CLOSE_NORMAL);
+}
+
+void CClientSocket::CloseOnBadInput(const char* why)
+{
+    if (m_Socket == INVALID_SOCKET)
+        return;
+    Log(3, "%s: %s from %s; connection closed", "CClientSocket", why, m_PeerName.c_str());
+    CloseConnection(true, CLOSE_ERROR);
+}
+
+void CClientSocket::CloseConnection(bool notify, intptr_t reason)
+{
     if (m_Socket == INVALID_SOCKET)
         return;
     m_State = SOCKSTATE_CLOSED;
@@ -93,8 +138,11 @@ void CClientSocket::Close(bool notify)
     CloseSocket(m_Socket);
     m_Socket = INVALID_SOCKET;
     m_TcpState = 0;
+    // Unread bytes stay until the next connect; memory beyond them goes back.
+    m_Received.ShrinkBuffer(RETAINED_BUFFER_LEN);
+    m_SendBuffer.ShrinkTo(RETAINED_BUFFER_LEN);
     if (notify)
-        Notify(SOCKNOTIFY_CLOSED, {CLOSE_NORMAL});
+        Notify(SOCKNOTIFY_CLOSED, {reason});
 }
 
 void CClientSocket::CloseOnError()
@@ -130,11 +178,17 @@ void CClientSocket::OnSelectEvent(WPARAM wParam, LPARAM lParam)
         m_TcpState = 1;
         WSAAsyncSelect(m_Socket, m_Owner, WM_SOCKET_SELECT, FD_READ | FD_WRITE | FD_CLOSE);
         m_State = SOCKSTATE_CONNECTED;
-        m_LastKeepAlive = m_Clock.Now();
+        m_LastKeepAlive = m_Clock.GetTickCount();
     } else if (event & FD_CLOSE) {
+        // What came before the close is read and delivered first, an event's
+        // share at a time; the connection closes once it is all read.
         m_TcpState = 2;
-        OnRead();
-        if (unchanged())
+        const ReadOutcome outcome = ReadAvailable();
+        if (!unchanged())
+            return;
+        if (outcome == ReadOutcome::LimitReached)
+            PostReadContinuation();
+        else
             Close(m_NotifyOnClose);
     }
 }
@@ -171,35 +225,65 @@ bool CClientSocket::PollHandshake()
 
 bool CClientSocket::OnRead()
 {
-    if (!PollHandshake())
+    switch (ReadAvailable()) {
+    case ReadOutcome::LimitReached:
+        PostReadContinuation();
         return true;
-    uint8_t chunk[READ_CHUNK_LEN];
-    int result = 0;
-    WSASetLastError(0);
-    do {
-        result = m_Tls ? SSL_read(m_Tls.get(), chunk, sizeof chunk) : -1;
-        if (result > 0) {
-            m_Received.Append(chunk, static_cast<size_t>(result));
-            m_BytesReceived += static_cast<uint32_t>(result);
-        }
-    } while (result > 0);
-
-    // Whole packages that came with the peer's close or before a failed read
-    // are still delivered; the caller closes afterwards.
-    if (m_TcpState != 1) {
-        m_Received.ParseReceived();
+    case ReadOutcome::Failed:
         return false;
+    case ReadOutcome::Drained:
+        break;
     }
+    return true;
+}
+
+CClientSocket::ReadOutcome CClientSocket::ReadAvailable()
+{
+    if (!PollHandshake())
+        return ReadOutcome::Drained;  // still handshaking; nothing to read yet
+    const uint64_t generation = m_ConnectGeneration;
+    uint8_t chunk[READ_CHUNK_LEN];
+    size_t taken = 0;
+    int result = 0;
+    while (taken < READ_EVENT_LIMIT) {
+        WSASetLastError(0);
+        const int want = static_cast<int>(std::min(sizeof chunk, READ_EVENT_LIMIT - taken));
+        result = m_Tls ? SSL_read(m_Tls.get(), chunk, want) : -1;
+        if (result <= 0)
+            break;
+        m_Received.Append(chunk, static_cast<size_t>(result));
+        m_BytesReceived += static_cast<uint32_t>(result);
+        taken += static_cast<size_t>(result);
+        // Cut after every chunk: whole packages go out at once, and a length
+        // prefix that announces too much is refused before more is buffered.
+        const bool usable = m_Received.ParseReceived();
+        if (generation != m_ConnectGeneration || m_Socket == INVALID_SOCKET)
+            return ReadOutcome::Drained;  // a handler closed or reconnected meanwhile
+        if (!usable) {
+            CloseOnBadInput("package announced above the limit");
+            return ReadOutcome::Failed;
+        }
+    }
+    if (result > 0)
+        return ReadOutcome::LimitReached;
+    if (m_TcpState != 1)
+        return ReadOutcome::Failed;  // the peer has closed
     if (result < 0) {
         int error = TlsLastError(m_Tls.get(), result);
         if (error == WSAENOTCONN)
-            return true;
-        if (error != WSAEWOULDBLOCK) {
-            m_Received.ParseReceived();
-            return false;
-        }
+            return ReadOutcome::Drained;
+        if (error != WSAEWOULDBLOCK)
+            return ReadOutcome::Failed;
     }
-    return m_Received.ParseReceived();
+    return ReadOutcome::Drained;
+}
+
+void CClientSocket::PostReadContinuation()
+{
+    if (m_Socket == INVALID_SOCKET)
+        return;
+    const long event = m_TcpState == 1 ? FD_READ : FD_CLOSE;
+    PostMessage(m_Owner, WM_SOCKET_SELECT, m_Socket, WSAMAKESELECTREPLY(event, 0));
 }
 
 bool CClientSocket::Flush()
@@ -237,12 +321,13 @@ bool CClientSocket::IsConnected() const
 
 void CClientSocket::SendCheckAct()
 {
-    const int64_t now = m_Clock.Now();
-    if (now - m_LastKeepAlive < KEEP_ALIVE_SECONDS || !m_AutoKeepAlive || !IsConnected() ||
+    // Tick counts wrap; their unsigned difference does not mind.
+    const DWORD now = m_Clock.GetTickCount();
+    if (now - m_LastKeepAlive < KEEP_ALIVE_INTERVAL_MS || !m_AutoKeepAlive || !IsConnected() ||
         (m_State != SOCKSTATE_READY && m_State != SOCKSTATE_LOGIN))
         return;
     qnp::CCheckAct keepAlive;
-    keepAlive.tick = m_Clock.GetTickCount();
+    keepAlive.tick = now;
     SendProtocol(keepAlive);
     m_LastKeepAlive = now;
 }
@@ -256,18 +341,27 @@ bool CClientSocket::HandleCryptProtocol(uint16_t id, qnp::bistream& in)
         // close; they must not report a closed connection ready again.
         if (m_State == SOCKSTATE_CLOSED)
             return true;
-        if (m_Crypt && IsProtocolAllowed(*m_Crypt))
-            m_Crypt->read(in);
+        if (m_Crypt && IsProtocolAllowed(*m_Crypt) && !ReadCipherKeys(*m_Crypt, in)) {
+            CloseOnBadInput("key words cut short");
+            return true;
+        }
         m_State = SOCKSTATE_READY;
         m_Cipher.m_Negotiated = true;
         Notify(SOCKNOTIFY_READY);
         return true;
     }
     if (id == qnp::PID_RESPCRYPTVER) {
+        // Read whole before anything changes: a body cut short closes the
+        // connection and leaves no half-begun exchange behind.
+        qnp::CRespCryptVer server;
+        try {
+            server.read(in);
+        } catch (const qnp::biosexception&) {
+            CloseOnBadInput("crypt version cut short");
+            return true;
+        }
         const uint16_t own = m_Crypt ? m_Crypt->version() : 0;
         m_State = SOCKSTATE_WAITCRYPT;
-        qnp::CRespCryptVer server;
-        server.read(in);
         if (server.version != own) {
             Notify(SOCKNOTIFY_CRYPTVER);
             Close(true);

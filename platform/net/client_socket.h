@@ -16,12 +16,24 @@
 //   error event   only the socket closes (and its TLS object is freed);
 //                 SOCKNOTIFY_CLOSED with CLOSE_ERROR; the state byte stays
 //                 until the next connect event
+//   bad input     a package announced above MAX_PACKAGE_LEN, or a crypt
+//                 exchange message too short to read: SOCKSTATE_CLOSED and
+//                 SOCKNOTIFY_CLOSED with CLOSE_ERROR
 // A TLS handshake that fails for good (certificate, name, protocol) ends like
-// an error event.
+// an error event. Every connect starts with dispatch enabled, whatever the
+// previous connection left paused.
+//
+// Reading: one read event takes at most READ_EVENT_LIMIT bytes from TLS,
+// cutting and delivering the whole packages after every chunk, so an
+// oversized announcement is refused with at most one chunk buffered. When
+// the limit ends an event, the connection posts itself the next one (bytes
+// held inside TLS wake no socket notifier), and the event loop runs what
+// else waits in between.
 //
 // Keep-alive: SendCheckAct, called about once a second, sends CCheckAct when
 // 40 seconds have passed since the last one (or the connect) in
-// SOCKSTATE_READY or SOCKSTATE_LOGIN.
+// SOCKSTATE_READY or SOCKSTATE_LOGIN. The interval is measured on the
+// clock's tick count, which only moves forward; calendar time may be set back.
 //
 // Thread affinity: the UI thread. Notifications are sent synchronously, so
 // the owner's handlers run inside OnSelectEvent, SendProtocol, PollHandshake
@@ -36,6 +48,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/win32.h"
+#include "platform/net/IClientSocket.h"
 #include "platform/net/socket_notify.h"
 #include "platform/net/tls_transport.h"
 #include "platform/net/winsock.h"
@@ -48,59 +61,63 @@
 
 // Longest FlushWait before it gives up on a peer that stopped reading.
 constexpr DWORD FLUSH_WAIT_LIMIT_MS = 2000;
-constexpr int64_t KEEP_ALIVE_SECONDS = 40;
+constexpr DWORD KEEP_ALIVE_INTERVAL_MS = 40000;
+// Most bytes one read event takes from TLS.
+constexpr size_t READ_EVENT_LIMIT = 64 * 1024;
+// Buffer memory a closed or fresh connection keeps.
+constexpr size_t RETAINED_BUFFER_LEN = 64 * 1024;
 
-class CClientSocket {
+class CClientSocket : public IClientSocket {
 public:
     // crypt is owned from here on. mode is always 1 and encrypt always off,
     // whatever is passed; without the variable-length prefix maxLength is
     // capped at FIXED_PREFIX_LIMIT. clock must outlive the connection.
     CClientSocket(const std::wstring& name, HWND owner, qnp::ICrypt* crypt, int mode, int maxLength, bool encrypt,
                   bool varLength, IClock& clock = SystemClock());
-    ~CClientSocket();
+    ~CClientSocket() override;
     CClientSocket(const CClientSocket&) = delete;
     CClientSocket& operator=(const CClientSocket&) = delete;
 
     // Transport.
-    void Connect(const std::string& host, uint16_t port);
-    void Close(bool notify);
+    void Connect(const std::string& host, uint16_t port) override;
+    void Close(bool notify) override;
     void OnSelectEvent(WPARAM wParam, LPARAM lParam);
     bool OnRead();
     bool Flush();
     bool PollHandshake();
     void FlushWait();
-    bool IsConnected() const;
-    void SendCheckAct();
-    bool HandleCryptProtocol(uint16_t id, qnp::bistream& in);
-    uint8_t GetState() const { return m_State; }
-    void SetState(uint8_t state) { m_State = state; }
-    std::string GetHost() const { return m_Host; }
-    uint16_t GetPort() const { return m_Port; }
+    bool IsConnected() const override;
+    void SendCheckAct() override;
+    bool HandleCryptProtocol(uint16_t id, qnp::bistream& in) override;
+    uint8_t GetState() const override { return m_State; }
+    void SetState(uint8_t state) override { m_State = state; }
+    std::string GetHost() const override { return m_Host; }
+    uint16_t GetPort() const override { return m_Port; }
     SOCKET GetSocket() const { return m_Socket; }
-    const std::wstring& GetName() const { return m_Name; }
+    const std::wstring& GetName() const override { return m_Name; }
 
     // Frame, send and receive.
-    bool SendProtocol(const qnp::IProtocol& message);
-    bool SendJSON(uint16_t subId, const std::string& text);
+    bool SendProtocol(const qnp::IProtocol& message) override;
+    bool SendJSON(uint16_t subId, const std::string& text) override;
     bool AppendSend(const uint8_t* bytes, size_t n);
     PackageLength ParseLength(const uint8_t* bytes, size_t count) const;
     bool ParseReceived() { return m_Received.ParseReceived(); }
     void DispatchQueue() { m_Received.DispatchQueue(); }
     void ClearQueue() { m_Received.ClearQueue(); }
-    void PauseDispatch() { m_Received.PauseDispatch(); }
-    void ResumeDispatch() { m_Received.ResumeDispatch(); }
+    void PauseDispatch() override { m_Received.PauseDispatch(); }
+    void ResumeDispatch() override { m_Received.ResumeDispatch(); }
     // Valid only during a WM_SOCKET_NOTIFY call; index 0 may carry a pointer.
     intptr_t GetParam(int index) const;
     bool IsVarLength() const { return m_Settings.varLength; }
     bool IsCRC() const { return m_Settings.crc; }
-    void SetCRC(bool crc) { m_Settings.crc = crc; }
-    void SetCompressMode(int mode) { m_Settings.compressMode = mode; }
-    void SetCompressLevel(int level) { m_Settings.compressLevel = level; }
-    void SetCryptNegotiated(bool negotiated) { m_Cipher.m_Negotiated = negotiated; }
-    void SetAES(bool useAES) { m_Cipher.m_UseAES = useAES; }
-    AesContext* GetSendAES() { return &m_Cipher.m_SendAES; }
-    AesContext* GetRecvAES() { return &m_Cipher.m_RecvAES; }
-    bool IsProtocolAllowed(const qnp::IProtocol& message) const;
+    void SetCRC(bool crc) override { m_Settings.crc = crc; }
+    void SetCompressMode(int mode) override { m_Settings.compressMode = mode; }
+    void SetCompressLevel(int level) override { m_Settings.compressLevel = level; }
+    void SetCryptNegotiated(bool negotiated) override { m_Cipher.m_Negotiated = negotiated; }
+    void SetAES(bool useAES) override { m_Cipher.m_UseAES = useAES; }
+    AesContext* GetSendAES() override { return &m_Cipher.m_SendAES; }
+    AesContext* GetRecvAES() override { return &m_Cipher.m_RecvAES; }
+    bool IsProtocolAllowed(const qnp::IProtocol& message) const override;
 
     // Statistics.
     uint32_t GetBytesSent() const { return m_BytesSent; }
@@ -108,8 +125,27 @@ public:
     uint32_t GetPackagesSent() const { return m_PackagesSent; }
     uint32_t GetPackagesReceived() const { return m_Received.PackagesReceived(); }
     size_t GetPendingSendSize() const { return m_SendBuffer.Size(); }
+    size_t GetReceiveCapacity() const { return m_Received.BufferCapacity(); }
 
 private:
+    enum class ReadOutcome {
+        Drained,       // TLS has nothing more for now (or a handler closed or reconnected)
+        LimitReached,  // READ_EVENT_LIMIT bytes taken; more may be waiting
+        Failed,        // the read failed or the peer has closed
+    };
+    // Reads and cuts up to READ_EVENT_LIMIT bytes. A stream announcing an
+    // oversized package is closed here with CLOSE_ERROR (and reads as Failed).
+    ReadOutcome ReadAvailable();
+    // Posts the event that carries on reading where the limit stopped this
+    // one. It is posted whatever the socket notifier may report as well: a
+    // read event that finds nothing costs one empty TLS read.
+    void PostReadContinuation();
+    // Closes for input the connection cannot use: SOCKSTATE_CLOSED and
+    // CLOSE_ERROR. Nothing happens when the socket is already closed.
+    void CloseOnBadInput(const char* why);
+    // Close with the given reason when notify is set.
+    void CloseConnection(bool notify, intptr_t reason);
+
     // Sends code to the owner with the given leading parameters. A handler may
     // run a nested message loop that delivers further notifications; the
     // parameters in place before this one come back afterwards, so an outer
@@ -134,7 +170,7 @@ private:
     bool m_NotifyOnClose = true;
     int m_TcpState = 0;  // 0 not connected, 1 connected, 2 closed by the peer
     bool m_AutoKeepAlive = true;
-    int64_t m_LastKeepAlive = 0;
+    DWORD m_LastKeepAlive = 0;  // tick count of the last keep-alive or connection event
     static constexpr size_t NOTIFY_PARAM_COUNT = 11;
     std::array<intptr_t, NOTIFY_PARAM_COUNT> m_NotifyParams{};
     std::string m_Host;      // dotted address after resolution

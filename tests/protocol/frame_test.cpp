@@ -37,7 +37,7 @@ Bytes Frame(uint16_t id, const Bytes& body, const FrameSettings& settings, bool 
     size_t offset = PackageIdOffset(settings);
     work[offset] = static_cast<uint8_t>(id);
     work[offset + 1] = static_cast<uint8_t>(id >> 8);
-    std::memcpy(work.data() + offset + 2, body.data(), body.size());
+    std::copy(body.begin(), body.end(), work.begin() + static_cast<long>(offset) + 2);
     auto package = SealPackage(work.data(), 2 + body.size(), compressible, settings, nullptr);
     return Bytes(package.begin(), package.end());
 }
@@ -180,8 +180,38 @@ TEST(DataStream, AppendCompactsBeforeItGrowsAndPopRewinds)
 
     stream.Pop(27);
     EXPECT_EQ(stream.Size(), 0u);
-    stream.Append(third.data(), 32);
+    Bytes fourth = Body(32, 9);
+    stream.Append(fourth.data(), fourth.size());
     EXPECT_EQ(stream.Capacity(), 32u);  // the emptied buffer starts over at the front
+}
+
+TEST(DataStream, ShrinkGivesBackMemoryAndKeepsTheUnreadBytes)
+{
+    struct Case {
+        const char* name;
+        size_t unread;
+        size_t limit;
+        size_t capacity;
+    };
+    const Case cases[] = {
+        {"unread_below_the_limit", 100, 64, 100},
+        {"unread_within_the_limit", 40, 64, 64},
+        {"empty", 0, 64, 64},
+        {"already_small_enough", 0, 4096, 1024},
+    };
+    for (const auto& c : cases) {
+        CDataStream stream(8);
+        Bytes bytes = Body(1000);
+        stream.Append(bytes.data(), bytes.size());  // capacity 1024
+        stream.Pop(bytes.size() - c.unread);
+        stream.ShrinkTo(c.limit);
+        EXPECT_EQ(stream.Capacity(), c.capacity) << c.name;
+        ASSERT_EQ(stream.Size(), c.unread) << c.name;
+        EXPECT_EQ(Bytes(stream.Data(), stream.Data() + stream.Size()), Bytes(bytes.end() - static_cast<long>(c.unread), bytes.end()))
+            << c.name;
+        stream.Append(bytes.data(), 10);  // still usable
+        EXPECT_EQ(stream.Size(), c.unread + 10) << c.name;
+    }
 }
 
 TEST(DataStream, PopBeyondTheDataFailsWithTypedException)
@@ -348,6 +378,79 @@ TEST(ReceiveQueue, NestedDeliveryLeavesTheOuterPackageIntact)
     EXPECT_EQ(outerAfterNested, IdAndBody(1, Repetitive(500)));
 }
 
+// A handler that throws loses its own package only: what is queued or
+// buffered behind it is still delivered in the same call, and the stream
+// stays usable.
+TEST(ReceiveQueue, AThrowingHandlerLosesOnlyItsOwnPackage)
+{
+    struct Case {
+        const char* name;
+        bool paused;     // the packages wait in the queue until resumed
+        bool corruptThrows;
+    };
+    const Case cases[] = {
+        {"while_cutting", false, false},
+        {"on_resume", true, false},
+        {"close_handler_throws_on_a_corrupt_package", false, true},
+    };
+    for (const auto& c : cases) {
+        FrameSettings settings = Settings(true, true);
+        std::vector<uint16_t> attempted;
+        CReceiveQueue queue{settings, nullptr,
+                            [&](const uint8_t* data, size_t, size_t) {
+                                uint16_t id = static_cast<uint16_t>(data[0] | data[1] << 8);
+                                attempted.push_back(id);
+                                if (id == 2)
+                                    throw qnp::biosexception{1};
+                            },
+                            [&] {
+                                attempted.push_back(0);
+                                throw CException("test", "close failed");
+                            }};
+        Bytes stream;
+        for (uint16_t id : {1, 2, 3}) {
+            Bytes package = Frame(id, Body(20), settings);
+            if (c.corruptThrows && id == 2)
+                package.back() ^= 1;
+            stream.insert(stream.end(), package.begin(), package.end());
+        }
+        Bytes fourth = Frame(4, Body(5), settings);
+        stream.insert(stream.end(), fourth.begin(), fourth.begin() + 3);  // the start of one more
+        if (c.paused)
+            queue.PauseDispatch();
+        queue.Append(stream.data(), stream.size());
+        EXPECT_TRUE(queue.ParseReceived()) << c.name;
+        if (c.paused) {
+            EXPECT_TRUE(attempted.empty()) << c.name;
+            queue.ResumeDispatch();
+        }
+        const std::vector<uint16_t> expected = c.corruptThrows ? std::vector<uint16_t>{1, 0, 3} : std::vector<uint16_t>{1, 2, 3};
+        EXPECT_EQ(attempted, expected) << c.name;
+        EXPECT_EQ(queue.QueuedCount(), 0u) << c.name;
+        EXPECT_EQ(queue.BufferedSize(), 3u) << c.name;
+
+        queue.Append(fourth.data() + 3, fourth.size() - 3);
+        EXPECT_TRUE(queue.ParseReceived()) << c.name;
+        EXPECT_EQ(attempted.back(), 4) << c.name;
+    }
+}
+
+TEST(ReceiveQueue, ResetEmptiesEverythingAndEnablesDispatch)
+{
+    Receiver receiver(Settings(true));
+    receiver.queue.PauseDispatch();
+    Bytes stream = Frame(1, Body(4), receiver.settings);
+    stream.push_back(9);  // part of a next package
+    EXPECT_TRUE(receiver.Feed(stream));
+    ASSERT_EQ(receiver.queue.QueuedCount(), 1u);
+    receiver.queue.Reset();
+    EXPECT_EQ(receiver.queue.QueuedCount(), 0u);
+    EXPECT_EQ(receiver.queue.BufferedSize(), 0u);
+    EXPECT_TRUE(receiver.queue.IsDispatchEnabled());
+    EXPECT_TRUE(receiver.Feed(Frame(2, Body(4), receiver.settings)));
+    ASSERT_EQ(receiver.delivered.size(), 1u);
+    EXPECT_EQ(receiver.delivered[0], IdAndBody(2, Body(4)));
+}
 
 // The cipher step is switched off in every connection but stays whole: a
 // package sealed with it on comes back through a receiver keyed to match.

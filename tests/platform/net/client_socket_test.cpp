@@ -1,6 +1,7 @@
 // CClientSocket against a loopback TLS peer with a CA made at test time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -194,7 +195,7 @@ TEST(ClientSocket, ConnectsThatFailEndAsErrorsAndKeepTheStateByte)
     }
 }
 
-TEST(ClientSocket, KeepAliveEveryFortySecondsOnTheDrivenClock)
+TEST(ClientSocket, KeepAliveEveryFortySecondsOfTicksWhateverTheCalendarDoes)
 {
     CTlsTestPeer peer(Certs().good.certFile, Certs().good.keyFile);
     std::vector<uint32_t> ticks;  // written by the peer's thread until tickCount says 3
@@ -208,34 +209,40 @@ TEST(ClientSocket, KeepAliveEveryFortySecondsOnTheDrivenClock)
                 ++tickCount;
             }
     });
+    // The tick count wraps 65.5 s after the connect.
+    const DWORD connectTick = 0xFFFF0000u;
     Client client(5000);
+    client.clock.SetTickCount(connectTick);
     client.socket.Connect("127.0.0.1", peer.Port());
     ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_READY));
 
     struct Step {
-        int64_t now;
+        const char* name;
+        DWORD sinceConnect;  // milliseconds
+        int64_t now;         // calendar seconds
         uint8_t state;
         uint32_t packagesSent;
     };
     const Step steps[] = {
-        {5039, SOCKSTATE_LOGIN, 0},      // 39 s after the connect: not yet
-        {5040, SOCKSTATE_LOGIN, 1},      // 40 s: one leaves
-        {5079, SOCKSTATE_READY, 1},      // other traffic or not, the next is 40 s later
-        {5080, SOCKSTATE_READY, 2},
-        {5200, SOCKSTATE_CONNECTED, 2},  // never while the handshake state shows
-        {5201, SOCKSTATE_LOGIN, 3},
+        {"39.999_s_not_yet", 39999, 5039, SOCKSTATE_LOGIN, 0},
+        {"40_s_one_leaves", 40000, 5040, SOCKSTATE_LOGIN, 1},
+        {"next_not_before_40_s_more", 79999, 5079, SOCKSTATE_READY, 1},
+        {"calendar_set_back_an_hour_across_the_tick_wrap", 80000, 1480, SOCKSTATE_READY, 2},
+        {"calendar_jump_forward_hurries_nothing", 81000, 90000, SOCKSTATE_READY, 2},
+        {"never_while_the_handshake_state_shows", 200000, 90119, SOCKSTATE_CONNECTED, 2},
+        {"due_again_in_a_ready_state", 201000, 90120, SOCKSTATE_LOGIN, 3},
     };
     for (const auto& step : steps) {
         client.clock.SetNow(step.now);
-        client.clock.SetTickCount(static_cast<DWORD>(step.now * 7));
+        client.clock.SetTickCount(connectTick + step.sinceConnect);
         client.socket.SetState(step.state);
         client.socket.SendCheckAct();
-        EXPECT_EQ(client.socket.GetPackagesSent(), step.packagesSent) << step.now;
+        EXPECT_EQ(client.socket.GetPackagesSent(), step.packagesSent) << step.name;
     }
     EXPECT_TRUE(PumpUntil([&] { return tickCount == 3; }));
     client.socket.Close(false);
     peer.Finish();
-    EXPECT_EQ(ticks, (std::vector<uint32_t>{5040 * 7, 5080 * 7, 5201 * 7}));
+    EXPECT_EQ(ticks, (std::vector<uint32_t>{connectTick + 40000, connectTick + 80000, connectTick + 201000}));
 }
 
 TEST(ClientSocket, CloseNotifiesOnceAndAReconnectHandshakesAfresh)
@@ -293,8 +300,8 @@ TEST(ClientSocket, NestedDeliveryLeavesTheOuterHandlersParametersIntact)
         connection.ReadPackage(id, body);  // until the client closes
     });
     Client client;
-    client.socket.PauseDispatch();
     client.socket.Connect("127.0.0.1", peer.Port());
+    client.socket.PauseDispatch();  // every connect starts with dispatch on
     ASSERT_TRUE(PumpUntil([&] { return client.socket.GetPackagesReceived() == 2; }));
 
     auto params = [&] {
@@ -314,6 +321,7 @@ TEST(ClientSocket, NestedDeliveryLeavesTheOuterHandlersParametersIntact)
     ASSERT_EQ(client.owner.Count(SOCKNOTIFY_PACKET), 2);
     EXPECT_EQ(client.owner.m_Notes.back().id, 102);
     EXPECT_EQ(client.owner.m_Notes.back().body, Bytes({2, 2}));
+    ASSERT_EQ(outerBefore.size(), 3u);
     EXPECT_EQ(outerAfter, outerBefore);
     EXPECT_EQ(outerBefore[1], 3);  // id and the one body byte
     EXPECT_EQ(outerBodyAfter, 1);
@@ -367,6 +375,183 @@ TEST(ClientSocket, FlushWaitGivesUpWhenThePeerStopsReading)
     clientDone = true;
     client.socket.Close(false);
     peer.Finish();
+}
+
+// Waits, without pumping the client's events, until the peer has written
+// bytes or its writes stall on full socket buffers, so that the client's next
+// read event finds a backlog.
+void WaitForPeerBacklog(const std::atomic<size_t>& written, size_t bytes)
+{
+    size_t last = 0;
+    int stalledRounds = 0;
+    for (int round = 0; round < 3000 && written < bytes && stalledRounds < 200; ++round) {
+        Sleep(1);
+        const size_t now = written;
+        stalledRounds = now == last ? stalledRounds + 1 : 0;
+        last = now;
+    }
+}
+
+uint32_t SequenceOf(const Bytes& body)
+{
+    return body.size() < 4 ? ~0u : body[0] | body[1] << 8 | body[2] << 16 | static_cast<uint32_t>(body[3]) << 24;
+}
+
+TEST(ClientSocket, AFloodIsReadABoundedShareAtATimeAndArrivesInOrder)
+{
+    constexpr uint32_t FLOOD_PACKAGES = 1500;
+    constexpr uint16_t FLOOD_ID = 300;
+    struct Case {
+        const char* name;
+        bool peerClosesAfterwards;
+    };
+    for (const Case& c : {Case{"peer_stays_open", false}, Case{"peer_closes_behind_the_flood", true}}) {
+        CTlsTestPeer peer(Certs().good.certFile, Certs().good.keyFile);
+        std::atomic<size_t> written{0};
+        peer.Serve([&](CPeerConnection& connection) {
+            for (uint32_t sequence = 0; sequence < FLOOD_PACKAGES; ++sequence) {
+                Bytes body(1000, static_cast<uint8_t>(sequence));
+                for (int i = 0; i < 4; ++i)
+                    body[static_cast<size_t>(i)] = static_cast<uint8_t>(sequence >> (8 * i));
+                if (!connection.SendPackage(FLOOD_ID, body))
+                    return;
+                written += body.size();
+            }
+            uint16_t id;
+            Bytes body;
+            if (!c.peerClosesAfterwards)
+                connection.ReadPackage(id, body);  // until the client closes
+        });
+        Client client;
+        client.socket.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_READY)) << c.name;
+        WaitForPeerBacklog(written, 512 * 1024);
+        ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_PACKET, FLOOD_PACKAGES)) << c.name;
+        if (c.peerClosesAfterwards) {
+            ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_CLOSED)) << c.name;
+            EXPECT_EQ(client.owner.m_Notes.back().param0, CLOSE_NORMAL) << c.name;
+        }
+
+        std::vector<uint32_t> sequences;
+        for (const auto& note : client.owner.m_Notes)
+            if (note.code == SOCKNOTIFY_PACKET && note.id == FLOOD_ID)
+                sequences.push_back(SequenceOf(note.body));
+        ASSERT_EQ(sequences.size(), FLOOD_PACKAGES) << c.name;
+        for (uint32_t i = 0; i < FLOOD_PACKAGES; ++i)
+            ASSERT_EQ(sequences[i], i) << c.name;
+
+        const auto& perEvent = client.owner.m_BytesPerEvent;
+        EXPECT_LE(*std::max_element(perEvent.begin(), perEvent.end()), READ_EVENT_LIMIT) << c.name;
+        EXPECT_GE(std::count(perEvent.begin(), perEvent.end(), READ_EVENT_LIMIT), 1) << c.name << ": no backlog";
+        EXPECT_LE(client.owner.m_LargestReceiveCapacity, RETAINED_BUFFER_LEN) << c.name;
+        client.socket.Close(false);
+        EXPECT_LE(client.socket.GetReceiveCapacity(), RETAINED_BUFFER_LEN) << c.name;
+        peer.Finish();
+    }
+}
+
+TEST(ClientSocket, APackageAnnouncedAboveTheLimitClosesAsAnErrorAtItsPrefix)
+{
+    struct Case {
+        const char* name;
+        Bytes prefix;
+    };
+    const Case cases[] = {
+        {"two_gigabytes", {0xFF, 0x00, 0x00, 0x00, 0x80}},
+        {"one_byte_above_the_limit", {0xFF, 0xFC, 0xEF, 0x00, 0x00}},  // 5 + 61436 = 61441
+    };
+    const Bytes greeting = {1, 2, 3};
+    for (const auto& c : cases) {
+        CTlsTestPeer peer(Certs().good.certFile, Certs().good.keyFile);
+        std::atomic<size_t> written{0};
+        peer.Serve([&](CPeerConnection& connection) {
+            if (!connection.SendPackage(101, greeting) || !connection.SendRaw(c.prefix))
+                return;
+            // What the announced package would hold, until the client hangs up.
+            const Bytes filler(16 * 1024, 0x5A);
+            while (written < (8u << 20) && connection.SendRaw(filler))
+                written += filler.size();
+        });
+        Client client;
+        client.socket.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_READY)) << c.name;
+        WaitForPeerBacklog(written, 512 * 1024);
+        ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_CLOSED)) << c.name;
+        peer.Finish();
+
+        EXPECT_EQ(client.owner.Codes(), (std::vector<WPARAM>{SOCKNOTIFY_READY, SOCKNOTIFY_PACKET, SOCKNOTIFY_CLOSED}))
+            << c.name;
+        EXPECT_EQ(client.owner.m_Notes[1].body, greeting) << c.name;
+        EXPECT_EQ(client.owner.m_Notes.back().param0, CLOSE_ERROR) << c.name;
+        EXPECT_EQ(client.socket.GetState(), SOCKSTATE_CLOSED) << c.name;
+        // The greeting (1 + 2 + 3 bytes) and the prefix, and at most one chunk behind them.
+        EXPECT_LE(client.socket.GetBytesReceived(), 6 + c.prefix.size() + READ_CHUNK_LEN) << c.name;
+        EXPECT_LE(client.owner.m_LargestReceiveCapacity, 2 * READ_CHUNK_LEN) << c.name;
+    }
+}
+
+TEST(ClientSocket, AConnectDeliversAgainWhatAPausedConnectionHeldBack)
+{
+    CTlsTestPeer peer(Certs().good.certFile, Certs().good.keyFile);
+    auto greetThenHoldOpen = [](CPeerConnection& connection) {
+        connection.SendPackage(7, {'v'});
+        uint16_t id;
+        Bytes body;
+        connection.ReadPackage(id, body);
+    };
+    peer.Serve(greetThenHoldOpen);
+    Client client;
+    client.socket.Connect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_PACKET));
+    // A deal animation pauses delivery; the connection drops before it ends.
+    client.socket.PauseDispatch();
+    client.socket.Close(false);
+    peer.Finish();
+
+    peer.Serve(greetThenHoldOpen);
+    client.socket.Connect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_PACKET, 2));
+    EXPECT_EQ(client.owner.m_Notes.back().id, 7);
+    client.socket.Close(false);
+    peer.Finish();
+}
+
+TEST(ClientSocket, CryptExchangeCutShortClosesAsAnErrorAndKeepsTheKeys)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint16_t, Bytes>> packages;
+    };
+    const Case cases[] = {
+        {"empty_version", {{qnp::PID_RESPCRYPTVER, {}}}},
+        {"version_of_one_byte", {{qnp::PID_RESPCRYPTVER, {1}}}},
+        {"key_words_cut_short", {{qnp::PID_RESPCRYPTVER, U16(1)}, {qnp::PID_RESPCRYPTCODE, Bytes(10, 9)}}},
+        {"key_words_missing", {{qnp::PID_RESPCRYPTVER, U16(1)}, {qnp::PID_RESPCRYPTCODE, {}}}},
+    };
+    for (const auto& c : cases) {
+        CTlsTestPeer peer(Certs().good.certFile, Certs().good.keyFile);
+        peer.Serve([&](CPeerConnection& connection) {
+            for (const auto& [id, body] : c.packages)
+                connection.SendPackage(id, body);
+            uint16_t id;
+            Bytes body;
+            connection.ReadPackage(id, body);  // until the client closes
+        });
+        auto* crypt = new qnp::CCryptV1;
+        Client client(1000000, crypt);
+        const std::array<uint32_t, 6> keysBefore = crypt->m_Key;
+        client.socket.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_CLOSED)) << c.name;
+        peer.Finish();
+        EXPECT_EQ(client.owner.Codes(), (std::vector<WPARAM>{SOCKNOTIFY_READY, SOCKNOTIFY_CLOSED})) << c.name;
+        // The close is reported from inside the package's own handling, so it is recorded first.
+        auto closed = std::find_if(client.owner.m_Notes.begin(), client.owner.m_Notes.end(),
+                                   [](const Notification& note) { return note.code == SOCKNOTIFY_CLOSED; });
+        ASSERT_NE(closed, client.owner.m_Notes.end()) << c.name;
+        EXPECT_EQ(closed->param0, CLOSE_ERROR) << c.name;
+        EXPECT_EQ(client.socket.GetState(), SOCKSTATE_CLOSED) << c.name;
+        EXPECT_EQ(crypt->m_Key, keysBefore) << c.name;
+    }
 }
 
 }  // namespace

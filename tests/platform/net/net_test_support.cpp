@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +53,10 @@ CTestOwner::CTestOwner()
 {
     m_Window = CreateWindowHandle([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message == WM_SOCKET_SELECT && m_Socket && wParam == m_Socket->GetSocket()) {
+            const uint32_t before = m_Socket->GetBytesReceived();
             m_Socket->OnSelectEvent(wParam, lParam);
+            m_BytesPerEvent.push_back(m_Socket->GetBytesReceived() - before);
+            m_LargestReceiveCapacity = std::max(m_LargestReceiveCapacity, m_Socket->GetReceiveCapacity());
         } else if (message == WM_SOCKET_NOTIFY) {
             auto* socket = reinterpret_cast<CClientSocket*>(lParam);
             Notification note{wParam, socket->GetParam(0), 0, {}};

@@ -45,6 +45,10 @@ public:
 
     CClientSocket* m_Socket = nullptr;  // owned by the test
     std::vector<Notification> m_Notes;
+    // Per select event handled: the bytes it took from TLS, and the largest
+    // receive buffer the connection held afterwards.
+    std::vector<uint32_t> m_BytesPerEvent;
+    size_t m_LargestReceiveCapacity = 0;
     // Runs inside each notification, after it is recorded.
     std::function<void(const Notification&)> m_OnNotify;
 

@@ -31,12 +31,12 @@ int ListenOnLoopback(uint16_t& port)
 
 }  // namespace
 
-void CPeerConnection::SendRaw(const Bytes& bytes)
+bool CPeerConnection::SendRaw(const Bytes& bytes)
 {
-    SSL_write(m_Tls, bytes.data(), static_cast<int>(bytes.size()));
+    return SSL_write(m_Tls, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
 }
 
-void CPeerConnection::SendPackage(uint16_t id, const Bytes& body)
+bool CPeerConnection::SendPackage(uint16_t id, const Bytes& body)
 {
     Bytes work(PACKAGE_WORK_LEN);
     size_t offset = PackageIdOffset(m_Settings);
@@ -44,7 +44,7 @@ void CPeerConnection::SendPackage(uint16_t id, const Bytes& body)
     work[offset + 1] = static_cast<uint8_t>(id >> 8);
     std::copy(body.begin(), body.end(), work.begin() + static_cast<long>(offset) + 2);
     auto package = SealPackage(work.data(), 2 + body.size(), true, m_Settings, nullptr);
-    SendRaw(Bytes(package.begin(), package.end()));
+    return SendRaw(Bytes(package.begin(), package.end()));
 }
 
 bool CPeerConnection::ReadPackage(uint16_t& id, Bytes& body)

@@ -23,8 +23,9 @@ class CPeerConnection {
 public:
     explicit CPeerConnection(SSL* tls) : m_Tls(tls) {}
 
-    void SendPackage(uint16_t id, const Bytes& body);
-    void SendRaw(const Bytes& bytes);
+    // Both false when the stream failed before all was written.
+    bool SendPackage(uint16_t id, const Bytes& body);
+    bool SendRaw(const Bytes& bytes);
     // The next package's id and body; false when the stream ends first.
     bool ReadPackage(uint16_t& id, Bytes& body);
     FrameSettings m_Settings;
