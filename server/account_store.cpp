@@ -194,6 +194,21 @@ AccountChange CAccountStore::SetPassword(const std::string& name, const std::str
     return sqlite3_changes(m_Db) ? AccountChange::Done : AccountChange::NoSuchAccount;
 }
 
+bool CAccountStore::ReplacePasswordHash(const std::string& name, const PasswordHash& old, const PasswordHash& fresh)
+{
+    CStatement update(m_Db, "UPDATE accounts SET salt = ?, hash = ?, iterations = ? "
+                            "WHERE name = ? AND salt = ? AND hash = ? AND iterations = ?");
+    return update.Bind(1, fresh.salt)
+                   .Bind(2, fresh.hash)
+                   .Bind(3, int64_t{fresh.iterations})
+                   .Bind(4, name)
+                   .Bind(5, old.salt)
+                   .Bind(6, old.hash)
+                   .Bind(7, int64_t{old.iterations})
+                   .Step() == SQLITE_DONE &&
+           sqlite3_changes(m_Db) == 1;
+}
+
 AccountChange CAccountStore::SetAccountValue(const std::string& name, const std::string& key,
                                              const std::string& value)
 {

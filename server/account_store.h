@@ -48,6 +48,10 @@ public:
     AccountChange AddAccount(const std::string& name, const std::string& password, uint32_t iterations,
                              uint32_t* uid = nullptr);
     AccountChange SetPassword(const std::string& name, const std::string& password, uint32_t iterations);
+    // Replaces the stored hash by fresh (the same password hashed anew, with
+    // other iterations) only while the stored one is still old, so a password
+    // changed meanwhile is kept. True when replaced.
+    bool ReplacePasswordHash(const std::string& name, const PasswordHash& old, const PasswordHash& fresh);
     // key is one of "disabled", "locked" (0 or 1), "machine" (a machine id,
     // empty for any), "underwrite" (text of at most 60 bytes), "right",
     // "adminright", "viplevel", "orgid", "bhid", "sex", "clothid", "isp"

@@ -80,10 +80,15 @@ void AcceptGuest(CServerSession& session, ServerServices& services)
     Accept(session, player, services);
 }
 
-// Back on the loop after the password check.
+// Back on the loop after the password check. renewed is the password hashed
+// with the configured iterations when the stored hash has others.
 void FinishAccountLogin(uint64_t sessionId, const std::string& account, std::optional<AccountRecord> record,
-                        bool passwordMatches, const std::string& machineId, ServerServices& services)
+                        bool passwordMatches, const std::optional<PasswordHash>& renewed, const std::string& machineId,
+                        ServerServices& services)
 {
+    if (passwordMatches && record && renewed &&
+        services.accounts.ReplacePasswordHash(account, record->password, *renewed))
+        Log(6, "password hash of %s renewed with %u iterations", account, renewed->iterations);
     if (!passwordMatches || !record) {
         services.gate.RecordFailure(account, CEventLoop::NowMs());
         if (CServerSession* session = services.findSession(sessionId))
@@ -143,17 +148,32 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
         return Refuse(session, LOGIN_TOO_MANY_ATTEMPTS);
 
     std::optional<AccountRecord> record = services.accounts.FindAccount(request.account);
+    // An unknown account is checked against the decoy, hashed with the
+    // configured iterations like every stored password once renewed.
     PasswordHash hash = record ? record->password : services.decoyHash;
-    auto job = [&services, sessionId = session.Id(), account = request.account, password = request.password,
-                machineId = request.machineId, record = std::move(record), hash = std::move(hash)]() mutable {
-        bool matches = VerifyPassword(password, hash);
-        OPENSSL_cleanse(password.data(), password.size());
-        services.loop.Post([&services, sessionId, account, record, matches, machineId] {
-            FinishAccountLogin(sessionId, account, record, matches, machineId, services);
+    const bool renew = record && hash.iterations != services.options.hashIterations;
+    // The worker's copy of the password is wiped when the last holder lets
+    // go: after the check, or when the job is refused or dropped.
+    std::shared_ptr<std::string> password(new std::string(request.password), [](std::string* text) {
+        OPENSSL_cleanse(text->data(), text->size());
+        delete text;
+    });
+    OPENSSL_cleanse(request.password.data(), request.password.size());
+    auto job = [&services, sessionId = session.Id(), account = request.account, password,
+                machineId = request.machineId, record = std::move(record), hash = std::move(hash), renew,
+                iterations = services.options.hashIterations] {
+        bool matches = VerifyPassword(*password, hash);
+        std::optional<PasswordHash> renewed;
+        if (matches && renew)
+            renewed = HashPassword(*password, iterations);
+        services.loop.Post([&services, sessionId, account, record, matches, renewed, machineId] {
+            FinishAccountLogin(sessionId, account, record, matches, renewed, machineId, services);
         });
     };
-    OPENSSL_cleanse(request.password.data(), request.password.size());
-    services.hashing.Submit(std::move(job));
+    // A full queue refuses at once: waiting behind a burst of others' checks
+    // would delay every login by the burst's length.
+    if (!services.hashing.Submit(session.Id(), session.PeerAddress(), std::move(job)))
+        Refuse(session, LOGIN_TOO_MANY_ATTEMPTS);
 }
 
 void OnReqLobbyVersion(CServerSession& session, qnp::bistream& body, ServerServices& services)

@@ -15,7 +15,11 @@
 //
 // An account's password is checked on a password worker; the answer comes
 // back to the loop and finds its session by id. An unknown account is
-// checked against a decoy hash, so both refusals take equally long.
+// checked against a decoy hash made with the configured iterations, and a
+// stored hash with other iterations is renewed at the account's next
+// successful check, so both refusals take equally long. The password
+// workers' queue is bounded (hash_workers.h); a login beyond it is refused
+// at once as too many attempts.
 
 class CMessageRouter;
 class CServerSession;

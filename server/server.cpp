@@ -87,7 +87,8 @@ bool CServer::Start(std::string& error)
     if (!m_Tls || !m_Accounts.Open(m_Options.dataFolder + "/accounts.sqlite", error))
         return false;
 
-    m_Hashing = std::make_unique<CHashWorkers>(m_Options.hashThreads);
+    m_Hashing = std::make_unique<CHashWorkers>(m_Options.hashThreads, m_Options.maxHashJobs,
+                                               m_Options.maxHashJobsPerAddress);
     m_Services.reset(new ServerServices{m_Options, m_Loop, m_Accounts, *m_Hashing, m_Presence, m_Gate,
                                         [this](uint64_t id) { return FindSession(id); },
                                         HashPassword("decoy", m_Options.hashIterations)});
@@ -170,6 +171,11 @@ void CServer::Accept(int listenFd, ServerRole role)
             }
             return;
         }
+        std::string address = PeerAddressOf(peer);
+        if (!MayAcceptUnlogged(address)) {
+            close(fd);
+            continue;
+        }
         int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         SSL* tls = SSL_new(m_Tls.get());
@@ -180,10 +186,11 @@ void CServer::Accept(int listenFd, ServerRole role)
         }
         SSL_set_accept_state(tls);
         uint64_t id = m_NextSessionId++;
-        auto session = std::make_unique<CServerSession>(id, fd, tls, PeerAddressOf(peer), role, m_Loop, *this);
+        auto session = std::make_unique<CServerSession>(id, fd, tls, address, role, m_Loop, *this);
         if (!session->Start())
             continue;
         m_Sessions.emplace(id, std::move(session));
+        CountUnlogged(address, +1);
     }
 }
 
@@ -191,6 +198,42 @@ void CServer::OnSessionReady(CServerSession& session)
 {
     if (session.Role() == ServerRole::Lobby)
         OnLobbySessionReady(session, *m_Services);
+}
+
+bool CServer::MayAcceptUnlogged(const std::string& address)
+{
+    auto found = m_UnloggedByAddress.find(address);
+    const size_t fromAddress = found == m_UnloggedByAddress.end() ? 0 : found->second;
+    if (m_Unlogged < m_Options.maxUnloggedSessions && fromAddress < m_Options.maxUnloggedPerAddress)
+        return true;
+    ++m_RefusedSinceLog;
+    const int64_t now = CEventLoop::NowMs();
+    if (now - m_RefusalLoggedMs >= 1000) {
+        Log(5, "too many sessions not logged in (%u in all, %u from %s): %u connections refused",
+            static_cast<unsigned>(m_Unlogged), static_cast<unsigned>(fromAddress), address,
+            static_cast<unsigned>(m_RefusedSinceLog));
+        m_RefusedSinceLog = 0;
+        m_RefusalLoggedMs = now;
+    }
+    return false;
+}
+
+void CServer::CountUnlogged(const std::string& address, int change)
+{
+    if (change > 0) {
+        ++m_Unlogged;
+        ++m_UnloggedByAddress[address];
+        return;
+    }
+    --m_Unlogged;
+    auto found = m_UnloggedByAddress.find(address);
+    if (found != m_UnloggedByAddress.end() && --found->second == 0)
+        m_UnloggedByAddress.erase(found);
+}
+
+void CServer::OnSessionLoggedIn(CServerSession& session)
+{
+    CountUnlogged(session.PeerAddress(), -1);
 }
 
 void CServer::OnPackage(CServerSession& session, uint16_t id, qnp::bistream& body)
@@ -207,6 +250,10 @@ void CServer::OnSessionClosed(CServerSession& session)
 {
     if (session.IsLoggedIn())
         m_Presence.Leave(session);
+    else
+        CountUnlogged(session.PeerAddress(), -1);
+    // Its password check, if still queued, is not worth running any more.
+    m_Hashing->Cancel(session.Id());
     m_Dirty.erase(&session);
     m_Closed.push_back(session.Id());
 }
@@ -230,18 +277,19 @@ void CServer::EndRound()
 void CServer::Sweep()
 {
     const int64_t now = CEventLoop::NowMs();
-    std::vector<CServerSession*> expired;
+    std::vector<CServerSession*> silent, late;
     for (auto& [id, session] : m_Sessions) {
         if (session->IsClosed())
             continue;
-        int64_t limit = session->IsLoggedIn() ? m_Options.idleTimeoutMs : m_Options.loginTimeoutMs;
-        if (now - session->LastActivityMs() > limit)
-            expired.push_back(session.get());
+        if (session->IsLoggedIn() && now - session->LastActivityMs() > m_Options.idleTimeoutMs)
+            silent.push_back(session.get());
+        else if (!session->IsLoggedIn() && now - session->AcceptedMs() > m_Options.loginTimeoutMs)
+            late.push_back(session.get());
     }
-    for (CServerSession* session : expired) {
-        Log(6, "closing the silent session of %s", session->PeerAddress());
-        session->Close();
-    }
+    for (CServerSession* session : silent)
+        session->CloseForError("silent for too long");
+    for (CServerSession* session : late)
+        session->CloseForError("not logged in in time");
     m_Loop.AddTimer(SWEEP_INTERVAL_MS, [this] { Sweep(); });
 }
 

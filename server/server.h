@@ -10,8 +10,14 @@
 // read back with LobbyPort and UpdatePort.
 //
 // Each round of the loop ends with the flush of every session that framed
-// bytes during it, and then frees the sessions closed during it. Sessions
-// silent for too long are closed by a sweep every second.
+// bytes during it, and then frees the sessions closed during it. A sweep
+// every second closes logged-in sessions silent for too long and sessions
+// not logged in by their deadline, which runs from the accept (keep-alives
+// do not extend it).
+//
+// Sessions not logged in are counted, in all and per peer address; a
+// connection beyond either limit is closed as soon as it is accepted,
+// before any TLS work is spent on it.
 
 #include <cstdint>
 #include <memory>
@@ -45,9 +51,12 @@ public:
     uint16_t LobbyPort() const { return m_LobbyPort; }
     uint16_t UpdatePort() const { return m_UpdatePort; }
     const std::string& CaFile() const { return m_CaFile; }
+    // The password workers; valid after Start.
+    CHashWorkers& Hashing() { return *m_Hashing; }
 
     // ISessionHost
     void OnSessionReady(CServerSession& session) override;
+    void OnSessionLoggedIn(CServerSession& session) override;
     void OnPackage(CServerSession& session, uint16_t id, qnp::bistream& body) override;
     void OnSessionOutput(CServerSession& session) override;
     void OnSessionClosed(CServerSession& session) override;
@@ -58,6 +67,9 @@ private:
     void EndRound();
     void Sweep();
     CServerSession* FindSession(uint64_t id);
+    // Whether one more session not logged in may come from address.
+    bool MayAcceptUnlogged(const std::string& address);
+    void CountUnlogged(const std::string& address, int change);
 
     CServerOptions m_Options;
     CEventLoop m_Loop;
@@ -74,6 +86,11 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<CServerSession>> m_Sessions;
     std::unordered_set<CServerSession*> m_Dirty;
     std::vector<uint64_t> m_Closed;
+    size_t m_Unlogged = 0;
+    std::unordered_map<std::string, size_t> m_UnloggedByAddress;
+    // Refused connections are logged at most once a second, with their count.
+    size_t m_RefusedSinceLog = 0;
+    int64_t m_RefusalLoggedMs = 0;
     CMessageRouter m_LobbyRouter;
     CMessageRouter m_UpdateRouter;
     // Declared last: destroyed first, so no password job outlives the loop

@@ -10,8 +10,10 @@ const char* const USAGE_TEXT =
     "usage: tessoran-server [settings] [command]\n"
     "settings: --address ADDR --port N --update-port N --data DIR --update-folder DIR\n"
     "          --min-version A.B.C.D --crypt-change on|off --crypt-exchange V\n"
-    "          --hash-iterations N --hash-threads N --max-sessions N --max-login-failures N\n"
-    "          --maintenance --speed-test N --idle-timeout S --login-timeout S --ports-file FILE\n"
+    "          --hash-iterations N --hash-threads N --max-hash-jobs N --max-hash-jobs-per-address N\n"
+    "          --max-sessions N --max-login-failures N --maintenance --speed-test N\n"
+    "          --idle-timeout S --login-timeout S --max-unlogged-sessions N --max-unlogged-per-address N\n"
+    "          --ports-file FILE\n"
     "commands: --add-account NAME [PASSWORD] | --set-password NAME [PASSWORD]\n"
     "          --set-account NAME KEY VALUE | --ban KIND VALUE | --unban KIND VALUE\n"
     "          --write-ca FILE | --print-ca\n"
@@ -126,6 +128,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             ok = ParseNumber<uint32_t>(text, options.hashIterations, 1, 100000000);
         else if (name == "--hash-threads")
             ok = ParseNumber<int>(text, options.hashThreads, 1, 64);
+        else if (name == "--max-hash-jobs")
+            ok = ParseNumber<size_t>(text, options.maxHashJobs, 1, 1000000);
+        else if (name == "--max-hash-jobs-per-address")
+            ok = ParseNumber<size_t>(text, options.maxHashJobsPerAddress, 1, 1000000);
+        else if (name == "--max-unlogged-sessions")
+            ok = ParseNumber<size_t>(text, options.maxUnloggedSessions, 1, 1000000);
+        else if (name == "--max-unlogged-per-address")
+            ok = ParseNumber<size_t>(text, options.maxUnloggedPerAddress, 1, 1000000);
         else if (name == "--max-sessions")
             ok = ParseNumber<size_t>(text, options.maxSessions, 0, 1000000);
         else if (name == "--max-login-failures")

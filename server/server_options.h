@@ -22,13 +22,20 @@
 //                           them close the connection
 //   --hash-iterations N     PBKDF2 iterations for new passwords (default 600000)
 //   --hash-threads N        threads for password hashes (default 2)
+//   --max-hash-jobs N       password checks waiting or running at once; a login
+//                           beyond is refused as too many attempts (default 32)
+//   --max-hash-jobs-per-address N   the same for one address (default 4)
 //   --max-sessions N        logged-in players before logins are refused as busy (default 5000)
 //   --max-login-failures N  failed logins of one account before it is refused
 //                           for a while (default 5)
 //   --maintenance           refuse every login: the server is being updated
 //   --speed-test N          run N speed-test bursts after each login (default 0)
 //   --idle-timeout S        close a logged-in session silent for S seconds (default 120)
-//   --login-timeout S       close a session not logged in after S seconds (default 30)
+//   --login-timeout S       close a session not logged in S seconds after it
+//                           was accepted (default 30)
+//   --max-unlogged-sessions N       sessions not logged in at once; further
+//                           connections are closed at once (default 256)
+//   --max-unlogged-per-address N    the same for one address (default 32)
 //   --ports-file FILE       write "lobby-port update-port" to FILE once listening
 //
 // Commands:
@@ -57,6 +64,8 @@ struct CServerOptions {
     int cryptExchange = -1;  // -1: not run
     uint32_t hashIterations = DEFAULT_HASH_ITERATIONS;
     int hashThreads = 2;
+    size_t maxHashJobs = 32;
+    size_t maxHashJobsPerAddress = 4;
     size_t maxSessions = 5000;
     int maxLoginFailures = 5;
     int64_t loginFailureWindowMs = 15 * 60 * 1000;
@@ -66,6 +75,8 @@ struct CServerOptions {
     uint16_t speedTestPayload = 4096;
     int64_t idleTimeoutMs = 120 * 1000;
     int64_t loginTimeoutMs = 30 * 1000;
+    size_t maxUnloggedSessions = 256;
+    size_t maxUnloggedPerAddress = 32;
     // How long an update session stays open after its setup answer before
     // the server closes it (the client normally closes it first).
     int64_t updateLingerMs = 3000;

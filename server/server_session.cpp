@@ -1,13 +1,17 @@
 #include "server/server_session.h"
 
+#include <openssl/err.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "qnp/log.h"
 #include "qnp/messages_control.h"
 #include "server/event_loop.h"
+#include "server/tls_server.h"
 
 namespace {
 
@@ -18,7 +22,7 @@ constexpr size_t READ_CHUNK = 16384;
 CServerSession::CServerSession(uint64_t id, int fd, SSL* tls, std::string peerAddress, ServerRole role,
                                CEventLoop& loop, ISessionHost& host)
     : m_Id(id), m_Fd(fd), m_Tls(tls), m_PeerAddress(std::move(peerAddress)), m_Role(role), m_Loop(loop),
-      m_Host(host), m_LastActivityMs(CEventLoop::NowMs())
+      m_Host(host), m_AcceptedMs(CEventLoop::NowMs()), m_LastActivityMs(m_AcceptedMs)
 {
     m_Settings.varLength = true;
 }
@@ -54,6 +58,7 @@ void CServerSession::OnEvents(uint32_t events)
 
 bool CServerSession::Handshake()
 {
+    ERR_clear_error();
     int result = SSL_accept(m_Tls);
     if (result == 1) {
         m_HandshakeDone = true;
@@ -73,9 +78,22 @@ bool CServerSession::Handshake()
         WatchWrite(true);
         return false;
     }
-    Log(6, "TLS handshake with %s failed", m_PeerAddress);
-    Close();
+    CloseForTlsFailure("TLS handshake", error);
     return false;
+}
+
+void CServerSession::CloseForTlsFailure(const char* what, int error)
+{
+    const int savedErrno = errno;  // SSL_get_error leaves it as the failed call set it
+    // After a fatal error OpenSSL must not send close_notify.
+    m_TlsFailed = error == SSL_ERROR_SSL || error == SSL_ERROR_SYSCALL;
+    const std::string reason = std::string(what) + " failed, " + TlsFailureText(error, savedErrno);
+    if (error == SSL_ERROR_ZERO_RETURN) {
+        Log(7, "%s closed the connection", m_PeerAddress);
+        Close();
+    } else {
+        CloseForError(reason);
+    }
 }
 
 void CServerSession::ReadAll()
@@ -85,6 +103,7 @@ void CServerSession::ReadAll()
     // oversized or unframeable stream closes the session at once.
     uint8_t chunk[READ_CHUNK];
     for (;;) {
+        ERR_clear_error();
         int n = SSL_read(m_Tls, chunk, sizeof chunk);
         if (n > 0) {
             m_Reader.Append(chunk, static_cast<size_t>(n));
@@ -93,8 +112,7 @@ void CServerSession::ReadAll()
             if (m_Closed)
                 return;
             if (!usable) {
-                Log(6, "unusable stream from %s, closing", m_PeerAddress);
-                Close();
+                CloseForError("unusable package stream");
                 return;
             }
             continue;
@@ -103,7 +121,7 @@ void CServerSession::ReadAll()
         if (error == SSL_ERROR_WANT_WRITE)
             WatchWrite(true);
         else if (error != SSL_ERROR_WANT_READ)
-            Close();  // the peer has closed, or TLS failed for good
+            CloseForTlsFailure("TLS read", error);  // the peer has closed, or TLS failed for good
         return;
     }
 }
@@ -133,9 +151,10 @@ bool CServerSession::SendPackage(const std::vector<uint8_t>& package)
 
 bool CServerSession::Queued()
 {
-    if (m_SendBuffer->Size() > MAX_PENDING_SEND) {
-        Log(5, "%s does not read its messages, closing", m_PeerAddress);
-        Close();
+    const size_t limit =
+        IsLoggedIn() ? MAX_PENDING_SEND : std::min(MAX_PENDING_SEND, MAX_PENDING_SEND_BEFORE_LOGIN + m_SendAllowance);
+    if (m_SendBuffer->Size() > limit) {
+        CloseForError("it does not read its messages (" + std::to_string(m_SendBuffer->Size()) + " bytes unsent)");
         return false;
     }
     m_Host.OnSessionOutput(*this);
@@ -159,6 +178,7 @@ void CServerSession::Flush()
     if (m_Closed || !m_HandshakeDone)
         return;
     while (m_SendBuffer->Size() > 0) {
+        ERR_clear_error();
         int n = SSL_write(m_Tls, m_SendBuffer->Data(), static_cast<int>(std::min<size_t>(m_SendBuffer->Size(), INT_MAX)));
         if (n > 0) {
             m_SendBuffer->Pop(static_cast<size_t>(n));
@@ -171,7 +191,7 @@ void CServerSession::Flush()
         }
         if (error == SSL_ERROR_WANT_READ)
             return;
-        Close();
+        CloseForTlsFailure("TLS write", error);
         return;
     }
     WatchWrite(false);
@@ -186,10 +206,23 @@ void CServerSession::Close()
     if (m_Closed)
         return;
     m_Closed = true;
-    if (m_HandshakeDone)
+    if (m_HandshakeDone && !m_TlsFailed) {
+        // Best effort: the answer is not judged, and nothing it leaves in
+        // the error queue survives the next call's clearing.
+        ERR_clear_error();
         SSL_shutdown(m_Tls);
+        ERR_clear_error();
+    }
     m_Loop.Unwatch(m_Fd);
     m_Host.OnSessionClosed(*this);
+}
+
+void CServerSession::CloseForError(const std::string& reason)
+{
+    if (m_Closed)
+        return;
+    Log(6, "closing the session of %s: %s", m_PeerAddress, reason);
+    Close();
 }
 
 void CServerSession::CloseAfterFlush()
@@ -212,5 +245,8 @@ void CServerSession::WatchWrite(bool on)
 void CServerSession::SetLoggedIn(const SessionPlayer& player)
 {
     m_Player = player;
+    const bool first = !IsLoggedIn();
     m_State = SESSION_LOGIN;
+    if (first)
+        m_Host.OnSessionLoggedIn(*this);
 }

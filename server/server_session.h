@@ -7,9 +7,15 @@
 //
 // Life: accepted -> TLS handshake (SessionState::Handshake) -> ready
 // (OnSessionReady; SOCKSTATE_READY-like bit 4) -> logged in (bit 8, lobby
-// role only) -> closed. Close is immediate; CloseAfterFlush closes once the
-// send buffer is written. A closed session is freed by its host at the end
-// of the round, never inside its own handlers.
+// role only) -> closed. Close is immediate; CloseForError also logs why;
+// CloseAfterFlush closes once the send buffer is written. A closed session
+// is freed by its host at the end of the round, never inside its own
+// handlers.
+//
+// Before its login a session has little to receive (the version answer, a
+// refusal, the quit answer), so it may hold only a small send buffer; a
+// client that makes the server queue more is dropped. The files an update
+// session is served (once each) widen its allowance by their size.
 //
 // Thread affinity: the event loop's thread.
 
@@ -37,6 +43,8 @@ constexpr uint8_t SESSION_LOGIN = 8;
 
 // Beyond this many unsent bytes a client that does not read is dropped.
 constexpr size_t MAX_PENDING_SEND = 8 * 1024 * 1024;
+// The same for a session that has not logged in, apart from its allowance.
+constexpr size_t MAX_PENDING_SEND_BEFORE_LOGIN = 64 * 1024;
 constexpr size_t SEND_BUFFER_START = 256;
 constexpr size_t SEND_BUFFER_KEEP = 16 * 1024;
 
@@ -44,6 +52,7 @@ class ISessionHost {
 public:
     virtual ~ISessionHost() = default;
     virtual void OnSessionReady(CServerSession& session) = 0;
+    virtual void OnSessionLoggedIn(CServerSession& session) = 0;
     // body is positioned after the id.
     virtual void OnPackage(CServerSession& session, uint16_t id, qnp::bistream& body) = 0;
     // The session framed bytes; the host flushes it at the end of the round.
@@ -81,6 +90,7 @@ public:
     // Writes the send buffer to TLS as far as the socket takes it.
     void Flush();
     void Close();
+    void CloseForError(const std::string& reason);
     void CloseAfterFlush();
 
     uint64_t Id() const { return m_Id; }
@@ -90,11 +100,13 @@ public:
     uint8_t State() const { return m_State; }
     bool IsLoggedIn() const { return m_State & SESSION_LOGIN; }
     int64_t LastActivityMs() const { return m_LastActivityMs; }
+    int64_t AcceptedMs() const { return m_AcceptedMs; }
     size_t PendingSendSize() const { return m_SendBuffer->Size(); }
     FrameSettings& Settings() { return m_Settings; }
     const FrameSettings& Settings() const { return m_Settings; }
 
-    // Lobby role: the way in (lobby_login.cpp) and the speed test.
+    // Lobby role: the way in (lobby_login.cpp) and the speed test. The host
+    // hears of the login.
     void SetLoggedIn(const SessionPlayer& player);
     const SessionPlayer& Player() const { return m_Player; }
     int m_VersionRequests = 0;
@@ -106,9 +118,16 @@ public:
     int64_t m_SpeedBurstStartMs = 0;
     // Update role: the setup answer is out, the session closes soon.
     bool m_UpdateAnswered = false;
+    // Update role: the served files' request names (each is served once).
+    std::vector<std::string> m_FilesServed;
+    // Lets bytes more wait unsent before the login (a served file).
+    void AllowPendingSend(size_t bytes) { m_SendAllowance += bytes; }
 
 private:
     bool Handshake();
+    // After a failed TLS call (error: SSL_get_error's answer), with errno as
+    // the call left it: logs why and closes.
+    void CloseForTlsFailure(const char* what, int error);
     void ReadAll();
     void Deliver(const uint8_t* data, size_t length);
     void WatchWrite(bool on);
@@ -132,7 +151,11 @@ private:
     bool m_Closed = false;
     bool m_CloseAfterFlush = false;
     bool m_WatchingWrite = false;
+    // A TLS call failed for good: no close_notify may be sent any more.
+    bool m_TlsFailed = false;
     uint8_t m_State = 0;
+    size_t m_SendAllowance = 0;
+    int64_t m_AcceptedMs;
     int64_t m_LastActivityMs;
     SessionPlayer m_Player;
 };

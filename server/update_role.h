@@ -7,8 +7,10 @@
 //   3072 bytes, the last with the flag 0. The header names the file with the
 //   request's name, carries result 0, mode 0 (plain) and the numbers
 //   {0, stored size, full size}, both sizes the file's size; it asks for no
-//   report. A file that is not served gets a header with result 1 and one
-//   chunk with the flag 4 (transfer aborted), so the client drops it.
+//   report. A file that is not served, or asked for again in the same
+//   session, gets a header with result 1 and one chunk with the flag 4
+//   (transfer aborted), so the client drops it. Files above 4 MiB are not
+//   served.
 // - The information request of the setup is answered "not newer": result 0,
 //   the setup's name as name and kind tag, and the version word 0, which no
 //   client version is below. Any other name gets result 1. The client

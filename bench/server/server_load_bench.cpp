@@ -196,10 +196,16 @@ int main(int argc, char** argv)
     if (server == 0) {
         std::string binary = std::string(TESSORAN_BIN_DIR) + "/tessoran-server";
         std::string threads = std::to_string(settings.hashThreads);
+        std::string iterations = std::to_string(settings.iterations);
         freopen("/dev/null", "w", stdout);
+        // Every client comes from one address at once: the limits on
+        // sessions not logged in and on queued password checks are lifted,
+        // and the accounts' iterations are the server's, so none is renewed.
         execl(binary.c_str(), binary.c_str(), "--data", data.c_str(), "--port", "0", "--update-port", "0",
-              "--ports-file", portsFile.c_str(), "--hash-threads", threads.c_str(), "--max-sessions", "100000",
-              "--login-timeout", "3600", "--idle-timeout", "3600", static_cast<char*>(nullptr));
+              "--ports-file", portsFile.c_str(), "--hash-threads", threads.c_str(), "--hash-iterations",
+              iterations.c_str(), "--max-sessions", "100000", "--max-unlogged-sessions", "100000",
+              "--max-unlogged-per-address", "100000", "--max-hash-jobs", "100000", "--max-hash-jobs-per-address",
+              "100000", "--login-timeout", "3600", "--idle-timeout", "3600", static_cast<char*>(nullptr));
         _exit(127);
     }
     unsigned lobbyPort = 0, updatePort = 0;

@@ -27,6 +27,8 @@ public:
     bool Started() const { return m_Started; }
     uint16_t LobbyPort() const { return m_Server.LobbyPort(); }
     uint16_t UpdatePort() const { return m_Server.UpdatePort(); }
+    // Only its thread-safe parts may be used while it runs (the password workers).
+    CServer& Server() { return m_Server; }
 
 private:
     CServer m_Server;

@@ -7,7 +7,10 @@ TEST(ServerOptions, SettingsAndCommandsAreRead)
 {
     CommandLine line = ParseCommandLine({"--address", "0.0.0.0", "--port", "0", "--update-port", "5000", "--data",
                                          "/tmp/d", "--min-version", "1.2.3.4", "--crypt-change", "off",
-                                         "--crypt-exchange", "1", "--maintenance", "--add-account", "ann"});
+                                         "--crypt-exchange", "1", "--maintenance", "--login-timeout", "5",
+                                         "--max-unlogged-sessions", "100", "--max-unlogged-per-address", "10",
+                                         "--max-hash-jobs", "20", "--max-hash-jobs-per-address", "3",
+                                         "--add-account", "ann"});
     ASSERT_TRUE(line.error.empty()) << line.error;
     EXPECT_EQ(line.options.address, "0.0.0.0");
     EXPECT_EQ(line.options.lobbyPort, 0);
@@ -17,6 +20,11 @@ TEST(ServerOptions, SettingsAndCommandsAreRead)
     EXPECT_FALSE(line.options.cryptChange);
     EXPECT_EQ(line.options.cryptExchange, 1);
     EXPECT_TRUE(line.options.maintenance);
+    EXPECT_EQ(line.options.loginTimeoutMs, 5000);
+    EXPECT_EQ(line.options.maxUnloggedSessions, 100u);
+    EXPECT_EQ(line.options.maxUnloggedPerAddress, 10u);
+    EXPECT_EQ(line.options.maxHashJobs, 20u);
+    EXPECT_EQ(line.options.maxHashJobsPerAddress, 3u);
     EXPECT_EQ(line.command, "--add-account");
     EXPECT_EQ(line.arguments, std::vector<std::string>{"ann"});
     EXPECT_FALSE(line.options.updateFolder.empty());
@@ -31,6 +39,10 @@ TEST(ServerOptions, BadCommandLinesAreRefused)
         {"--min-version", "1.2.3.4.5"},
         {"--min-version", "256"},
         {"--crypt-change", "maybe"},
+        {"--max-unlogged-sessions", "0"},
+        {"--max-unlogged-per-address", "-1"},
+        {"--max-hash-jobs", "many"},
+        {"--max-hash-jobs-per-address", "0"},
         {"--unknown", "1"},
         {"--add-account"},
         {"--set-account", "ann", "locked"},

@@ -83,3 +83,40 @@ TEST(ServerUpdateRole, ServesTheAreaListRefusesAMissingPageAnswersNotNewerAndClo
 
     EXPECT_TRUE(client.WaitForClose());
 }
+
+TEST(ServerUpdateRole, FileLargerThanTheBacklogBeforeLoginIsServedWholeButOnlyOnce)
+{
+    CServerOptions options = TestServerOptions();
+    const std::string areas = "{\"timestamp\":8,\"areas\":[]}" + std::string(300000, ' ');
+    std::ofstream(options.updateFolder + "/gameareas.json") << areas;
+    CRunningServer server(options);
+
+    CLobbyTestClient client;
+    client.m_Owner.m_OnNotify = [&](const Notification& note) {
+        if (note.code != SOCKNOTIFY_READY)
+            return;
+        for (uint32_t requestId : {1u, 2u}) {
+            qnp::CReqFileData area;
+            area.requestId = requestId;
+            area.path = "_JSON_GAME_AREA";
+            client.m_Socket.SendProtocol(area);
+        }
+    };
+    client.Connect(server.UpdatePort());
+    uint8_t againFlag = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        Chunks(client, 2, againFlag);
+        return againFlag != 0 || client.m_Owner.Count(SOCKNOTIFY_CLOSED) > 0;
+    }));
+
+    qnp::CRespFileDataHeader first, again;
+    ASSERT_TRUE(client.ReadPackage(qnp::PID_RESPFILEDATAHEADER, first, 0));
+    ASSERT_TRUE(client.ReadPackage(qnp::PID_RESPFILEDATAHEADER, again, 1));
+    EXPECT_EQ(first.result, 0);
+    uint8_t firstFlag = 1;
+    EXPECT_EQ(Chunks(client, 1, firstFlag), areas);
+    EXPECT_EQ(firstFlag, 0);
+    EXPECT_NE(again.result, 0);
+    EXPECT_EQ(againFlag, 4);
+    EXPECT_EQ(client.m_Owner.Count(SOCKNOTIFY_CLOSED), 0);
+}

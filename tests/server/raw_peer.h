@@ -1,0 +1,55 @@
+#pragma once
+// A bare peer for the loopback tests, for what CClientSocket never does:
+// connecting from another loopback address (127.0.0.2, ...), sending bytes
+// that are not TLS, ending TLS without close_notify, and reading its
+// packages by polling, so a test can watch several peers at once. Packages
+// use the lobby's frame as it is before a crypt change (length prefix, no
+// CRC): tests that send packages run the server with the crypt change off.
+// The socket is non-blocking; every wait has a hang guard.
+
+#include <openssl/ssl.h>
+
+#include <cstdint>
+#include <string>
+
+#include "qnp/protocolbase.h"
+#include "server/package_io.h"
+
+class CRawPeer {
+public:
+    // Connects from sourceAddress (any port) to 127.0.0.1:port.
+    explicit CRawPeer(uint16_t port, const std::string& sourceAddress = "127.0.0.1");
+    ~CRawPeer();
+    CRawPeer(const CRawPeer&) = delete;
+    CRawPeer& operator=(const CRawPeer&) = delete;
+
+    bool Connected() const { return m_Fd >= 0; }
+    // Plain bytes, outside TLS.
+    bool SendBytes(const std::string& bytes);
+    // Completes the TLS handshake (the server's certificate is not checked:
+    // this peer only plays a client).
+    bool StartTls();
+    bool SendPackage(const qnp::IProtocol& message);
+    // Reads what has arrived; true, with message read, once a package with
+    // id has come. Waits at most waitMs for more bytes.
+    bool PollPackage(uint16_t id, qnp::IProtocol& message, int waitMs = 0);
+    // Waits (with the hang guard) for a package with id.
+    bool WaitForPackage(uint16_t id, qnp::IProtocol& message);
+    // Ends its sending side without a TLS close_notify.
+    void EndAbruptly();
+    // Waits (with the hang guard) until the server has closed the connection.
+    bool WaitForClose();
+    // Nothing has told yet that the server closed the connection.
+    bool IsOpen();
+
+private:
+    bool WaitFor(short events, int waitMs);
+
+    int m_Fd = -1;
+    SSL_CTX* m_Context = nullptr;
+    SSL* m_Tls = nullptr;
+    FrameSettings m_Settings;
+    CPackageReader m_Reader{m_Settings};
+    std::string m_Found;  // the package looked for, id first
+    uint16_t m_FoundId = 0;
+};

@@ -1,0 +1,168 @@
+// Sessions against misbehaving peers over loopback: an error one connection
+// leaves in OpenSSL does not end the others, the login deadline runs from
+// the accept, and sessions not logged in are capped in all and per address.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "lobby_test_client.h"
+#include "qnp/messages_control.h"
+#include "qnp/messages_login.h"
+#include "raw_peer.h"
+#include "server/login_gate.h"
+#include "server_fixture.h"
+
+namespace {
+
+void LogInGuest(CLobbyTestClient& client, uint16_t port)
+{
+    client.m_Login.guest = true;
+    client.Connect(port);
+    qnp::CRespLobbyLogin reply;
+    ASSERT_TRUE(client.WaitForPackage(qnp::PID_RESPLOBBYLOGIN));
+    ASSERT_TRUE(client.ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply));
+    ASSERT_EQ(reply.result, LOGIN_OK);
+}
+
+int Answers(const CLobbyTestClient& player)
+{
+    int count = 0;
+    std::string text;
+    while (player.ReadJson("resp_quit", text, count))
+        ++count;
+    return count;
+}
+
+// Each player asks the quit question once more and must get its answer on a
+// connection still open.
+void ExpectEveryoneAnswered(std::vector<std::unique_ptr<CLobbyTestClient>>& players, const char* when)
+{
+    std::vector<int> before;
+    for (auto& player : players) {
+        before.push_back(Answers(*player));
+        ASSERT_TRUE(player->m_Socket.SendJSON(0, "{\"proto\":\"req_quit\",\"uid\":0}\n"));
+    }
+    for (size_t i = 0; i < players.size(); ++i) {
+        CLobbyTestClient& player = *players[i];
+        PumpUntil([&] { return Answers(player) > before[i] || player.m_Owner.Count(SOCKNOTIFY_CLOSED); });
+        EXPECT_EQ(Answers(player), before[i] + 1) << "player " << i << " " << when;
+        EXPECT_EQ(player.m_Owner.Count(SOCKNOTIFY_CLOSED), 0) << "player " << i << " " << when;
+    }
+}
+
+}  // namespace
+
+TEST(ServerSessions, LoggedInPlayersSurviveAnotherConnectionsTlsFailure)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CRawPeer&)> misbehave;
+    };
+    const Case cases[] = {
+        {"a request that is not TLS", [](CRawPeer& peer) { ASSERT_TRUE(peer.SendBytes("GET / HTTP/1.0\r\n\r\n")); }},
+        {"TLS ended without close_notify",
+         [](CRawPeer& peer) {
+             ASSERT_TRUE(peer.StartTls());
+             peer.EndAbruptly();
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CRunningServer server;
+        ASSERT_TRUE(server.Started());
+        std::vector<std::unique_ptr<CLobbyTestClient>> players;
+        for (int i = 0; i < 3; ++i) {
+            players.push_back(std::make_unique<CLobbyTestClient>());
+            LogInGuest(*players.back(), server.LobbyPort());
+        }
+        {
+            CRawPeer peer(server.LobbyPort());
+            row.misbehave(peer);
+            ASSERT_TRUE(peer.WaitForClose());
+        }
+        ExpectEveryoneAnswered(players, "after the failed connection");
+        // A handshake after the failure completes too.
+        players.push_back(std::make_unique<CLobbyTestClient>());
+        LogInGuest(*players.back(), server.LobbyPort());
+        ExpectEveryoneAnswered(players, "after a new login");
+    }
+}
+
+TEST(ServerSessions, KeepAlivesDoNotPostponeTheLoginDeadline)
+{
+    CServerOptions options = TestServerOptions();
+    options.loginTimeoutMs = 1000;
+    CRunningServer server(options);
+    std::vector<std::unique_ptr<CLobbyTestClient>> players;
+    players.push_back(std::make_unique<CLobbyTestClient>());
+    LogInGuest(*players.back(), server.LobbyPort());
+
+    CLobbyTestClient lingering;
+    lingering.m_Owner.m_OnNotify = [](const Notification&) {};  // never asks for the version, never logs in
+    lingering.Connect(server.LobbyPort());
+    ASSERT_TRUE(PumpUntil([&] { return lingering.m_Owner.Count(SOCKNOTIFY_READY) > 0; }));
+    // Far more keep-alives than the deadline's length: the loop ends by the
+    // server's close, or after the hang guard.
+    for (int round = 0; round < 1000 && lingering.m_Owner.Count(SOCKNOTIFY_CLOSED) == 0; ++round) {
+        qnp::CCheckAct keepAlive;
+        keepAlive.tick = static_cast<uint32_t>(round);
+        lingering.m_Socket.SendProtocol(keepAlive);
+        PumpRounds(20);
+    }
+    EXPECT_EQ(lingering.m_Owner.Count(SOCKNOTIFY_CLOSED), 1);
+    // The deadline is for logging in only.
+    ExpectEveryoneAnswered(players, "at the end");
+}
+
+TEST(ServerSessions, SessionsNotLoggedInAreCappedInAllAndPerAddress)
+{
+    CServerOptions options = TestServerOptions();
+    options.maxUnloggedPerAddress = 2;
+    options.maxUnloggedSessions = 3;
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+
+    // Connections are accepted in order, so a closed later one shows that
+    // the earlier ones were taken.
+    auto a1 = std::make_unique<CRawPeer>(port, "127.0.0.2");
+    CRawPeer a2(port, "127.0.0.2"), a3(port, "127.0.0.2");
+    ASSERT_TRUE(a1->Connected() && a2.Connected() && a3.Connected());
+    EXPECT_TRUE(a3.WaitForClose()) << "a third one from one address";
+    CRawPeer b1(port, "127.0.0.3"), b2(port, "127.0.0.3");
+    EXPECT_TRUE(b2.WaitForClose()) << "a fourth one in all";
+    EXPECT_TRUE(a1->IsOpen());
+    EXPECT_TRUE(a2.IsOpen());
+    EXPECT_TRUE(b1.IsOpen());
+
+    // One leaves; its place serves a player who logs in while the others wait.
+    a1->EndAbruptly();
+    ASSERT_TRUE(a1->WaitForClose());
+    a1.reset();
+    std::vector<std::unique_ptr<CLobbyTestClient>> players;
+    players.push_back(std::make_unique<CLobbyTestClient>());
+    LogInGuest(*players.back(), port);
+
+    // Logged in, the player no longer counts: one more fits, then none.
+    CRawPeer c1(port, "127.0.0.4"), c2(port, "127.0.0.4");
+    EXPECT_TRUE(c2.WaitForClose());
+    EXPECT_TRUE(c1.IsOpen());
+    ExpectEveryoneAnswered(players, "at the end");
+}
+
+TEST(ServerSessions, SessionNotLoggedInThatDoesNotReadIsDroppedAtASmallBacklog)
+{
+    CRunningServer server;
+    CRawPeer peer(server.LobbyPort());
+    ASSERT_TRUE(peer.StartTls());
+    qnp::CProtocolJSON question;
+    question.subId = 0;
+    question.text = "{\"proto\":\"req_quit\",\"uid\":0}\n";
+    // About 5 MB of answers, never read: more than the kernel buffers take
+    // (4 MB at most here), less than a logged-in session may have waiting.
+    int asked = 0;
+    while (asked < 100000 && peer.SendPackage(question))
+        ++asked;
+    EXPECT_TRUE(peer.WaitForClose()) << asked << " questions asked";
+}
