@@ -1,0 +1,91 @@
+#pragma once
+// CPlayerList: the people the client knows (every player the server has
+// mentioned, by user id, the own player among them), the lobby list's order,
+// the ranking lists and level tables, and the state of the table the own
+// player is at. The main window owns one for its whole life.
+//
+// Invariant: m_Self is never null. It is m_DefaultSelf (uid 0, not in
+// m_Players) until a login names the own player, and again after Clear.
+//
+// Seats: table seats 0..3 as messages carry them; view seats around the own
+// seat (0 own, 1 right, 2 partner, 3 left) through SeatToView / ViewToSeat.
+//
+// UI thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "client/main/CPlayer.h"
+#include "qnp/messages_game.h"
+#include "qnp/messages_lobby.h"
+
+class CPlayerList {
+public:
+    // The sort columns of the lobby list.
+    static constexpr int SortByArrival = 0;
+    static constexpr int SortByName = 1;
+    static constexpr int SortByLevel = 2;
+    static constexpr int SortByPoints = 3;
+    static constexpr int SortByRank = 4;
+
+    CPlayerList();
+    ~CPlayerList();
+    CPlayerList(const CPlayerList&) = delete;
+    CPlayerList& operator=(const CPlayerList&) = delete;
+
+    void Clear();
+    // Null when uid is unknown.
+    CPlayer* FindPlayer(uint32_t uid) const;
+    // The record of uid, made (reset, uid set) and entered when unknown.
+    CPlayer* GetOrCreatePlayer(uint32_t uid);
+    // Rebuilds m_Order by column 0..4; any other column changes nothing.
+    void SortPlayers(int column);
+    bool IsSelfAdmin() const;
+    bool InTable() const { return m_TableIndex >= 0; }
+    // The own challenge_self and challenge_adversary are both above 0.
+    bool IsInChallenge() const;
+    // (seat - m_Seat + 4) mod 4 for 0..3; other values come back unchanged.
+    int SeatToView(int seat) const;
+    // (view + m_Seat) mod 4 for 0..3; other values come back unchanged.
+    int ViewToSeat(int view) const;
+    // Nothing to reset here yet; called after the client data's game reset
+    // and at the end of Clear.
+    void ResetGame() {}
+
+    int m_SerialCounter = 0;
+    std::unique_ptr<CPlayer> m_DefaultSelf;  // the own record before a login
+    std::vector<uint32_t> m_Order;
+    int m_SortColumn = SortByRank;
+    bool m_Guest = false;
+    int m_MatchId = 0;
+    std::map<uint8_t, qnp::CGameRespRankingList> m_Rankings;
+    int m_MaxLevel = -1;
+    std::map<int, qnp::CGameKavrelSingleLevel> m_Levels;
+    Json::Value m_RoomJson;
+    std::map<int, std::map<int, std::wstring>> m_LevelNames;
+    std::map<int, std::map<int, uint32_t>> m_LevelColors;  // VCL colours 0x00BBGGRR
+    std::map<int, std::map<int, int>> m_LevelValues;
+    int m_ForumUid = 0;
+    std::string m_ForumPassword;  // a secret: never logged
+    int64_t m_BestDw = 0;
+    int64_t m_BestJf = 0;
+    std::string m_BestTime;
+    int m_RoomIndex = 0;
+    int m_TableIndex = -1;
+    int m_Seat = 0;
+    std::vector<Json::Value> m_TableUsers;
+    std::map<uint32_t, Json::Value> m_TableUserMap;
+    int m_SeatAiLevel[4] = {0, 0, 0, 0};  // by view seat
+    uint32_t m_SeatUid[4] = {0, 0, 0, 0};  // by view seat; 0 = empty
+    uint32_t m_MasterUid = 0;              // the watched player; 0 = own
+    bool m_Invited = false;
+    std::vector<int64_t> m_VirtualJf;
+    std::map<std::string, int> m_PropCounts;
+    std::map<uint32_t, std::unique_ptr<CPlayer>> m_Players;
+    CPlayer* m_Self = nullptr;  // m_DefaultSelf or an entry of m_Players
+};

@@ -1,0 +1,6 @@
+#include "client/main/CUsageRecord.h"
+
+void ResetUsageCounters(CUsageRecord& record)
+{
+    record = CUsageRecord();
+}

@@ -1,0 +1,144 @@
+#pragma once
+// ILobbyServices: what the main window's handlers ask of the lobby, the pages
+// and the dialogs (chat boxes and user lists, the windows made at start-up,
+// the login dialog, page dialogs, the room and invitation dialogs), plus the
+// one message box, the "is open" queries of the dialogs and the opening of a
+// web link. client_lobby implements it on Qt Widgets; the tests use a
+// recording fake that answers from a script.
+//
+// Modal operations (Run..., Show... dialogs, ShowMessageBox) run a nested
+// message loop: packages, timers and frames are handled before they return,
+// so a caller re-reads the model afterwards and keeps no connection pointer
+// across the call.
+//
+// UI thread only.
+
+#include <cstdint>
+#include <string>
+
+#include <json/value.h>
+
+#include "client/main/RichEdit.h"
+
+// The answer of the login dialog.
+struct LoginDialogResult {
+    bool m_Ok = false;          // mrOk
+    std::wstring m_AreaName;    // "Anonymous" after the guest button
+    std::wstring m_UserName;    // ComboBoxUsername's text
+    std::wstring m_Password;    // EditPassword's text; never logged
+    bool m_RememberPwd = false; // CheckBoxRememberPwd
+};
+
+// The answer of the invitation dialog.
+struct InviteDialogResult {
+    bool m_Ok = false;  // btOK; false: btCancel or the countdown ran out
+    bool m_Refuse = false;     // rbRefuse
+    bool m_RefuseAll = false;  // rbRefuseAll
+};
+
+// The answer of the waiting dialog.
+enum class WaitInviteResult {
+    Cancel,  // btCancel: the user gave up the invitation
+    Close,   // btClose: closed from code (the answer arrived)
+};
+
+class ILobbyServices {
+public:
+    // What the page dialog shows.
+    enum class WebContent { Html, Url };
+
+    virtual ~ILobbyServices() = default;
+
+    // Message boxes. type: the Win32 style bits (MB_...); timeout in ms, 0
+    // for none. The Win32 result id of the button (IDOK 1, IDCANCEL 2, IDYES
+    // 6, IDNO 7, ...), 32000 when a timed box closed itself. Owned by the room
+    // dialog while it is open, else by the main window.
+    virtual int ShowMessageBox(unsigned type, unsigned timeout, const std::wstring& caption,
+                               const std::wstring& text) = 0;
+    // Opens an absolute http or https link in the desktop browser; false (and
+    // nothing opened) for anything else.
+    virtual bool OpenLink(const std::wstring& url) = 0;
+
+    // Chat boxes and lists.
+    // colour: a Windows colour 0x00BBGGRR. With link markup each piece
+    // between "[url]" and "[/url]" becomes a link showing that text.
+    virtual void AppendRichText(RichEdit box, uint32_t colour, const std::wstring& text, bool bold, bool italic,
+                                bool underline, bool linkMarkup) = 0;
+    virtual bool IsRichEditVisible(RichEdit box) const = 0;
+    // listviewUser: row count (rows show the player list's order), a column
+    // caption, and a repaint.
+    virtual void SetUserListCount(int count) = 0;
+    virtual void SetUserListCaption(int column, const std::wstring& caption) = 0;
+    virtual void RefreshUserList() = 0;
+    // listviewTableUser: row count (rows show the player list's table users).
+    virtual void SetTableUserListCount(int count) = 0;
+    virtual void UpdatePlayerButtons() = 0;
+    // The balloon hint of a table position: view seat, time in ms.
+    virtual void ShowSeatHint(int viewSeat, int milliseconds, const std::wstring& title,
+                              const std::wstring& body) = 0;
+
+    // Windows and forms made at start-up.
+    virtual int GetScreenDpi() = 0;
+    // TFormWaitConnectDlg: shown with Tag 1 (hiding it then closes the main
+    // window); hidden after Tag 0.
+    virtual void SetWaitConnectTag(int tag) = 0;
+    virtual void ShowWaitConnectDlg() = 0;
+    virtual void HideWaitConnectDlg() = 0;
+    virtual bool IsWaitConnectDlgVisible() const = 0;
+    // TFormSInfo.
+    virtual bool IsSInfoVisible() const = 0;
+    virtual void SInfoSetInfo(const std::string& rawText, const Json::Value& document, int frameLength) = 0;
+    // TFormCmdWnd.
+    virtual bool IsCmdWndVisible() const = 0;
+    virtual void CmdWndSetUid(uint32_t uid) = 0;
+    virtual void CmdWndOnCmdComplete(const Json::Value& document) = 0;
+    virtual void CmdWndOnLuaResult(const Json::Value& document) = 0;
+    // timerQuit (100 ms): closes the main window again on each tick.
+    virtual void SetQuitTimerEnabled(bool enabled) = 0;
+    virtual void ShowMatchInfoPanel(bool show) = 0;
+    // The help button's caption ("游戏说明", "命令窗口").
+    virtual void SetHelpCaption(const std::wstring& caption) = 0;
+    virtual void ToggleFullScreen() = 0;
+    // Closes the main window as its close message does: the close query
+    // decides, and the teardown runs later from the top-level loop.
+    virtual void CloseMainWindow() = 0;
+
+    // The login dialog.
+    virtual LoginDialogResult RunLoginDialog() = 0;
+    virtual bool IsLoginDialogOpen() const = 0;
+    virtual void SetLoginDialogCaption(const std::wstring& caption) = 0;
+    // Presses its ButtonCancel (modal result 2).
+    virtual void CancelLoginDialog() = 0;
+    virtual void LoginDialogLoadGameAreas() = 0;
+    virtual void LoginDialogRefreshAreaButtons() = 0;
+    virtual void LoginDialogShowLoginPage() = 0;
+
+    // Pages and dialogs.
+    // The page dialog with page text or an address; the text that followed
+    // "qnclose:" in the link that closed it.
+    virtual std::wstring RunWebDialog(WebContent kind, const std::wstring& content, int width, int height) = 0;
+    virtual bool IsWebDialogOpen() const = 0;
+    virtual void ShowRankingLists(const std::string& rankingJson) = 0;
+    virtual void ShowUserDetails(const Json::Value& details) = 0;
+    // Nothing when the saved-game list dialog is already open.
+    virtual void ShowSaveList(uint32_t uid) = 0;
+    virtual void ShowSaveListJson(uint32_t uid) = 0;
+    virtual bool IsSaveListDialogOpen() const = 0;
+    // Nothing when the room dialog is open or no room tables are kept.
+    virtual void ShowRoomDlg() = 0;
+    virtual bool IsRoomDialogOpen() const = 0;
+    virtual InviteDialogResult RunInviteDialog(const std::wstring& caption, int seconds) = 0;
+    virtual bool IsInviteDialogOpen() const = 0;
+    // hasTarget 0: "正在等待其他玩家加入".
+    virtual WaitInviteResult RunWaitInviteDialog(int hasTarget) = 0;
+    virtual bool IsWaitInviteDialogOpen() const = 0;
+    // Presses the open waiting dialog's btClose.
+    virtual void CloseWaitInviteDialog() = 0;
+    virtual bool IsChangePasswordDialogOpen() const = 0;
+    virtual bool IsEnergyTransferDialogOpen() const = 0;
+
+protected:
+    ILobbyServices() = default;
+    ILobbyServices(const ILobbyServices&) = default;
+    ILobbyServices& operator=(const ILobbyServices&) = default;
+};
