@@ -1,5 +1,6 @@
 #include "scene/FontFaces.h"
 
+#include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
 #include <vector>
@@ -19,7 +20,9 @@ const std::vector<FaceAlias>& FaceAliases()
 {
     static const std::vector<FaceAlias> aliases = {
         {L"宋体", {"AR PL UMing", "WenQuanYi Zen Hei"}},
+        {L"新宋体", {"AR PL UMing", "WenQuanYi Zen Hei"}},
         {L"黑体", {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei"}},
+        {L"微软雅黑", {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei"}},
         {L"楷体", {"AR PL UKai", "AR PL UMing"}},
         {L"Tahoma", {"DejaVu Sans"}},
     };
@@ -75,4 +78,14 @@ std::set<std::wstring> InstalledFontFaces()
             faces.insert(alias.face);
     }
     return faces;
+}
+
+void InstallFontSubstitutions()
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const FaceAlias& alias : FaceAliases()) {
+        const QString target = InstalledAliasTarget(alias, installed);
+        if (!target.isEmpty())
+            QFont::insertSubstitutions(ToQString(std::wstring(alias.face)), {target});
+    }
 }

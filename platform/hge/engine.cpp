@@ -49,6 +49,7 @@ bool CEngine::System_Initiate()
         return true;
     m_Log.Open(m_LogFile);
     auto fail = [this](const char* reason) {
+        m_ErrorMessage = reason;
         m_Log.Write(std::string("Engine cannot start: ") + reason);
         m_Log.Close();
         return false;
@@ -66,6 +67,7 @@ bool CEngine::System_Initiate()
     if (!window->GetHandle())
         return fail("no window handle");
     m_Window = std::move(window);
+    m_ErrorMessage.clear();
     m_Rasterizer.Resize(m_Window->GetWidth(), m_Window->GetHeight());
     m_HadFrame = false;
     m_Delta = 0;

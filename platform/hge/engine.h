@@ -30,6 +30,7 @@ public:
     void System_Shutdown() override;
     bool System_Start() override;
     bool System_Snapshot(const wchar_t* filename) override;
+    const char* System_GetErrorMessage() override { return m_ErrorMessage.c_str(); }
 
     void System_SetState(hgeBoolState state, bool value) override;
     void System_SetState(hgeFuncState state, hgeCallback value) override;
@@ -75,6 +76,7 @@ private:
     int m_ScreenWidth = 800;
     int m_ScreenHeight = 600;
     std::wstring m_LogFile;
+    std::string m_ErrorMessage;
 
     std::unique_ptr<CChildWindow> m_Window; // exists between System_Initiate and System_Shutdown
     CEngineLog m_Log;

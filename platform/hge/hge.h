@@ -101,6 +101,8 @@ public:
     virtual bool System_Start() = 0;
     // Writes the last finished frame as a PNG file; false when it cannot.
     virtual bool System_Snapshot(const wchar_t* filename) = 0;
+    // Why the last System_Initiate failed; empty once one has succeeded.
+    virtual const char* System_GetErrorMessage() = 0;
 
     virtual void System_SetState(hgeBoolState state, bool value) = 0;
     virtual void System_SetState(hgeFuncState state, hgeCallback value) = 0;

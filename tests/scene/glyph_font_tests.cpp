@@ -255,6 +255,8 @@ TEST(FontFaces, TheTablesFacesResolveToInstalledFonts)
     const AliasCase cases[] = {
         {L"黑体", "WenQuanYi Micro Hei"},
         {L"宋体", "AR PL UMing CN"},
+        {L"新宋体", "AR PL UMing CN"},
+        {L"微软雅黑", "WenQuanYi Micro Hei"},
         {L"楷体", "AR PL UKai CN"},
         {L"Tahoma", "DejaVu Sans"},
         {L"DejaVu Serif", "DejaVu Serif"},
@@ -266,5 +268,5 @@ TEST(FontFaces, TheTablesFacesResolveToInstalledFonts)
     const std::set<std::wstring> installed = InstalledFontFaces();
     for (const wchar_t* face : {L"宋体", L"黑体", L"楷体", L"Tahoma", L"DejaVu Sans", L"WenQuanYi Micro Hei"})
         EXPECT_TRUE(installed.count(face)) << QString::fromWCharArray(face).toStdString();
-    EXPECT_FALSE(installed.count(L"微软雅黑"));
+    EXPECT_FALSE(installed.count(L"幼圆"));
 }

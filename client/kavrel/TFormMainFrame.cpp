@@ -1,0 +1,505 @@
+#include "client/kavrel/TFormMainFrame.h"
+
+#include "client/lobby/CLobbyServices.h"
+#include "client/lobby/CRightPanel.h"
+#include "client/main/CClientData.h"
+#include "client/main/CKeyValueDB.h"
+#include "client/main/CPlayerList.h"
+#include "client/main/CloseQuery.h"
+#include "client/main/CommandLine.h"
+#include "client/main/FramePumpThread.h"
+#include "client/main/FrameThrottle.h"
+#include "client/main/ILobbyServices.h"
+#include "client/main/ITableServices.h"
+#include "client/main/LoginFileAlign.h"
+#include "client/main/ClientStateHelpers.h"
+#include "client/table/CTableServices.h"
+#include "platform/core/qtstrings.h"
+#include "platform/hge/enginewindow.h"
+#include "platform/net/client_socket.h"
+#include "platform/net/socket_notify.h"
+#include "qnp/log.h"
+#include "qnp/messages_crypt.h"
+#include "scene/CHgeData.h"
+#include "scene/FontFaces.h"
+#include "util/files.h"
+#include "util/numbers.h"
+#include "util/paths.h"
+#include "util/settings.h"
+#include "util/version.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextEdit>
+#include <QThread>
+#include <QToolTip>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int ConnectionMode = 1;
+constexpr int ConnectionMaxLength = 61440;
+// How often a pending teardown looks whether the loop is back at its top.
+constexpr int TeardownRetryMs = 10;
+constexpr int TeardownPumpWaitMs = 10;
+constexpr int ScaledChatFontPixels = 12;
+constexpr int HintFontPoints = 12;
+
+}  // namespace
+
+// The timers' view of the window.
+class TFormMainFrame::CTimerHost final : public IMainWindowTimerHost {
+public:
+    explicit CTimerHost(TFormMainFrame& form) : m_Form(form) {}
+    bool IsClosing() const override { return m_Form.m_Closing; }
+    void KillTimer(UINT_PTR id) override { ::KillTimer(m_Form.m_Handle, id); }
+    void StartLogin() override { m_Form.StartLogin(); }
+
+private:
+    TFormMainFrame& m_Form;
+};
+
+TFormMainFrame::TFormMainFrame(TFormMainFrameOptions options)
+    : m_Options(std::move(options)),
+      m_Clock(m_Options.clock ? *m_Options.clock : SystemClock()),
+      m_ScreenScale(m_Options.screenDpi > 0 ? m_Options.screenDpi : GetScreenDpi())
+{
+    m_Handle = CreateWindowHandle([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+        return Dispatch(message, wParam, lParam);
+    });
+    m_PanelLeftHandle = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    m_TeardownTimer.setInterval(TeardownRetryMs);
+    connect(&m_TeardownTimer, &QTimer::timeout, this, [this] { TryTeardown(); });
+    CreateComponents();
+    SetWindowWidget(m_PanelLeftHandle, panelLeft);
+    FormCreate();
+}
+
+TFormMainFrame::~TFormMainFrame()
+{
+    // A window destroyed without its close still frees everything in order.
+    if (!m_TornDown)
+        Teardown();
+    m_Lobby.reset();
+    FormDestroy();
+    SetWindowWidget(m_PanelLeftHandle, nullptr);
+    DestroyWindow(m_PanelLeftHandle);
+    DestroyWindow(m_Handle);
+}
+
+int TFormMainFrame::GetScreenDpi() const
+{
+    // Qt scales high-DPI screens itself; the forms must see 96 (scale 1.0)
+    // so nothing is scaled twice.
+    return DefaultScreenDpi;
+}
+
+void TFormMainFrame::FormCreate()
+{
+    m_Closing = false;
+    m_PlayerList = std::make_unique<CPlayerList>();
+    m_ClientData = m_Options.programFolder.empty()
+                       ? std::make_unique<CClientData>(m_Clock)
+                       : std::make_unique<CClientData>(m_Clock, m_Options.programFolder);
+    m_HgeData = std::make_unique<CHgeData>();
+
+    const std::wstring dataFolder = GetAppDataFolder();
+    CreateFolders(NativePath(dataFolder + L"kavrelL"));
+    m_KeyValueDB = std::make_unique<CKeyValueDB>();
+    m_KeyValueDB->Open(dataFolder + L"kavrelL/kvdb.json");
+    m_ClientData->m_SoundOn = m_KeyValueDB->GetBool(CKeyValueDB::KEY_PLAY_SOUND, true);
+
+    SetBrowserEmulation(GetModuleBaseName() + L".exe");
+    WinSrand(static_cast<unsigned int>(m_Clock.Now()));
+
+    PlaceWindow(0);
+    panelRight->panelChat->setFixedHeight(ChatPanelHeight(height()));
+    SetRightPanelWidth(CRightPanel::DefaultWidth);
+    if (IsDpiScaled())
+        ScaleForm();
+    panelRight->reChatTable->hide();
+
+    m_Lobby = m_Options.makeLobby ? m_Options.makeLobby(*this)
+                                  : std::make_unique<CLobbyServices>(*this, *panelRight, *timerQuit,
+                                                                     [this] { Close(); });
+    m_Table = m_Options.makeTable
+                  ? m_Options.makeTable(*this)
+                  : std::make_unique<CTableServices>(*m_HgeData, *m_ClientData, *m_Lobby, m_PanelLeftHandle);
+    m_TimerHost = std::make_unique<CTimerHost>(*this);
+    m_Timers = std::make_unique<CMainWindowTimers>(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby, m_Clock,
+                                                   *m_TimerHost);
+    m_CloseQuery = std::make_unique<CCloseQuery>(*m_ClientData, *m_PlayerList, m_Clock);
+    m_JsonDispatcher.RegisterWith(m_PacketSwitch);
+
+    if (m_Table->CreateScene(L"") != 0)
+        return;
+    m_Table->ShowRightPanel(false);
+    panelRight->panelMatchInfo->hide();
+
+    if (!m_Options.socketStartupFails) {
+        auto makeSocket = [this](const wchar_t* name) -> std::unique_ptr<IClientSocket> {
+            if (m_Options.makeSocket)
+                return m_Options.makeSocket(name, m_Handle);
+            return std::make_unique<CClientSocket>(name, m_Handle, new qnp::CCryptV1, ConnectionMode,
+                                                   ConnectionMaxLength, true, true, m_Clock);
+        };
+        m_GameSocket = makeSocket(L"GameSocket");
+        m_ClientData->m_GameSocket = m_GameSocket.get();
+        m_UpdateSocket = makeSocket(L"UpdateSocket");
+        m_ClientData->m_UpdateSocket = m_UpdateSocket.get();
+    }
+    // The rules engine's messages arrive as the local-packet window message,
+    // sent, so they are handled before the engine goes on.
+    m_ClientData->m_LocalGame.SetPacketSink([this](const uint8_t* data, size_t length) {
+        SendMessage(m_Handle, WM_LOCAL_PACKET, reinterpret_cast<WPARAM>(data), static_cast<LPARAM>(length));
+    });
+
+    if (ReadFullScreenSetting())
+        PostMessage(m_Handle, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    if (!m_Options.arguments.empty())
+        ApplyCommandLine(dataFolder);
+    if (!m_ClientData->m_LoginFile.empty())
+        PlaceWindowByName(ReadLoginFileAlign(m_ClientData->m_LoginFile));
+
+    if (m_Options.startFramePump) {
+        m_FramePump = std::make_unique<CFramePumpThread>(m_Handle, WM_HGE_FRAME);
+        m_FramePump->Start();
+    }
+    m_StartupComplete = true;
+    AppShowHint();
+}
+
+void TFormMainFrame::AppShowHint()
+{
+    if (!IsDpiScaled())
+        return;
+    QFont hintFont = QToolTip::font();
+    hintFont.setPointSize(m_ScreenScale.Scale(HintFontPoints));
+    QToolTip::setFont(hintFont);
+}
+
+void TFormMainFrame::ApplyCommandLine(const std::wstring& dataFolder)
+{
+    const CommandLineFiles files =
+        ResolveCommandLineArgument(m_Options.arguments.front(), dataFolder, m_ClientData->m_ProgramFolder);
+    m_ClientData->m_ReplayFile = files.replayFile;
+    m_ClientData->m_LoginFile = files.loginFile;
+    if (!m_ClientData->IsReplayMode())
+        return;
+    m_HgeData->SetDesktopBGMsg(L"复盘", L"", L"", 0, 0);
+    m_ClientData->m_Replay.Load(m_ClientData->m_ReplayFile);
+    setWindowTitle(ToQString(L"Tessoran - " + FileNamePart(m_ClientData->m_ReplayFile)));
+}
+
+void TFormMainFrame::ScaleForm()
+{
+    resize(m_ScreenScale.Scale(width()), m_ScreenScale.Scale(height()));
+    SetRightPanelWidth(m_ScreenScale.Scale(CRightPanel::DefaultWidth));
+    // Every column scales, the first (the status icons) too.
+    panelRight->ScaleListColumns(m_ScreenScale.GetScale());
+    for (QTextEdit* box : {panelRight->reChatLobby, panelRight->reChatTable}) {
+        QFont font = box->font();
+        font.setPixelSize(ScaledChatFontPixels);
+        box->setFont(font);
+    }
+    PlaceWindow(0);
+}
+
+void TFormMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TFormMainFrame::FormShow()
+{
+    if (!m_StartupComplete || !m_ClientData)
+        return;
+    if (m_ClientData->m_Tick10 == 0) {
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessoran"));
+        VersionBytes version;
+        GetModuleVersion(version);
+        setWindowTitle(QStringLiteral("Tessoran v") + QString::fromStdString(FormatVersion(version, 3)));
+        panelRight->panelChat->setFixedHeight(ChatPanelHeight(height()));
+        panelRight->SetListRowHeight(ListRowHeight);
+        SetTimer(m_Handle, TIMER_TICK100, TIMER_TICK100_INTERVAL);
+        SetTimer(m_Handle, TIMER_TICK10, TIMER_TICK10_INTERVAL);
+        SetTimer(m_Handle, TIMER_SINFO, TIMER_SINFO_INTERVAL);
+        m_ClientData->m_Tick10 = 1;
+        // The panel got its size while the window was still hidden, when a
+        // resize leaves the scene alone: fit the scene to it now.
+        panelLeftResize();
+    }
+    if (m_HgeData->m_InstalledFaces.empty())
+        CollectFontFace(m_HgeData->m_InstalledFaces);
+}
+
+void TFormMainFrame::Close()
+{
+    close();
+}
+
+void TFormMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_TornDown) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (m_Closing || !FormCloseQuery())
+        return;
+    if (IsAtTopLevel()) {
+        Teardown();
+        event->accept();
+        return;
+    }
+    ScheduleTeardown();
+}
+
+bool TFormMainFrame::FormCloseQuery()
+{
+    if (m_CloseQuery && !m_CloseQuery->CanClose())
+        return false;
+    m_Closing = true;
+    if (m_ClientData)
+        m_ClientData->m_LoginSocket = nullptr;
+    return true;
+}
+
+bool TFormMainFrame::IsAtTopLevel() const
+{
+    return m_HandlerDepth == 0 && QThread::currentThread()->loopLevel() <= 1;
+}
+
+void TFormMainFrame::ScheduleTeardown()
+{
+    if (!m_TeardownTimer.isActive())
+        m_TeardownTimer.start();
+}
+
+void TFormMainFrame::TryTeardown()
+{
+    if (m_TornDown) {
+        m_TeardownTimer.stop();
+        return;
+    }
+    if (!IsAtTopLevel() || m_TeardownRunning)
+        return;
+    m_TeardownTimer.stop();
+    Teardown();
+    close();
+}
+
+void TFormMainFrame::Teardown()
+{
+    if (m_TornDown || m_TeardownRunning)
+        return;
+    m_TeardownRunning = true;
+    // 1. Nothing acts any more; no connection counts as logged in.
+    m_Closing = true;
+    if (m_ClientData)
+        m_ClientData->m_LoginSocket = nullptr;
+    // 2. The window timers.
+    KillTimer(m_Handle, TIMER_SINFO);
+    KillTimer(m_Handle, TIMER_TICK10);
+    KillTimer(m_Handle, TIMER_TICK100);
+    // 3. The model.
+    if (m_ClientData)
+        m_ClientData->Reset();
+    if (m_PlayerList)
+        m_PlayerList->Clear();
+    // 4. The store forgets its values in memory; its file keeps the last save.
+    if (m_KeyValueDB)
+        m_KeyValueDB->Clear();
+    // 5. The frame pump is told to stop.
+    if (m_FramePump)
+        m_FramePump->RequestStop();
+    // 6. The store.
+    m_KeyValueDB.reset();
+    // 7. The update connection, then the game connection.
+    if (m_ClientData) {
+        m_ClientData->m_UpdateSocket = nullptr;
+        m_ClientData->m_GameSocket = nullptr;
+    }
+    m_UpdateSocket.reset();
+    m_GameSocket.reset();
+    // 8. The scene.
+    if (m_Table)
+        m_Table->DestroyScene();
+    // 9. The pump's last posts are still handled (and find no scene).
+    if (m_FramePump) {
+        while (m_FramePump->GetStopFlag() != CFramePumpThread::Stopped) {
+            ProcessMessages();
+            Sleep(TeardownPumpWaitMs);
+        }
+        m_FramePump->Join();
+        m_FramePump.reset();
+    }
+    // 10. The temporary files.
+    if (m_ClientData) {
+        for (const std::wstring& file : m_ClientData->m_TempFiles)
+            std::remove(NativePath(file).c_str());
+    }
+    // 11. What refers to the model goes first, then the model: client data,
+    // player list, drawing data.
+    m_Timers.reset();
+    m_TimerHost.reset();
+    m_CloseQuery.reset();
+    m_Table.reset();
+    m_ClientData.reset();
+    m_PlayerList.reset();
+    m_HgeData.reset();
+    m_TornDown = true;
+    m_TeardownRunning = false;
+}
+
+void TFormMainFrame::FormDestroy()
+{
+    // The socket layer needs no clean-up on this platform.
+}
+
+bool TFormMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panelLeft && event->type() == QEvent::Resize)
+        panelLeftResize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMainFrame::panelLeftResize()
+{
+    if (m_ClientData && m_ClientData->m_Tick10 != 0 && m_Table)
+        m_Table->ResizeScene();
+}
+
+void TFormMainFrame::DisplayChange()
+{
+    if (m_ClientData && m_ClientData->m_Tick10 != 0 && m_Table)
+        m_Table->ResizeScene();
+}
+
+LRESULT TFormMainFrame::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The depth tells the close whether a handler is still on the stack.
+    struct CDepth {
+        int& depth;
+        explicit CDepth(int& value) : depth(value) { ++depth; }
+        ~CDepth() { --depth; }
+    } depth(m_HandlerDepth);
+
+    switch (message) {
+    case WM_DISPLAYCHANGE:
+        DisplayChange();
+        return 0;
+    case WM_TIMER:
+        if (m_Timers && m_ClientData)
+            m_Timers->OnTimer(static_cast<UINT_PTR>(wParam));
+        return 0;
+    case WM_LOCAL_PACKET:
+        OnLocalPacket(reinterpret_cast<const uint8_t*>(wParam), static_cast<size_t>(lParam));
+        return 0;
+    case WM_CLOSE_FRAME:
+        OnCloseFrame();
+        return 0;
+    case WM_HGE_FRAME:
+        OnFrameTick();
+        return 0;
+    case WM_SYSCOMMAND:
+        if (wParam == SC_MAXIMIZE)
+            setWindowState(windowState() | Qt::WindowMaximized);
+        return 0;
+    case WM_SOCKET_SELECT:
+    case WM_SOCKET_NOTIFY:
+    case WM_RECONNECT:
+        // The connection events are wired with the connection handlers.
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void TFormMainFrame::OnLocalPacket(const uint8_t* data, size_t length)
+{
+    if (m_Closing || !m_ClientData)
+        return;
+    m_PacketSwitch.HandlePacket(nullptr, data, length);
+}
+
+void TFormMainFrame::OnCloseFrame()
+{
+    Close();
+}
+
+void TFormMainFrame::OnFrameTick()
+{
+    if (m_FramePump)
+        m_FramePump->FrameMessageTaken();
+    if (!m_HgeData || !m_HgeData->m_Engine || !m_HgeData->m_Root)
+        return;
+    HGE* engine = m_HgeData->m_Engine;
+    RunThrottledFrame(m_Clock, m_HgeData->m_LastFrameTime, [engine] { engine->System_Start(); });
+}
+
+void TFormMainFrame::StartLogin()
+{
+    // The login itself comes with the connection handlers; until then the
+    // start-up login is the client-state reset.
+    ResetClientState(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby);
+}
+
+void TFormMainFrame::PlaceWindow(int code)
+{
+    PlacementRect area;
+    if (m_Options.workArea) {
+        area = m_Options.workArea();
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        area = {available.left(), available.top(), available.width(), available.height()};
+    }
+    const WindowPlacement placement = PlaceWindowInWorkArea(code, area);
+    if (!placement.maximized)
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+    if (placement.bounds) {
+        const PlacementRect& bounds = *placement.bounds;
+        // The bounds are the outer frame's; the client area is what is left.
+        const int frameWidth = frameGeometry().width() - width();
+        const int frameHeight = frameGeometry().height() - height();
+        move(bounds.left, bounds.top);
+        resize(std::max(1, bounds.width - frameWidth), std::max(1, bounds.height - frameHeight));
+    }
+    if (placement.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFormMainFrame::PlaceWindowByName(const std::string& keyword)
+{
+    if (const std::optional<int> code = PlacementCodeFromName(keyword))
+        PlaceWindow(*code);
+}
+
+bool TFormMainFrame::ReadFullScreenSetting() const
+{
+    // Read only: nothing in the program writes it. A value that is no integer
+    // reads as 0.
+    const std::optional<std::string> value = ReadSetting("FullScreen");
+    return value && IsIntegerText(*value) && ParseLeadingInt32(*value) != 0;
+}
+
+bool TFormMainFrame::IsFullScreen() const
+{
+    return windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+void CollectFontFace(std::set<std::wstring>& faces)
+{
+    const std::set<std::wstring> installed = InstalledFontFaces();
+    faces.insert(installed.begin(), installed.end());
+}
+
+void TFormMainFrame::SetBrowserEmulation(const std::wstring&)
+{
+    // The embedded pages use our own viewer: there is no browser control
+    // whose emulation level could be set.
+}

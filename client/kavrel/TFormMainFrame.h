@@ -1,0 +1,208 @@
+#pragma once
+// TFormMainFrame: Kavrel's main window and the composition root of the
+// client. It owns the model (player list, client data, key-value store), the
+// drawing data, both connections, the packet switch and JSON dispatcher, and
+// the table and lobby services, and wires them; it keeps what is really the
+// window's own: its life cycle, its window messages and timers, and its
+// panels (the table in panelLeft, the lobby column in panelRight).
+//
+// Life cycle, in order:
+//   construction  the form's controls, then FormCreate: model, data folder,
+//                 key-value store, placement, the table scene, the
+//                 connections, the command line, the login file's placement
+//                 and the frame pump
+//   first show    caption with the version, chat panel height, the three
+//                 window timers, the 10-ms tick counter at 1
+//   close         the close query decides (a quit request while connected);
+//                 once the close goes ahead the closing flag is set and the
+//                 teardown runs from the top-level event loop, never inside a
+//                 window message's handler or a nested modal loop, so nothing
+//                 still on the stack is freed under it
+//   teardown      timers killed, model cleared, pump told to stop,
+//                 key-value store, update and game connection freed, scene
+//                 destroyed, pump awaited, temporary files deleted, client
+//                 data, player list and drawing data freed; then the window
+//                 closes
+//
+// The window's core handle (m_Handle) takes the message map: display
+// change, timers, socket select and notify, local packets, reconnect,
+// close-frame and frame messages.
+//
+// UI thread only; the frame pump thread only posts to m_Handle.
+
+#include "client/main/CJsonDispatcher.h"
+#include "client/main/CPacketSwitch.h"
+#include "client/main/MainWindowTimers.h"
+#include "client/main/ScreenScale.h"
+#include "client/main/WindowPlacement.h"
+#include "platform/core/clock.h"
+#include "platform/core/win32.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class CClientData;
+class CCloseQuery;
+class CFramePumpThread;
+class CHgeData;
+class CKeyValueDB;
+class CPlayerList;
+class CRightPanel;
+class IClientSocket;
+class ILobbyServices;
+class ITableServices;
+class QSplitter;
+
+constexpr UINT WM_LOCAL_PACKET = WM_USER + 1103;
+constexpr UINT WM_RECONNECT = WM_USER + 1104;
+constexpr UINT WM_CLOSE_FRAME = WM_USER + 1105;
+constexpr UINT WM_HGE_FRAME = WM_USER + 1199;
+
+class TFormMainFrame;
+
+// Adds the face names of the installed fonts, and the aliases that stand for
+// installed faces, to faces.
+void CollectFontFace(std::set<std::wstring>& faces);
+
+// What the window is built with. The defaults are the program's; tests
+// replace parts.
+struct TFormMainFrameOptions {
+    // The command line after the program name; only the first counts.
+    std::vector<std::wstring> arguments;
+    // Null: the system clock. Must outlive the window.
+    IClock* clock = nullptr;
+    // Makes a connection ("GameSocket", "UpdateSocket") owned by the window;
+    // empty: the TLS client connection.
+    std::function<std::unique_ptr<IClientSocket>(const std::wstring& name, HWND owner)> makeSocket;
+    // The socket layer failed to start: no connection is made.
+    bool socketStartupFails = false;
+    // Empty: client_table's and client_lobby's services.
+    std::function<std::unique_ptr<ITableServices>(TFormMainFrame&)> makeTable;
+    std::function<std::unique_ptr<ILobbyServices>(TFormMainFrame&)> makeLobby;
+    // Empty: the screen's available geometry.
+    std::function<PlacementRect()> workArea;
+    // 0: the screen's (96).
+    int screenDpi = 0;
+    // False: no frame pump (tests that drive frames themselves).
+    bool startFramePump = true;
+    // Empty: the running program's folder. Ends with a separator.
+    std::wstring programFolder;
+};
+
+class TFormMainFrame : public QMainWindow {
+public:
+    static constexpr int DesignClientWidth = 941;
+    static constexpr int DesignClientHeight = 688;
+    static constexpr int ListRowHeight = 17;
+
+    explicit TFormMainFrame(TFormMainFrameOptions options = {});
+    ~TFormMainFrame() override;
+    TFormMainFrame(const TFormMainFrame&) = delete;
+    TFormMainFrame& operator=(const TFormMainFrame&) = delete;
+
+    // Asks the window to close; the close query decides.
+    void Close();
+
+    // Window helpers.
+    void PlaceWindow(int code);
+    void PlaceWindowByName(const std::string& keyword);
+    bool ReadFullScreenSetting() const;
+    void SetBrowserEmulation(const std::wstring& programFile);
+    // The window has no border (the full-screen mode).
+    bool IsFullScreen() const;
+    int GetScreenDpi() const;
+    bool IsDpiScaled() const { return m_ScreenScale.IsDpiScaled(); }
+
+    // Components of the form.
+    QSplitter* splitterLeftRight = nullptr;
+    QWidget* panelLeft = nullptr;
+    CRightPanel* panelRight = nullptr;
+    QTimer* timerQuit = nullptr;
+
+    // What the window holds, for the handler families it wires and the tests.
+    HWND GetHandle() const { return m_Handle; }
+    HWND GetPanelLeftHandle() const { return m_PanelLeftHandle; }
+    CClientData* GetClientData() const { return m_ClientData.get(); }
+    CPlayerList* GetPlayerList() const { return m_PlayerList.get(); }
+    CHgeData* GetHgeData() const { return m_HgeData.get(); }
+    CKeyValueDB* GetKeyValueDB() const { return m_KeyValueDB.get(); }
+    ITableServices* GetTable() const { return m_Table.get(); }
+    ILobbyServices* GetLobby() const { return m_Lobby.get(); }
+    CPacketSwitch& GetPacketSwitch() { return m_PacketSwitch; }
+    CJsonDispatcher& GetJsonDispatcher() { return m_JsonDispatcher; }
+    CCloseQuery* GetCloseQuery() const { return m_CloseQuery.get(); }
+    bool IsClosing() const { return m_Closing; }
+    // The teardown has run: nothing of the model is left.
+    bool IsTornDown() const { return m_TornDown; }
+    bool HasFramePump() const { return m_FramePump != nullptr; }
+    // The window's message procedure (the message map).
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class CTimerHost;
+
+    void CreateComponents();
+    void SetRightPanelWidth(int width);
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormDestroy();
+    void panelLeftResize();
+    void DisplayChange();
+    void OnFrameTick();
+    void OnLocalPacket(const uint8_t* data, size_t length);
+    void OnCloseFrame();
+    void StartLogin();
+    void ApplyCommandLine(const std::wstring& dataFolder);
+    void ScaleForm();
+    // On a scaled screen, hints are drawn at 12 points times the scale.
+    void AppShowHint();
+
+    // The teardown waits for the top-level loop: no window message being
+    // handled and no nested modal loop running.
+    bool IsAtTopLevel() const;
+    void ScheduleTeardown();
+    void TryTeardown();
+    void Teardown();
+
+    TFormMainFrameOptions m_Options;
+    IClock& m_Clock;
+    CScreenScale m_ScreenScale;
+    HWND m_Handle = nullptr;           // the window's core handle
+    HWND m_PanelLeftHandle = nullptr;  // hosts the engine window
+
+    // Own members, in the order the forms keep them.
+    std::unique_ptr<CFramePumpThread> m_FramePump;
+    std::unique_ptr<CPlayerList> m_PlayerList;
+    std::unique_ptr<CClientData> m_ClientData;
+    std::unique_ptr<CHgeData> m_HgeData;
+    std::unique_ptr<CKeyValueDB> m_KeyValueDB;
+    bool m_Closing = false;
+
+    std::unique_ptr<IClientSocket> m_GameSocket;
+    std::unique_ptr<IClientSocket> m_UpdateSocket;
+    CPacketSwitch m_PacketSwitch;
+    CJsonDispatcher m_JsonDispatcher;
+    std::unique_ptr<ILobbyServices> m_Lobby;
+    std::unique_ptr<ITableServices> m_Table;
+    std::unique_ptr<CTimerHost> m_TimerHost;
+    std::unique_ptr<CMainWindowTimers> m_Timers;
+    std::unique_ptr<CCloseQuery> m_CloseQuery;
+
+    bool m_StartupComplete = false;  // FormCreate got past the scene
+    int m_HandlerDepth = 0;  // window messages being handled, nested
+    QTimer m_TeardownTimer;  // retries the pending teardown
+    bool m_TeardownRunning = false;
+    bool m_TornDown = false;
+};

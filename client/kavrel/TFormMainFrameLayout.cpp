@@ -1,0 +1,48 @@
+// The main window's controls: the table panel on the left, the splitter and
+// the lobby column on the right, the quit timer.
+
+#include "client/kavrel/TFormMainFrame.h"
+
+#include "client/lobby/CRightPanel.h"
+
+#include <QSplitter>
+#include <QTextEdit>
+
+void TFormMainFrame::CreateComponents()
+{
+    setWindowTitle(QStringLiteral("Tessoran"));
+    QFont formFont(QStringLiteral("微软雅黑"));
+    formFont.setPixelSize(13);
+    setFont(formFont);
+
+    splitterLeftRight = new QSplitter(Qt::Horizontal, this);
+    splitterLeftRight->setObjectName("splitterLeftRight");
+    splitterLeftRight->setChildrenCollapsible(false);
+    splitterLeftRight->setHandleWidth(3);
+
+    panelLeft = new QWidget(splitterLeftRight);
+    panelLeft->setObjectName("panelLeft");
+    panelLeft->setMinimumSize(1, 1);
+    panelLeft->installEventFilter(this);
+
+    panelRight = new CRightPanel(splitterLeftRight);
+    splitterLeftRight->addWidget(panelLeft);
+    splitterLeftRight->addWidget(panelRight);
+    // The table takes every change of the window's width; the column keeps its own.
+    splitterLeftRight->setStretchFactor(0, 1);
+    splitterLeftRight->setStretchFactor(1, 0);
+    setCentralWidget(splitterLeftRight);
+    resize(DesignClientWidth, DesignClientHeight);
+    SetRightPanelWidth(CRightPanel::DefaultWidth);
+
+    timerQuit = new QTimer(this);
+    timerQuit->setObjectName("timerQuit");
+    timerQuit->setInterval(100);
+    connect(timerQuit, &QTimer::timeout, this, [this] { Close(); });
+}
+
+void TFormMainFrame::SetRightPanelWidth(int width)
+{
+    const int total = splitterLeftRight->width() > 0 ? splitterLeftRight->width() : this->width();
+    splitterLeftRight->setSizes({std::max(1, total - width - splitterLeftRight->handleWidth()), width});
+}

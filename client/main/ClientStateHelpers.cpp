@@ -1,0 +1,39 @@
+#include "client/main/ClientStateHelpers.h"
+
+#include "client/main/CClientData.h"
+#include "client/main/CPlayerList.h"
+#include "client/main/ILobbyServices.h"
+#include "client/main/ITableServices.h"
+
+namespace {
+
+constexpr int GamePlaying = 2;
+
+}  // namespace
+
+void ResetClientState(CClientData& data, CPlayerList& players, ITableServices& table, ILobbyServices& lobby)
+{
+    data.Reset();
+    players.Clear();
+    table.ResetHgeData();
+    table.ShowIcon(L"button user set", false);
+    lobby.SetUserListCaption(1, L"用户名");
+    lobby.SetUserListCount(0);
+    lobby.RefreshUserList();
+    // A background that some page replaced goes back to the felt.
+    if (table.GetPicturePath(L"root").find(L"bg.png") == std::wstring::npos)
+        table.LoadPicture(L"root", data.m_ImageFolder + TableBackgroundImage);
+    lobby.UpdatePlayerButtons();
+}
+
+void ResetGameState(CClientData& data, CPlayerList& players, ITableServices& table)
+{
+    data.ResetGame();
+    players.ResetGame();
+    table.ResetTable();
+}
+
+bool IsMyTurn(const CClientData& data, const CPlayerList& players)
+{
+    return data.m_GameState == GamePlaying && data.m_TurnSeat == 0 && players.m_MasterUid == 0;
+}

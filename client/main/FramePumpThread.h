@@ -1,0 +1,56 @@
+#pragma once
+// The frame pump: a thread that asks the main window for engine frames by
+// posting it a message about every millisecond.
+//
+// At most one post is pending at a time: the thread posts only after the
+// window has taken the previous one (FrameMessageTaken), so a busy or
+// blocked UI thread never finds its queue flooded with frame messages.
+//
+// Stop handshake through one atomic byte: 0 running, 1 stop requested (UI
+// thread), 2 stopped (the thread, on its way out). The close waits for 2
+// while it keeps handling messages.
+//
+// Thread affinity: construction, Start, RequestStop, FrameMessageTaken and
+// destruction on the UI thread; the thread itself only reads the stop byte,
+// posts and writes 2.
+
+#include "platform/core/win32.h"
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+class CFramePumpThread {
+public:
+    static constexpr uint8_t Running = 0;
+    static constexpr uint8_t StopRequested = 1;
+    static constexpr uint8_t Stopped = 2;
+
+    // Posts message (wParam 0, lParam 0) to window.
+    CFramePumpThread(HWND window, UINT message);
+    // Requests the stop and waits for the thread.
+    ~CFramePumpThread();
+    CFramePumpThread(const CFramePumpThread&) = delete;
+    CFramePumpThread& operator=(const CFramePumpThread&) = delete;
+
+    void Start();
+    bool IsStarted() const { return m_Thread.joinable(); }
+    void RequestStop();
+    uint8_t GetStopFlag() const { return m_StopFlag.load(); }
+    // Waits for the thread to end once the flag reads Stopped.
+    void Join();
+
+    // The window calls this when it takes a frame message, before it runs the
+    // frame, so the next one may be posted meanwhile.
+    void FrameMessageTaken() { m_Pending.store(false); }
+    bool IsMessagePending() const { return m_Pending.load(); }
+
+private:
+    void Run();
+
+    const HWND m_Window;
+    const UINT m_Message;
+    std::atomic<uint8_t> m_StopFlag{Running};
+    std::atomic<bool> m_Pending{false};
+    std::thread m_Thread;
+};

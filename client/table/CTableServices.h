@@ -1,0 +1,111 @@
+#pragma once
+// The card table's services as they stand before the table itself is built:
+// the scene (build, fit, frame, render, tear-down) runs for real through
+// CTableScene, the drawing data's texts and resets, the named windows'
+// pictures and visibility, and the sound effects act on what exists; every
+// table operation of later work is a no-op that logs its first call and
+// answers "nothing done".
+//
+// UI thread only.
+
+#include "client/main/ITableServices.h"
+#include "client/table/CTableScene.h"
+
+#include <set>
+#include <string>
+
+class CClientData;
+class CHgeData;
+class ILobbyServices;
+
+class CTableServices final : public ITableServices {
+public:
+    // All belong to the main window and outlive this object.
+    CTableServices(CHgeData& hgeData, CClientData& clientData, ILobbyServices& lobby, HWND panelLeft);
+
+    CTableScene& GetScene() { return m_Scene; }
+
+    int CreateScene(const std::wstring& logFile) override;
+    void DestroyScene() override;
+    void ResizeScene() override;
+    bool UpdateScene() override;
+    bool RenderScene() override;
+    int HandleSceneMessage(HWND window, UINT message, bool& handled, LPARAM lParam, WPARAM wParam) override;
+    void OnTableButton(CHgeWindow* window) override;
+    void OnSceneLButtonDown(WPARAM keyFlags) override;
+    void DrawMatchPanel() override;
+    void DrawSeatTexts() override;
+    void LayoutDesktopMessage() override;
+    void LayoutCards() override;
+    void ShowRightPanel(bool show) override;
+    uint32_t PlayEffect(uint32_t effect, int volume, int pan, float pitch, bool loop) override;
+    uint32_t GetEffect(const std::wstring& sound) const override;
+    void PlayBeepSound() override;
+    void PlayPrivateChatSound() override;
+
+    void ResetHgeData() override;
+    void ResetTable() override;
+    void SetDesktopBGMsg(const std::wstring& text, const std::wstring& displayText, const std::wstring& faceList,
+                         int color, int size) override;
+    void SetWelcome(bool welcome) override;
+    std::wstring ChooseFontFace(const std::wstring& faceList) const override;
+
+    std::wstring GetPicturePath(const std::wstring& window) const override;
+    void LoadPicture(const std::wstring& window, const std::wstring& path) override;
+    void SetVisible(const std::wstring& window, bool visible) override;
+    bool IsVisible(const std::wstring& window) const override;
+    bool IsEnabled(const std::wstring& window) const override;
+    void FadeIn(const std::wstring& window, float seconds) override;
+    void ShowIcon(const std::wstring& button, bool show) override;
+    void SetTitleGap(int gap) override;
+    void ShowCup(bool show) override;
+    void SetTextColor(const std::wstring& bar, uint32_t color) override;
+    void SetValue(const std::wstring& bar, int value) override;
+    void SetMax(const std::wstring& bar, int maximum) override;
+    void SetText(const std::wstring& bar, const std::wstring& text) override;
+
+    void StartGame(int option) override;
+    void PlayCards() override;
+    void PassTurn() override;
+    void AutoPass() override;
+    void ApplyPlay(const qnp::CPaiOutPai& play, bool fromServer) override;
+    void SetTurn(int viewSeat) override;
+    void SetTurnControlsAlpha(int alpha) override;
+    void ShowPreviousTrick() override;
+    void SortHand(int viewSeat, bool redraw) override;
+    void StartDeal(bool animated) override;
+    void LayoutDealDeck() override;
+    void FinishDeal() override;
+    void NewRound() override;
+    void BeginGame(const qnp::CGameClientStart& start) override;
+    void EndGame() override;
+    void UpdateButtons() override;
+    void UpdatePlayerInfo() override;
+    bool SendToLocalGame(qnp::IProtocol* message) override;
+    void ShowHint() override;
+    void ReplayRestart() override;
+    void ShowCardRecordDump() override;
+    void ApplyPaiAnalysis() override;
+    void ShowNoticeBox(const Json::Value& notice) override;
+    void ShowPartnerInfo(const Json::Value& partner) override;
+    void ShowUserSettings() override;
+    void UseRedealProp() override;
+    void UseSwapCardProp() override;
+    void ShowEnergyMarket() override;
+    void ChangePassword() override;
+    bool Relogin(bool relogin) override;
+    void RequestRankingList() override;
+    RichEdit ActiveChatBox() override;
+    void AppendJsonChat(const Json::Value& line, RichEdit box) override;
+
+private:
+    // The window of the scene's tree with that name; null when none.
+    CHgeWindow* FindWindow(const std::wstring& name) const;
+    void NotBuilt(const char* operation) const;
+
+    CHgeData& m_HgeData;
+    CClientData& m_ClientData;
+    ILobbyServices& m_Lobby;
+    CTableScene m_Scene;
+    mutable std::set<std::string> m_LoggedOperations;
+};

@@ -1,0 +1,161 @@
+// The main window's start: command line, login-file placement, full-screen
+// setting, the scaled screen, display changes and the frame throttle.
+
+#include "main_window_fixture.h"
+
+#include "client/lobby/CRightPanel.h"
+#include "client/main/CClientData.h"
+#include "scene/CHgeData.h"
+#include "tests/client/support/CRecordingTableServices.h"
+#include "util/settings.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class MainWindowStart : public ::testing::Test {
+protected:
+    MainWindowStart() { EnsureApplication(); }
+
+    static std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+    TempHome m_Home;
+};
+
+TEST_F(MainWindowStart, AReplayFromTheSaveFolderShowsItsCaptionThenTheVersionCaption)
+{
+    const std::string save = m_Home.dataFolder() + "kavrelL/save/";
+    std::filesystem::create_directories(save);
+    std::ofstream(save + "12-34-1.sjs") << "{}";
+    TFormMainFrameOptions options = OfflineOptions();
+    options.startFramePump = false;
+    options.arguments = {L"12-34-1.sjs"};
+    TFormMainFrame form(options);
+    EXPECT_EQ(form.GetClientData()->m_ReplayFile, Wide(save + "12-34-1.sjs"));
+    EXPECT_TRUE(form.GetClientData()->IsReplayMode());
+    EXPECT_EQ(form.GetHgeData()->m_TableMessage.m_Text, L"复盘");
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Tessoran - 12-34-1.sjs"));
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Tessoran v1.0.0"));
+}
+
+TEST_F(MainWindowStart, TheLoginFilesAlignPlacesTheWindowAndWithoutOneItIsMaximised)
+{
+    const std::string loginFile = m_Home.root() + "/me.json";
+    std::ofstream(loginFile) << R"({"align":"righttop","username":"u"})";
+    TFormMainFrameOptions options = OfflineOptions();
+    options.startFramePump = false;
+    options.arguments = {Wide(loginFile)};
+    TFormMainFrame placed(options);
+    EXPECT_EQ(placed.GetClientData()->m_LoginFile, Wide(loginFile));
+    EXPECT_FALSE(placed.windowState() & Qt::WindowMaximized);
+    // The bounds are the outer frame's.
+    EXPECT_EQ(placed.frameGeometry(), QRect(640, 0, 640, 400));
+
+    options.arguments.clear();
+    TFormMainFrame full(options);
+    EXPECT_TRUE(full.windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(MainWindowStart, TheFullScreenSettingMaximisesTheWindowAfterItsCreation)
+{
+    ASSERT_TRUE(WriteSetting("FullScreen", "1"));
+    const std::string loginFile = m_Home.root() + "/left.json";
+    std::ofstream(loginFile) << R"({"align":"left"})";
+    TFormMainFrameOptions options = OfflineOptions();
+    options.startFramePump = false;
+    options.arguments = {Wide(loginFile)};
+    TFormMainFrame form(options);
+    EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
+    ASSERT_TRUE(ProcessUntil([&] { return bool(form.windowState() & Qt::WindowMaximized); }));
+
+    // Only a non-zero integer switches it on.
+    for (const auto& [value, on] : std::vector<std::pair<std::string, bool>>{
+             {"1", true}, {"-3", true}, {"0", false}, {"yes", false}, {"1x", false}, {"", false}}) {
+        ASSERT_TRUE(WriteSetting("FullScreen", value));
+        EXPECT_EQ(form.ReadFullScreenSetting(), on) << value;
+    }
+}
+
+TEST_F(MainWindowStart, OnA144DpiScreenEveryListColumnAndTheChatFontScale)
+{
+    TFormMainFrameOptions options = OfflineOptions();
+    options.startFramePump = false;
+    options.screenDpi = 144;
+    TFormMainFrame form(options);
+    EXPECT_TRUE(form.IsDpiScaled());
+    QHeaderView* header = form.panelRight->listviewUser->horizontalHeader();
+    // 22, 91, 65 and 70 unscaled; the first column scales like the others.
+    EXPECT_EQ(header->sectionSize(0), 33);
+    EXPECT_EQ(header->sectionSize(1), 136);
+    EXPECT_EQ(header->sectionSize(2), 97);
+    EXPECT_EQ(header->sectionSize(3), 105);
+    EXPECT_EQ(form.panelRight->listviewTableUser->horizontalHeader()->sectionSize(1), 174);
+    EXPECT_EQ(form.panelRight->reChatLobby->font().pixelSize(), 12);
+
+    TFormMainFrame normal(OfflineOptions());
+    EXPECT_FALSE(normal.IsDpiScaled());
+    EXPECT_EQ(normal.panelRight->listviewUser->horizontalHeader()->sectionSize(3), 70);
+}
+
+TEST_F(MainWindowStart, DisplayChangesAndPanelResizesFitTheSceneOnlyAfterTheFirstShow)
+{
+    CRecordingTableServices* table = nullptr;
+    TFormMainFrameOptions options = OfflineOptions();
+    options.startFramePump = false;
+    options.makeTable = [&table](TFormMainFrame&) {
+        auto made = std::make_unique<CRecordingTableServices>();
+        table = made.get();
+        return made;
+    };
+    TFormMainFrame form(options);
+    SendMessage(form.GetHandle(), WM_DISPLAYCHANGE, 32, 1024 | 768 << 16);
+    form.panelLeft->resize(500, 400);
+    QApplication::processEvents();
+    EXPECT_TRUE(table->CallsOf("ResizeScene").empty());
+    EXPECT_EQ(table->CallsOf("CreateScene"), std::vector<std::string>{"CreateScene()"});
+    EXPECT_EQ(table->CallsOf("ShowRightPanel"), std::vector<std::string>{"ShowRightPanel(0)"});
+
+    form.show();
+    const size_t afterShow = table->CallsOf("ResizeScene").size();
+    EXPECT_GE(afterShow, 1u);
+    SendMessage(form.GetHandle(), WM_DISPLAYCHANGE, 32, 1024 | 768 << 16);
+    EXPECT_EQ(table->CallsOf("ResizeScene").size(), afterShow + 1);
+}
+
+TEST_F(MainWindowStart, FrameMessagesRunAtMostOneEngineFramePer15Milliseconds)
+{
+    CManualClock clock(100000);
+    TFormMainFrameOptions options = OfflineOptions();
+    options.startFramePump = false;
+    options.clock = &clock;
+    TFormMainFrame form(options);
+    CHgeData& data = *form.GetHgeData();
+    const int before = data.m_FrameCount;
+    SendMessage(form.GetHandle(), WM_HGE_FRAME, 0, 0);
+    EXPECT_EQ(data.m_FrameCount, before + 1);
+    clock.Advance(14);
+    SendMessage(form.GetHandle(), WM_HGE_FRAME, 0, 0);
+    EXPECT_EQ(data.m_FrameCount, before + 1);
+    clock.Advance(1);
+    SendMessage(form.GetHandle(), WM_HGE_FRAME, 0, 0);
+    EXPECT_EQ(data.m_FrameCount, before + 2);
+}
+
+TEST_F(MainWindowStart, WithThePumpRunningTheTableKeepsGettingFrames)
+{
+    TFormMainFrame form(OfflineOptions());
+    ASSERT_TRUE(form.HasFramePump());
+    form.show();
+    const int before = form.GetHgeData()->m_FrameCount;
+    ASSERT_TRUE(ProcessUntil([&] { return form.GetHgeData()->m_FrameCount >= before + 3; }));
+}
+
+}  // namespace

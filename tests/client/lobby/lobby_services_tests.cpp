@@ -1,0 +1,109 @@
+// The lobby's services over the main window's right column.
+
+#include "client/lobby/CLobbyServices.h"
+#include "client/lobby/CRightPanel.h"
+#include "client/lobby/CUserListModel.h"
+#include "platform/core/messagebox.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "client_lobby_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);  // lives until the process ends
+    }
+}
+
+struct LobbyFixture {
+    LobbyFixture()
+    {
+        panel = new CRightPanel(&window);
+        quitTimer = new QTimer(&window);
+        lobby = std::make_unique<CLobbyServices>(window, *panel, *quitTimer, [this] { ++closes; });
+    }
+    ~LobbyFixture() { SetMessageBoxAutoAnswer({}); }
+
+    bool application = (EnsureApplication(), true);  // before any widget
+    QMainWindow window;
+    CRightPanel* panel;
+    QTimer* quitTimer;
+    std::unique_ptr<CLobbyServices> lobby;
+    int closes = 0;
+};
+
+}  // namespace
+
+TEST(LobbyServices, MessageBoxesKeepCaptionTextAndTimeOut)
+{
+    LobbyFixture f;
+    std::vector<MessageBoxRequest> requests;
+    SetMessageBoxAutoAnswer([&](const MessageBoxRequest& request) {
+        requests.push_back(request);
+        return request.m_HasTimeout ? IDTIMEOUT : IDYES;
+    });
+    EXPECT_EQ(f.lobby->ShowMessageBox(MB_YESNO, 0, L"za", L"确定要退出吗？"), IDYES);
+    EXPECT_EQ(f.lobby->ShowMessageBox(MB_OK, 10000, L"标题", L"正文"), IDTIMEOUT);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].m_Caption, L"za");
+    EXPECT_EQ(requests[0].m_Text, L"确定要退出吗？");
+    EXPECT_FALSE(requests[0].m_HasTimeout);
+    EXPECT_EQ(requests[1].m_Caption, L"标题");
+    EXPECT_EQ(requests[1].m_Text, L"正文");
+    EXPECT_TRUE(requests[1].m_HasTimeout);
+    EXPECT_EQ(requests[1].m_Timeout, 10000u);
+}
+
+TEST(LobbyServices, ChatBoxesListsAndPanelsFollowTheCalls)
+{
+    LobbyFixture f;
+    f.lobby->AppendRichText(RichEdit::reChatTable, 0, L"桌上", false, false, false, false);
+    f.lobby->AppendRichText(RichEdit::RichEditMain, 0, L"nowhere", false, false, false, false);
+    EXPECT_EQ(f.panel->reChatTable->toPlainText(), QStringLiteral("桌上"));
+    EXPECT_TRUE(f.panel->reChatLobby->toPlainText().isEmpty());
+
+    f.panel->reChatTable->hide();
+    EXPECT_TRUE(f.lobby->IsRichEditVisible(RichEdit::reChatLobby));
+    EXPECT_FALSE(f.lobby->IsRichEditVisible(RichEdit::reChatTable));
+    EXPECT_FALSE(f.lobby->IsRichEditVisible(RichEdit::RichEditMain));
+
+    f.lobby->SetUserListCaption(1, L"用户名(12)");
+    f.lobby->SetUserListCount(12);
+    EXPECT_EQ(f.panel->listviewUserModel->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("用户名(12)"));
+    EXPECT_EQ(f.panel->listviewUserModel->rowCount(), 12);
+    f.lobby->SetHelpCaption(L"命令窗口");
+    EXPECT_EQ(f.panel->sbHelp->text(), QStringLiteral("命令窗口"));
+    f.lobby->ShowMatchInfoPanel(false);
+    EXPECT_TRUE(f.panel->panelMatchInfo->isHidden());
+
+    f.lobby->SetQuitTimerEnabled(true);
+    EXPECT_TRUE(f.quitTimer->isActive());
+    f.lobby->SetQuitTimerEnabled(false);
+    EXPECT_FALSE(f.quitTimer->isActive());
+    f.lobby->CloseMainWindow();
+    EXPECT_EQ(f.closes, 1);
+    EXPECT_EQ(f.lobby->GetScreenDpi(), 96);
+}
+
+TEST(LobbyServices, DialogsOfLaterWorkAnswerNotShown)
+{
+    LobbyFixture f;
+    EXPECT_FALSE(f.lobby->RunLoginDialog().m_Ok);
+    EXPECT_FALSE(f.lobby->OpenLink(L"https://example.org/"));
+    EXPECT_TRUE(f.lobby->RunWebDialog(ILobbyServices::WebContent::Url, L"x.html", 700, 550).empty());
+    EXPECT_EQ(f.lobby->RunWaitInviteDialog(0), WaitInviteResult::Cancel);
+    EXPECT_FALSE(f.lobby->IsSInfoVisible());
+    EXPECT_FALSE(f.lobby->IsRoomDialogOpen());
+}
