@@ -25,19 +25,31 @@ const Json::Value& EmptyObject()
     return empty;
 }
 
+// The strict reader of the calling thread, built on its first parse and
+// reused by every later one: building a reader costs about as much as
+// parsing a short message. A reader is not safe to share between threads,
+// hence one per thread. It resets its whole state at the start of each parse,
+// also after a parse that ended in an exception.
+Json::CharReader& ThreadReader()
+{
+    thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+        Json::CharReaderBuilder builder;
+        Json::CharReaderBuilder::strictMode(&builder.settings_);
+        // Bounds the recursion on hostile nesting; the reader throws past it.
+        builder.settings_["stackLimit"] = 256;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
+    return *reader;
+}
+
 }  // namespace
 
 bool ParseJson(std::string_view text, Json::Value& document, std::string* error)
 {
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    // Bounds the recursion on hostile nesting; the reader throws past it.
-    builder.settings_["stackLimit"] = 256;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
     bool parsed = false;
     try {
-        parsed = reader->parse(text.data(), text.data() + text.size(), &document, &errors);
+        parsed = ThreadReader().parse(text.data(), text.data() + text.size(), &document, &errors);
     } catch (const std::exception& e) {
         errors = e.what();
     }

@@ -1,15 +1,30 @@
-// Frames per second of a table-like frame drawn by our engine and by
-// QPainter's raster engine, at two screen sizes, with the ratio of the two.
+// Frames per second of a table-like frame (table_frame.h) drawn by our
+// engine and by QPainter's raster engine, at two screen sizes and 50, 150 and
+// 500 cards, and a plain copy of the frame's pixels for scale. The summary
+// gives, per case, the median over repetitions of the ratio measured in the
+// same run: ours / QPainter in frames per second, and our frame's time in
+// plain frame copies.
 //
-//   hge_bench [--benchmark_min_time=...]
+// The whole process runs on one processor: unpinned, QPainter's image work
+// spreads over Qt's pooled threads, which on a loaded machine makes it slower
+// and flatters us. It pins itself to the processor given by --cpu=N, else to
+// the last one it may run on (an outside `taskset -c N` comes to the same).
+//
+//   hge_bench [--cpu=N] [--benchmark_repetitions=5] [--benchmark_min_time=0.5]
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <QGuiApplication>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "bench/common/ratio_report.h"
 #include "table_frame.h"
 
 namespace {
@@ -19,10 +34,11 @@ struct CScreenSize {
 };
 
 constexpr CScreenSize ScreenSizes[] = {{1024, 768}, {1920, 1080}};
+constexpr int CardCounts[] = {50, 150, 500};
 
 void BM_Engine(benchmark::State& state)
 {
-    CTableScene scene(int(state.range(0)), int(state.range(1)));
+    CTableScene scene(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     CEngineTable table(scene);
     for (auto _ : state)
         table.DrawFrame();
@@ -31,7 +47,7 @@ void BM_Engine(benchmark::State& state)
 
 void BM_QPainter(benchmark::State& state)
 {
-    CTableScene scene(int(state.range(0)), int(state.range(1)));
+    CTableScene scene(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     CPainterTable table(scene);
     for (auto _ : state) {
         table.DrawFrame();
@@ -40,42 +56,18 @@ void BM_QPainter(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Keeps each run's time per frame so the summary can set the two side by side.
-class CSummaryReporter : public benchmark::ConsoleReporter {
-public:
-    CSummaryReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_Times[run.run_name.function_name + "/" + run.run_name.args] = {run.real_accumulated_time / double(run.iterations),
-                                                 run.cpu_accumulated_time / double(run.iterations)};
-        ConsoleReporter::ReportRuns(runs);
+// The frame's pixels copied once, as the background of every frame is.
+void BM_FrameCopy(benchmark::State& state)
+{
+    size_t pixels = size_t(state.range(0)) * size_t(state.range(1));
+    std::vector<uint32_t> source(pixels, 0xFF204060u), frame(pixels);
+    for (auto _ : state) {
+        std::memcpy(frame.data(), source.data(), pixels * 4);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
     }
-
-    void PrintSummary() const
-    {
-        std::printf("\nframes per second (wall clock; ratio also by CPU time of all threads)\n");
-        std::printf("%-11s %10s %13s %7s %11s\n", "size", "ours", "QPainter", "ratio", "CPU ratio");
-        for (const CScreenSize& size : ScreenSizes) {
-            std::string suffix = "/" + std::to_string(size.m_Width) + "/" + std::to_string(size.m_Height);
-            auto ours = m_Times.find("BM_Engine" + suffix);
-            auto painter = m_Times.find("BM_QPainter" + suffix);
-            if (ours == m_Times.end() || painter == m_Times.end())
-                continue;
-            double oursFps = 1 / ours->second.m_Real, painterFps = 1 / painter->second.m_Real;
-            std::printf("%4dx%-6d %10.1f %13.1f %6.2fx %10.2fx\n", size.m_Width, size.m_Height, oursFps, painterFps,
-                        oursFps / painterFps, painter->second.m_Cpu / ours->second.m_Cpu);
-        }
-    }
-
-private:
-    struct CFrameTime {
-        double m_Real, m_Cpu; // seconds per frame
-    };
-    std::map<std::string, CFrameTime> m_Times;
-};
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels * 4));
+}
 
 // The share of pixels where the two frames differ by more than a few steps
 // in some channel: both draw the same picture, up to edge rounding.
@@ -99,29 +91,85 @@ void PrintFrameDifference()
     std::printf("pixels differing between the two frames: %.2f%%\n", 100.0 * differing / (a.width() * a.height()));
 }
 
+// Pins the process to one processor before any thread starts, so that every
+// thread Qt makes later inherits it; --cpu=N is taken out of the arguments.
+void PinToOneProcessor(int& argc, char** argv)
+{
+    int requested = -1;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (!argument.starts_with("--cpu="))
+            continue;
+        requested = std::atoi(argv[i] + 6);
+        for (int k = i; k + 1 < argc; ++k)
+            argv[k] = argv[k + 1];
+        --argc;
+        break;
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        std::perror("sched_getaffinity");
+        return;
+    }
+    int processor = requested;
+    if (processor < 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed))
+                processor = cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    if (processor < 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
+        std::fprintf(stderr, "cannot pin to processor %d; the figures are not comparable\n", processor);
+        return;
+    }
+    std::printf("pinned to processor %d\n", processor);
+}
+
+std::string CaseName(const char* function, const CScreenSize& size, int cards)
+{
+    return std::string(function) + "/" + std::to_string(size.m_Width) + "/" + std::to_string(size.m_Height) + "/"
+        + std::to_string(cards);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    PinToOneProcessor(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
+    CRatioReporter reporter;
     for (const CScreenSize& size : ScreenSizes) {
-        benchmark::RegisterBenchmark("BM_Engine", BM_Engine)
+        std::string sizeName = std::to_string(size.m_Width) + "x" + std::to_string(size.m_Height);
+        for (int cards : CardCounts) {
+            using Function = void (*)(benchmark::State&);
+            const std::pair<const char*, Function> engines[] = {{"BM_Engine", BM_Engine}, {"BM_QPainter", BM_QPainter}};
+            for (auto [name, function] : engines)
+                benchmark::RegisterBenchmark(name, function)
+                    ->Args({size.m_Width, size.m_Height, cards})
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            reporter.AddComparison("fps ours / QPainter, " + sizeName + ", " + std::to_string(cards) + " cards",
+                                   CaseName("BM_Engine", size, cards), CaseName("BM_QPainter", size, cards));
+        }
+        benchmark::RegisterBenchmark("BM_FrameCopy", BM_FrameCopy)
             ->Args({size.m_Width, size.m_Height})
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MeasureProcessCPUTime();
-        benchmark::RegisterBenchmark("BM_QPainter", BM_QPainter)
-            ->Args({size.m_Width, size.m_Height})
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MeasureProcessCPUTime();
+            ->UseRealTime();
     }
-    benchmark::Initialize(&argc, argv);
-    CSummaryReporter reporter;
+    for (const CScreenSize& size : ScreenSizes)
+        reporter.AddComparison("frame of 150 cards in frame copies, " + std::to_string(size.m_Width) + "x"
+                                   + std::to_string(size.m_Height),
+                               CaseName("BM_Engine", size, CTableScene::DefaultCardCount),
+                               "BM_FrameCopy/" + std::to_string(size.m_Width) + "/" + std::to_string(size.m_Height),
+                               CRatioReporter::Kind::Cost);
+    CBenchmarkArguments arguments(argc, argv, 5);
+    benchmark::Initialize(&arguments.Count(), arguments.Values());
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary();
+    reporter.PrintComparisons();
     PrintFrameDifference();
     benchmark::Shutdown();
     return 0;

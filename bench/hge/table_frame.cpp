@@ -60,11 +60,11 @@ QImage MakeCardSheet()
 
 } // namespace
 
-CTableScene::CTableScene(int width, int height)
+CTableScene::CTableScene(int width, int height, int cardCount)
     : m_Width(width), m_Height(height), m_Background(MakeBackground(width, height)), m_CardSheet(MakeCardSheet())
 {
     CSequence random(12345);
-    for (int i = 0; i < CardCount; ++i) {
+    for (int i = 0; i < cardCount; ++i) {
         CCardPlacement card;
         card.m_Face = i % 4;
         // Centres on half pixels: unscaled cards then sit on whole pixels.

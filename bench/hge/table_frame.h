@@ -2,9 +2,10 @@
 // A table-like frame drawn two ways: by our engine and by QPainter's raster
 // engine, from the same description, so their speeds can be compared.
 //
-// The frame: a background filling it, 150 cards of 71 x 96 from a sheet of
-// four faces (some scaled, some rotated by a quarter turn like the side
-// seats' hands, some faded to half alpha) and 40 translucent lines.
+// The frame: a background filling it, a number of cards (150 by default) of
+// 71 x 96 from a sheet of four faces (some scaled, some rotated by a quarter
+// turn like the side seats' hands, some faded to half alpha) and 40
+// translucent lines.
 
 #include <QImage>
 #include <memory>
@@ -29,11 +30,11 @@ struct CLinePlacement {
 struct CTableScene {
     static constexpr int CardWidth = 71;
     static constexpr int CardHeight = 96;
-    static constexpr int CardCount = 150;
+    static constexpr int DefaultCardCount = 150;
     static constexpr int LineCount = 40;
 
     // Seeded, so every run draws the same frame.
-    CTableScene(int width, int height);
+    CTableScene(int width, int height, int cardCount = DefaultCardCount);
 
     int m_Width, m_Height;
     QImage m_Background; // opaque

@@ -8,7 +8,8 @@
 //                        and through the send buffer
 //   Receive/Unframed     the bytes through the receive buffer
 //   Receive/Framed/...   packages cut, checked, inflated and delivered
-// Argument: body bytes per message.
+// Argument: body bytes per message. The summary gives the median ratios of
+// the framed paths with the CRC on to the same paths with it off.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/ratio_report.h"
 #include "qnp/datastream.h"
 #include "qnp/frame.h"
 #include "qnp/receive_queue.h"
@@ -149,3 +151,22 @@ BENCHMARK_CAPTURE(ReceiveFramed, Plain, false, false)->Name("Receive/Framed/Plai
 BENCHMARK_CAPTURE(ReceiveFramed, Crc, true, false)->Name("Receive/Framed/Crc")->Apply(Sizes);
 BENCHMARK_CAPTURE(ReceiveFramed, Lz4, false, true)->Name("Receive/Framed/Lz4")->Apply(Sizes);
 BENCHMARK_CAPTURE(ReceiveFramed, CrcLz4, true, true)->Name("Receive/Framed/CrcLz4")->Apply(Sizes);
+
+int main(int argc, char** argv)
+{
+    CRatioReporter reporter;
+    for (const char* size : {"256", "4096"})
+        for (const char* direction : {"Send", "Receive"}) {
+            std::string prefix = std::string(direction) + "/Framed/";
+            reporter.AddComparison(std::string(direction) + " " + size + " B: time CRC on / off",
+                                   prefix + "Crc/" + size, prefix + "Plain/" + size, CRatioReporter::Kind::Cost);
+            reporter.AddComparison(std::string(direction) + " " + size + " B: time CRC+LZ4 / LZ4",
+                                   prefix + "CrcLz4/" + size, prefix + "Lz4/" + size, CRatioReporter::Kind::Cost);
+        }
+    CBenchmarkArguments arguments(argc, argv, 5);
+    benchmark::Initialize(&arguments.Count(), arguments.Values());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintComparisons();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -13,8 +13,9 @@
 
 namespace qnp {
 
-// Parses text with the strict reader. On any error the document is null, the
-// reason goes to error (when given) and the result is false.
+// Parses text with the calling thread's strict reader (built once per thread
+// and reused). On any error the document is null, the reason goes to error
+// (when given) and the result is false.
 bool ParseJson(std::string_view text, Json::Value& document, std::string* error = nullptr);
 
 // The compact text of a value, non-ASCII UTF-8 kept unescaped.

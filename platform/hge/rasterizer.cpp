@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/hge/pixels.h"
+#include "platform/hge/pixelspans.h"
 
 namespace hgecore {
 
@@ -15,51 +16,6 @@ constexpr double Epsilon = 1e-3;
 // A corner in screen pixels with texture coordinates in texels.
 struct CCorner {
     double x, y, u, v;
-};
-
-// Integer texel bounds (inclusive) that sampling is clamped to.
-struct CTexelBounds {
-    int minX, maxX, minY, maxY;
-};
-
-// Bilinear texel fetch at 16.16 fixed-point coordinates already shifted by
-// half a texel, so that integral values hit texel centres.
-class CSampler {
-public:
-    CSampler(const CTexture& texture, const CTexelBounds& bounds)
-        : m_Pixels(texture.m_Pixels.data()), m_Stride(texture.m_Width), m_Bounds(bounds)
-    {
-    }
-
-    uint32_t Sample(int64_t u, int64_t v) const
-    {
-        int x0 = int(u >> 16), y0 = int(v >> 16);
-        uint32_t fx = uint32_t(u & 0xFFFF) >> 8, fy = uint32_t(v & 0xFFFF) >> 8;
-        int x1 = x0 + 1, y1 = y0 + 1;
-        ClampPair(x0, x1, fx, m_Bounds.minX, m_Bounds.maxX);
-        ClampPair(y0, y1, fy, m_Bounds.minY, m_Bounds.maxY);
-        const uint32_t* top = m_Pixels + size_t(y0) * m_Stride;
-        if (fy == 0)
-            return fx == 0 ? top[x0] : MixPixels(top[x0], top[x1], fx);
-        const uint32_t* bottom = m_Pixels + size_t(y1) * m_Stride;
-        return BilinearPixel(top[x0], top[x1], bottom[x0], bottom[x1], fx, fy);
-    }
-
-private:
-    static void ClampPair(int& first, int& second, uint32_t& weight, int low, int high)
-    {
-        if (first < low) {
-            first = second = low;
-            weight = 0;
-        } else if (first >= high) {
-            first = second = high;
-            weight = 0;
-        }
-    }
-
-    const uint32_t* m_Pixels;
-    int m_Stride;
-    CTexelBounds m_Bounds;
 };
 
 // The colour of a pixel from its parameters s, t over the mapping's corners:
@@ -109,18 +65,6 @@ int FirstPixelAtOrAfter(double coordinate)
     return int(std::ceil(std::clamp(coordinate - 0.5, -1e9, 1e9)));
 }
 
-void BlendSpan(uint32_t* destination, int count, uint32_t source)
-{
-    if ((source >> 24) == 255) {
-        std::fill(destination, destination + count, source);
-        return;
-    }
-    if (source == 0)
-        return;
-    for (int i = 0; i < count; ++i)
-        destination[i] = BlendPixel(source, destination[i]);
-}
-
 } // namespace
 
 void CRasterizer::Resize(int width, int height)
@@ -128,6 +72,40 @@ void CRasterizer::Resize(int width, int height)
     m_Width = std::max(width, 0);
     m_Height = std::max(height, 0);
     m_Frame.assign(size_t(m_Width) * m_Height, 0xFF000000u);
+    m_Row.resize(size_t(m_Width));
+    for (CTexelRowSamples& samples : m_TexelRows) {
+        samples.m_TexelRow = -1;
+        samples.m_Samples.resize(size_t(m_Width));
+    }
+}
+
+void CRasterizer::SetSpanKernels(const CSpanKernels& kernels)
+{
+    m_Kernels = &kernels;
+}
+
+void CRasterizer::SetShortcuts(bool enabled)
+{
+    m_Shortcuts = enabled;
+}
+
+void CRasterizer::CopyRowWithRuns(uint32_t* destination, const CTexture& texture, int row, int firstTexel, int count)
+{
+    const uint32_t* texels = texture.m_Pixels.data() + size_t(row) * texture.m_Width;
+    int position = firstTexel, end = firstTexel + count;
+    const CTexelRun* run = texture.m_OpaqueRuns.data() + texture.m_RowRuns[size_t(row)];
+    const CTexelRun* lastRun = texture.m_OpaqueRuns.data() + texture.m_RowRuns[size_t(row) + 1];
+    for (; run != lastRun && run->m_Begin < end; ++run) {
+        if (run->m_End <= position)
+            continue;
+        int copyBegin = std::max(run->m_Begin, position), copyEnd = std::min(run->m_End, end);
+        if (copyBegin > position)
+            m_Kernels->m_Blend(destination + (position - firstTexel), texels + position, copyBegin - position);
+        std::memcpy(destination + (copyBegin - firstTexel), texels + copyBegin, size_t(copyEnd - copyBegin) * 4);
+        position = copyEnd;
+    }
+    if (position < end)
+        m_Kernels->m_Blend(destination + (position - firstTexel), texels + position, end - position);
 }
 
 void CRasterizer::DrawQuad(const hgeQuad& quad, const CTexture* texture)
@@ -173,7 +151,7 @@ bool CRasterizer::DrawUnscaledCopy(const hgeQuad& quad, const CTexture* texture,
     if (!texture) {
         for (int y = firstRow; y < endRow; ++y)
             if (firstColumn < endColumn)
-                BlendSpan(&m_Frame[size_t(y) * m_Width + firstColumn], endColumn - firstColumn, color);
+                m_Kernels->m_BlendColor(&m_Frame[size_t(y) * m_Width + firstColumn], endColumn - firstColumn, color);
         return true;
     }
 
@@ -195,28 +173,65 @@ bool CRasterizer::DrawUnscaledCopy(const hgeQuad& quad, const CTexture* texture,
         return int(std::floor(start + step * (pixel + 0.5 - origin)));
     };
     int firstTexelX = texelAt(u0, stepX, left, firstColumn);
-    bool plainCopy = texture->m_Opaque && color == 0xFFFFFFFFu && stepX == 1;
+    bool white = color == 0xFFFFFFFFu;
+    bool plainCopy = texture->m_Opaque && white && stepX == 1;
+    bool copyRuns = m_Shortcuts && white && stepX == 1 && texture->m_RowRuns.size() == size_t(texture->m_Height) + 1;
     int count = endColumn - firstColumn;
     for (int y = firstRow; y < endRow; ++y) {
         int texelY = texelAt(t0, stepY, top, y);
         const uint32_t* source = texture->m_Pixels.data() + size_t(texelY) * texture->m_Width + firstTexelX;
         uint32_t* destination = &m_Frame[size_t(y) * m_Width + firstColumn];
         if (plainCopy) {
+            if (count == m_Width && count == texture->m_Width && stepY == 1) {
+                // Whole rows of both, as a background is: one copy for all of them.
+                std::memcpy(destination, source, size_t(count) * size_t(endRow - y) * 4);
+                break;
+            }
             std::memcpy(destination, source, size_t(count) * 4);
-            continue;
-        }
-        for (int i = 0; i < count; ++i, source += stepX) {
-            uint32_t texel = *source;
-            if (color != 0xFFFFFFFFu)
-                texel = ModulatePixel(texel, color);
-            uint32_t alpha = texel >> 24;
-            if (alpha == 255)
-                destination[i] = texel;
-            else if (alpha != 0)
-                destination[i] = texel + MultiplyPixel(destination[i], 255 - alpha);
+        } else if (copyRuns) {
+            CopyRowWithRuns(destination, *texture, texelY, firstTexelX, count);
+        } else {
+            if (stepX < 0) {
+                // Mirrored: the row's texels in drawing order first.
+                std::reverse_copy(source - (count - 1), source + 1, m_Row.begin());
+                source = m_Row.data();
+            }
+            if (white)
+                m_Kernels->m_Blend(destination, source, count);
+            else
+                m_Kernels->m_ModulateBlend(destination, source, count, color);
         }
     }
     return true;
+}
+
+const uint32_t* CRasterizer::SampleAxisAlignedRow(const CSampleSource& source, int64_t u, int64_t v, int64_t stepU,
+                                                  int count)
+{
+    // The texel rows above and below the samples, clamped like CSpanKernels::m_Sample.
+    int top = int(std::clamp<int64_t>(v >> 16, source.m_MinY - 1, source.m_MaxY + 1));
+    int bottom = std::clamp(top + 1, source.m_MinY, source.m_MaxY);
+    top = std::clamp(top, source.m_MinY, source.m_MaxY);
+    uint32_t weight = uint32_t(v & 0xFFFF) >> 8;
+    auto samplesOf = [&](int texelRow, const CTexelRowSamples* keep) {
+        for (CTexelRowSamples& kept : m_TexelRows)
+            if (kept.m_TexelRow == texelRow && kept.m_U == u && kept.m_Count == count)
+                return kept.m_Samples.data();
+        CTexelRowSamples& slot = &m_TexelRows[0] == keep ? m_TexelRows[1] : m_TexelRows[0];
+        m_Kernels->m_SampleRow(source, texelRow, u, stepU, count, slot.m_Samples.data());
+        slot.m_TexelRow = texelRow;
+        slot.m_U = u;
+        slot.m_Count = count;
+        return slot.m_Samples.data();
+    };
+    const uint32_t* topSamples = samplesOf(top, nullptr);
+    // A zero weight, or one row twice, mixes to the top row's samples exactly.
+    if (weight == 0 || top == bottom)
+        return topSamples;
+    const CTexelRowSamples* topSlot = topSamples == m_TexelRows[0].m_Samples.data() ? &m_TexelRows[0] : &m_TexelRows[1];
+    const uint32_t* bottomSamples = samplesOf(bottom, topSlot);
+    m_Kernels->m_Mix(m_Row.data(), topSamples, bottomSamples, weight, count);
+    return m_Row.data();
 }
 
 void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture, int first, int count)
@@ -270,7 +285,7 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
     }
 
     // Sampling stays inside the texel rectangle the whole quad shows.
-    CTexelBounds bounds{0, 0, 0, 0};
+    CSampleSource source{nullptr, 0, 0, 0, 0, 0, 0};
     if (texture) {
         double minU = quad.v[0].tx * textureWidth, maxU = minU;
         double minV = quad.v[0].ty * textureHeight, maxV = minV;
@@ -281,10 +296,13 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
             maxV = std::max(maxV, vertex.ty * textureHeight);
         }
         auto clampTexel = [](double value, int size) { return std::clamp(int(value), 0, size - 1); };
-        bounds.minX = clampTexel(std::floor(minU + Epsilon), texture->m_Width);
-        bounds.maxX = std::max(bounds.minX, clampTexel(std::ceil(maxU - Epsilon) - 1, texture->m_Width));
-        bounds.minY = clampTexel(std::floor(minV + Epsilon), texture->m_Height);
-        bounds.maxY = std::max(bounds.minY, clampTexel(std::ceil(maxV - Epsilon) - 1, texture->m_Height));
+        source.m_Pixels = texture->m_Pixels.data();
+        source.m_Stride = texture->m_Width;
+        source.m_Rows = texture->m_Height;
+        source.m_MinX = clampTexel(std::floor(minU + Epsilon), texture->m_Width);
+        source.m_MaxX = std::max(source.m_MinX, clampTexel(std::ceil(maxU - Epsilon) - 1, texture->m_Width));
+        source.m_MinY = clampTexel(std::floor(minV + Epsilon), texture->m_Height);
+        source.m_MaxY = std::max(source.m_MinY, clampTexel(std::ceil(maxV - Epsilon) - 1, texture->m_Height));
     }
 
     double minY = corner[0].y, maxY = corner[0].y;
@@ -295,6 +313,13 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
     int firstRow = std::max(FirstPixelAtOrAfter(minY), 0);
     int endRow = std::min(FirstPixelAtOrAfter(maxY), m_Height);
 
+    // Texel steps from one pixel to the next in 16.16 fixed point.
+    int64_t stepU = std::llround(udx * 65536.0), stepV = std::llround(vdx * 65536.0);
+    // Texel rows along pixel rows and texel columns along pixel columns: the
+    // rows' horizontal samples are shared between pixel rows.
+    bool axisAligned = m_Shortcuts && texture && stepV == 0 && udy == 0;
+    for (CTexelRowSamples& samples : m_TexelRows)
+        samples.m_TexelRow = -1;
     for (int y = firstRow; y < endRow; ++y) {
         double centreY = y + 0.5;
         double left = 1e30, right = -1e30;
@@ -305,7 +330,8 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
                 std::swap(p, q);
             if (!(p->y <= centreY && centreY < q->y))
                 continue;
-            double x = p->x + (centreY - p->y) * (q->x - p->x) / (q->y - p->y);
+            // A vertical edge (every edge of an axis-aligned quad) needs no division.
+            double x = q->x == p->x ? p->x : p->x + (centreY - p->y) * (q->x - p->x) / (q->y - p->y);
             left = std::min(left, x);
             right = std::max(right, x);
         }
@@ -319,21 +345,15 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
         double dx = firstColumn + 0.5 - o.x, dy = centreY - o.y;
         uint32_t* destination = &m_Frame[size_t(y) * m_Width];
         double s = sdx * dx + sdy * dy, t = tdx * dx + tdy * dy;
+        // Corner colours that differ: a colour of its own for every pixel.
         auto shade = [&](int x, uint32_t texel) {
-            uint32_t modulated = texel;
-            if (!uniform)
-                modulated = ModulatePixel(texel, gradient.At(s + sdx * (x - firstColumn), t + tdx * (x - firstColumn)));
-            else if (color[0] != 0xFFFFFFFFu)
-                modulated = ModulatePixel(texel, color[0]);
-            uint32_t alpha = modulated >> 24;
-            if (alpha == 255)
-                destination[x] = modulated;
-            else if (alpha != 0)
-                destination[x] = modulated + MultiplyPixel(destination[x], 255 - alpha);
+            uint32_t factor = gradient.At(s + sdx * (x - firstColumn), t + tdx * (x - firstColumn));
+            destination[x] = BlendPixel(ModulatePixel(texel, factor), destination[x]);
         };
+        int count = endColumn - firstColumn;
         if (!texture) {
             if (uniform) {
-                BlendSpan(destination + firstColumn, endColumn - firstColumn, color[0]);
+                m_Kernels->m_BlendColor(destination + firstColumn, count, color[0]);
                 continue;
             }
             for (int x = firstColumn; x < endColumn; ++x)
@@ -342,10 +362,19 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
         }
         double u = o.u + udx * dx + udy * dy - 0.5, v = o.v + vdx * dx + vdy * dy - 0.5;
         int64_t fixedU = std::llround(u * 65536.0), fixedV = std::llround(v * 65536.0);
-        int64_t stepU = std::llround(udx * 65536.0), stepV = std::llround(vdx * 65536.0);
-        CSampler sampler(*texture, bounds);
-        for (int x = firstColumn; x < endColumn; ++x, fixedU += stepU, fixedV += stepV)
-            shade(x, sampler.Sample(fixedU, fixedV));
+        const uint32_t* samples = m_Row.data();
+        if (axisAligned)
+            samples = SampleAxisAlignedRow(source, fixedU, fixedV, stepU, count);
+        else
+            m_Kernels->m_Sample(source, fixedU, fixedV, stepU, stepV, count, m_Row.data());
+        if (!uniform) {
+            for (int x = firstColumn; x < endColumn; ++x)
+                shade(x, samples[x - firstColumn]);
+        } else if (color[0] == 0xFFFFFFFFu) {
+            m_Kernels->m_Blend(destination + firstColumn, samples, count);
+        } else {
+            m_Kernels->m_ModulateBlend(destination + firstColumn, samples, count, color[0]);
+        }
     }
 }
 

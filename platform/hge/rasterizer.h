@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/hge/hge.h"
+#include "platform/hge/pixelspans.h"
 #include "platform/hge/texture.h"
 
 namespace hgecore {
@@ -36,13 +37,42 @@ public:
     // left out so that joined lines do not blend their joints twice.
     void DrawLine(float x1, float y1, float x2, float y2, uint32_t straightColor);
 
+    // The span loops to draw with (the fastest this processor runs unless
+    // set), and whether to take the shortcuts: unscaled white copies copy a
+    // texture's opaque runs whole, axis-aligned quads share the horizontal
+    // samples of a texel row between pixel rows. The plain loops without
+    // shortcuts are the reference the others are tested against.
+    void SetSpanKernels(const CSpanKernels& kernels);
+    void SetShortcuts(bool enabled);
+
 private:
     bool DrawUnscaledCopy(const hgeQuad& quad, const CTexture* texture, uint32_t color);
     void DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture, int first, int count);
+    // count texels of the texture's row from firstTexel over destination:
+    // opaque runs copied, the texels between blended.
+    void CopyRowWithRuns(uint32_t* destination, const CTexture& texture, int row, int firstTexel, int count);
+    // The bilinear samples of one pixel row of an axis-aligned quad (texel
+    // row fixed along the span): the mix of two texel rows' horizontal
+    // samples, which are kept, since the next pixel row mostly needs one or
+    // both of them again. The same pixels as CSpanKernels::m_Sample.
+    const uint32_t* SampleAxisAlignedRow(const CSampleSource& source, int64_t u, int64_t v, int64_t stepU, int count);
 
     int m_Width = 0;
     int m_Height = 0;
     std::vector<uint32_t> m_Frame;
+    std::vector<uint32_t> m_Row; // one row of samples or mirrored texels, m_Width long
+
+    // Horizontal samples of a texel row, for SampleAxisAlignedRow; valid for
+    // the quad being drawn only (m_TexelRow -1 otherwise).
+    struct CTexelRowSamples {
+        int m_TexelRow = -1;
+        int64_t m_U = 0;
+        int m_Count = 0;
+        std::vector<uint32_t> m_Samples; // m_Width long
+    };
+    CTexelRowSamples m_TexelRows[2];
+    const CSpanKernels* m_Kernels = &FastestSpanKernels();
+    bool m_Shortcuts = true;
 };
 
 } // namespace hgecore

@@ -11,7 +11,26 @@ namespace hgecore {
 
 void CTexture::UpdateOpaque()
 {
-    m_Opaque = std::all_of(m_Pixels.begin(), m_Pixels.end(), [](uint32_t p) { return (p >> 24) == 255; });
+    m_Opaque = true;
+    m_OpaqueRuns.clear();
+    m_RowRuns.assign(size_t(m_Height) + 1, 0);
+    for (int y = 0; y < m_Height; ++y) {
+        const uint32_t* row = m_Pixels.data() + size_t(y) * m_Width;
+        int x = 0;
+        while (x < m_Width) {
+            if ((row[x] >> 24) != 255) {
+                m_Opaque = false;
+                ++x;
+                continue;
+            }
+            int begin = x;
+            while (x < m_Width && (row[x] >> 24) == 255)
+                ++x;
+            if (x - begin >= MinimumOpaqueRun)
+                m_OpaqueRuns.push_back({begin, x});
+        }
+        m_RowRuns[size_t(y) + 1] = uint32_t(m_OpaqueRuns.size());
+    }
 }
 
 HTEXTURE CTextureTable::Load(const std::string& utf8Path)
@@ -43,6 +62,7 @@ HTEXTURE CTextureTable::Create(int width, int height)
     texture.m_Width = width;
     texture.m_Height = height;
     texture.m_Pixels.assign(size_t(width) * height, 0);
+    texture.m_RowRuns.assign(size_t(height) + 1, 0); // all transparent: no opaque runs
     return Insert(std::move(texture));
 }
 

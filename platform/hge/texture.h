@@ -15,11 +15,24 @@
 
 namespace hgecore {
 
+// Columns [m_Begin, m_End) of one texture row.
+struct CTexelRun {
+    int m_Begin, m_End;
+};
+
 struct CTexture {
+    // Opaque runs shorter than this are not worth a copy of their own.
+    static constexpr int MinimumOpaqueRun = 8;
+
     int m_Width = 0;
     int m_Height = 0;
     std::vector<uint32_t> m_Pixels; // premultiplied, row-major
     bool m_Opaque = false;          // every alpha is 255: unscaled white copies become plain copies
+    // The runs of at least MinimumOpaqueRun opaque texels, row by row, left to
+    // right: row y's are m_OpaqueRuns[m_RowRuns[y]] up to m_OpaqueRuns[m_RowRuns[y + 1]].
+    // An unscaled white copy copies them whole and blends only the texels between.
+    std::vector<CTexelRun> m_OpaqueRuns;
+    std::vector<uint32_t> m_RowRuns; // m_Height + 1 entries
 
     // While locked: the straight-alpha pixels handed out and the locked rectangle.
     std::vector<uint32_t> m_LockedPixels;
@@ -27,6 +40,7 @@ struct CTexture {
     bool m_LockedReadOnly = true;
     int m_LockLeft = 0, m_LockTop = 0, m_LockWidth = 0, m_LockHeight = 0;
 
+    // Recomputes m_Opaque and the opaque runs from the pixels.
     void UpdateOpaque();
 };
 

@@ -1,0 +1,268 @@
+// The vectorised span loops and the renderer's shortcuts (opaque-run copies,
+// shared texel rows) against the plain loops without shortcuts, over random
+// pixels, spans and quads: every channel within one level of the plain result.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/hge/pixels.h"
+#include "platform/hge/pixelspans.h"
+#include "platform/hge/rasterizer.h"
+
+namespace {
+
+using hgecore::CSpanKernels;
+
+class CRandom {
+public:
+    explicit CRandom(uint32_t seed) : m_Generator(seed) {}
+
+    int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_Generator); }
+    double Real(double low, double high) { return std::uniform_real_distribution<double>(low, high)(m_Generator); }
+
+    // A premultiplied pixel; fully transparent and fully opaque ones are
+    // frequent, as in card images.
+    uint32_t Premultiplied()
+    {
+        int kind = Between(0, 3);
+        uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : uint32_t(Between(0, 255));
+        uint32_t pixel = alpha << 24;
+        for (int shift = 0; shift < 24; shift += 8)
+            pixel |= uint32_t(Between(0, int(alpha))) << shift;
+        return pixel;
+    }
+
+    std::vector<uint32_t> Pixels(size_t count)
+    {
+        std::vector<uint32_t> pixels(count);
+        for (uint32_t& pixel : pixels)
+            pixel = Premultiplied();
+        return pixels;
+    }
+
+private:
+    std::mt19937 m_Generator;
+};
+
+// Every channel of the two spans within one level.
+::testing::AssertionResult WithinOneLevel(const std::vector<uint32_t>& expected, const std::vector<uint32_t>& actual)
+{
+    for (size_t i = 0; i < expected.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8) {
+            int a = int((expected[i] >> shift) & 0xFF), b = int((actual[i] >> shift) & 0xFF);
+            if (std::abs(a - b) > 1)
+                return ::testing::AssertionFailure()
+                    << "pixel " << i << ": expected " << std::hex << expected[i] << ", got " << actual[i];
+        }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<const CSpanKernels*> FastKernels()
+{
+    std::vector<const CSpanKernels*> kernels = hgecore::AvailableSpanKernels();
+    kernels.erase(kernels.begin()); // the plain ones are the reference
+    return kernels;
+}
+
+TEST(SpanKernels, PlainComesFirstAndTheFastestIsAvailable)
+{
+    std::vector<const CSpanKernels*> kernels = hgecore::AvailableSpanKernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_EQ(kernels.front(), &hgecore::PlainSpanKernels());
+    EXPECT_NE(std::find(kernels.begin(), kernels.end(), &hgecore::FastestSpanKernels()), kernels.end());
+}
+
+TEST(SpanKernels, BlendModulateAndColourMatchThePlainLoops)
+{
+    const CSpanKernels& plain = hgecore::PlainSpanKernels();
+    for (const CSpanKernels* fast : FastKernels()) {
+        SCOPED_TRACE(fast->m_Name);
+        CRandom random(3);
+        for (int round = 0; round < 400; ++round) {
+            // Every remainder of a block, starting at every offset from an aligned address.
+            int count = round < 40 ? round : random.Between(0, 300);
+            int offset = random.Between(0, 7);
+            std::vector<uint32_t> source = random.Pixels(size_t(count + offset));
+            std::vector<uint32_t> under = random.Pixels(size_t(count + offset));
+            uint32_t color = round % 4 == 0 ? 0xFFFFFFFFu : random.Premultiplied();
+            SCOPED_TRACE("count " + std::to_string(count) + " offset " + std::to_string(offset));
+
+            std::vector<uint32_t> expected = under, actual = under;
+            plain.m_Blend(expected.data() + offset, source.data() + offset, count);
+            fast->m_Blend(actual.data() + offset, source.data() + offset, count);
+            ASSERT_TRUE(WithinOneLevel(expected, actual)) << "blend";
+
+            expected = actual = under;
+            plain.m_ModulateBlend(expected.data() + offset, source.data() + offset, count, color);
+            fast->m_ModulateBlend(actual.data() + offset, source.data() + offset, count, color);
+            ASSERT_TRUE(WithinOneLevel(expected, actual)) << "modulate " << std::hex << color;
+
+            expected = actual = under;
+            plain.m_BlendColor(expected.data() + offset, count, color);
+            fast->m_BlendColor(actual.data() + offset, count, color);
+            ASSERT_TRUE(WithinOneLevel(expected, actual)) << "colour " << std::hex << color;
+        }
+    }
+}
+
+TEST(SpanKernels, BilinearSamplesAndTheirHalvesMatchThePlainLoops_InsideOutsideAndFarOutside)
+{
+    const CSpanKernels& plain = hgecore::PlainSpanKernels();
+    constexpr int Width = 37, Height = 23;
+    for (const CSpanKernels* fast : FastKernels()) {
+        SCOPED_TRACE(fast->m_Name);
+        CRandom random(5);
+        std::vector<uint32_t> texture = random.Pixels(size_t(Width) * Height);
+        for (int round = 0; round < 1000; ++round) {
+            hgecore::CSampleSource source{texture.data(), Width, Height, 0, 0, 0, 0};
+            source.m_MinX = random.Between(0, Width - 1);
+            source.m_MaxX = random.Between(source.m_MinX, Width - 1);
+            source.m_MinY = random.Between(0, Height - 1);
+            source.m_MaxY = random.Between(source.m_MinY, Height - 1);
+            int count = random.Between(0, 70);
+            // Mostly around the texture (scaled and rotated steps, both
+            // directions); every tenth far outside, where the fixed-point
+            // coordinates leave the range of 32-bit lanes.
+            double reach = round % 10 == 9 ? 1e7 : 60;
+            auto fixed = [](double texels) { return int64_t(std::llround(texels * 65536)); };
+            int64_t u = fixed(random.Real(-reach, reach)), v = fixed(random.Real(-reach, reach));
+            int64_t stepU = fixed(random.Real(-2, 2)), stepV = fixed(random.Real(-2, 2));
+            if (round % 5 == 0)
+                stepV = 0; // a row of an axis-aligned quad
+            std::vector<uint32_t> expected(static_cast<size_t>(count)), actual(static_cast<size_t>(count));
+            plain.m_Sample(source, u, v, stepU, stepV, count, expected.data());
+            fast->m_Sample(source, u, v, stepU, stepV, count, actual.data());
+            ASSERT_TRUE(WithinOneLevel(expected, actual)) << "round " << round;
+
+            // The horizontal half along one texel row, and the vertical half.
+            int row = random.Between(source.m_MinY, source.m_MaxY);
+            plain.m_SampleRow(source, row, u, stepU, count, expected.data());
+            fast->m_SampleRow(source, row, u, stepU, count, actual.data());
+            ASSERT_TRUE(WithinOneLevel(expected, actual)) << "row, round " << round;
+            std::vector<uint32_t> other = random.Pixels(static_cast<size_t>(count));
+            uint32_t weight = uint32_t(random.Between(0, 256));
+            plain.m_Mix(expected.data(), texture.data(), other.data(), weight, count);
+            fast->m_Mix(actual.data(), texture.data(), other.data(), weight, count);
+            ASSERT_TRUE(WithinOneLevel(expected, actual)) << "mix, round " << round;
+        }
+    }
+}
+
+// A card-like texture: opaque inside, transparent rounded corners with a
+// soft edge, and some translucent marks.
+hgecore::CTexture CardTexture(CRandom& random, int width, int height)
+{
+    hgecore::CTexture texture;
+    texture.m_Width = width;
+    texture.m_Height = height;
+    texture.m_Pixels.resize(size_t(width) * height);
+    const double radius = 5;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double cornerX = std::max({radius - x - 0.5, x + 0.5 - (width - radius), 0.0});
+            double cornerY = std::max({radius - y - 0.5, y + 0.5 - (height - radius), 0.0});
+            double coverage = std::clamp(radius + 0.5 - std::hypot(cornerX, cornerY), 0.0, 1.0);
+            uint32_t straight = 0xFF000000u | uint32_t(random.Between(0, 0xFFFFFF));
+            if (coverage < 1)
+                straight = (uint32_t(std::lround(coverage * 255)) << 24) | (straight & 0xFFFFFF);
+            else if (random.Between(0, 30) == 0)
+                straight = (uint32_t(random.Between(0, 254)) << 24) | (straight & 0xFFFFFF);
+            texture.m_Pixels[size_t(y) * width + x] = hgecore::PremultiplyPixel(straight);
+        }
+    texture.UpdateOpaque();
+    return texture;
+}
+
+hgeQuad RandomQuad(CRandom& random, const hgecore::CTexture& texture, int round)
+{
+    hgeQuad quad{};
+    float width = float(texture.m_Width), height = float(texture.m_Height);
+    // A sub-rectangle of the texture, sometimes mirrored.
+    float u1 = float(random.Between(0, 3)), v1 = float(random.Between(0, 3));
+    float u2 = width - float(random.Between(0, 3)), v2 = height - float(random.Between(0, 3));
+    if (round % 7 == 3)
+        std::swap(u1, u2);
+    if (round % 11 == 5)
+        std::swap(v1, v2);
+    const float corners[4][2] = {{u1, v1}, {u2, v1}, {u2, v2}, {u1, v2}};
+    float cellWidth = std::fabs(u2 - u1), cellHeight = std::fabs(v2 - v1);
+    float x = float(random.Between(-20, 90)), y = float(random.Between(-20, 70));
+    int kind = round % 4;
+    float scale = kind == 2 ? float(random.Real(0.5, 2.0)) : 1.0f;
+    float angle = kind == 3 ? float(random.Real(-std::numbers::pi, std::numbers::pi))
+                            : (round % 13 == 0 ? std::numbers::pi_v<float> / 2 : 0.0f);
+    const float offsets[4][2] = {{0, 0}, {cellWidth, 0}, {cellWidth, cellHeight}, {0, cellHeight}};
+    for (int i = 0; i < 4; ++i) {
+        float dx = offsets[i][0] * scale, dy = offsets[i][1] * scale;
+        quad.v[i].x = x + dx * std::cos(angle) - dy * std::sin(angle);
+        quad.v[i].y = y + dx * std::sin(angle) + dy * std::cos(angle);
+        quad.v[i].tx = corners[i][0] / width;
+        quad.v[i].ty = corners[i][1] / height;
+        quad.v[i].col = 0xFFFFFFFFu;
+    }
+    int colors = round % 6;
+    if (colors == 1 || colors == 2) {
+        // Faded or tinted, the same at every corner.
+        DWORD color = colors == 1 ? 0x80FFFFFFu : 0xFF000000u | DWORD(random.Between(0, 0xFFFFFF));
+        for (hgeVertex& vertex : quad.v)
+            vertex.col = color;
+    } else if (colors == 3) {
+        for (hgeVertex& vertex : quad.v)
+            vertex.col = DWORD(random.Between(0, 0x7FFFFFFF)) * 2 + 1;
+    }
+    return quad;
+}
+
+TEST(SpanKernels, QuadsDrawnWithFastLoopsAndShortcutsMatchThePlainDrawing)
+{
+    CRandom random(11);
+    std::vector<hgecore::CTexture> textures;
+    textures.push_back(CardTexture(random, 31, 40));
+    textures.push_back(CardTexture(random, 9, 7));
+    std::vector<uint32_t> background = random.Pixels(size_t(96) * 80);
+    for (uint32_t& pixel : background)
+        pixel |= 0xFF000000u; // the frame is opaque
+
+    struct CVersion {
+        const CSpanKernels* kernels;
+        bool shortcuts;
+    };
+    std::vector<CVersion> versions{{&hgecore::PlainSpanKernels(), true}};
+    for (const CSpanKernels* fast : FastKernels()) {
+        versions.push_back({fast, false});
+        versions.push_back({fast, true});
+    }
+    for (int round = 0; round < 300; ++round) {
+        const hgecore::CTexture& texture = textures[size_t(round % 2)];
+        hgeQuad quad = RandomQuad(random, texture, round);
+        bool textured = round % 17 != 0;
+
+        hgecore::CRasterizer reference;
+        reference.SetSpanKernels(hgecore::PlainSpanKernels());
+        reference.SetShortcuts(false);
+        reference.Resize(96, 80);
+        std::copy(background.begin(), background.end(), reference.GetPixels());
+        reference.DrawQuad(quad, textured ? &texture : nullptr);
+        std::vector<uint32_t> expected(reference.GetPixels(), reference.GetPixels() + background.size());
+
+        for (const CVersion& version : versions) {
+            SCOPED_TRACE(std::string(version.kernels->m_Name) + (version.shortcuts ? " with shortcuts" : ""));
+            hgecore::CRasterizer rasterizer;
+            rasterizer.SetSpanKernels(*version.kernels);
+            rasterizer.SetShortcuts(version.shortcuts);
+            rasterizer.Resize(96, 80);
+            std::copy(background.begin(), background.end(), rasterizer.GetPixels());
+            rasterizer.DrawQuad(quad, textured ? &texture : nullptr);
+            std::vector<uint32_t> actual(rasterizer.GetPixels(), rasterizer.GetPixels() + background.size());
+            ASSERT_TRUE(WithinOneLevel(expected, actual)) << "round " << round;
+        }
+    }
+}
+
+} // namespace
