@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <sstream>
 
 namespace qnp {
 
@@ -63,10 +64,22 @@ bool ParseJson(std::string_view text, Json::Value& document, std::string* error)
 
 std::string WriteJson(const Json::Value& value)
 {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
+    // The calling thread's writer and stream, built on its first write and
+    // reused, as the reader is: the builder, the writer and the stream's locale
+    // cost more than writing a short message. The writer resets its state at
+    // the start of each write and the stream is emptied here, so a write that
+    // ended in an exception leaves nothing behind.
+    thread_local const std::unique_ptr<Json::StreamWriter> writer = [] {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        builder["emitUTF8"] = true;
+        return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
+    }();
+    thread_local std::ostringstream stream;
+    stream.str(std::string());
+    stream.clear();
+    writer->write(value, &stream);
+    return stream.str();
 }
 
 const Json::Value& JsonMember(const Json::Value& object, const char* key)

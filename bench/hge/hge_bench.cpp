@@ -3,7 +3,8 @@
 // 500 cards, and a plain copy of the frame's pixels for scale. The summary
 // gives, per case, the median over repetitions of the ratio measured in the
 // same run: ours / QPainter in frames per second, and our frame's time in
-// plain frame copies.
+// plain frame copies; and the cost of each part of the 1080p frame of 150
+// cards (background, lines, unscaled, scaled and turned cards) drawn alone.
 //
 // The whole process runs on one processor: unpinned, QPainter's image work
 // spreads over Qt's pooled threads, which on a loaded machine makes it slower
@@ -54,6 +55,16 @@ void BM_QPainter(benchmark::State& state)
         benchmark::DoNotOptimize(table.GetFrame().constBits());
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// One part of the 1080p frame of 150 cards alone (TableFramePart in range 0),
+// drawn over what the last frame left: where the frame's time goes.
+void BM_EnginePart(benchmark::State& state)
+{
+    CTableScene scene(1920, 1080);
+    CEngineTable table(scene, int(state.range(0)));
+    for (auto _ : state)
+        table.DrawFrame();
 }
 
 // The frame's pixels copied once, as the background of every frame is.
@@ -159,6 +170,20 @@ int main(int argc, char** argv)
             ->Args({size.m_Width, size.m_Height})
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    }
+    const std::pair<const char*, int> parts[] = {{"background", PartBackground},
+                                                 {"40 lines", PartLines},
+                                                 {"95 unscaled cards", PartUnscaledCards},
+                                                 {"45 scaled cards", PartScaledCards},
+                                                 {"15 cards turned a quarter", PartTurnedCards}};
+    for (auto [name, part] : parts) {
+        benchmark::RegisterBenchmark("BM_EnginePart", BM_EnginePart)
+            ->Arg(part)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        reporter.AddComparison(std::string("part of the 1920x1080 frame in frame copies: ") + name,
+                               "BM_EnginePart/" + std::to_string(part), "BM_FrameCopy/1920/1080",
+                               CRatioReporter::Kind::Cost);
     }
     for (const CScreenSize& size : ScreenSizes)
         reporter.AddComparison("frame of 150 cards in frame copies, " + std::to_string(size.m_Width) + "x"

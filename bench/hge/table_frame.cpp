@@ -97,7 +97,8 @@ HTEXTURE UploadTexture(HGE* engine, const QImage& image)
 
 } // namespace
 
-CEngineTable::CEngineTable(const CTableScene& scene) : m_Scene(scene), m_Engine(hgeCreate(HGE_VERSION))
+CEngineTable::CEngineTable(const CTableScene& scene, int parts)
+    : m_Scene(scene), m_Parts(parts), m_Engine(hgeCreate(HGE_VERSION))
 {
     m_Engine->System_SetState(HGE_SCREENWIDTH, scene.m_Width);
     m_Engine->System_SetState(HGE_SCREENHEIGHT, scene.m_Height);
@@ -136,8 +137,12 @@ QImage CEngineTable::GetFrame()
 bool CEngineTable::Render()
 {
     m_Engine->Gfx_BeginScene(0);
-    m_Background->Render(0, 0);
+    if (m_Parts & PartBackground)
+        m_Background->Render(0, 0);
     for (const CCardPlacement& card : m_Scene.m_Cards) {
+        int part = card.m_Rotation != 0 ? PartTurnedCards : card.m_Scale != 1 ? PartScaledCards : PartUnscaledCards;
+        if (!(m_Parts & part))
+            continue;
         hgeSprite& sprite = *m_Faces[card.m_Face];
         sprite.SetColor(card.m_Color);
         if (card.m_Rotation == 0 && card.m_Scale == 1)
@@ -145,8 +150,9 @@ bool CEngineTable::Render()
         else
             sprite.RenderEx(card.m_X, card.m_Y, card.m_Rotation, card.m_Scale);
     }
-    for (const CLinePlacement& line : m_Scene.m_Lines)
-        m_Engine->Gfx_RenderLine(line.m_X1, line.m_Y1, line.m_X2, line.m_Y2, line.m_Color);
+    if (m_Parts & PartLines)
+        for (const CLinePlacement& line : m_Scene.m_Lines)
+            m_Engine->Gfx_RenderLine(line.m_X1, line.m_Y1, line.m_X2, line.m_Y2, line.m_Color);
     m_Engine->Gfx_EndScene();
     return false;
 }

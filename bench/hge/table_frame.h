@@ -43,10 +43,21 @@ struct CTableScene {
     std::vector<CLinePlacement> m_Lines;
 };
 
-// The scene on our engine, offscreen; DrawFrame runs one System_Start.
+// The parts of the frame, to draw one alone and see what it costs.
+enum TableFramePart : int {
+    PartBackground = 1,
+    PartLines = 2,
+    PartUnscaledCards = 4,
+    PartScaledCards = 8, // scaled, not turned
+    PartTurnedCards = 16, // turned a quarter, some also scaled
+    AllParts = 31,
+};
+
+// The scene on our engine, offscreen; DrawFrame runs one System_Start and
+// draws the parts given (all of them unless told).
 class CEngineTable {
 public:
-    explicit CEngineTable(const CTableScene& scene);
+    explicit CEngineTable(const CTableScene& scene, int parts = AllParts);
     ~CEngineTable();
     void DrawFrame();
     QImage GetFrame();
@@ -55,6 +66,7 @@ private:
     bool Render();
 
     const CTableScene& m_Scene;
+    int m_Parts;
     HGE* m_Engine;
     HTEXTURE m_BackgroundTexture = 0;
     HTEXTURE m_SheetTexture = 0;

@@ -8,6 +8,9 @@
 //                          handler looked up by "proto" and called
 //   Path/Now               the same through the queue's own CRC check (sliced
 //                          CRC-16) and ParseJson
+//   Send/PerCallWriter     a command written with a writer built for the call
+//                          (before), put in the JSON carrier and sealed with CRC
+//   Send/ThreadWriter      the same through WriteJson: the thread's writer (now)
 // The message is a ~200-byte presence command such as the server sends.
 
 #include <benchmark/benchmark.h>
@@ -143,6 +146,47 @@ void Path(benchmark::State& state, bool before)
         state.SkipWithError("messages were not all dispatched");
 }
 
+// How every write was done before: a builder, a writer and a stream per call.
+std::string WriteWithNewWriter(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value);
+}
+
+using WriteFunction = std::string (*)(const Json::Value&);
+
+// A handler's command on its way out: written, carried and sealed into the
+// package the socket sends.
+template <WriteFunction Write>
+void Send(benchmark::State& state)
+{
+    Json::Value command;
+    if (!qnp::ParseJson(MessageText, command)) {
+        state.SkipWithError("parse failed");
+        return;
+    }
+    FrameSettings settings;
+    settings.crc = true;
+    std::vector<uint8_t> work(PACKAGE_WORK_LEN);
+    size_t offset = PackageIdOffset(settings);
+    size_t sent = 0;
+    for (auto _ : state) {
+        qnp::CProtocolJSON message;
+        message.text = Write(command);
+        work[offset] = uint8_t(qnp::PID_PROTOCOL_JSON & 0xFF);
+        work[offset + 1] = uint8_t(qnp::PID_PROTOCOL_JSON >> 8);
+        qnp::bostream out(work.data() + offset + 2, PACKAGE_BUFFER_LEN - offset - 2);
+        message.write(out);
+        auto package = SealPackage(work.data(), 2 + size_t(out.tell()), message.compressible(), settings, nullptr);
+        sent += package.size();
+        benchmark::DoNotOptimize(package.data());
+    }
+    if (sent == 0 && state.iterations() > 0)
+        state.SkipWithError("nothing sealed");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -152,9 +196,13 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Parse/ThreadReader", ParseOnly<ParseNow>);
     benchmark::RegisterBenchmark("Path/Before", Path, true);
     benchmark::RegisterBenchmark("Path/Now", Path, false);
+    benchmark::RegisterBenchmark("Send/PerCallWriter", Send<WriteWithNewWriter>);
+    benchmark::RegisterBenchmark("Send/ThreadWriter", Send<qnp::WriteJson>);
     reporter.AddComparison("parse: thread reader / per-call reader", "Parse/ThreadReader", "Parse/PerCallReader",
                            CRatioReporter::Kind::Cost);
     reporter.AddComparison("socket to handler: now / before", "Path/Now", "Path/Before", CRatioReporter::Kind::Cost);
+    reporter.AddComparison("send (write, carry, seal): thread writer / per-call writer", "Send/ThreadWriter",
+                           "Send/PerCallWriter", CRatioReporter::Kind::Cost);
     CBenchmarkArguments arguments(argc, argv, 5);
     benchmark::Initialize(&arguments.Count(), arguments.Values());
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -18,7 +18,8 @@ namespace qnp {
 // (when given) and the result is false.
 bool ParseJson(std::string_view text, Json::Value& document, std::string* error = nullptr);
 
-// The compact text of a value, non-ASCII UTF-8 kept unescaped.
+// The compact text of a value, non-ASCII UTF-8 kept unescaped, written by
+// the calling thread's writer (built once per thread and reused).
 std::string WriteJson(const Json::Value& value);
 
 // The member key of an object; a null value when object is not an object or

@@ -1,6 +1,7 @@
 #include "platform/hge/pixelspans.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "platform/hge/pixels.h"
 
@@ -68,16 +69,58 @@ void PlainSampleRow(const CSampleSource& source, int row, int64_t u, int64_t ste
     }
 }
 
+void PlainSamplePlannedRow(const uint32_t* texels, int64_t, const CRowPlan& plan, uint32_t* samples)
+{
+    for (int i = 0; i < plan.m_Count; ++i)
+        samples[i] = MixPixels(texels[plan.m_Left[size_t(i)]], texels[plan.m_Right[size_t(i)]],
+                               plan.m_Weights[size_t(i)] & 0xFFFF);
+}
+
 void PlainMix(uint32_t* destination, const uint32_t* a, const uint32_t* b, uint32_t weightB, int count)
 {
     for (int i = 0; i < count; ++i)
         destination[i] = MixPixels(a[i], b[i], weightB);
 }
 
-constexpr CSpanKernels PlainKernels{"plain",     PlainBlend,     PlainModulateBlend, PlainBlendColor,
-                                    PlainSample, PlainSampleRow, PlainMix};
+constexpr CSpanKernels PlainKernels{"plain",
+                                    PlainBlend,
+                                    PlainModulateBlend,
+                                    PlainBlendColor,
+                                    PlainSample,
+                                    PlainSampleRow,
+                                    PlainSamplePlannedRow,
+                                    PlainMix};
 
 } // namespace
+
+void PlanRow(const CSampleSource& source, int64_t u, int64_t stepU, int count, CRowPlan& plan)
+{
+    plan.m_U = u;
+    plan.m_StepU = stepU;
+    plan.m_Count = std::max(count, 0);
+    plan.m_MinX = source.m_MinX;
+    plan.m_MaxX = source.m_MaxX;
+    size_t padded = (size_t(plan.m_Count) + 7) / 8 * 8;
+    plan.m_Left.resize(padded);
+    plan.m_Right.resize(padded);
+    plan.m_Weights.resize(padded);
+    plan.m_Windows.resize(padded / 8);
+    for (size_t i = 0; i < padded; ++i) {
+        // As PlainSampleRow takes them.
+        int64_t at = u + std::min<int64_t>(int64_t(i), plan.m_Count - 1) * stepU;
+        int x0 = int(std::clamp<int64_t>(at >> 16, source.m_MinX - 1, source.m_MaxX + 1)), x1 = x0 + 1;
+        ClampPair(x0, x1, source.m_MinX, source.m_MaxX);
+        uint32_t weight = uint32_t(at & 0xFFFF) >> 8;
+        plan.m_Left[i] = x0;
+        plan.m_Right[i] = x1;
+        plan.m_Weights[i] = weight | weight << 16;
+    }
+    for (size_t block = 0; block < plan.m_Windows.size(); ++block) {
+        auto first = plan.m_Left.begin() + std::ptrdiff_t(block * 8), last = plan.m_Right.begin() + std::ptrdiff_t(block * 8);
+        int32_t lowest = *std::min_element(first, first + 8), highest = *std::max_element(last, last + 8);
+        plan.m_Windows[block] = highest - lowest < 16 ? lowest : -1;
+    }
+}
 
 const CSpanKernels& PlainSpanKernels()
 {

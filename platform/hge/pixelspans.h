@@ -22,6 +22,33 @@ struct CSampleSource {
     int m_MinX, m_MaxX, m_MinY, m_MaxY;
 };
 
+// Where the samples u + i * stepU (i < count) along a texel row take their
+// texels, as CSpanKernels::m_SampleRow takes them: the columns left and right
+// of each sample, clamped into the rectangle's columns, and the weight of the
+// right one. Worked out once for every row that samples at the same places
+// (the rows of an axis-aligned quad).
+struct CRowPlan {
+    // What the plan was made for (m_Count 0: nothing yet).
+    int64_t m_U = 0, m_StepU = 0;
+    int m_Count = 0, m_MinX = 0, m_MaxX = 0;
+    // m_Count entries rounded up to a whole block of eight, the padding
+    // repeating the last sample.
+    std::vector<int32_t> m_Left, m_Right;
+    std::vector<uint32_t> m_Weights; // weight | weight << 16, weight 0..255
+    // Per block of eight: its lowest column when every column of the block
+    // lies within the sixteen texels from there, else -1.
+    std::vector<int32_t> m_Windows;
+
+    bool IsFor(const CSampleSource& source, int64_t u, int64_t stepU, int count) const
+    {
+        return m_Count == count && count > 0 && m_U == u && m_StepU == stepU && m_MinX == source.m_MinX
+            && m_MaxX == source.m_MaxX;
+    }
+};
+
+// Makes plan the plan of the samples u + i * stepU, i < count, of source's rows.
+void PlanRow(const CSampleSource& source, int64_t u, int64_t stepU, int count, CRowPlan& plan);
+
 struct CSpanKernels {
     const char* m_Name;
     // destination[i] = source[i] over destination[i].
@@ -38,6 +65,10 @@ struct CSpanKernels {
     // samples[i] = the linear sample of texel row row (inside the rectangle) at
     // u + i * stepU, as m_Sample: the horizontal half of a bilinear sample.
     void (*m_SampleRow)(const CSampleSource& source, int row, int64_t u, int64_t stepU, int count, uint32_t* samples);
+    // The samples m_SampleRow gives, from a plan: samples[i] mixes texels
+    // plan.m_Left[i] and plan.m_Right[i] of texels, a row with readable texels
+    // from its start (its own and those of the rows below it).
+    void (*m_SamplePlannedRow)(const uint32_t* texels, int64_t readable, const CRowPlan& plan, uint32_t* samples);
     // destination[i] = MixPixels(a[i], b[i], weightB): the vertical half.
     void (*m_Mix)(uint32_t* destination, const uint32_t* a, const uint32_t* b, uint32_t weightB, int count);
 };

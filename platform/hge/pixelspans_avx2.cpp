@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/hge/pixels.h"
 #include "platform/hge/pixelspans_lanes.h"
 
 namespace hgecore {
@@ -75,10 +77,13 @@ HGE_AVX2 inline void Avx2Store(uint32_t* p, __m256i pixels)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), pixels);
 }
 
-// The first count lanes are loaded or stored, the rest read as zero or left alone.
-HGE_AVX2 inline __m256i Avx2FirstLanes(int count)
+// The first count (< 8) lanes stored, through a buffer rather than a masked
+// store (slow on some processors).
+HGE_AVX2 inline void Avx2StoreFirst(uint32_t* p, __m256i pixels, int count)
 {
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    alignas(32) uint32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), pixels);
+    std::memcpy(p, lanes, size_t(count) * 4);
 }
 
 // Source over destination, skipping the arithmetic when all eight are opaque.
@@ -91,36 +96,48 @@ HGE_AVX2 inline __m256i Avx2BlendUnlessOpaque(__m256i source, __m256i destinatio
     return Avx2Blend(source, destination);
 }
 
+// A span of fewer than eight pixels takes the plain loop. A longer one whose
+// length is not a whole number of blocks ends with an overlapping block: the
+// last eight pixels, worked out from the destination as it was before the
+// loop, stored after it. The pixels that block shares with the one before get
+// the same values again. (The processor's masked loads and stores, the other
+// way to end a span, are slow on some processors.)
+
 HGE_AVX2 void Avx2BlendSpan(uint32_t* destination, const uint32_t* source, int count)
 {
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
+    if (count < 8) {
+        for (int i = 0; i < count; ++i)
+            destination[i] = BlendPixel(source[i], destination[i]);
+        return;
+    }
+    const int last = count - 8;
+    __m256i lastBlock = count % 8 ? Avx2Blend(Avx2Load(source + last), Avx2Load(destination + last)) : __m256i{};
+    for (int i = 0; i + 8 <= count; i += 8) {
         __m256i pixels = Avx2Load(source + i);
         if (_mm256_testz_si256(pixels, pixels))
             continue; // all transparent
         Avx2Store(destination + i, Avx2BlendUnlessOpaque(pixels, Avx2Load(destination + i)));
     }
-    if (i < count) {
-        __m256i lanes = Avx2FirstLanes(count - i);
-        __m256i pixels = _mm256_maskload_epi32(reinterpret_cast<const int*>(source + i), lanes);
-        __m256i under = _mm256_maskload_epi32(reinterpret_cast<const int*>(destination + i), lanes);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(destination + i), lanes, Avx2Blend(pixels, under));
-    }
+    if (count % 8)
+        Avx2Store(destination + last, lastBlock);
 }
 
 HGE_AVX2 void Avx2ModulateBlendSpan(uint32_t* destination, const uint32_t* source, int count, uint32_t color)
 {
-    const __m256i factor = _mm256_set1_epi32(int(color));
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-        Avx2Store(destination + i, Avx2Blend(Avx2Modulate(Avx2Load(source + i), factor), Avx2Load(destination + i)));
-    if (i < count) {
-        __m256i lanes = Avx2FirstLanes(count - i);
-        __m256i pixels = _mm256_maskload_epi32(reinterpret_cast<const int*>(source + i), lanes);
-        __m256i under = _mm256_maskload_epi32(reinterpret_cast<const int*>(destination + i), lanes);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(destination + i), lanes,
-                               Avx2Blend(Avx2Modulate(pixels, factor), under));
+    if (count < 8) {
+        for (int i = 0; i < count; ++i)
+            destination[i] = BlendPixel(ModulatePixel(source[i], color), destination[i]);
+        return;
     }
+    const __m256i factor = _mm256_set1_epi32(int(color));
+    const int last = count - 8;
+    __m256i lastBlock = count % 8
+        ? Avx2Blend(Avx2Modulate(Avx2Load(source + last), factor), Avx2Load(destination + last))
+        : __m256i{};
+    for (int i = 0; i + 8 <= count; i += 8)
+        Avx2Store(destination + i, Avx2Blend(Avx2Modulate(Avx2Load(source + i), factor), Avx2Load(destination + i)));
+    if (count % 8)
+        Avx2Store(destination + last, lastBlock);
 }
 
 HGE_AVX2 void Avx2BlendColorSpan(uint32_t* destination, int count, uint32_t color)
@@ -131,15 +148,18 @@ HGE_AVX2 void Avx2BlendColorSpan(uint32_t* destination, int count, uint32_t colo
     }
     if (color == 0)
         return;
-    const __m256i source = _mm256_set1_epi32(int(color));
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-        Avx2Store(destination + i, Avx2Blend(source, Avx2Load(destination + i)));
-    if (i < count) {
-        __m256i lanes = Avx2FirstLanes(count - i);
-        __m256i under = _mm256_maskload_epi32(reinterpret_cast<const int*>(destination + i), lanes);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(destination + i), lanes, Avx2Blend(source, under));
+    if (count < 8) {
+        for (int i = 0; i < count; ++i)
+            destination[i] = BlendPixel(color, destination[i]);
+        return;
     }
+    const __m256i source = _mm256_set1_epi32(int(color));
+    const int last = count - 8;
+    __m256i lastBlock = count % 8 ? Avx2Blend(source, Avx2Load(destination + last)) : __m256i{};
+    for (int i = 0; i + 8 <= count; i += 8)
+        Avx2Store(destination + i, Avx2Blend(source, Avx2Load(destination + i)));
+    if (count % 8)
+        Avx2Store(destination + last, lastBlock);
 }
 
 // The texels at indexes 0..15 of a window of sixteen (low and high half).
@@ -195,22 +215,57 @@ HGE_AVX2 void Avx2SampleTexelRow(const CSampleSource& source, int row, int64_t u
         if (count - i >= 8)
             Avx2Store(samples + i, result);
         else
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(samples + i), Avx2FirstLanes(count - i), result);
+            Avx2StoreFirst(samples + i, result, count - i);
         laneU = _mm256_add_epi32(laneU, blockStepU);
+    }
+}
+
+// Linear samples from a plan: a block whose columns lie within sixteen
+// texels picks them out of the two loads of its window, others gather them.
+// The plan's padding repeats the last sample, so every lane of the last
+// block holds a true column.
+HGE_AVX2 void Avx2SamplePlannedRow(const uint32_t* texels, int64_t readable, const CRowPlan& plan, uint32_t* samples)
+{
+    const int* gatherBase = reinterpret_cast<const int*>(texels);
+    const auto* left = reinterpret_cast<const uint32_t*>(plan.m_Left.data());
+    const auto* right = reinterpret_cast<const uint32_t*>(plan.m_Right.data());
+    for (int i = 0, block = 0; i < plan.m_Count; i += 8, ++block) {
+        __m256i x0 = Avx2Load(left + i), x1 = Avx2Load(right + i);
+        __m256i weight = Avx2Load(plan.m_Weights.data() + i);
+        int window = plan.m_Windows[size_t(block)];
+        __m256i leftTexels, rightTexels;
+        if (window >= 0 && window + 16 <= readable) {
+            __m256i low = Avx2Load(texels + window), high = Avx2Load(texels + window + 8);
+            __m256i start = _mm256_set1_epi32(window);
+            leftTexels = Avx2Select(low, high, _mm256_sub_epi32(x0, start));
+            rightTexels = Avx2Select(low, high, _mm256_sub_epi32(x1, start));
+        } else {
+            leftTexels = _mm256_i32gather_epi32(gatherBase, x0, 4);
+            rightTexels = _mm256_i32gather_epi32(gatherBase, x1, 4);
+        }
+        __m256i result = Avx2Mix(leftTexels, rightTexels, weight);
+        if (plan.m_Count - i >= 8)
+            Avx2Store(samples + i, result);
+        else
+            Avx2StoreFirst(samples + i, result, plan.m_Count - i);
     }
 }
 
 HGE_AVX2 void Avx2MixSpans(uint32_t* destination, const uint32_t* a, const uint32_t* b, uint32_t weightB, int count)
 {
+    if (count < 8) {
+        for (int i = 0; i < count; ++i)
+            destination[i] = MixPixels(a[i], b[i], weightB);
+        return;
+    }
+    // The destination overlaps neither source, so the last block may simply
+    // be worked out again.
     const __m256i weight = _mm256_set1_epi32(int(weightB | weightB << 16));
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
+    for (int i = 0; i + 8 <= count; i += 8)
         Avx2Store(destination + i, Avx2Mix(Avx2Load(a + i), Avx2Load(b + i), weight));
-    if (i < count) {
-        __m256i lanes = Avx2FirstLanes(count - i);
-        __m256i first = _mm256_maskload_epi32(reinterpret_cast<const int*>(a + i), lanes);
-        __m256i second = _mm256_maskload_epi32(reinterpret_cast<const int*>(b + i), lanes);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(destination + i), lanes, Avx2Mix(first, second, weight));
+    if (count % 8) {
+        const int last = count - 8;
+        Avx2Store(destination + last, Avx2Mix(Avx2Load(a + last), Avx2Load(b + last), weight));
     }
 }
 
@@ -256,14 +311,20 @@ HGE_AVX2 void Avx2SampleSpan(const CSampleSource& source, int64_t u, int64_t v, 
         if (count - i >= 8)
             Avx2Store(samples + i, result);
         else
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(samples + i), Avx2FirstLanes(count - i), result);
+            Avx2StoreFirst(samples + i, result, count - i);
         laneU = _mm256_add_epi32(laneU, blockStepU);
         laneV = _mm256_add_epi32(laneV, blockStepV);
     }
 }
 
-constexpr CSpanKernels Avx2Kernels{"avx2",         Avx2BlendSpan,      Avx2ModulateBlendSpan, Avx2BlendColorSpan,
-                                   Avx2SampleSpan, Avx2SampleTexelRow, Avx2MixSpans};
+constexpr CSpanKernels Avx2Kernels{"avx2",
+                                   Avx2BlendSpan,
+                                   Avx2ModulateBlendSpan,
+                                   Avx2BlendColorSpan,
+                                   Avx2SampleSpan,
+                                   Avx2SampleTexelRow,
+                                   Avx2SamplePlannedRow,
+                                   Avx2MixSpans};
 
 } // namespace
 

@@ -205,6 +205,22 @@ void Sse2SampleTexelRow(const CSampleSource& source, int row, int64_t u, int64_t
     }
 }
 
+void Sse2SamplePlannedRow(const uint32_t* texels, int64_t, const CRowPlan& plan, uint32_t* samples)
+{
+    auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+    for (int i = 0; i < plan.m_Count; i += 4) {
+        alignas(16) uint32_t left[4], right[4];
+        for (int k = 0; k < 4; ++k) {
+            left[k] = texels[plan.m_Left[size_t(i + k)]];
+            right[k] = texels[plan.m_Right[size_t(i + k)]];
+        }
+        alignas(16) uint32_t block[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(block),
+                        Sse2Mix(load(left), load(right), load(plan.m_Weights.data() + i)));
+        std::memcpy(samples + i, block, size_t(std::min(4, plan.m_Count - i)) * 4);
+    }
+}
+
 void Sse2MixSpans(uint32_t* destination, const uint32_t* a, const uint32_t* b, uint32_t weightB, int count)
 {
     const __m128i weight = _mm_set1_epi32(int(weightB | weightB << 16));
@@ -216,8 +232,14 @@ void Sse2MixSpans(uint32_t* destination, const uint32_t* a, const uint32_t* b, u
         destination[i] = MixPixels(a[i], b[i], weightB);
 }
 
-constexpr CSpanKernels Sse2Kernels{"sse2",         Sse2BlendSpan,      Sse2ModulateBlendSpan, Sse2BlendColorSpan,
-                                   Sse2SampleSpan, Sse2SampleTexelRow, Sse2MixSpans};
+constexpr CSpanKernels Sse2Kernels{"sse2",
+                                   Sse2BlendSpan,
+                                   Sse2ModulateBlendSpan,
+                                   Sse2BlendColorSpan,
+                                   Sse2SampleSpan,
+                                   Sse2SampleTexelRow,
+                                   Sse2SamplePlannedRow,
+                                   Sse2MixSpans};
 
 } // namespace
 

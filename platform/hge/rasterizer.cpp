@@ -59,6 +59,21 @@ bool IsIntegral(double value)
     return std::fabs(value - std::round(value)) < Epsilon;
 }
 
+// std::llround, without the library call where value is within 2^52 (it is
+// taken twice per pixel row): the nearest integer, halves away from zero.
+inline int64_t RoundToInteger(double value)
+{
+    if (!(std::fabs(value) < 4503599627370496.0))
+        return std::llround(value);
+    int64_t whole = int64_t(value);
+    double fraction = value - double(whole); // exact: whole is value truncated
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return whole;
+}
+
 // First pixel whose centre lies at or after coordinate (pixel i has its centre at i + 0.5).
 int FirstPixelAtOrAfter(double coordinate)
 {
@@ -177,8 +192,10 @@ bool CRasterizer::DrawUnscaledCopy(const hgeQuad& quad, const CTexture* texture,
     bool plainCopy = texture->m_Opaque && white && stepX == 1;
     bool copyRuns = m_Shortcuts && white && stepX == 1 && texture->m_RowRuns.size() == size_t(texture->m_Height) + 1;
     int count = endColumn - firstColumn;
+    // Texel centres sit on pixel centres, so the texel row moves one step per pixel row.
+    const int firstTexelY = texelAt(t0, stepY, top, firstRow);
     for (int y = firstRow; y < endRow; ++y) {
-        int texelY = texelAt(t0, stepY, top, y);
+        int texelY = firstTexelY + stepY * (y - firstRow);
         const uint32_t* source = texture->m_Pixels.data() + size_t(texelY) * texture->m_Width + firstTexelX;
         uint32_t* destination = &m_Frame[size_t(y) * m_Width + firstColumn];
         if (plainCopy) {
@@ -205,6 +222,38 @@ bool CRasterizer::DrawUnscaledCopy(const hgeQuad& quad, const CTexture* texture,
     return true;
 }
 
+void CRasterizer::SampleTexelRow(const CSampleSource& source, int row, int64_t u, int64_t stepU, int count,
+                                 uint32_t* samples)
+{
+    int begin = 0, end = 0;
+    if (stepU == 65536) {
+        // One texel per pixel: sample i mixes texels x + i and x + i + 1 at one
+        // weight, unclamped where both lie inside the rectangle.
+        int64_t x = u >> 16;
+        begin = int(std::clamp<int64_t>(source.m_MinX - x, 0, count));
+        end = int(std::clamp<int64_t>(source.m_MaxX - x, begin, count));
+    }
+    if (begin == end) {
+        // The places along the row are the same for every row of the quad:
+        // worked out once, for all of them.
+        if (!m_RowPlan.IsFor(source, u, stepU, count))
+            PlanRow(source, u, stepU, count, m_RowPlan);
+        int64_t readable = int64_t(source.m_Stride) * (source.m_Rows - row);
+        m_Kernels->m_SamplePlannedRow(source.m_Pixels + size_t(row) * source.m_Stride, readable, m_RowPlan, samples);
+        return;
+    }
+    const uint32_t* texels = source.m_Pixels + size_t(row) * source.m_Stride + ((u >> 16) + begin);
+    uint32_t weight = uint32_t(u & 0xFFFF) >> 8;
+    if (begin > 0)
+        m_Kernels->m_SampleRow(source, row, u, stepU, begin, samples);
+    if (weight == 0)
+        std::memcpy(samples + begin, texels, size_t(end - begin) * 4);
+    else
+        m_Kernels->m_Mix(samples + begin, texels, texels + 1, weight, end - begin);
+    if (end < count)
+        m_Kernels->m_SampleRow(source, row, u + end * stepU, stepU, count - end, samples + end);
+}
+
 const uint32_t* CRasterizer::SampleAxisAlignedRow(const CSampleSource& source, int64_t u, int64_t v, int64_t stepU,
                                                   int count)
 {
@@ -218,7 +267,7 @@ const uint32_t* CRasterizer::SampleAxisAlignedRow(const CSampleSource& source, i
             if (kept.m_TexelRow == texelRow && kept.m_U == u && kept.m_Count == count)
                 return kept.m_Samples.data();
         CTexelRowSamples& slot = &m_TexelRows[0] == keep ? m_TexelRows[1] : m_TexelRows[0];
-        m_Kernels->m_SampleRow(source, texelRow, u, stepU, count, slot.m_Samples.data());
+        SampleTexelRow(source, texelRow, u, stepU, count, slot.m_Samples.data());
         slot.m_TexelRow = texelRow;
         slot.m_U = u;
         slot.m_Count = count;
@@ -231,6 +280,32 @@ const uint32_t* CRasterizer::SampleAxisAlignedRow(const CSampleSource& source, i
     const CTexelRowSamples* topSlot = topSamples == m_TexelRows[0].m_Samples.data() ? &m_TexelRows[0] : &m_TexelRows[1];
     const uint32_t* bottomSamples = samplesOf(bottom, topSlot);
     m_Kernels->m_Mix(m_Row.data(), topSamples, bottomSamples, weight, count);
+    return m_Row.data();
+}
+
+const uint32_t* CRasterizer::SampleQuarterTurnedRow(const CTexture& texture, const CSampleSource& source, int64_t u,
+                                                    int64_t v, int64_t stepV, int count)
+{
+    // The texel columns left and right of the samples, clamped like CSpanKernels::m_Sample.
+    int left = int(std::clamp<int64_t>(u >> 16, source.m_MinX - 1, source.m_MaxX + 1));
+    int right = std::clamp(left + 1, source.m_MinX, source.m_MaxX);
+    left = std::clamp(left, source.m_MinX, source.m_MaxX);
+    uint32_t weight = uint32_t(u & 0xFFFF) >> 8;
+    const uint32_t* columns = texture.Columns();
+    const size_t height = size_t(texture.m_Height);
+    const uint32_t* column = columns + size_t(left) * height;
+    // A zero weight, or one column twice, mixes to the left column exactly.
+    if (weight != 0 && left != right) {
+        if (m_Column.size() < height)
+            m_Column.resize(height);
+        int first = source.m_MinY, rows = source.m_MaxY - source.m_MinY + 1;
+        m_Kernels->m_Mix(m_Column.data() + first, column + first, columns + size_t(right) * height + first, weight,
+                         rows);
+        column = m_Column.data();
+    }
+    // The mixed column as a texture of one row, sampled along it.
+    CSampleSource along{column, texture.m_Height, 1, source.m_MinY, source.m_MaxY, 0, 0};
+    SampleTexelRow(along, 0, v, stepV, count, m_Row.data());
     return m_Row.data();
 }
 
@@ -314,16 +389,32 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
     int endRow = std::min(FirstPixelAtOrAfter(maxY), m_Height);
 
     // Texel steps from one pixel to the next in 16.16 fixed point.
-    int64_t stepU = std::llround(udx * 65536.0), stepV = std::llround(vdx * 65536.0);
+    int64_t stepU = RoundToInteger(udx * 65536.0), stepV = RoundToInteger(vdx * 65536.0);
     // Texel rows along pixel rows and texel columns along pixel columns: the
     // rows' horizontal samples are shared between pixel rows.
     bool axisAligned = m_Shortcuts && texture && stepV == 0 && udy == 0;
+    // Texel columns along pixel rows (a quarter turn): each row's samples
+    // share one pair of texel columns.
+    bool quarterTurned = m_Shortcuts && texture && stepU == 0 && stepV != 0;
     for (CTexelRowSamples& samples : m_TexelRows)
         samples.m_TexelRow = -1;
+    // An upright rectangle (unturned, or turned by quarters): its two vertical
+    // edges span every row drawn, so every row has their span.
+    int uprightEdge = 0; // the corner on the vertical edge facing corner 0's, 0 when not upright
+    if (count == 4 && corner[0].x == corner[3].x && corner[1].x == corner[2].x && corner[0].y == corner[1].y
+        && corner[2].y == corner[3].y)
+        uprightEdge = 1;
+    else if (count == 4 && corner[0].x == corner[1].x && corner[2].x == corner[3].x && corner[1].y == corner[2].y
+             && corner[3].y == corner[0].y)
+        uprightEdge = 2;
     for (int y = firstRow; y < endRow; ++y) {
         double centreY = y + 0.5;
         double left = 1e30, right = -1e30;
-        for (int k = 0; k < count; ++k) {
+        if (uprightEdge != 0) {
+            left = std::min(corner[0].x, corner[uprightEdge].x);
+            right = std::max(corner[0].x, corner[uprightEdge].x);
+        }
+        for (int k = 0; k < count && uprightEdge == 0; ++k) {
             const CCorner* p = &corner[k];
             const CCorner* q = &corner[(k + 1) % count];
             if (p->y > q->y)
@@ -361,10 +452,12 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
             continue;
         }
         double u = o.u + udx * dx + udy * dy - 0.5, v = o.v + vdx * dx + vdy * dy - 0.5;
-        int64_t fixedU = std::llround(u * 65536.0), fixedV = std::llround(v * 65536.0);
+        int64_t fixedU = RoundToInteger(u * 65536.0), fixedV = RoundToInteger(v * 65536.0);
         const uint32_t* samples = m_Row.data();
         if (axisAligned)
             samples = SampleAxisAlignedRow(source, fixedU, fixedV, stepU, count);
+        else if (quarterTurned)
+            samples = SampleQuarterTurnedRow(*texture, source, fixedU, fixedV, stepV, count);
         else
             m_Kernels->m_Sample(source, fixedU, fixedV, stepU, stepV, count, m_Row.data());
         if (!uniform) {

@@ -40,8 +40,10 @@ public:
     // The span loops to draw with (the fastest this processor runs unless
     // set), and whether to take the shortcuts: unscaled white copies copy a
     // texture's opaque runs whole, axis-aligned quads share the horizontal
-    // samples of a texel row between pixel rows. The plain loops without
-    // shortcuts are the reference the others are tested against.
+    // samples of a texel row between pixel rows and the places of the samples
+    // along them, and quads turned a quarter read texel columns as rows. The
+    // plain loops without shortcuts are the reference the others are tested
+    // against.
     void SetSpanKernels(const CSpanKernels& kernels);
     void SetShortcuts(bool enabled);
 
@@ -51,16 +53,27 @@ private:
     // count texels of the texture's row from firstTexel over destination:
     // opaque runs copied, the texels between blended.
     void CopyRowWithRuns(uint32_t* destination, const CTexture& texture, int row, int firstTexel, int count);
+    // CSpanKernels::m_SampleRow: a mix of neighbouring texels (or a copy of
+    // them) where the samples step one texel per pixel, else the samples of
+    // the row plan, which rows that sample at the same places share.
+    void SampleTexelRow(const CSampleSource& source, int row, int64_t u, int64_t stepU, int count, uint32_t* samples);
     // The bilinear samples of one pixel row of an axis-aligned quad (texel
     // row fixed along the span): the mix of two texel rows' horizontal
     // samples, which are kept, since the next pixel row mostly needs one or
     // both of them again. The same pixels as CSpanKernels::m_Sample.
     const uint32_t* SampleAxisAlignedRow(const CSampleSource& source, int64_t u, int64_t v, int64_t stepU, int count);
+    // The bilinear samples of one pixel row of a quad turned a quarter (texel
+    // column fixed along the span): the two texel columns around u mixed
+    // first, then sampled along the mix, as CSpanKernels::m_Sample mixes
+    // horizontally first. The same pixels as m_Sample with stepU 0.
+    const uint32_t* SampleQuarterTurnedRow(const CTexture& texture, const CSampleSource& source, int64_t u,
+                                           int64_t v, int64_t stepV, int count);
 
     int m_Width = 0;
     int m_Height = 0;
     std::vector<uint32_t> m_Frame;
     std::vector<uint32_t> m_Row; // one row of samples or mirrored texels, m_Width long
+    std::vector<uint32_t> m_Column; // two texel columns mixed, as long as the texture is high
 
     // Horizontal samples of a texel row, for SampleAxisAlignedRow; valid for
     // the quad being drawn only (m_TexelRow -1 otherwise).
@@ -71,6 +84,8 @@ private:
         std::vector<uint32_t> m_Samples; // m_Width long
     };
     CTexelRowSamples m_TexelRows[2];
+    CRowPlan m_RowPlan; // of the last row sampled by SampleTexelRow
+
     const CSpanKernels* m_Kernels = &FastestSpanKernels();
     bool m_Shortcuts = true;
 };

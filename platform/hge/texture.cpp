@@ -11,6 +11,7 @@ namespace hgecore {
 
 void CTexture::UpdateOpaque()
 {
+    m_Columns.clear();
     m_Opaque = true;
     m_OpaqueRuns.clear();
     m_RowRuns.assign(size_t(m_Height) + 1, 0);
@@ -31,6 +32,19 @@ void CTexture::UpdateOpaque()
         }
         m_RowRuns[size_t(y) + 1] = uint32_t(m_OpaqueRuns.size());
     }
+}
+
+const uint32_t* CTexture::Columns() const
+{
+    if (m_Columns.size() != m_Pixels.size()) {
+        m_Columns.resize(m_Pixels.size());
+        for (int y = 0; y < m_Height; ++y) {
+            const uint32_t* row = m_Pixels.data() + size_t(y) * m_Width;
+            for (int x = 0; x < m_Width; ++x)
+                m_Columns[size_t(x) * m_Height + y] = row[x];
+        }
+    }
+    return m_Columns.data();
 }
 
 HTEXTURE CTextureTable::Load(const std::string& utf8Path)

@@ -40,8 +40,17 @@ struct CTexture {
     bool m_LockedReadOnly = true;
     int m_LockLeft = 0, m_LockTop = 0, m_LockWidth = 0, m_LockHeight = 0;
 
-    // Recomputes m_Opaque and the opaque runs from the pixels.
+    // Recomputes m_Opaque and the opaque runs from the pixels, and drops the
+    // columns; called whenever the pixels change.
     void UpdateOpaque();
+
+    // The texels column by column (column x's m_Height texels start at
+    // x * m_Height): what a quad turned a quarter reads along its pixel rows.
+    // Built on first use and kept until the pixels change.
+    const uint32_t* Columns() const;
+
+private:
+    mutable std::vector<uint32_t> m_Columns;
 };
 
 class CTextureTable {

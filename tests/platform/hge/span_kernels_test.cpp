@@ -154,6 +154,39 @@ TEST(SpanKernels, BilinearSamplesAndTheirHalvesMatchThePlainLoops_InsideOutsideA
     }
 }
 
+TEST(SpanKernels, PlannedRowSamplesAreTheRowSamples_AlsoAtTheTexturesEnd)
+{
+    // A texture narrower than a window of sixteen texels, one just wider, and
+    // a wide one; rows up to the last, whose windows would reach past the end.
+    for (int width : {5, 17, 90}) {
+        constexpr int Height = 6;
+        CRandom random(uint32_t(7 + width));
+        std::vector<uint32_t> texture = random.Pixels(size_t(width) * Height);
+        for (const CSpanKernels* kernels : hgecore::AvailableSpanKernels()) {
+            SCOPED_TRACE(std::string(kernels->m_Name) + " width " + std::to_string(width));
+            for (int round = 0; round < 300; ++round) {
+                hgecore::CSampleSource source{texture.data(), width, Height, 0, 0, 0, Height - 1};
+                source.m_MinX = random.Between(0, width - 1);
+                source.m_MaxX = random.Between(source.m_MinX, width - 1);
+                int count = random.Between(1, 70);
+                auto fixed = [](double texels) { return int64_t(std::llround(texels * 65536)); };
+                // Scales around one (the common case) and far from it, both directions.
+                double step = round % 3 == 0 ? random.Real(-3, 3) : random.Real(0.7, 1.4);
+                int64_t u = fixed(random.Real(-10, width + 10)), stepU = fixed(step);
+                hgecore::CRowPlan plan;
+                hgecore::PlanRow(source, u, stepU, count, plan);
+                ASSERT_TRUE(plan.IsFor(source, u, stepU, count));
+                int row = round % Height;
+                std::vector<uint32_t> expected(static_cast<size_t>(count)), actual(static_cast<size_t>(count));
+                hgecore::PlainSpanKernels().m_SampleRow(source, row, u, stepU, count, expected.data());
+                kernels->m_SamplePlannedRow(texture.data() + size_t(row) * width,
+                                            int64_t(width) * (Height - row), plan, actual.data());
+                ASSERT_EQ(expected, actual) << "round " << round;
+            }
+        }
+    }
+}
+
 // A card-like texture: opaque inside, transparent rounded corners with a
 // soft edge, and some translucent marks.
 hgecore::CTexture CardTexture(CRandom& random, int width, int height)
@@ -263,6 +296,72 @@ TEST(SpanKernels, QuadsDrawnWithFastLoopsAndShortcutsMatchThePlainDrawing)
             ASSERT_TRUE(WithinOneLevel(expected, actual)) << "round " << round;
         }
     }
+}
+
+// Quads turned by quarters and scaled axis-aligned quads take paths of their
+// own with shortcuts on; each gives exactly the plain drawing's pixels.
+TEST(SpanKernels, QuarterTurnsAndScaledQuadsWithShortcutsMatchThePlainDrawingExactly)
+{
+    CRandom random(17);
+    hgecore::CTexture texture = CardTexture(random, 23, 31);
+    constexpr int Width = 90, Height = 70;
+    std::vector<uint32_t> background = random.Pixels(size_t(Width) * Height);
+    for (uint32_t& pixel : background)
+        pixel |= 0xFF000000u;
+
+    struct CQuadCase {
+        const char* name;
+        float angle, scale, x, y;
+        bool mirrored;
+    };
+    const float quarter = std::numbers::pi_v<float> / 2;
+    const CQuadCase quads[] = {
+        {"quarter turn on whole pixels", quarter, 1, 40, 10, false},
+        {"quarter turn on half pixels", quarter, 1, 40.5f, 10.5f, false},
+        {"quarter turn back", -quarter, 1, 20, 50, false},
+        {"half turn", 2 * quarter, 1, 50.5f, 45, false},
+        {"quarter turn mirrored", quarter, 1, 40, 10, true},
+        {"quarter turn shrunk", quarter, 0.8f, 45.25f, 12, false},
+        {"quarter turn grown", -quarter, 1.3f, 30, 55.5f, false},
+        {"quarter turn over the frame's edge", quarter, 1.1f, 8, -5, false},
+        {"shrunk", 0, 0.77f, 10.5f, 7.25f, false},
+        {"grown and mirrored", 0, 1.21f, 3, 2, true},
+        {"one texel per pixel between pixels", 0, 1, 12.5f, 20.5f, false},
+    };
+    auto makeQuad = [&](const CQuadCase& c, DWORD color) {
+        hgeQuad quad{};
+        float w = float(texture.m_Width), h = float(texture.m_Height);
+        const float corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+        float cosine = std::cos(c.angle), sine = std::sin(c.angle);
+        for (int i = 0; i < 4; ++i) {
+            // As a sprite turns and scales about its hot spot (here its centre).
+            float dx = (corners[i][0] - w / 2) * c.scale, dy = (corners[i][1] - h / 2) * c.scale;
+            quad.v[i].x = c.x + dx * cosine - dy * sine;
+            quad.v[i].y = c.y + dx * sine + dy * cosine;
+            quad.v[i].tx = (c.mirrored ? w - corners[i][0] : corners[i][0]) / w;
+            quad.v[i].ty = corners[i][1] / h;
+            quad.v[i].col = color;
+        }
+        return quad;
+    };
+
+    auto draw = [&](const CSpanKernels& kernels, bool shortcuts, const hgeQuad& quad) {
+        hgecore::CRasterizer rasterizer;
+        rasterizer.SetSpanKernels(kernels);
+        rasterizer.SetShortcuts(shortcuts);
+        rasterizer.Resize(Width, Height);
+        std::copy(background.begin(), background.end(), rasterizer.GetPixels());
+        rasterizer.DrawQuad(quad, &texture);
+        return std::vector<uint32_t>(rasterizer.GetPixels(), rasterizer.GetPixels() + background.size());
+    };
+    for (const CQuadCase& c : quads)
+        for (DWORD color : {0xFFFFFFFFu, 0x80FFFFFFu}) {
+            SCOPED_TRACE(std::string(c.name) + (color == 0xFFFFFFFFu ? "" : ", faded"));
+            hgeQuad quad = makeQuad(c, color);
+            std::vector<uint32_t> expected = draw(hgecore::PlainSpanKernels(), false, quad);
+            for (const CSpanKernels* kernels : hgecore::AvailableSpanKernels())
+                EXPECT_EQ(expected, draw(*kernels, true, quad)) << kernels->m_Name;
+        }
 }
 
 } // namespace
