@@ -5,7 +5,10 @@
 # With TESSORAN_FUZZ (clang; the root already compiles everything with
 # -fsanitize=fuzzer-no-link,address,undefined) this builds the libFuzzer program
 # <build>/fuzz/bin/<name> and records its seed corpus in
-# <build>/fuzz/targets/<name>.corpus, which scripts/fuzz-smoke.sh reads.
+# <build>/fuzz/targets/<name>.corpus, which scripts/fuzz-smoke.sh reads. Every
+# fuzz program is a dependency of the target fuzz_targets (made by
+# fuzz/CMakeLists.txt), so building that one target builds all of them and only
+# the libraries they link.
 #
 # Otherwise, with TESSORAN_TESTS, the same sources are linked with a small
 # main that feeds every file of the seed corpus to LLVMFuzzerTestOneInput once;
@@ -70,12 +73,17 @@ function(tessoran_add_fuzz_target)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz/bin)
     file(WRITE ${PROJECT_BINARY_DIR}/fuzz/targets/${F_NAME}.corpus "${corpus}\n")
+    add_dependencies(fuzz_targets ${F_NAME})
   elseif(TESSORAN_TESTS)
     set(replay ${F_NAME}_replay)
     add_executable(${replay} ${F_SOURCES} ${TESSORAN_FUZZ_REPLAY_MAIN})
     target_link_libraries(${replay} PRIVATE ${F_LIBS})
     set_target_properties(${replay} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/bin)
     add_test(NAME ${replay} COMMAND ${replay} ${corpus})
-    set_tests_properties(${replay} PROPERTIES LABELS unit TIMEOUT 120)
+    set(timeout 120)
+    if(TESSORAN_SANITIZE)
+      math(EXPR timeout "${timeout} * ${TESSORAN_SANITIZE_TIMEOUT_FACTOR}")
+    endif()
+    set_tests_properties(${replay} PROPERTIES LABELS unit TIMEOUT ${timeout})
   endif()
 endfunction()

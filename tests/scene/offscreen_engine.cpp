@@ -3,10 +3,34 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace OffscreenEngine {
 
 namespace {
+
+std::unique_ptr<QGuiApplication> g_Application;
+HGE* g_Engine = nullptr;  // one reference, taken by Get(), given back at tear-down
+
+// Ends the engine and then the application once every test has run, before
+// the process exits: Qt frees its per-thread font caches only while the
+// application is destroyed, and its own exit handlers run before those of a
+// static application would.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (g_Engine) {
+            g_Engine->System_Shutdown();
+            g_Engine->Release();
+            g_Engine = nullptr;
+        }
+        g_Application.reset();
+    }
+};
+
+const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 HTEXTURE MakeTexture(int width, int height, const std::function<DWORD(int, int)>& texel)
 {
@@ -56,16 +80,16 @@ HGE* Get()
     static int argc = 1;
     static char name[] = "scene_tests";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
-    static HGE* engine = [] {
-        HGE* created = hgeCreate(HGE_VERSION);
-        created->System_SetState(HGE_SCREENWIDTH, Width);
-        created->System_SetState(HGE_SCREENHEIGHT, Height);
-        created->System_SetState(HGE_FRAMEFUNC, [] { return false; });
-        created->System_Initiate();
-        return created;
-    }();
-    return engine;
+    if (!g_Application)
+        g_Application = std::make_unique<QGuiApplication>(argc, argv);
+    if (!g_Engine) {
+        g_Engine = hgeCreate(HGE_VERSION);
+        g_Engine->System_SetState(HGE_SCREENWIDTH, Width);
+        g_Engine->System_SetState(HGE_SCREENHEIGHT, Height);
+        g_Engine->System_SetState(HGE_FRAMEFUNC, [] { return false; });
+        g_Engine->System_Initiate();
+    }
+    return g_Engine;
 }
 
 HTEXTURE MakeCodedTexture(int width, int height)

@@ -8,7 +8,8 @@
 #include "platform/hge/hge.h"
 
 // The process's engine, started once offscreen at Width x Height for the
-// scene tests, with helpers to make textures and to see what a draw changed.
+// scene tests (ended, with the application, after the last test), with
+// helpers to make textures and to see what a draw changed.
 namespace OffscreenEngine {
 
 constexpr int Width = 320;
