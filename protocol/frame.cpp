@@ -33,18 +33,72 @@ void WriteU32(uint8_t* p, uint32_t value)
         p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// The LZ4 block of body, or 0 when compression gives nothing shorter.
-size_t CompressBody(const uint8_t* body, size_t bodyLength, const FrameSettings& settings, uint8_t* output)
+// The LZ4 compressor of one thread, its state kept from package to package.
+//
+// A fresh state must clear its whole hash table (16 KiB for the fast
+// compressor, 256 KiB for the high-compression one), which costs more than
+// compressing a 200-byte message. A kept state is only reset between
+// packages (LZ4_resetStream_fast, LZ4_resetStreamHC_fast): its tables keep
+// positions of earlier input, which the compressor knows lie before the new
+// input and never uses as matches. Each package is still one independent
+// block; nothing of an earlier package serves as a dictionary, so the peer
+// inflates it on its own with LZ4_decompress_safe.
+class CCompressor {
+public:
+    // The LZ4 block of body in the thread's scratch buffer, empty when
+    // compression gives nothing shorter than the body.
+    std::span<const uint8_t> Compress(const uint8_t* body, size_t bodyLength, int level)
+    {
+        if (!m_Output)
+            m_Output.reset(new uint8_t[PACKAGE_BUFFER_LEN]);
+        const char* source = reinterpret_cast<const char*>(body);
+        char* output = reinterpret_cast<char*>(m_Output.get());
+        const int length = static_cast<int>(bodyLength);
+        const int capacity = static_cast<int>(PACKAGE_BUFFER_LEN);
+        int result = 0;
+        if (level < 1) {
+            if (!m_Fast)
+                m_Fast.reset(LZ4_createStream());
+            if (!m_Fast)
+                return {};
+            LZ4_resetStream_fast(m_Fast.get());
+            result = LZ4_compress_fast_continue(m_Fast.get(), source, output, length, capacity, 1);
+            // A block that did not fit leaves the state undefined: start it afresh.
+            if (result <= 0)
+                LZ4_initStream(m_Fast.get(), sizeof(LZ4_stream_t));
+        } else {
+            if (!m_High)
+                m_High.reset(LZ4_createStreamHC());
+            if (!m_High)
+                return {};
+            LZ4_resetStreamHC_fast(m_High.get(), level);
+            result = LZ4_compress_HC_continue(m_High.get(), source, output, length, capacity);
+            if (result <= 0)
+                LZ4_initStreamHC(m_High.get(), sizeof(LZ4_streamHC_t));
+        }
+        if (result <= 0 || static_cast<size_t>(result) >= bodyLength)
+            return {};
+        return {m_Output.get(), static_cast<size_t>(result)};
+    }
+
+private:
+    struct FreeFast {
+        void operator()(LZ4_stream_t* stream) const { LZ4_freeStream(stream); }
+    };
+    struct FreeHigh {
+        void operator()(LZ4_streamHC_t* stream) const { LZ4_freeStreamHC(stream); }
+    };
+    std::unique_ptr<LZ4_stream_t, FreeFast> m_Fast;
+    std::unique_ptr<LZ4_streamHC_t, FreeHigh> m_High;
+    std::unique_ptr<uint8_t[]> m_Output;
+};
+
+// Client and server frame packages on several threads (tests, benchmarks),
+// so each thread keeps its own compressor; it lives as long as the thread.
+CCompressor& ThreadCompressor()
 {
-    if (settings.compressMode != 1)
-        return 0;
-    const int capacity = static_cast<int>(PACKAGE_BUFFER_LEN);
-    int result = settings.compressLevel < 1
-                     ? LZ4_compress_default(reinterpret_cast<const char*>(body), reinterpret_cast<char*>(output),
-                                            static_cast<int>(bodyLength), capacity)
-                     : LZ4_compress_HC(reinterpret_cast<const char*>(body), reinterpret_cast<char*>(output),
-                                       static_cast<int>(bodyLength), capacity, settings.compressLevel);
-    return result > 0 && static_cast<size_t>(result) < bodyLength ? static_cast<size_t>(result) : 0;
+    thread_local CCompressor compressor;
+    return compressor;
 }
 
 }  // namespace
@@ -87,13 +141,13 @@ std::span<const uint8_t> SealPackage(uint8_t* work, size_t idAndBodyLength, bool
     size_t sealedIdAndBody = idAndBodyLength;
 
     const size_t bodyLength = idAndBodyLength - ID_LEN;
-    if (settings.compressMode != 0 && compressible && bodyLength >= COMPRESS_MIN_BODY) {
-        std::unique_ptr<uint8_t[]> scratch(new uint8_t[PACKAGE_BUFFER_LEN]);
-        size_t compressed = CompressBody(id + ID_LEN, bodyLength, settings, scratch.get());
-        if (compressed) {
+    // Only mode 1 (LZ4) compresses; any other mode gives no result.
+    if (settings.compressMode == 1 && compressible && bodyLength >= COMPRESS_MIN_BODY) {
+        std::span<const uint8_t> block = ThreadCompressor().Compress(id + ID_LEN, bodyLength, settings.compressLevel);
+        if (!block.empty()) {
             WriteU16(id, static_cast<uint16_t>(ReadU16(id) + PID_COMPRESSED));
-            std::memcpy(id + ID_LEN, scratch.get(), compressed);
-            sealedIdAndBody = ID_LEN + compressed;
+            std::memcpy(id + ID_LEN, block.data(), block.size());
+            sealedIdAndBody = ID_LEN + block.size();
         }
     }
 

@@ -41,6 +41,9 @@ struct FrameSettings {
     bool crc = false;
     int compressMode = 0;   // 1 = LZ4 for compressible messages
     int compressLevel = 7;  // below 1 the fast compressor, else high compression at this level
+
+    // Equal settings frame a message into equal bytes.
+    bool operator==(const FrameSettings&) const = default;
 };
 
 // total is the whole first package with its prefix, 0 while incomplete.

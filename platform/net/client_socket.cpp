@@ -49,7 +49,6 @@ CClientSocket::CClientSocket(const std::wstring& name, HWND owner, qnp::ICrypt* 
       m_Received(m_Settings, &m_Cipher,
                  [this](const uint8_t* data, size_t length, size_t rawLength) { Deliver(data, length, rawLength); },
                  [this] { Close(true); }),
-      m_TlsContext(CreateClientTlsContext(ConfiguredCaFile())),
       m_Clock(clock)
 {
     if (m_Crypt)
@@ -112,7 +111,9 @@ void CClientSocket::Connect(const std::string& host, uint16_t port)
         return;
     }
     WSAAsyncSelect(m_Socket, m_Owner, WM_SOCKET_SELECT, FD_CONNECT | FD_CLOSE);
-    m_Tls = CreateClientTls(m_TlsContext.get(), m_Socket, m_PeerName);
+    // The process's shared context: the trusted certificates are loaded
+    // once, not per connection, and a changed "TlsCaFile" applies from here on.
+    m_Tls = CreateClientTls(SharedClientTlsContext().get(), m_Socket, m_PeerName);
     ConnectSocket(m_Socket, m_Host.c_str(), port);
 }
 

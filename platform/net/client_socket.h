@@ -126,6 +126,8 @@ public:
     uint32_t GetPackagesReceived() const { return m_Received.PackagesReceived(); }
     size_t GetPendingSendSize() const { return m_SendBuffer.Size(); }
     size_t GetReceiveCapacity() const { return m_Received.BufferCapacity(); }
+    // The TLS context of the current connection's TLS object, null without one.
+    const SSL_CTX* GetTlsContext() const { return m_Tls ? SSL_get_SSL_CTX(m_Tls.get()) : nullptr; }
 
 private:
     enum class ReadOutcome {
@@ -164,6 +166,7 @@ private:
     std::wstring m_Name;
     uint8_t m_State = SOCKSTATE_CLOSED;
     CDataStream m_SendBuffer{256};
+    std::unique_ptr<uint8_t[]> m_SendWork;  // PACKAGE_WORK_LEN bytes, made at the first send
     FrameSettings m_Settings;
     CCipherStep m_Cipher;
     CReceiveQueue m_Received;
@@ -179,8 +182,7 @@ private:
     uint32_t m_BytesSent = 0;
     uint32_t m_BytesReceived = 0;
     uint32_t m_PackagesSent = 0;
-    TlsContextPtr m_TlsContext;
-    TlsPtr m_Tls;
+    TlsPtr m_Tls;  // holds its own reference to the shared client context
     bool m_HandshakeDone = false;
     IClock& m_Clock;
     // Counts connects, so a caller can tell that a handler reconnected meanwhile.

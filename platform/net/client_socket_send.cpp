@@ -11,12 +11,16 @@ bool CClientSocket::SendProtocol(const qnp::IProtocol& message)
 {
     if (m_Socket == INVALID_SOCKET || !IsProtocolAllowed(message))
         return false;
-    std::unique_ptr<uint8_t[]> work(new uint8_t[PACKAGE_WORK_LEN]);
+    // The connection's one work buffer: a package is copied out of it into the
+    // send buffer before anything runs that could send again (Flush may notify).
+    if (!m_SendWork)
+        m_SendWork.reset(new uint8_t[PACKAGE_WORK_LEN]);
+    uint8_t* work = m_SendWork.get();
     const size_t offset = PackageIdOffset(m_Settings);
     size_t written = 0;
     // A message that cannot write itself sends nothing; no exception leaves here.
     try {
-        qnp::bostream out(work.get() + offset, PACKAGE_BUFFER_LEN - offset);
+        qnp::bostream out(work + offset, PACKAGE_BUFFER_LEN - offset);
         out << message.id();
         message.write(out);
         written = static_cast<size_t>(out.tell());
@@ -31,7 +35,7 @@ bool CClientSocket::SendProtocol(const qnp::IProtocol& message)
         Log(3, "%s: message %d failed to write", "CClientSocket::SendProtocol", message.id());
         return false;
     }
-    std::span<const uint8_t> package = SealPackage(work.get(), written, message.compressible(), m_Settings, &m_Cipher);
+    std::span<const uint8_t> package = SealPackage(work, written, message.compressible(), m_Settings, &m_Cipher);
     bool sent = AppendSend(package.data(), package.size());
     ++m_PackagesSent;
     return sent;

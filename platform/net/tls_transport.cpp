@@ -3,6 +3,9 @@
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
+#include <sys/stat.h>
+
+#include <mutex>
 
 #include "qnp/log.h"
 #include "util/ipv4.h"
@@ -80,6 +83,59 @@ TlsContextPtr CreateClientTlsContext(const std::string& caFile)
 std::string ConfiguredCaFile()
 {
     return ReadSetting("TlsCaFile").value_or(std::string());
+}
+
+namespace {
+
+// What a context was built from: the CA file's name, and its time and size
+// so that a file replaced under the same name is noticed.
+struct CaFileIdentity {
+    std::string path;
+    bool exists = false;
+    int64_t seconds = 0;
+    int64_t nanoseconds = 0;
+    int64_t size = 0;
+
+    static CaFileIdentity Of(const std::string& path)
+    {
+        CaFileIdentity identity;
+        identity.path = path;
+        struct stat status {};
+        if (!path.empty() && stat(path.c_str(), &status) == 0) {
+            identity.exists = true;
+            identity.seconds = status.st_mtim.tv_sec;
+            identity.nanoseconds = status.st_mtim.tv_nsec;
+            identity.size = status.st_size;
+        }
+        return identity;
+    }
+    bool operator==(const CaFileIdentity&) const = default;
+};
+
+}  // namespace
+
+TlsContextPtr SharedClientTlsContext()
+{
+    struct SharedContext {
+        std::mutex mutex;
+        TlsContextPtr context;
+        CaFileIdentity builtFrom;
+    };
+    // Never destroyed: static destructors may run after OpenSSL's own
+    // clean-up at exit, and freeing a context then is not safe.
+    static SharedContext& shared = *new SharedContext;
+
+    CaFileIdentity wanted = CaFileIdentity::Of(ConfiguredCaFile());
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (!shared.context || !(wanted == shared.builtFrom)) {
+        TlsContextPtr built = CreateClientTlsContext(wanted.path);
+        if (!built)
+            return nullptr;
+        shared.context = std::move(built);
+        shared.builtFrom = std::move(wanted);
+    }
+    SSL_CTX_up_ref(shared.context.get());
+    return TlsContextPtr(shared.context.get());
 }
 
 TlsPtr CreateClientTls(SSL_CTX* context, SOCKET socket, const std::string& peerName)

@@ -17,8 +17,17 @@
 
 // A client context; caFile, when not empty, is trusted besides the system's
 // certificates. Writes may be partial and may be retried from a moved buffer.
-// Null when OpenSSL cannot make one.
+// Null when OpenSSL cannot make one. Loading the system's certificates makes
+// this cost milliseconds: connections use SharedClientTlsContext instead.
 TlsContextPtr CreateClientTlsContext(const std::string& caFile);
+// The one client context of the process, shared by every connection. It is
+// built on first use with the CA file that "TlsCaFile" names, and built again
+// when the setting names another file or that file is replaced (its time or
+// size changed); otherwise a connection costs no certificate loading. A
+// connection started on an older context keeps it (its TLS object holds a
+// reference). Returns a new reference, null when OpenSSL cannot make a
+// context. Any thread may call it.
+TlsContextPtr SharedClientTlsContext();
 // The CA file named by the setting "TlsCaFile", empty when none is set.
 std::string ConfiguredCaFile();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,74 @@ TEST(ClientSocket, ConnectsThatFailEndAsErrorsAndKeepTheStateByte)
             EXPECT_FALSE(peer->Finish()) << c.name;
         }
     }
+}
+
+// Connects a client to a peer serving certificate and holds the connection
+// until it is ready or closed; reports whether TLS came up and on which context.
+struct Handshake {
+    bool ready = false;
+    const SSL_CTX* context = nullptr;
+};
+
+Handshake HandshakeWith(const TestCertificate& certificate)
+{
+    CTlsTestPeer peer(certificate.certFile, certificate.keyFile);
+    peer.Serve([](CPeerConnection& connection) {
+        uint16_t id;
+        Bytes body;
+        connection.ReadPackage(id, body);  // until the client closes
+    });
+    Client client;
+    client.socket.Connect("localhost", peer.Port());
+    EXPECT_TRUE(PumpUntil([&] { return client.owner.Count(SOCKNOTIFY_READY) + client.owner.Count(SOCKNOTIFY_CLOSED) > 0; }));
+    Handshake handshake{client.owner.Count(SOCKNOTIFY_READY) == 1, client.socket.GetTlsContext()};
+    client.socket.Close(false);
+    peer.Finish();
+    return handshake;
+}
+
+TEST(ClientSocket, ConnectionsShareOneTlsContextUntilTheCaFileChanges)
+{
+    const std::string trustedFile = Certs().trusted->CertFile();
+
+    // Two connections up at once use one context, the process's shared one.
+    CTlsTestPeer first(Certs().good.certFile, Certs().good.keyFile), second(Certs().good.certFile, Certs().good.keyFile);
+    auto holdOpen = [](CPeerConnection& connection) {
+        uint16_t id;
+        Bytes body;
+        connection.ReadPackage(id, body);
+    };
+    first.Serve(holdOpen);
+    second.Serve(holdOpen);
+    Client a, b;
+    a.socket.Connect("localhost", first.Port());
+    b.socket.Connect("localhost", second.Port());
+    ASSERT_TRUE(a.WaitFor(SOCKNOTIFY_READY));
+    ASSERT_TRUE(b.WaitFor(SOCKNOTIFY_READY));
+    TlsContextPtr shared = SharedClientTlsContext();
+    ASSERT_NE(a.socket.GetTlsContext(), nullptr);
+    EXPECT_EQ(a.socket.GetTlsContext(), b.socket.GetTlsContext());
+    EXPECT_EQ(a.socket.GetTlsContext(), shared.get());
+    a.socket.Close(false);
+    b.socket.Close(false);
+    first.Finish();
+    second.Finish();
+
+    // The setting names another file (the same CA): a new context, which still trusts the peer.
+    const std::string copy = MakeTempFolder("ca-copy") + "/ca.pem";
+    std::filesystem::copy_file(trustedFile, copy);
+    ASSERT_TRUE(WriteSetting("TlsCaFile", copy));
+    Handshake renamed = HandshakeWith(Certs().good);
+    EXPECT_TRUE(renamed.ready);
+    EXPECT_NE(renamed.context, shared.get());  // shared is still held, so its address is not reused
+
+    // The file is replaced by one naming a CA that never signed the peer: the
+    // next connection is built on it and fails closed.
+    std::filesystem::copy_file(Certs().stranger->CertFile(), copy, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_FALSE(HandshakeWith(Certs().good).ready);
+
+    ASSERT_TRUE(WriteSetting("TlsCaFile", trustedFile));
+    EXPECT_TRUE(HandshakeWith(Certs().good).ready);
 }
 
 TEST(ClientSocket, KeepAliveEveryFortySecondsOfTicksWhateverTheCalendarDoes)

@@ -1,0 +1,184 @@
+// The send and receive paths of a JSON message of about 200 bytes with CRC
+// and LZ4 on, in messages per second, against the bare LZ4 calls on the same
+// body in the same run (median ratios of the repetitions).
+//
+//   Lz4/CompressDefault        LZ4_compress_default of the body
+//   Lz4/CompressHC             LZ4_compress_HC of the body at level 7
+//   Lz4/DecompressSafe         LZ4_decompress_safe of its block
+//   Path/Send/Fast             the message written into a work buffer, sealed
+//                              (fast LZ4, CRC-16, prefix) and passed through
+//                              a send buffer
+//   Path/Send/HC               the same with the high-compression level 7
+//                              (the level a connection starts with)
+//   Path/Receive               the package appended to a receive queue, cut,
+//                              copied, CRC-checked, inflated and delivered
+//
+// Goals: the send path at least as fast as LZ4_compress_default alone, the
+// receive path at least 0.8 times as fast as LZ4_decompress_safe alone.
+
+#include <benchmark/benchmark.h>
+#include <lz4.h>
+#include <lz4hc.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/common/ratio_report.h"
+#include "qnp/datastream.h"
+#include "qnp/frame.h"
+#include "qnp/messages_control.h"
+#include "qnp/receive_queue.h"
+#include "qnp/streams.h"
+
+namespace {
+
+constexpr int HC_LEVEL = 7;
+
+// A ranking list as the server writes it: 209 bytes of JSON whose repeated
+// keys LZ4 shortens to about 130.
+qnp::CProtocolJSON Message()
+{
+    qnp::CProtocolJSON message;
+    message.text =
+        "{\"proto\":\"ranklist\",\"list\":[{\"uid\":104729,\"name\":\"player0977\",\"level\":12,\"score\":48213},"
+        "{\"uid\":104731,\"name\":\"player0412\",\"level\":12,\"score\":47790},"
+        "{\"uid\":104759,\"name\":\"player0031\",\"level\":11,\"score\":45102}]}";
+    return message;
+}
+
+// The message's body (what the send path compresses) as bytes.
+std::vector<uint8_t> MessageBody()
+{
+    std::vector<uint8_t> body(PACKAGE_BUFFER_LEN);
+    qnp::bostream out(body.data(), body.size());
+    Message().write(out);
+    body.resize(static_cast<size_t>(out.tell()));
+    return body;
+}
+
+FrameSettings Settings(int level)
+{
+    FrameSettings settings;
+    settings.crc = true;
+    settings.compressMode = 1;
+    settings.compressLevel = level;
+    return settings;
+}
+
+void CompressDefault(benchmark::State& state)
+{
+    const std::vector<uint8_t> body = MessageBody();
+    std::vector<char> output(LZ4_compressBound(static_cast<int>(body.size())));
+    for (auto _ : state) {
+        int n = LZ4_compress_default(reinterpret_cast<const char*>(body.data()), output.data(),
+                                     static_cast<int>(body.size()), static_cast<int>(output.size()));
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void CompressHC(benchmark::State& state)
+{
+    const std::vector<uint8_t> body = MessageBody();
+    std::vector<char> output(LZ4_compressBound(static_cast<int>(body.size())));
+    for (auto _ : state) {
+        int n = LZ4_compress_HC(reinterpret_cast<const char*>(body.data()), output.data(), static_cast<int>(body.size()),
+                                static_cast<int>(output.size()), HC_LEVEL);
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void DecompressSafe(benchmark::State& state)
+{
+    const std::vector<uint8_t> body = MessageBody();
+    std::vector<char> block(LZ4_compressBound(static_cast<int>(body.size())));
+    int blockLength = LZ4_compress_default(reinterpret_cast<const char*>(body.data()), block.data(),
+                                           static_cast<int>(body.size()), static_cast<int>(block.size()));
+    std::vector<char> output(PACKAGE_BUFFER_LEN);
+    for (auto _ : state) {
+        int n = LZ4_decompress_safe(block.data(), output.data(), blockLength, static_cast<int>(output.size()));
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Send(benchmark::State& state, int level)
+{
+    const qnp::CProtocolJSON message = Message();
+    const FrameSettings settings = Settings(level);
+    std::unique_ptr<uint8_t[]> work(new uint8_t[PACKAGE_WORK_LEN]);
+    CDataStream sendBuffer(256);
+    const size_t offset = PackageIdOffset(settings);
+    bool compressed = true;
+    for (auto _ : state) {
+        qnp::bostream out(work.get() + offset, PACKAGE_BUFFER_LEN - offset);
+        out << message.id();
+        message.write(out);
+        auto package = SealPackage(work.get(), static_cast<size_t>(out.tell()), true, settings, nullptr);
+        compressed &= (package[4] & 0x80) != 0;  // behind a 1-byte prefix and the CRC: the id's high byte
+        sendBuffer.Append(package.data(), package.size());
+        benchmark::DoNotOptimize(sendBuffer.Data());
+        sendBuffer.Pop(sendBuffer.Size());
+    }
+    if (!compressed)
+        state.SkipWithError("the message was not compressed");
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Receive(benchmark::State& state)
+{
+    const qnp::CProtocolJSON message = Message();
+    const FrameSettings settings = Settings(0);
+    std::unique_ptr<uint8_t[]> work(new uint8_t[PACKAGE_WORK_LEN]);
+    const size_t offset = PackageIdOffset(settings);
+    qnp::bostream out(work.get() + offset, PACKAGE_BUFFER_LEN - offset);
+    out << message.id();
+    message.write(out);
+    const size_t expected = static_cast<size_t>(out.tell());
+    auto sealed = SealPackage(work.get(), expected, true, settings, nullptr);
+    const std::vector<uint8_t> package(sealed.begin(), sealed.end());
+
+    size_t delivered = 0;
+    CReceiveQueue queue(
+        settings, nullptr,
+        [&](const uint8_t* data, size_t length, size_t) {
+            benchmark::DoNotOptimize(data);
+            delivered += length == expected;
+        },
+        [] {});
+    for (auto _ : state) {
+        queue.Append(package.data(), package.size());
+        queue.ParseReceived();
+    }
+    if (delivered != static_cast<size_t>(state.iterations()))
+        state.SkipWithError("packages were not all delivered whole");
+    state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CRatioReporter reporter;
+    benchmark::RegisterBenchmark("Lz4/CompressDefault", CompressDefault);
+    benchmark::RegisterBenchmark("Lz4/CompressHC", CompressHC);
+    benchmark::RegisterBenchmark("Lz4/DecompressSafe", DecompressSafe);
+    benchmark::RegisterBenchmark("Path/Send/Fast", Send, 0);
+    benchmark::RegisterBenchmark("Path/Send/HC", Send, HC_LEVEL);
+    benchmark::RegisterBenchmark("Path/Receive", Receive);
+    reporter.AddComparison("send path vs LZ4_compress_default (goal >= 1.0)", "Path/Send/Fast", "Lz4/CompressDefault");
+    reporter.AddComparison("send path HC vs LZ4_compress_HC", "Path/Send/HC", "Lz4/CompressHC");
+    reporter.AddComparison("receive path vs LZ4_decompress_safe (goal >= 0.8)", "Path/Receive", "Lz4/DecompressSafe");
+    CBenchmarkArguments arguments(argc, argv, 7);
+    benchmark::Initialize(&arguments.Count(), arguments.Values());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintComparisons();
+    benchmark::Shutdown();
+    return 0;
+}
