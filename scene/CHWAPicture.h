@@ -50,6 +50,10 @@ public:
     void SetOffset(float x, float y);
     void SetOffsetX(float x) { m_OffsetX = x; }
     void SetOffsetY(float y) { m_OffsetY = y; }
+    float GetOffsetX() const { return m_OffsetX; }
+    float GetOffsetY() const { return m_OffsetY; }
+    float GetAngle() const { return m_Angle; }
+    hgeSprite* GetSprite() const { return m_Sprite; }
 
     // trunc(v + 0.5) with pixel snap on, else v.
     float Snap(float v) const;

@@ -43,6 +43,21 @@ CREATE TABLE IF NOT EXISTS game_data(
   code TEXT NOT NULL,
   value INTEGER NOT NULL,
   PRIMARY KEY(uid, code));
+CREATE TABLE IF NOT EXISTS registrations(
+  uid INTEGER PRIMARY KEY,
+  email TEXT NOT NULL,
+  question TEXT NOT NULL,
+  answer_salt BLOB,
+  answer_hash BLOB,
+  answer_iterations INTEGER NOT NULL DEFAULT 0,
+  real_name TEXT NOT NULL,
+  id_card TEXT NOT NULL,
+  phone TEXT NOT NULL,
+  referrer TEXT NOT NULL,
+  machine TEXT NOT NULL,
+  address TEXT NOT NULL,
+  registered_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS registrations_phone ON registrations(phone);
 CREATE TABLE IF NOT EXISTS banned(
   kind TEXT NOT NULL,
   value TEXT NOT NULL,
@@ -266,6 +281,58 @@ std::optional<AccountRecord> CAccountStore::FindAccount(const std::string& name)
     account.locked = select.Int(14) != 0;
     account.machine = select.Text(15);
     return account;
+}
+
+AccountChange CAccountStore::AddRegisteredAccount(const std::string& name, const PasswordHash& password, uint8_t sex,
+                                                  const RegistrationRecord& registration, uint32_t* uid)
+{
+    if (!IsValidAccountName(name))
+        return AccountChange::BadName;
+    if (!Execute("BEGIN IMMEDIATE"))
+        return AccountChange::Failed;
+    CStatement insert(m_Db, "INSERT INTO accounts(name, salt, hash, iterations, sex) VALUES(?, ?, ?, ?, ?)");
+    const int result = insert.Bind(1, name)
+                           .Bind(2, password.salt)
+                           .Bind(3, password.hash)
+                           .Bind(4, int64_t{password.iterations})
+                           .Bind(5, int64_t{sex})
+                           .Step();
+    if (result != SQLITE_DONE) {
+        Execute("ROLLBACK");
+        return result == SQLITE_CONSTRAINT ? AccountChange::Exists : AccountChange::Failed;
+    }
+    const int64_t newUid = sqlite3_last_insert_rowid(m_Db);
+    const PasswordHash answer = registration.answer.value_or(PasswordHash{});
+    CStatement record(m_Db, "INSERT INTO registrations(uid, email, question, answer_salt, answer_hash, "
+                            "answer_iterations, real_name, id_card, phone, referrer, machine, address, registered_at) "
+                            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (record.Bind(1, newUid)
+            .Bind(2, registration.email)
+            .Bind(3, registration.question)
+            .Bind(4, answer.salt)
+            .Bind(5, answer.hash)
+            .Bind(6, int64_t{answer.iterations})
+            .Bind(7, registration.realName)
+            .Bind(8, registration.idCard)
+            .Bind(9, registration.phone)
+            .Bind(10, registration.referrer)
+            .Bind(11, registration.machineId)
+            .Bind(12, registration.address)
+            .Bind(13, registration.registeredAt)
+            .Step() != SQLITE_DONE ||
+        !Execute("COMMIT")) {
+        Execute("ROLLBACK");
+        return AccountChange::Failed;
+    }
+    if (uid)
+        *uid = static_cast<uint32_t>(newUid);
+    return AccountChange::Done;
+}
+
+bool CAccountStore::IsPhoneRegistered(const std::string& phone)
+{
+    CStatement select(m_Db, "SELECT 1 FROM registrations WHERE phone = ? LIMIT 1");
+    return select.Bind(1, phone).Step() == SQLITE_ROW;
 }
 
 bool CAccountStore::SetBanned(BanKind kind, const std::string& value, bool banned)

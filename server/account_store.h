@@ -35,6 +35,22 @@ enum class AccountChange { Done, NoSuchAccount, Exists, BadName, BadPassword, Ba
 
 enum class BanKind { Address, Machine };
 
+// What a registration records besides the account: contact and identity
+// fields as given, the security answer hashed like a password, and where
+// and when the account was made.
+struct RegistrationRecord {
+    std::string email;
+    std::string question;
+    std::optional<PasswordHash> answer;
+    std::string realName;
+    std::string idCard;
+    std::string phone;
+    std::string referrer;
+    std::string machineId;
+    std::string address;
+    int64_t registeredAt = 0;  // seconds since 1970
+};
+
 class CAccountStore {
 public:
     CAccountStore();
@@ -58,6 +74,13 @@ public:
     // (numbers within their field's width).
     AccountChange SetAccountValue(const std::string& name, const std::string& key, const std::string& value);
     std::optional<AccountRecord> FindAccount(const std::string& name);
+
+    // Makes an account from an already hashed password, with its sex and
+    // its registration record, in one transaction.
+    AccountChange AddRegisteredAccount(const std::string& name, const PasswordHash& password, uint8_t sex,
+                                       const RegistrationRecord& registration, uint32_t* uid = nullptr);
+    // Whether a registration record holds phone.
+    bool IsPhoneRegistered(const std::string& phone);
 
     bool SetBanned(BanKind kind, const std::string& value, bool banned);
     bool IsBanned(BanKind kind, const std::string& value);

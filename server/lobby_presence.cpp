@@ -3,28 +3,22 @@
 #include <algorithm>
 
 #include "qnp/messages_lobby.h"
+#include "server/package_frames.h"
 #include "server/server_session.h"
 
 namespace {
 
-// One message framed once per CRC setting, for sending to many sessions.
-class CBroadcast {
-public:
-    explicit CBroadcast(const qnp::IProtocol& message) : m_Message(message) {}
-
-    void SendTo(CServerSession& session)
-    {
-        const FrameSettings& settings = session.Settings();
-        std::vector<uint8_t>& package = m_Packages[settings.crc ? 1 : 0];
-        if (package.empty())
-            EncodePackage(package, m_Message, settings);
-        session.SendPackage(package);
-    }
-
-private:
-    const qnp::IProtocol& m_Message;
-    std::vector<uint8_t> m_Packages[2];
-};
+// Tells each receiver of message as news (written with the next presence
+// flush), framed once per frame-settings variant.
+void Broadcast(const qnp::IProtocol& message, const std::vector<CServerSession*>& receivers)
+{
+    CPackageFrames frames;
+    auto frame = [&](const FrameSettings& settings, std::vector<uint8_t>& out) {
+        return AppendPackage(out, message, settings);
+    };
+    for (CServerSession* receiver : receivers)
+        receiver->SendDeferred(frames.For(receiver->Settings(), frame));
+}
 
 qnp::CGameGlobalData GlobalData(const SessionPlayer& player)
 {
@@ -62,6 +56,17 @@ void SendOnlineList(CServerSession& newcomer, const std::vector<CServerSession*>
     }
 }
 
+// What a newcomer is told about player: its record (13052) and game data
+// (13053). Framed once per settings variant and kept with the player's
+// session, so each newcomer's burst is a copy of ready packages.
+std::span<const uint8_t> LobbyFrames(CServerSession& online, const FrameSettings& settings)
+{
+    return online.PresenceFrames().For(settings, [&](const FrameSettings& variant, std::vector<uint8_t>& out) {
+        const SessionPlayer& player = online.Player();
+        return AppendPackage(out, GlobalData(player), variant) && AppendPackage(out, UserData(player), variant);
+    });
+}
+
 }  // namespace
 
 void CLobbyPresence::Join(CServerSession& newcomer)
@@ -70,12 +75,21 @@ void CLobbyPresence::Join(CServerSession& newcomer)
     std::vector<CServerSession*> others = m_Online;
     m_Online.push_back(&newcomer);
 
-    for (CServerSession* online : m_Online) {
-        newcomer.Send(GlobalData(online->Player()));
-        newcomer.Send(UserData(online->Player()));
+    // A send may write and fail, and the failed session then leaves m_Online:
+    // the loops run over copies. A newcomer gone during its burst has left
+    // again, and nobody is told of its arrival.
+    const std::vector<CServerSession*> online = m_Online;
+    for (CServerSession* known : online) {
+        newcomer.SendPackage(LobbyFrames(*known, newcomer.Settings()));
+        if (newcomer.IsClosed())
+            return;
     }
-    SendOnlineList(newcomer, m_Online);
+    SendOnlineList(newcomer, online);
+    if (newcomer.IsClosed())
+        return;
 
+    // Everyone else, as news: the newcomer's record, game data, status and
+    // rank, then its arrival, as one block framed once per settings variant.
     auto status = std::make_unique<qnp::CGameSingleUserStatus>();
     status->count = 1;
     status->uids[0] = player.uid;
@@ -86,14 +100,15 @@ void CLobbyPresence::Join(CServerSession& newcomer)
     rank->values[0] = player.rank;
     qnp::CGameUserEnter enter;
     enter.uid = player.uid;
-    qnp::CGameGlobalData global = GlobalData(player);
-    qnp::CGameUserDataV2 data = UserData(player);
-
-    CBroadcast broadcasts[] = {CBroadcast(global), CBroadcast(data), CBroadcast(*status), CBroadcast(*rank),
-                               CBroadcast(enter)};
-    for (CBroadcast& broadcast : broadcasts)
-        for (CServerSession* other : others)
-            broadcast.SendTo(*other);
+    CPackageFrames arrival;
+    auto frameArrival = [&](const FrameSettings& settings, std::vector<uint8_t>& out) {
+        std::span<const uint8_t> lobby = LobbyFrames(newcomer, settings);
+        out.assign(lobby.begin(), lobby.end());
+        return !lobby.empty() && AppendPackage(out, *status, settings) && AppendPackage(out, *rank, settings) &&
+               AppendPackage(out, enter, settings);
+    };
+    for (CServerSession* other : others)
+        other->SendDeferred(arrival.For(other->Settings(), frameArrival));
 }
 
 void CLobbyPresence::Leave(CServerSession& session)
@@ -104,10 +119,7 @@ void CLobbyPresence::Leave(CServerSession& session)
     m_Online.erase(found);
     qnp::CGameUserLeave leave;
     leave.uid = session.Player().uid;
-    CBroadcast broadcast(leave);
-    std::vector<CServerSession*> others = m_Online;
-    for (CServerSession* other : others)
-        broadcast.SendTo(*other);
+    Broadcast(leave, std::vector<CServerSession*>(m_Online));
 }
 
 CServerSession* CLobbyPresence::FindByUid(uint32_t uid) const

@@ -10,6 +10,12 @@
 // (13050) and rank (13047), all without refresh, then its arrival (13043),
 // which the client shows and refreshes on. A departure is one 13009.
 //
+// Cost at scale: each player's 13052 and 13053 are framed once (per frame
+// settings variant) and kept with its session until its data changes, so a
+// newcomer's burst copies ready packages; what everyone else is told is
+// framed once per message, not once per receiver, and leaves with the next
+// presence flush (server_session.h, PRESENCE_FLUSH_MS).
+//
 // The sessions are owned by CServer; a session leaves here before it is freed.
 
 #include <cstddef>

@@ -82,3 +82,10 @@ bool EncodePackage(std::vector<uint8_t>& out, const qnp::IProtocol& message, con
     out.assign(package.begin(), package.end());
     return !package.empty();
 }
+
+bool AppendPackage(std::vector<uint8_t>& out, const qnp::IProtocol& message, const FrameSettings& settings)
+{
+    std::span<const uint8_t> package = Frame(message, settings);
+    out.insert(out.end(), package.begin(), package.end());
+    return !package.empty();
+}

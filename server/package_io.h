@@ -45,3 +45,5 @@ private:
 bool AppendPackage(CDataStream& out, const qnp::IProtocol& message, const FrameSettings& settings);
 // The same into a byte vector, for a package sent to many sessions alike.
 bool EncodePackage(std::vector<uint8_t>& out, const qnp::IProtocol& message, const FrameSettings& settings);
+// Appends the package behind what out holds already (several packages kept as one block).
+bool AppendPackage(std::vector<uint8_t>& out, const qnp::IProtocol& message, const FrameSettings& settings);

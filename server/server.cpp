@@ -14,6 +14,7 @@
 
 #include "qnp/log.h"
 #include "server/certificate_authority.h"
+#include "server/client_info.h"
 #include "server/lobby_login.h"
 #include "server/session_commands.h"
 #include "server/speed_test.h"
@@ -68,6 +69,8 @@ CServer::~CServer()
         close(m_LobbyFd);
     if (m_UpdateFd >= 0)
         close(m_UpdateFd);
+    if (m_GameFd >= 0)
+        close(m_GameFd);
 }
 
 bool CServer::Start(std::string& error)
@@ -96,21 +99,27 @@ bool CServer::Start(std::string& error)
     RegisterKeepAlive(m_LobbyRouter);
     RegisterQuitCommands(m_LobbyRouter);
     RegisterSpeedTest(m_LobbyRouter, m_Options);
+    RegisterClientInfo(m_LobbyRouter);
+    m_Registration = std::make_unique<CRegistrationDesk>(m_Accounts);
+    RegisterRegistrationHandlers(m_LobbyRouter, *m_Services, *m_Registration);
     RegisterKeepAlive(m_UpdateRouter);
     RegisterUpdateHandlers(m_UpdateRouter, *m_Services);
 
     if (!Listen(ServerRole::Lobby, m_Options.lobbyPort, m_LobbyFd, m_LobbyPort, error) ||
+        !Listen(ServerRole::Lobby, m_Options.gamePort, m_GameFd, m_GamePort, error) ||
         !Listen(ServerRole::Update, m_Options.updatePort, m_UpdateFd, m_UpdatePort, error))
         return false;
     m_Loop.SetRoundEnd([this] { EndRound(); });
     m_Loop.AddTimer(SWEEP_INTERVAL_MS, [this] { Sweep(); });
 
     if (!m_Options.portsFile.empty() &&
-        !WriteFileReplacing(m_Options.portsFile, std::to_string(m_LobbyPort) + " " + std::to_string(m_UpdatePort) + "\n")) {
+        !WriteFileReplacing(m_Options.portsFile, std::to_string(m_LobbyPort) + " " + std::to_string(m_UpdatePort) +
+                                                     " " + std::to_string(m_GamePort) + "\n")) {
         error = "cannot write " + m_Options.portsFile;
         return false;
     }
-    Log(6, "listening on %s: lobby %u, update %u", m_Options.address, unsigned{m_LobbyPort}, unsigned{m_UpdatePort});
+    Log(6, "listening on %s: lobby %u, game %u, update %u", m_Options.address, unsigned{m_LobbyPort},
+        unsigned{m_GamePort}, unsigned{m_UpdatePort});
     return true;
 }
 
@@ -246,6 +255,18 @@ void CServer::OnSessionOutput(CServerSession& session)
     m_Dirty.insert(&session);
 }
 
+void CServer::OnSessionDeferredOutput(CServerSession& session)
+{
+    if (m_Deferred.empty()) {
+        m_Loop.AddTimer(PRESENCE_FLUSH_MS, [this] {
+            // Flushed with the round's end, which runs right after the timers.
+            m_Dirty.insert(m_Deferred.begin(), m_Deferred.end());
+            m_Deferred.clear();
+        });
+    }
+    m_Deferred.insert(&session);
+}
+
 void CServer::OnSessionClosed(CServerSession& session)
 {
     if (session.IsLoggedIn())
@@ -255,6 +276,7 @@ void CServer::OnSessionClosed(CServerSession& session)
     // Its password check, if still queued, is not worth running any more.
     m_Hashing->Cancel(session.Id());
     m_Dirty.erase(&session);
+    m_Deferred.erase(&session);
     m_Closed.push_back(session.Id());
 }
 

@@ -1,16 +1,19 @@
 #pragma once
-// CServer: the stand-in server. It owns the event loop, the two listeners
-// (lobby and game on one port, update on the other), the TLS context, the
+// CServer: the stand-in server. It owns the event loop, the three listeners
+// (lobby and game, one service on two ports, and update), the TLS context, the
 // sessions, the account store, the password workers and the lobby presence,
 // and it routes each session's packages to the handler table of its role.
 //
 // Start prepares everything on the calling thread (folders, CA and
 // certificates, database, listening sockets); Run then serves until Stop,
 // which any thread may call. Ports given as 0 are chosen by the system and
-// read back with LobbyPort and UpdatePort.
+// read back with LobbyPort, GamePort and UpdatePort.
 //
 // Each round of the loop ends with the flush of every session that framed
-// bytes during it, and then frees the sessions closed during it. A sweep
+// bytes during it, and then frees the sessions closed during it. News of
+// other players (arrivals, departures) waits up to PRESENCE_FLUSH_MS, so
+// that a busy lobby writes to each online session once per interval rather
+// than once per login. A sweep
 // every second closes logged-in sessions silent for too long and sessions
 // not logged in by their deadline, which runs from the accept (keep-alives
 // do not extend it).
@@ -32,6 +35,7 @@
 #include "server/lobby_presence.h"
 #include "server/login_gate.h"
 #include "server/message_router.h"
+#include "server/registration.h"
 #include "server/server_options.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
@@ -50,15 +54,20 @@ public:
 
     uint16_t LobbyPort() const { return m_LobbyPort; }
     uint16_t UpdatePort() const { return m_UpdatePort; }
+    uint16_t GamePort() const { return m_GamePort; }
     const std::string& CaFile() const { return m_CaFile; }
     // The password workers; valid after Start.
     CHashWorkers& Hashing() { return *m_Hashing; }
+    // The registration handlers' state; valid after Start. Its captcha
+    // store may be read from any thread (the tests read answers there).
+    CRegistrationDesk& Registration() { return *m_Registration; }
 
     // ISessionHost
     void OnSessionReady(CServerSession& session) override;
     void OnSessionLoggedIn(CServerSession& session) override;
     void OnPackage(CServerSession& session, uint16_t id, qnp::bistream& body) override;
     void OnSessionOutput(CServerSession& session) override;
+    void OnSessionDeferredOutput(CServerSession& session) override;
     void OnSessionClosed(CServerSession& session) override;
 
 private:
@@ -80,11 +89,15 @@ private:
     std::string m_CaFile;
     int m_LobbyFd = -1;
     int m_UpdateFd = -1;
+    int m_GameFd = -1;
     uint16_t m_LobbyPort = 0;
     uint16_t m_UpdatePort = 0;
+    uint16_t m_GamePort = 0;
     uint64_t m_NextSessionId = 1;
     std::unordered_map<uint64_t, std::unique_ptr<CServerSession>> m_Sessions;
     std::unordered_set<CServerSession*> m_Dirty;
+    // Sessions holding news of other players, flushed together by one timer.
+    std::unordered_set<CServerSession*> m_Deferred;
     std::vector<uint64_t> m_Closed;
     size_t m_Unlogged = 0;
     std::unordered_map<std::string, size_t> m_UnloggedByAddress;
@@ -93,6 +106,7 @@ private:
     int64_t m_RefusalLoggedMs = 0;
     CMessageRouter m_LobbyRouter;
     CMessageRouter m_UpdateRouter;
+    std::unique_ptr<CRegistrationDesk> m_Registration;
     // Declared last: destroyed first, so no password job outlives the loop
     // it posts to.
     std::unique_ptr<CHashWorkers> m_Hashing;

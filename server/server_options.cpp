@@ -8,7 +8,7 @@
 
 const char* const USAGE_TEXT =
     "usage: tessoran-server [settings] [command]\n"
-    "settings: --address ADDR --port N --update-port N --data DIR --update-folder DIR\n"
+    "settings: --address ADDR --port N --game-port N --update-port N --data DIR --update-folder DIR\n"
     "          --min-version A.B.C.D --crypt-change on|off --crypt-exchange V\n"
     "          --hash-iterations N --hash-threads N --max-hash-jobs N --max-hash-jobs-per-address N\n"
     "          --max-sessions N --max-login-failures N --maintenance --speed-test N\n"
@@ -110,6 +110,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             options.address = text;
         else if (name == "--port")
             ok = ParseNumber<uint16_t>(text, options.lobbyPort, 0, 65535);
+        else if (name == "--game-port")
+            ok = ParseNumber<uint16_t>(text, options.gamePort, 0, 65535);
         else if (name == "--update-port")
             ok = ParseNumber<uint16_t>(text, options.updatePort, 0, 65535);
         else if (name == "--data")

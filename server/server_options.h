@@ -6,8 +6,12 @@
 //
 // Settings:
 //   --address ADDR          listening address (default 127.0.0.1)
-//   --port N                lobby and game port (default 47001; 0 = any free port)
-//   --update-port N         update port (default 47002; 0 = any free port)
+//   --port N                lobby port: registration and logins (default 3300,
+//                           the built-in area list's lobby server; 0 = any free port)
+//   --game-port N           game port: the same service for the game
+//                           connection (default 6310, the built-in area's port;
+//                           0 = any free port)
+//   --update-port N         update port (default 3100; 0 = any free port)
 //   --data DIR              data folder: accounts, CA and certificates
 //                           (default $XDG_DATA_HOME/quenlo/server)
 //   --update-folder DIR     where the login page (loginstart.html) and the
@@ -36,7 +40,7 @@
 //   --max-unlogged-sessions N       sessions not logged in at once; further
 //                           connections are closed at once (default 256)
 //   --max-unlogged-per-address N    the same for one address (default 32)
-//   --ports-file FILE       write "lobby-port update-port" to FILE once listening
+//   --ports-file FILE       write "lobby-port update-port game-port" to FILE once listening
 //
 // Commands:
 //   --add-account NAME [PASSWORD]   (without PASSWORD: the first line of standard input)
@@ -55,8 +59,9 @@
 
 struct CServerOptions {
     std::string address = "127.0.0.1";
-    uint16_t lobbyPort = 47001;
-    uint16_t updatePort = 47002;
+    uint16_t lobbyPort = 3300;
+    uint16_t updatePort = 3100;
+    uint16_t gamePort = 6310;
     std::string dataFolder;
     std::string updateFolder;
     uint32_t minVersion = 0;

@@ -141,15 +141,23 @@ bool CServerSession::Send(const qnp::IProtocol& message)
     return Queued();
 }
 
-bool CServerSession::SendPackage(const std::vector<uint8_t>& package)
+bool CServerSession::SendPackage(std::span<const uint8_t> packages)
 {
-    if (m_Closed || package.empty())
+    if (m_Closed || packages.empty())
         return false;
-    m_SendBuffer->Append(package.data(), package.size());
+    m_SendBuffer->Append(packages.data(), packages.size());
     return Queued();
 }
 
-bool CServerSession::Queued()
+bool CServerSession::SendDeferred(std::span<const uint8_t> packages)
+{
+    if (m_Closed || packages.empty())
+        return false;
+    m_SendBuffer->Append(packages.data(), packages.size());
+    return Queued(true);
+}
+
+bool CServerSession::Queued(bool deferred)
 {
     const size_t limit =
         IsLoggedIn() ? MAX_PENDING_SEND : std::min(MAX_PENDING_SEND, MAX_PENDING_SEND_BEFORE_LOGIN + m_SendAllowance);
@@ -157,7 +165,24 @@ bool CServerSession::Queued()
         CloseForError("it does not read its messages (" + std::to_string(m_SendBuffer->Size()) + " bytes unsent)");
         return false;
     }
-    m_Host.OnSessionOutput(*this);
+    // A logged-in player's burst (its first view of the lobby) leaves as it
+    // is framed, so it never piles up in one large buffer; unless the socket
+    // is known to be full. Before the login the small limit above applies to
+    // what a round frames, so a client that floods without reading is caught.
+    if (IsLoggedIn() && m_SendBuffer->Size() >= SEND_EAGER_FLUSH && m_HandshakeDone && !m_WatchingWrite) {
+        Flush();
+        if (m_Closed)
+            return false;
+    }
+    if (m_OutputRequested || m_SendBuffer->Size() == 0)
+        return true;
+    if (!deferred) {
+        m_OutputRequested = true;
+        m_Host.OnSessionOutput(*this);
+    } else if (!m_DeferredRequested) {
+        m_DeferredRequested = true;
+        m_Host.OnSessionDeferredOutput(*this);
+    }
     return true;
 }
 
@@ -175,6 +200,8 @@ bool CServerSession::SendJson(const std::string& text)
 
 void CServerSession::Flush()
 {
+    m_OutputRequested = false;
+    m_DeferredRequested = false;
     if (m_Closed || !m_HandshakeDone)
         return;
     while (m_SendBuffer->Size() > 0) {
@@ -245,6 +272,7 @@ void CServerSession::WatchWrite(bool on)
 void CServerSession::SetLoggedIn(const SessionPlayer& player)
 {
     m_Player = player;
+    m_PresenceFrames.Clear();
     const bool first = !IsLoggedIn();
     m_State = SESSION_LOGIN;
     if (first)

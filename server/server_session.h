@@ -3,7 +3,9 @@
 // socket, a server-side TLS object on it, and the package frame inside TLS
 // (package_io.h). Sends are framed into the send buffer at once and written
 // to TLS when the host flushes its sessions at the end of the event round,
-// so many messages to one client leave in few TLS records.
+// so many messages to one client leave in few TLS records. News of other
+// players waits for the host's next presence flush (PRESENCE_FLUSH_MS); a
+// logged-in session's burst is written every SEND_EAGER_FLUSH bytes.
 //
 // Life: accepted -> TLS handshake (SessionState::Handshake) -> ready
 // (OnSessionReady; SOCKSTATE_READY-like bit 4) -> logged in (bit 8, lobby
@@ -23,11 +25,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "qnp/protocolbase.h"
 #include "qnp/records.h"
+#include "server/package_frames.h"
 #include "server/package_io.h"
 
 class CEventLoop;
@@ -47,6 +51,12 @@ constexpr size_t MAX_PENDING_SEND = 8 * 1024 * 1024;
 constexpr size_t MAX_PENDING_SEND_BEFORE_LOGIN = 64 * 1024;
 constexpr size_t SEND_BUFFER_START = 256;
 constexpr size_t SEND_BUFFER_KEEP = 16 * 1024;
+// News of other players waits at most this long, so that one write to each
+// online session carries every arrival and departure of that time.
+constexpr int64_t PRESENCE_FLUSH_MS = 50;
+// With this many bytes framed, a session writes at once instead of at the
+// end of the round (below the allocator's mapping threshold when doubled).
+constexpr size_t SEND_EAGER_FLUSH = 32 * 1024;
 
 class ISessionHost {
 public:
@@ -57,6 +67,9 @@ public:
     virtual void OnPackage(CServerSession& session, uint16_t id, qnp::bistream& body) = 0;
     // The session framed bytes; the host flushes it at the end of the round.
     virtual void OnSessionOutput(CServerSession& session) = 0;
+    // The session framed news it did not ask for (what other players did);
+    // the host flushes it within PRESENCE_FLUSH_MS, or earlier with other output.
+    virtual void OnSessionDeferredOutput(CServerSession& session) = 0;
     virtual void OnSessionClosed(CServerSession& session) = 0;
 };
 
@@ -84,8 +97,11 @@ public:
     void OnEvents(uint32_t events);
 
     bool Send(const qnp::IProtocol& message);
-    // A package framed with Settings() elsewhere (a broadcast).
-    bool SendPackage(const std::vector<uint8_t>& package);
+    // Packages framed with Settings() elsewhere (a broadcast, kept frames).
+    bool SendPackage(std::span<const uint8_t> packages);
+    // The same for news of other players: written with the next presence
+    // flush (or earlier output), in order with everything else sent.
+    bool SendDeferred(std::span<const uint8_t> packages);
     bool SendJson(const std::string& text);
     // Writes the send buffer to TLS as far as the socket takes it.
     void Flush();
@@ -109,6 +125,9 @@ public:
     // hears of the login.
     void SetLoggedIn(const SessionPlayer& player);
     const SessionPlayer& Player() const { return m_Player; }
+    // This player's presence packages as the lobby presence framed them from
+    // Player(); emptied whenever Player() changes.
+    CPackageFrames& PresenceFrames() { return m_PresenceFrames; }
     int m_VersionRequests = 0;
     bool m_VersionAnswered = false;
     bool m_VersionRefused = false;  // the client is older than the minimum
@@ -132,8 +151,8 @@ private:
     void Deliver(const uint8_t* data, size_t length);
     void WatchWrite(bool on);
     // After bytes were framed: drops a client that stopped reading, else
-    // asks the host for a flush.
-    bool Queued();
+    // asks the host for a flush (at the round's end, or deferred).
+    bool Queued(bool deferred = false);
 
     uint64_t m_Id;
     int m_Fd;
@@ -151,6 +170,10 @@ private:
     bool m_Closed = false;
     bool m_CloseAfterFlush = false;
     bool m_WatchingWrite = false;
+    // The host has been asked for a flush that has not run yet: at the
+    // round's end, or with the next presence flush.
+    bool m_OutputRequested = false;
+    bool m_DeferredRequested = false;
     // A TLS call failed for good: no close_notify may be sent any more.
     bool m_TlsFailed = false;
     uint8_t m_State = 0;
@@ -158,4 +181,5 @@ private:
     int64_t m_AcceptedMs;
     int64_t m_LastActivityMs;
     SessionPlayer m_Player;
+    CPackageFrames m_PresenceFrames;
 };

@@ -2,7 +2,13 @@
 
 #include "client/lobby/CLobbyServices.h"
 #include "client/lobby/CRightPanel.h"
+#include "client/kavrel/TFormMainFrameConnectionHost.h"
 #include "client/main/CClientData.h"
+#include "client/main/CConnectionEvents.h"
+#include "client/main/CLoginHandlers.h"
+#include "client/main/CQuitCommands.h"
+#include "client/main/CStartupLogin.h"
+#include "client/main/ISystemInfo.h"
 #include "client/main/CKeyValueDB.h"
 #include "client/main/CPlayerList.h"
 #include "client/main/CloseQuery.h"
@@ -32,6 +38,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSplitter>
 #include <QTextEdit>
 #include <QThread>
 #include <QToolTip>
@@ -123,16 +130,26 @@ void TFormMainFrame::FormCreate()
     panelRight->reChatTable->hide();
 
     m_Lobby = m_Options.makeLobby ? m_Options.makeLobby(*this)
-                                  : std::make_unique<CLobbyServices>(*this, *panelRight, *timerQuit,
-                                                                     [this] { Close(); });
+                                  : std::make_unique<CLobbyServices>(
+                                        *this, *panelRight, *timerQuit, [this] { Close(); },
+                                        [handle = m_Handle] { PostMessage(handle, WM_CLOSE_FRAME, 0, 0); });
     m_Table = m_Options.makeTable
                   ? m_Options.makeTable(*this)
-                  : std::make_unique<CTableServices>(*m_HgeData, *m_ClientData, *m_Lobby, m_PanelLeftHandle);
+                  : std::make_unique<CTableServices>(CTableContext{
+                        *m_HgeData, *m_ClientData, *m_PlayerList, *m_Lobby, m_Clock,
+                        CTableWindow{m_Handle, m_PanelLeftHandle, [this] { return IsFullScreen(); },
+                                     [this](bool show) {
+                                         // The splitter's bar goes with the right panel.
+                                         panelRight->setVisible(show);
+                                         splitterLeftRight->handle(1)->setVisible(show);
+                                     },
+                                     {}}});
     m_TimerHost = std::make_unique<CTimerHost>(*this);
     m_Timers = std::make_unique<CMainWindowTimers>(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby, m_Clock,
                                                    *m_TimerHost);
     m_CloseQuery = std::make_unique<CCloseQuery>(*m_ClientData, *m_PlayerList, m_Clock);
     m_JsonDispatcher.RegisterWith(m_PacketSwitch);
+    CreateConnectionFamilies();
 
     if (m_Table->CreateScene(L"") != 0)
         return;
@@ -232,6 +249,8 @@ void TFormMainFrame::FormShow()
         // The panel got its size while the window was still hidden, when a
         // resize leaves the scene alone: fit the scene to it now.
         panelLeftResize();
+        if (!m_ClientData->IsReplayMode() && m_StartupLogin && m_Options.startupLogin)
+            m_StartupLogin->ConnectUpdate();
     }
     if (m_HgeData->m_InstalledFaces.empty())
         CollectFontFace(m_HgeData->m_InstalledFaces);
@@ -257,6 +276,8 @@ void TFormMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     ScheduleTeardown();
+    // The loops of open dialogs and boxes end, so the teardown can run.
+    RejectModalDialogs();
 }
 
 bool TFormMainFrame::FormCloseQuery()
@@ -347,6 +368,11 @@ void TFormMainFrame::Teardown()
     // player list, drawing data.
     m_Timers.reset();
     m_TimerHost.reset();
+    m_QuitCommands.reset();
+    m_LoginHandlers.reset();
+    m_StartupLogin.reset();
+    m_ConnectionEvents.reset();
+    m_ConnectionHost.reset();
     m_CloseQuery.reset();
     m_Table.reset();
     m_ClientData.reset();
@@ -411,9 +437,13 @@ LRESULT TFormMainFrame::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
             setWindowState(windowState() | Qt::WindowMaximized);
         return 0;
     case WM_SOCKET_SELECT:
+        OnSocketSelect(wParam, lParam);
+        return 0;
     case WM_SOCKET_NOTIFY:
+        OnSocketNotify(wParam, lParam);
+        return 0;
     case WM_RECONNECT:
-        // The connection events are wired with the connection handlers.
+        OnReconnect(lParam);
         return 0;
     default:
         return 0;
@@ -444,9 +474,8 @@ void TFormMainFrame::OnFrameTick()
 
 void TFormMainFrame::StartLogin()
 {
-    // The login itself comes with the connection handlers; until then the
-    // start-up login is the client-state reset.
-    ResetClientState(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby);
+    if (m_StartupLogin && m_Options.startupLogin)
+        m_StartupLogin->StartLogin();
 }
 
 void TFormMainFrame::PlaceWindow(int code)

@@ -26,7 +26,15 @@
 //
 // The window's core handle (m_Handle) takes the message map: display
 // change, timers, socket select and notify, local packets, reconnect,
-// close-frame and frame messages.
+// close-frame and frame messages. The connection events, the start-up login,
+// the version and login replies and the quit commands are handler families
+// of client_main (CConnectionEvents, CStartupLogin, CLoginHandlers,
+// CQuitCommands) that the window makes and wires
+// (TFormMainFrameConnections.cpp).
+//
+// A close that goes ahead while a modal dialog or box runs its loop rejects
+// every open modal dialog, so the teardown is not held up by a dialog that
+// nobody answers (a close by SIGTERM during the login dialog).
 //
 // UI thread only; the frame pump thread only posts to m_Handle.
 
@@ -37,6 +45,7 @@
 #include "client/main/WindowPlacement.h"
 #include "platform/core/clock.h"
 #include "platform/core/win32.h"
+#include "qnp/protocolbase.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -49,6 +58,11 @@
 
 class CClientData;
 class CCloseQuery;
+class CConnectionEvents;
+class CLoginHandlers;
+class CQuitCommands;
+class CStartupLogin;
+class ISystemInfo;
 class CFramePumpThread;
 class CHgeData;
 class CKeyValueDB;
@@ -93,6 +107,11 @@ struct TFormMainFrameOptions {
     bool startFramePump = true;
     // Empty: the running program's folder. Ends with a separator.
     std::wstring programFolder;
+    // Empty: the running system's facts (CSystemInfo).
+    std::function<std::unique_ptr<ISystemInfo>()> makeSystemInfo;
+    // False: the second 10-ms tick starts no login, no replay and the first
+    // show no update check (tests of the window itself).
+    bool startupLogin = true;
 };
 
 class TFormMainFrame : public QMainWindow {
@@ -137,6 +156,11 @@ public:
     CPacketSwitch& GetPacketSwitch() { return m_PacketSwitch; }
     CJsonDispatcher& GetJsonDispatcher() { return m_JsonDispatcher; }
     CCloseQuery* GetCloseQuery() const { return m_CloseQuery.get(); }
+    CStartupLogin* GetStartupLogin() const { return m_StartupLogin.get(); }
+    IClientSocket* GetGameSocket() const { return m_GameSocket.get(); }
+    IClientSocket* GetUpdateSocket() const { return m_UpdateSocket.get(); }
+    // The send path of the table's game messages.
+    bool SendGameMsg(qnp::IProtocol* message);
     bool IsClosing() const { return m_Closing; }
     // The teardown has run: nothing of the model is left.
     bool IsTornDown() const { return m_TornDown; }
@@ -151,6 +175,7 @@ protected:
 
 private:
     class CTimerHost;
+    class CConnectionHost;
 
     void CreateComponents();
     void SetRightPanelWidth(int width);
@@ -164,6 +189,14 @@ private:
     void OnLocalPacket(const uint8_t* data, size_t length);
     void OnCloseFrame();
     void StartLogin();
+    void CreateConnectionFamilies();
+    void OnSocketSelect(WPARAM wParam, LPARAM lParam);
+    void OnSocketNotify(WPARAM code, LPARAM lParam);
+    void OnReconnect(LPARAM lParam);
+    // The window's own connection that lParam names; null for any other.
+    IClientSocket* ConnectionFromParam(LPARAM lParam) const;
+    // Every visible modal dialog and box is rejected (the close went ahead).
+    void RejectModalDialogs();
     void ApplyCommandLine(const std::wstring& dataFolder);
     void ScaleForm();
     // On a scaled screen, hints are drawn at 12 points times the scale.
@@ -199,6 +232,12 @@ private:
     std::unique_ptr<CTimerHost> m_TimerHost;
     std::unique_ptr<CMainWindowTimers> m_Timers;
     std::unique_ptr<CCloseQuery> m_CloseQuery;
+    std::unique_ptr<ISystemInfo> m_SystemInfo;
+    std::unique_ptr<CConnectionHost> m_ConnectionHost;
+    std::unique_ptr<CConnectionEvents> m_ConnectionEvents;
+    std::unique_ptr<CStartupLogin> m_StartupLogin;
+    std::unique_ptr<CLoginHandlers> m_LoginHandlers;
+    std::unique_ptr<CQuitCommands> m_QuitCommands;
 
     bool m_StartupComplete = false;  // FormCreate got past the scene
     int m_HandlerDepth = 0;  // window messages being handled, nested

@@ -3,13 +3,18 @@
 #include "client/lobby/CRightPanel.h"
 #include "client/lobby/CUserListModel.h"
 #include "client/lobby/RichText.h"
+#include "client/lobby/TFormLoginDlg.h"
+#include "client/lobby/TFormWaitConnectDlg.h"
 #include "platform/core/messagebox.h"
 #include "platform/core/qtstrings.h"
 #include "qnp/log.h"
 
+#include <QDesktopServices>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
 
@@ -20,9 +25,19 @@ constexpr int ScreenDpi = 96;
 }  // namespace
 
 CLobbyServices::CLobbyServices(QWidget& mainWindow, CRightPanel& panel, QTimer& quitTimer,
-                               std::function<void()> closeMainWindow)
+                               std::function<void()> closeMainWindow, std::function<void()> postCloseFrame)
     : m_MainWindow(mainWindow), m_Panel(panel), m_QuitTimer(quitTimer), m_CloseMainWindow(std::move(closeMainWindow))
 {
+    m_WaitConnectDlg = new TFormWaitConnectDlg(&m_MainWindow, std::move(postCloseFrame));
+}
+
+CLobbyServices::~CLobbyServices()
+{
+    // The notice goes with the services: hiding it now must not close anything.
+    if (m_WaitConnectDlg) {
+        m_WaitConnectDlg->Tag = 0;
+        delete m_WaitConnectDlg;
+    }
 }
 
 int CLobbyServices::ShowMessageBox(unsigned type, unsigned timeout, const std::wstring& caption,
@@ -36,10 +51,14 @@ int CLobbyServices::ShowMessageBox(unsigned type, unsigned timeout, const std::w
     return MessageBox(owner, text, caption, type);
 }
 
-bool CLobbyServices::OpenLink(const std::wstring&)
+bool CLobbyServices::OpenLink(const std::wstring& url)
 {
-    NotBuilt("OpenLink");
-    return false;
+    const QUrl link(ToQString(url), QUrl::StrictMode);
+    const QString scheme = link.scheme().toLower();
+    if (!link.isValid() || link.isRelative() || link.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    return QDesktopServices::openUrl(link);
 }
 
 QTextEdit* CLobbyServices::Edit(RichEdit box) const
@@ -99,24 +118,27 @@ int CLobbyServices::GetScreenDpi()
     return ScreenDpi;
 }
 
-void CLobbyServices::SetWaitConnectTag(int)
+void CLobbyServices::SetWaitConnectTag(int tag)
 {
-    NotBuilt("SetWaitConnectTag");
+    if (m_WaitConnectDlg)
+        m_WaitConnectDlg->Tag = tag;
 }
 
 void CLobbyServices::ShowWaitConnectDlg()
 {
-    NotBuilt("ShowWaitConnectDlg");
+    if (m_WaitConnectDlg && !m_WaitConnectDlg->isVisible())
+        m_WaitConnectDlg->show();
 }
 
 void CLobbyServices::HideWaitConnectDlg()
 {
-    NotBuilt("HideWaitConnectDlg");
+    if (m_WaitConnectDlg && m_WaitConnectDlg->isVisible())
+        m_WaitConnectDlg->hide();
 }
 
 bool CLobbyServices::IsWaitConnectDlgVisible() const
 {
-    return false;
+    return m_WaitConnectDlg && m_WaitConnectDlg->isVisible();
 }
 
 bool CLobbyServices::IsSInfoVisible() const
@@ -180,38 +202,59 @@ void CLobbyServices::CloseMainWindow()
 
 LoginDialogResult CLobbyServices::RunLoginDialog()
 {
-    NotBuilt("RunLoginDialog");
-    return {};
+    LoginDialogResult result;
+    if (m_LoginDlg)
+        return result;  // one at a time
+    // Owned here until it has been read; the main window is only its parent
+    // for placement and modality.
+    std::unique_ptr<TFormLoginDlg> dialog = std::make_unique<TFormLoginDlg>(&m_MainWindow);
+    dialog->m_OpenLink = [this](const std::wstring& url) { return OpenLink(url); };
+    m_LoginDlg = dialog.get();
+    const int modalResult = dialog->exec();
+    m_LoginDlg = nullptr;
+    result.m_Ok = modalResult == QDialog::Accepted;
+    if (result.m_Ok) {
+        result.m_AreaName = dialog->GetSelectedAreaName();
+        result.m_UserName = dialog->GetUserName();
+        result.m_Password = dialog->GetPassword();
+        result.m_RememberPwd = dialog->IsRememberPwd();
+    }
+    return result;
 }
 
 bool CLobbyServices::IsLoginDialogOpen() const
 {
-    return false;
+    return m_LoginDlg != nullptr;
 }
 
-void CLobbyServices::SetLoginDialogCaption(const std::wstring&)
+void CLobbyServices::SetLoginDialogCaption(const std::wstring& caption)
 {
-    NotBuilt("SetLoginDialogCaption");
+    if (m_LoginDlg)
+        m_LoginDlg->setWindowTitle(ToQString(caption));
 }
 
 void CLobbyServices::CancelLoginDialog()
 {
-    NotBuilt("CancelLoginDialog");
+    if (m_LoginDlg)
+        m_LoginDlg->ButtonCancel->click();
 }
 
 void CLobbyServices::LoginDialogLoadGameAreas()
 {
-    NotBuilt("LoginDialogLoadGameAreas");
+    if (m_LoginDlg)
+        m_LoginDlg->LoadGameAreas();
 }
 
 void CLobbyServices::LoginDialogRefreshAreaButtons()
 {
-    NotBuilt("LoginDialogRefreshAreaButtons");
+    if (m_LoginDlg)
+        m_LoginDlg->RefreshAreaButtons();
 }
 
 void CLobbyServices::LoginDialogShowLoginPage()
 {
-    NotBuilt("LoginDialogShowLoginPage");
+    if (m_LoginDlg)
+        m_LoginDlg->ShowLoginPage();
 }
 
 std::wstring CLobbyServices::RunWebDialog(WebContent, const std::wstring&, int, int)

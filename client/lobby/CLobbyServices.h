@@ -2,21 +2,25 @@
 // The lobby's services on Qt Widgets, over the main window's right column.
 //
 // Built so far: the message box (owned by the main window; the room dialog
-// takes over once it exists), appending to the chat boxes, the lobby list's
-// caption, count and repaint, the match-information panel, the help button's
-// caption, the quit timer, and the screen DPI. The dialogs, pages and lists
-// of later work answer "not shown" (false, empty, cancelled) and log the
-// call once.
+// takes over once it exists), opening http and https links in the desktop
+// browser, appending to the chat boxes, the lobby list's caption, count and
+// repaint, the match-information panel, the help button's caption, the quit
+// timer, the screen DPI, the wait-connect notice and the login dialog. The
+// dialogs, pages and lists of later work answer "not shown" (false, empty,
+// cancelled) and log the call once.
 //
 // UI thread only.
 
 #include "client/main/ILobbyServices.h"
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
 class CRightPanel;
+class TFormLoginDlg;
+class TFormWaitConnectDlg;
 class QTextEdit;
 class QTimer;
 class QWidget;
@@ -24,7 +28,17 @@ class QWidget;
 class CLobbyServices final : public ILobbyServices {
 public:
     // All three belong to the main window and outlive this object.
-    CLobbyServices(QWidget& mainWindow, CRightPanel& panel, QTimer& quitTimer, std::function<void()> closeMainWindow);
+    // postCloseFrame posts WM_CLOSE_FRAME to the main window (the wait
+    // notice's way to close it).
+    CLobbyServices(QWidget& mainWindow, CRightPanel& panel, QTimer& quitTimer, std::function<void()> closeMainWindow,
+                   std::function<void()> postCloseFrame = {});
+    ~CLobbyServices() override;
+    CLobbyServices(const CLobbyServices&) = delete;
+    CLobbyServices& operator=(const CLobbyServices&) = delete;
+
+    TFormWaitConnectDlg* GetWaitConnectDlg() const { return m_WaitConnectDlg; }
+    // The open login dialog; null when none.
+    TFormLoginDlg* GetLoginDlg() const { return m_LoginDlg; }
 
     int ShowMessageBox(unsigned type, unsigned timeout, const std::wstring& caption,
                        const std::wstring& text) override;
@@ -91,5 +105,10 @@ private:
     CRightPanel& m_Panel;
     QTimer& m_QuitTimer;
     std::function<void()> m_CloseMainWindow;
+    // Made and freed by the services; its Qt parent is the main window, which
+    // outlives them.
+    TFormWaitConnectDlg* m_WaitConnectDlg = nullptr;
+    // Only while RunLoginDialog runs; owned by that call.
+    TFormLoginDlg* m_LoginDlg = nullptr;
     mutable std::set<std::string> m_LoggedOperations;
 };

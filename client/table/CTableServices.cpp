@@ -25,10 +25,23 @@ CHgeWindow* FindInTree(CHgeWindow* window, const std::wstring& name)
 
 }  // namespace
 
-CTableServices::CTableServices(CHgeData& hgeData, CClientData& clientData, ILobbyServices& lobby, HWND panelLeft)
-    : m_HgeData(hgeData), m_ClientData(clientData), m_Lobby(lobby),
-      m_Scene(hgeData, panelLeft, clientData.m_ImageFolder)
+CTableServices::CTableServices(CTableContext context)
+    : m_Context(std::move(context)),
+      m_HgeData(m_Context.hgeData),
+      m_ClientData(m_Context.clientData),
+      m_Lobby(m_Context.lobby),
+      m_Layout(m_Context, *this),
+      m_Controls(m_Context, *this),
+      m_Input(m_Context, *this),
+      m_Scene(m_Context, *this)
 {
+}
+
+CTableServices::~CTableServices()
+{
+    // The engine's callbacks and window procedure reach this object: they go
+    // before its members do.
+    m_Scene.DestroyScene();
 }
 
 int CTableServices::CreateScene(const std::wstring& logFile)
@@ -43,23 +56,22 @@ void CTableServices::DestroyScene()
 
 void CTableServices::ResizeScene()
 {
-    m_Scene.ResizeScene();
+    m_Layout.ResizeScene();
 }
 
 bool CTableServices::UpdateScene()
 {
-    return m_Scene.FrameFunc();
+    return m_Input.UpdateScene();
 }
 
 bool CTableServices::RenderScene()
 {
-    return m_Scene.RenderFunc();
+    return m_Input.RenderScene();
 }
 
-int CTableServices::HandleSceneMessage(HWND, UINT, bool& handled, LPARAM, WPARAM)
+int CTableServices::HandleSceneMessage(HWND window, UINT message, bool& handled, LPARAM lParam, WPARAM wParam)
 {
-    handled = false;
-    return 0;
+    return m_Input.HandleSceneMessage(window, message, handled, lParam, wParam);
 }
 
 void CTableServices::OnTableButton(CHgeWindow*)
@@ -67,9 +79,94 @@ void CTableServices::OnTableButton(CHgeWindow*)
     NotBuilt("OnTableButton");
 }
 
-void CTableServices::OnSceneLButtonDown(WPARAM)
+void CTableServices::OnSceneLButtonDown(WPARAM keyFlags)
 {
-    NotBuilt("OnSceneLButtonDown");
+    m_Input.OnSceneLButtonDown(keyFlags);
+}
+
+void CTableServices::OnSceneMouseMove(WPARAM keyFlags)
+{
+    m_Input.OnSceneMouseMove(keyFlags);
+}
+
+void CTableServices::OnSceneLButtonUp(WPARAM keyFlags)
+{
+    m_Input.OnSceneLButtonUp(keyFlags);
+}
+
+void CTableServices::OnSceneLButtonDblClk(WPARAM keyFlags)
+{
+    m_Input.OnSceneLButtonDblClk(keyFlags);
+}
+
+void CTableServices::OnSceneRButtonDown(WPARAM keyFlags)
+{
+    m_Input.OnSceneRButtonDown(keyFlags);
+}
+
+void CTableServices::OnSceneMButtonDown(WPARAM keyFlags)
+{
+    m_Input.OnSceneMButtonDown(keyFlags);
+}
+
+void CTableServices::OnSceneXButtonDown(WPARAM keyFlags)
+{
+    m_Input.OnSceneXButtonDown(keyFlags);
+}
+
+void CTableServices::OnSceneKeyDown(WPARAM virtualKey, LPARAM keyData)
+{
+    m_Input.OnSceneKeyDown(virtualKey, keyData);
+}
+
+void CTableServices::UpdateTurnClock()
+{
+    m_Input.UpdateTurnClock();
+}
+
+int CTableServices::HitTestHandCard() const
+{
+    return m_Input.HitTestHandCard();
+}
+
+void CTableServices::LayoutSceneWidgets()
+{
+    m_Layout.LayoutSceneWidgets();
+}
+
+void CTableServices::LayoutTableButtons()
+{
+    m_Controls.LayoutTableButtons();
+}
+
+int CTableServices::GetPlayToBeat(uint8_t* cards) const
+{
+    return m_Controls.GetPlayToBeat(cards);
+}
+
+int CTableServices::GetSelectedCards(uint8_t* cards) const
+{
+    return m_Controls.GetSelectedCards(cards);
+}
+
+bool CTableServices::CanPlaySelection() const
+{
+    return m_Controls.CanPlaySelection();
+}
+
+bool CTableServices::HasPlayToBeat() const
+{
+    return m_Controls.HasPlayToBeat();
+}
+
+bool CTableServices::CanSwapCard() const
+{
+    return m_Controls.CanSwapCard();
+}
+
+void CTableServices::ApplyHint()
+{
+    NotBuilt("ApplyHint");
 }
 
 void CTableServices::DrawMatchPanel()
@@ -84,24 +181,22 @@ void CTableServices::DrawSeatTexts()
 
 void CTableServices::LayoutDesktopMessage()
 {
-    m_Scene.LayoutDesktopMessage();
+    m_Layout.LayoutDesktopMessage();
 }
 
 void CTableServices::LayoutCards()
 {
-    NotBuilt("LayoutCards");
+    m_Layout.LayoutCards();
 }
 
-void CTableServices::ShowRightPanel(bool)
+void CTableServices::ShowRightPanel(bool show)
 {
-    NotBuilt("ShowRightPanel");
+    m_Controls.ShowRightPanel(show);
 }
 
 uint32_t CTableServices::PlayEffect(uint32_t effect, int volume, int pan, float pitch, bool loop)
 {
-    if (!m_ClientData.m_SoundOn || !m_HgeData.m_Engine || effect == 0)
-        return 0;
-    return m_HgeData.m_Engine->Effect_PlayEx(effect, volume, pan, pitch, loop);
+    return m_Input.PlayEffect(effect, volume, pan, pitch, loop);
 }
 
 uint32_t CTableServices::GetEffect(const std::wstring& sound) const
@@ -119,12 +214,12 @@ uint32_t CTableServices::GetEffect(const std::wstring& sound) const
 
 void CTableServices::PlayBeepSound()
 {
-    PlayEffect(m_HgeData.m_Effects[CHgeData::EffectBeep], 100, 0, 1.0f, false);
+    m_Input.PlayBeepSound();
 }
 
 void CTableServices::PlayPrivateChatSound()
 {
-    PlayEffect(m_HgeData.m_Effects[CHgeData::EffectPrivateChat], 100, 0, 1.0f, false);
+    m_Input.PlayPrivateChatSound();
 }
 
 void CTableServices::ResetHgeData()
@@ -306,7 +401,7 @@ void CTableServices::EndGame()
 
 void CTableServices::UpdateButtons()
 {
-    NotBuilt("UpdateButtons");
+    m_Controls.UpdateButtons();
 }
 
 void CTableServices::UpdatePlayerInfo()

@@ -1,29 +1,62 @@
 #pragma once
-// The card table's services as they stand before the table itself is built:
-// the scene (build, fit, frame, render, tear-down) runs for real through
-// CTableScene, the drawing data's texts and resets, the named windows'
-// pictures and visibility, and the sound effects act on what exists; every
-// table operation of later work is a no-op that logs its first call and
-// answers "nothing done".
+// The card table's services (ITableServices) over the scene toolkit and the
+// 2D engine. The operations the main window's Parts name as members of
+// TFormMainFrame are grouped in one class per family, and this class
+// forwards to them:
+//
+//   CTableScene     scene build and teardown
+//   CTableInput     frame, render, window messages, gestures, keys, sounds
+//   CTableLayout    card layout, scene resize, desktop message
+//   CTableControls  selection check, button states and rows, right panel
+//
+// The families reach each other's operations through this class, as the
+// main window's members call each other. Operations of later table work are
+// no-ops that log their first call and answer "nothing done"; the ones the
+// families call (OnTableButton, ApplyHint, ShowCardRecordDump,
+// DrawMatchPanel, UpdatePlayerInfo, SetTurnControlsAlpha) are virtual so a
+// test can watch them.
 //
 // UI thread only.
 
 #include "client/main/ITableServices.h"
+#include "client/table/CTableContext.h"
+#include "client/table/CTableControls.h"
+#include "client/table/CTableInput.h"
+#include "client/table/CTableLayout.h"
 #include "client/table/CTableScene.h"
 
 #include <set>
 #include <string>
 
-class CClientData;
-class CHgeData;
-class ILobbyServices;
-
-class CTableServices final : public ITableServices {
+class CTableServices : public ITableServices {
 public:
-    // All belong to the main window and outlive this object.
-    CTableServices(CHgeData& hgeData, CClientData& clientData, ILobbyServices& lobby, HWND panelLeft);
+    explicit CTableServices(CTableContext context);
+    ~CTableServices() override;
+    CTableServices(const CTableServices&) = delete;
+    CTableServices& operator=(const CTableServices&) = delete;
 
     CTableScene& GetScene() { return m_Scene; }
+    const CTableContext& GetContext() const { return m_Context; }
+
+    // Operations of the families that subsystem 4 does not call.
+    void OnSceneMouseMove(WPARAM keyFlags);
+    void OnSceneLButtonUp(WPARAM keyFlags);
+    void OnSceneLButtonDblClk(WPARAM keyFlags);
+    void OnSceneRButtonDown(WPARAM keyFlags);
+    void OnSceneMButtonDown(WPARAM keyFlags);
+    void OnSceneXButtonDown(WPARAM keyFlags);
+    void OnSceneKeyDown(WPARAM virtualKey, LPARAM keyData);
+    void UpdateTurnClock();
+    int HitTestHandCard() const;
+    void LayoutSceneWidgets();
+    void LayoutTableButtons();
+    int GetPlayToBeat(uint8_t* cards) const;
+    int GetSelectedCards(uint8_t* cards) const;
+    bool CanPlaySelection() const;
+    bool HasPlayToBeat() const;
+    bool CanSwapCard() const;
+    // The hint step: selects the suggestion at the hint index.
+    virtual void ApplyHint();
 
     int CreateScene(const std::wstring& logFile) override;
     void DestroyScene() override;
@@ -103,9 +136,13 @@ private:
     CHgeWindow* FindWindow(const std::wstring& name) const;
     void NotBuilt(const char* operation) const;
 
+    CTableContext m_Context;
     CHgeData& m_HgeData;
     CClientData& m_ClientData;
     ILobbyServices& m_Lobby;
-    CTableScene m_Scene;
+    CTableLayout m_Layout;
+    CTableControls m_Controls;
+    CTableInput m_Input;
+    CTableScene m_Scene;  // last: its teardown runs first
     mutable std::set<std::string> m_LoggedOperations;
 };

@@ -295,12 +295,27 @@ TEST(ProgramFolder, GameAreasPointAtTheLocalServer)
     ASSERT_FALSE(areas.isEmpty());
     for (const QJsonValue& area : areas) {
         EXPECT_EQ(area["host"].toString(), "127.0.0.1");
-        EXPECT_EQ(area["port"].toInt(), 47001);
+        EXPECT_EQ(area["port"].toInt(), 6310);
         EXPECT_FALSE(area["caption"].toString().isEmpty());
     }
+    EXPECT_EQ(root["anonymous_host"].toString(), "127.0.0.1");
+    EXPECT_EQ(root["anonymous_port"].toInt(), 6310);
     EXPECT_EQ(root["lobby_host"].toString(), "127.0.0.1");
-    EXPECT_EQ(root["lobby_port"].toInt(), 47001);
+    EXPECT_EQ(root["lobby_port"].toInt(), 3300);
     EXPECT_EQ(root["update_host"].toString(), "127.0.0.1");
-    EXPECT_EQ(root["update_port"].toInt(), 47002);
+    EXPECT_EQ(root["update_port"].toInt(), 3100);
     EXPECT_GT(root["timestamp"].toInteger(), 0);
+}
+
+// The login file scripts/run.sh hands to kavrel: a guest login, so it
+// carries no account and no secret.
+TEST(ProgramFolder, GuestLoginFileLogsInAsGuest)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(ReadProgramFile("kavrel-guest.json"), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QJsonObject root = document.object();
+    EXPECT_EQ(root["gamearea"].toString(), "Anonymous");
+    EXPECT_FALSE(root["username"].toString().isEmpty());
+    EXPECT_FALSE(root["password"].toString().isEmpty());
 }

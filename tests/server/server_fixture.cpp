@@ -24,6 +24,7 @@ CServerOptions TestServerOptions()
     CServerOptions options;
     options.lobbyPort = 0;
     options.updatePort = 0;
+    options.gamePort = 0;
     options.dataFolder = TestDataFolder();
     options.updateFolder = MakeTempFolder("update");
     options.hashIterations = 1000;

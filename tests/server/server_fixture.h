@@ -27,6 +27,7 @@ public:
     bool Started() const { return m_Started; }
     uint16_t LobbyPort() const { return m_Server.LobbyPort(); }
     uint16_t UpdatePort() const { return m_Server.UpdatePort(); }
+    uint16_t GamePort() const { return m_Server.GamePort(); }
     // Only its thread-safe parts may be used while it runs (the password workers).
     CServer& Server() { return m_Server; }
 

@@ -30,6 +30,23 @@ TEST(ServerOptions, SettingsAndCommandsAreRead)
     EXPECT_FALSE(line.options.updateFolder.empty());
 }
 
+// A client without a game-area list reaches a server started without port
+// settings: the built-in list names game 6310, lobby 3300 and update 3100.
+TEST(ServerOptions, DefaultPortsAreThoseOfTheBuiltInAreaList)
+{
+    CommandLine defaults = ParseCommandLine({});
+    ASSERT_TRUE(defaults.error.empty()) << defaults.error;
+    EXPECT_EQ(defaults.options.gamePort, 6310);
+    EXPECT_EQ(defaults.options.lobbyPort, 3300);
+    EXPECT_EQ(defaults.options.updatePort, 3100);
+
+    CommandLine given = ParseCommandLine({"--game-port", "0", "--port", "4000"});
+    ASSERT_TRUE(given.error.empty()) << given.error;
+    EXPECT_EQ(given.options.gamePort, 0);
+    EXPECT_EQ(given.options.lobbyPort, 4000);
+    EXPECT_FALSE(ParseCommandLine({"--game-port", "70000"}).error.empty());
+}
+
 TEST(ServerOptions, BadCommandLinesAreRefused)
 {
     const std::vector<std::vector<std::string>> cases = {

@@ -50,5 +50,6 @@ inline TFormMainFrameOptions OfflineOptions()
     TFormMainFrameOptions options;
     options.programFolder = BuiltProgramFolder();
     options.workArea = [] { return PlacementRect{0, 0, 1280, 800}; };
+    options.startupLogin = false;
     return options;
 }

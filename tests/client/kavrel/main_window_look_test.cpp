@@ -41,9 +41,10 @@ TEST(MainWindowLook, ScreenshotShowsTheFeltTheLobbyColumnAndChineseCaptions)
     form.setWindowState(Qt::WindowNoState);
     form.resize(1280, 800);
     form.show();
-    // The start-up reset runs on the second 10-ms tick; the area's welcome
-    // text goes on the table after it, as the login does.
+    // The start-up reset runs on the second 10-ms tick; the lobby column and
+    // the area's welcome text appear after it, as the login shows them.
     ASSERT_TRUE(ProcessUntil([&] { return form.GetClientData()->m_Tick10 >= 2; }));
+    form.GetTable()->ShowRightPanel(true);
     form.GetHgeData()->SetDefaultDesktopBGMsg(L"欢迎来到Tessoran", L"", L"楷体", 0, 0);
     ILobbyServices& lobby = *form.GetLobby();
     lobby.AppendRichText(RichEdit::reChatLobby, 0x000000, L"欢迎您来到本地服务器游戏分区.\n", false, false, false,
@@ -61,9 +62,10 @@ TEST(MainWindowLook, ScreenshotShowsTheFeltTheLobbyColumnAndChineseCaptions)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Tessoran v1.0.0"));
     const QRect left = form.panelLeft->geometry().translated(form.centralWidget()->pos());
     EXPECT_GT(left.width(), 1280 - 340 - 10);
-    // Corners of the table show the felt (the text is in the middle).
+    // The left corners of the table show the felt (the text is in the
+    // middle, the table buttons on the right).
     EXPECT_TRUE(IsFelt(shot.pixel(left.left() + 10, left.top() + 10)));
-    EXPECT_TRUE(IsFelt(shot.pixel(left.right() - 10, left.bottom() - 10)));
+    EXPECT_TRUE(IsFelt(shot.pixel(left.left() + 10, left.bottom() - 10)));
 
     CRightPanel& right = *form.panelRight;
     EXPECT_EQ(right.width(), 340);

@@ -97,11 +97,54 @@ TEST(LobbyServices, ChatBoxesListsAndPanelsFollowTheCalls)
     EXPECT_EQ(f.lobby->GetScreenDpi(), 96);
 }
 
+TEST(LobbyServices, OnlyAbsoluteHttpLinksAreOpened)
+{
+    LobbyFixture f;
+    for (const wchar_t* link : {L"ftp://example.org/", L"javascript:alert(1)", L"/etc/passwd", L"file:///etc/passwd",
+                                L"http:relative", L"qnclose:join", L""})
+        EXPECT_FALSE(f.lobby->OpenLink(link)) << QString::fromWCharArray(link).toStdString();
+}
+
+TEST(LobbyServices, TheLoginDialogRunsModallyAndCanBeCancelledFromCode)
+{
+    LobbyFixture f;
+    bool sawOpen = false;
+    QTimer::singleShot(50, [&] {
+        sawOpen = f.lobby->IsLoginDialogOpen();
+        f.lobby->SetLoginDialogCaption(L"登录游戏");
+        f.lobby->CancelLoginDialog();
+    });
+    EXPECT_FALSE(f.lobby->RunLoginDialog().m_Ok);
+    EXPECT_TRUE(sawOpen);
+    EXPECT_FALSE(f.lobby->IsLoginDialogOpen());
+    // Without an open dialog these do nothing.
+    f.lobby->CancelLoginDialog();
+    f.lobby->LoginDialogRefreshAreaButtons();
+}
+
+TEST(LobbyServices, TheWaitNoticeClosesTheMainWindowOnlyWithItsTagSet)
+{
+    EnsureApplication();
+    QMainWindow window;
+    auto* panel = new CRightPanel(&window);
+    auto* quitTimer = new QTimer(&window);
+    int posts = 0;
+    CLobbyServices lobby(window, *panel, *quitTimer, [] {}, [&] { ++posts; });
+    lobby.SetWaitConnectTag(0);
+    lobby.ShowWaitConnectDlg();
+    EXPECT_TRUE(lobby.IsWaitConnectDlgVisible());
+    lobby.HideWaitConnectDlg();
+    EXPECT_EQ(posts, 0);
+    lobby.SetWaitConnectTag(1);
+    lobby.ShowWaitConnectDlg();
+    lobby.HideWaitConnectDlg();
+    EXPECT_FALSE(lobby.IsWaitConnectDlgVisible());
+    EXPECT_EQ(posts, 1);
+}
+
 TEST(LobbyServices, DialogsOfLaterWorkAnswerNotShown)
 {
     LobbyFixture f;
-    EXPECT_FALSE(f.lobby->RunLoginDialog().m_Ok);
-    EXPECT_FALSE(f.lobby->OpenLink(L"https://example.org/"));
     EXPECT_TRUE(f.lobby->RunWebDialog(ILobbyServices::WebContent::Url, L"x.html", 700, 550).empty());
     EXPECT_EQ(f.lobby->RunWaitInviteDialog(0), WaitInviteResult::Cancel);
     EXPECT_FALSE(f.lobby->IsSInfoVisible());

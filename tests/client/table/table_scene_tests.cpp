@@ -1,170 +1,358 @@
-// The table's scene as it stands before the table is built: the engine in
-// the left panel, the felt and the background text.
+// The table's scene build and teardown: the window tree, the buttons, the
+// card sprite table, and the scene without images or without an engine.
 
-#include "client/main/CClientData.h"
-#include "client/table/CTableScene.h"
-#include "client/table/CTableServices.h"
-#include "platform/hge/enginewindow.h"
+#include "table_fixture.h"
+
+#include "client/table/CardSpriteTable.h"
+#include "client/table/TableButtonTable.h"
+#include "platform/core/qtstrings.h"
+#include "platform/hge/hgesprite.h"
+#include "scene/CGDigital.h"
+#include "scene/CHWAButton.h"
 #include "scene/CHWAPicture.h"
+#include "scene/CHWAProgressHorizontal.h"
 #include "scene/CHWATextBox.h"
-#include "scene/CHgeData.h"
-#include "scene/CHgeWindow.h"
-#include "tests/client/support/CRecordingLobbyServices.h"
+#include "scene/CTimeLed.h"
+#include "scene/GfxFont.h"
+#include "tests/client/main/TempFolder.h"
 
-#include <QApplication>
 #include <QImage>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
-void EnsureApplication()
+void Collect(CHgeWindow* window, std::vector<CHgeWindow*>& all)
 {
-    static int argc = 1;
-    static char name[] = "client_table_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);  // lives until the process ends
-    }
+    all.push_back(window);
+    for (CHgeWindow* child : window->GetChildren())
+        Collect(child, all);
 }
 
-// A left panel with its window handle, the drawing and client data, and the
-// table services over them.
-struct SceneFixture {
-    SceneFixture(int width = 640, int height = 480)
-    {
-        panel.resize(width, height);
-        SetWindowWidget(panelHandle, &panel);
-    }
-    ~SceneFixture()
-    {
-        table.DestroyScene();
-        SetWindowWidget(panelHandle, nullptr);
-        DestroyWindow(panelHandle);
-    }
-    CHWATextBox* MessageBox() const { return CHWATextBox::FromWindow(hgeData.m_BackgroundMessage); }
+std::vector<CHgeWindow*> TreeOf(CHgeWindow* root)
+{
+    std::vector<CHgeWindow*> all;
+    if (root)
+        Collect(root, all);
+    return all;
+}
 
-    bool application = (EnsureApplication(), true);  // before any widget
-    QWidget panel;
-    HWND panelHandle = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-    CManualClock clock;
-    CClientData clientData{clock, QString::fromUtf8(TESSORAN_BIN_DIR "/").toStdWString()};
-    CHgeData hgeData;
-    CRecordingLobbyServices lobby;
-    CTableServices table{hgeData, clientData, lobby, panelHandle};
-};
+// The index among its parent's children.
+size_t ChildIndex(const CHgeWindow* window)
+{
+    const CHgeWindowList& siblings = window->GetParent()->GetChildren();
+    return static_cast<size_t>(std::find(siblings.begin(), siblings.end(), window) - siblings.begin());
+}
 
 }  // namespace
 
-TEST(TableScene, BuildsTheFeltInThePanelAndDrawsIt)
+TEST(TableSceneBuild, TheTreeHas494WindowsByKindParentAndTag)
 {
-    SceneFixture f;
-    ASSERT_EQ(f.table.CreateScene(L""), 0);
-    ASSERT_NE(f.hgeData.m_Engine, nullptr);
-    ASSERT_NE(f.hgeData.m_Root, nullptr);
-    EXPECT_EQ(f.hgeData.m_Root->GetName(), L"root");
-    EXPECT_EQ(f.hgeData.m_Root->GetId(), 1);
-    const CHWAPicture* felt = CHWAPicture::FromWindow(f.hgeData.m_Root);
-    ASSERT_NE(felt, nullptr);
-    EXPECT_EQ(felt->GetDrawMode(), 3);
-    EXPECT_NE(felt->GetPath().find(L"backgrounds\\bg.png"), std::wstring::npos);
-    EXPECT_GT(felt->GetTextureWidth(), 0);
-    EXPECT_EQ(f.hgeData.m_BackgroundMessage->GetId(), 11);
-    EXPECT_EQ(f.table.GetPicturePath(L"root"), felt->GetPath());
+    TableFixture f;
+    ASSERT_TRUE(f.Build());
+    const CHgeData& d = f.hgeData;
+    const std::vector<CHgeWindow*> all = TreeOf(d.m_Root);
+    EXPECT_EQ(all.size(), 494u);
+    std::map<int, int> kinds;
+    for (const CHgeWindow* window : all)
+        ++kinds[window->GetId()];
+    EXPECT_EQ(kinds, (std::map<int, int>{{0, 26}, {1, 1}, {2, 34}, {3, 108}, {4, 108}, {5, 108}, {6, 108}, {11, 1}}));
 
-    f.table.ResizeScene();
-    int width = 0;
-    int height = 0;
-    ASSERT_TRUE(GetEngineWindowSize(f.hgeData.m_Engine->System_GetState(HGE_HWND), &width, &height));
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 480);
-    EXPECT_EQ(f.hgeData.m_Root->GetWidth(), 640);
-    const QImage frame = f.hgeData.m_Engine->Gfx_GetFrame();
-    const QRgb centre = frame.pixel(320, 240);
-    EXPECT_GT(qGreen(centre), qRed(centre) + 20);
-    EXPECT_GT(qGreen(centre), qBlue(centre) + 20);
-    EXPECT_EQ(f.hgeData.m_FrameCount, 1);
+    // The root's children in drawing order.
+    std::vector<std::wstring> rootOrder;
+    for (const CHgeWindow* child : d.m_Root->GetChildren()) {
+        if (rootOrder.empty() || rootOrder.back() != child->GetName() || child->GetId() == 2)
+            rootOrder.push_back(child->GetName());
+    }
+    ASSERT_GE(rootOrder.size(), 8u);
+    EXPECT_EQ(rootOrder[0], L"background system message");
+    EXPECT_EQ(rootOrder[1], L"virtual desktop");
+    EXPECT_EQ(rootOrder[2], L"challenge button tip");
+    EXPECT_EQ(rootOrder[5], L"pai num");
+    EXPECT_EQ(rootOrder[6], L"button look prev");
+    EXPECT_EQ(rootOrder.back(), L"fly syste message box");
+    EXPECT_EQ(d.m_Root->GetChildren().size(), 1u + 1 + 3 + 4 + 23 + 4 + 1 + 2 + 1 + 1);
+
+    // Card windows: kind, tag, parent, and the own seat's drawn last.
+    for (int seat = 0; seat < 4; ++seat) {
+        for (int slot = 0; slot < 27; ++slot) {
+            for (const auto* rows : {&d.m_HandCards, &d.m_PlayedCards, &d.m_PreviousTrick}) {
+                const CHgeWindow* window = (*rows)[seat][slot];
+                ASSERT_NE(window, nullptr);
+                EXPECT_EQ(window->GetTag(), seat * 256 + slot);
+                EXPECT_EQ(window->GetParent(), d.m_Desktop);
+            }
+        }
+    }
+    EXPECT_EQ(d.m_HandCards[0][0]->GetId(), 3);
+    EXPECT_EQ(d.m_PlayedCards[0][0]->GetId(), 4);
+    EXPECT_EQ(d.m_PreviousTrick[0][0]->GetId(), 5);
+    EXPECT_GT(ChildIndex(d.m_HandCards[0][0]), ChildIndex(d.m_PreviousTrick[2][26]));
+    EXPECT_GT(ChildIndex(d.m_HandCards[2][0]), ChildIndex(d.m_PreviousTrick[1][26]));
+    EXPECT_GT(ChildIndex(d.m_HandCards[1][0]), ChildIndex(d.m_PreviousTrick[3][26]));
+    EXPECT_EQ(ChildIndex(d.m_HandCards[3][0]), 0u);
+    EXPECT_EQ(ChildIndex(d.m_PreviousTrick[0][26]) + 1, ChildIndex(d.m_DealCards[0]));
+    EXPECT_EQ(d.m_DealCards[107]->GetTag(), 107);
+    EXPECT_EQ(d.m_DealCards[107]->GetId(), 6);
+    EXPECT_FLOAT_EQ(d.m_HandCards[0][5]->GetOwnScale(), 0.7f);
+    EXPECT_FLOAT_EQ(d.m_HandCards[2][5]->GetOwnScale(), 0.56f);
+    EXPECT_FLOAT_EQ(d.m_HandCards[1][5]->GetOwnScale(), 0.49f);
+    EXPECT_EQ(CHWAPicture::FromWindow(d.m_HandCards[1][3])->GetDrawMode(), 8);
+    EXPECT_EQ(CHWAPicture::FromWindow(d.m_HandCards[2][3])->GetDrawMode(), 7);
+    EXPECT_FLOAT_EQ(d.m_DealCards[3]->GetOwnScale(), 0.56f);
+
+    // Creation flags: hidden until the table shows them.
+    EXPECT_FALSE(d.m_DealCards[0]->IsVisible());
+    EXPECT_FALSE(d.m_ResultBox->IsVisible());
+    EXPECT_FALSE(d.m_FlyMessage->IsVisible());
+    EXPECT_EQ(d.m_FlyMessage->GetAlpha(), 64);
+    EXPECT_FALSE(d.m_UpdateBar->IsVisible());
+    for (int seat = 0; seat < 4; ++seat) {
+        EXPECT_FALSE(d.m_ReadyHands[seat]->IsVisible());
+        EXPECT_FALSE(d.m_SeatBars[seat]->IsVisible());
+        EXPECT_EQ(d.m_CardsLeft[seat]->IsVisible(), seat != 0);
+        EXPECT_FALSE(d.m_CardsLeft[seat]->IsEnabled());
+        EXPECT_EQ(d.m_TurnClocks[seat]->GetName(), L"virtual time led");
+        EXPECT_EQ(CTimeLed::FromWindow(d.m_TurnClocks[seat])->GetSeconds(), 99);
+    }
+    EXPECT_EQ(CGDigital::FromWindow(d.m_CardsLeft[1])->GetDigitText(), "0");
+    for (const CHgeWindow* tip : d.m_TipPictures)
+        EXPECT_FALSE(tip->IsVisible());
+    EXPECT_EQ(d.m_Bars[0]->GetName(), L"pg2test");
+    EXPECT_EQ(d.m_Bars[1], nullptr);
+    EXPECT_EQ(d.m_Bars[2]->GetName(), L"challenge_jf");
+    EXPECT_EQ(d.m_Bars[3]->GetName(), L"challenge_jf");
+    EXPECT_EQ(d.m_BackgroundMessage->GetId(), 11);
+    EXPECT_EQ(CHWAPicture::FromWindow(d.m_Root)->GetDrawMode(), 3);
+    ASSERT_NE(d.m_ResultFont, nullptr);
+    EXPECT_EQ(d.m_ResultFont->GetScale(), 0.0f);
+    // Every window without a cursor of its own got the arrow.
+    for (const CHgeWindow* window : all)
+        EXPECT_NE(window->GetCursor(), nullptr) << ToQString(window->GetName()).toStdString();
 }
 
-TEST(TableScene, AnEngineThatCannotStartGivesOneAndTheReason)
+TEST(TableSceneBuild, The34ButtonsFollowTheirTable)
 {
-    SceneFixture f;
+    TableFixture f;
+    ASSERT_TRUE(f.Build());
+    const CHgeData& d = f.hgeData;
+    int onDesktop = 0;
+    int minimumOne = 0;
+    for (const TableButtonSpec& spec : TableButtonSpecs) {
+        const CHgeWindow* window = d.m_Buttons[spec.index];
+        ASSERT_NE(window, nullptr);
+        SCOPED_TRACE(ToQString(window->GetName()).toStdString());
+        EXPECT_EQ(window->GetName(), CHgeData::Buttons[spec.index].name);
+        EXPECT_EQ(window->GetTag(), CHgeData::Buttons[spec.index].tag);
+        EXPECT_EQ(window->GetId(), 2);
+        EXPECT_EQ(window->GetParent(), spec.onDesktop ? d.m_Desktop : d.m_Root);
+        const CHWAButton* button = CHWAButton::FromWindow(const_cast<CHgeWindow*>(window));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetTip(), spec.tip);
+        EXPECT_EQ(button->GetTipPosition(), spec.tipPosition);
+        EXPECT_GT(window->GetWidth(), 0) << "its normal image loaded";
+        onDesktop += spec.onDesktop;
+        minimumOne += spec.minimumScaleOne;
+    }
+    EXPECT_EQ(onDesktop, 11);
+    EXPECT_EQ(minimumOne, 16);
+    // The playing area's buttons come after every card; the redeal and
+    // swap buttons are half the playing area's scale.
+    EXPECT_GT(ChildIndex(d.m_Buttons[CHgeData::ButtonStart]), ChildIndex(d.m_ResultBox));
+    EXPECT_FLOAT_EQ(d.m_Buttons[CHgeData::ButtonRedeal]->GetOwnScale(), 0.5f);
+    EXPECT_FLOAT_EQ(d.m_Buttons[CHgeData::ButtonSwapCards]->GetOwnScale(), 0.5f);
+    // The minimum scale: "button look prev" keeps 0, the window controls 1.
+    f.Resize(400, 300);
+    EXPECT_LT(d.m_Buttons[CHgeData::ButtonLookPrevious]->GetScale(), 1.01f);
+    EXPECT_FLOAT_EQ(d.m_Buttons[CHgeData::ButtonWindowRestore]->GetScale(), 1.0f);
+    EXPECT_FLOAT_EQ(d.m_Buttons[CHgeData::ButtonUserSet]->GetScale(), 1.0f);
+    // The first 16 of the frame buttons' tip positions, from the table.
+    EXPECT_EQ(CHWAButton::FromWindow(d.m_Buttons[CHgeData::ButtonReplayFirst])->GetTip(), L"");
+    EXPECT_EQ(CHWAButton::FromWindow(d.m_Buttons[CHgeData::ButtonReplayFirst])->GetTipPosition(), 2);
+}
+
+TEST(TableSceneBuild, SpriteTableMapsCodesToCells)
+{
+    struct Case {
+        int entry, sheet, x, y;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0},      {7, 0, 1260, 0},   {8, 0, 0, 300},   {13, 0, 1050, 300}, {14, 1, 0, 0},
+        {52, 3, 1050, 300}, {53, 4, 0, 0},    {54, 4, 210, 0},  {55, 4, 420, 0},    {56, 4, 420, 0},
+        {0, 4, 630, 0},    {57, 4, 630, 0},
+    };
+    for (const Case& c : cases) {
+        const CardSpriteCell cell = CardSpriteCellOf(c.entry);
+        EXPECT_EQ(cell.sheet, c.sheet) << c.entry;
+        EXPECT_EQ(cell.x, c.x) << c.entry;
+        EXPECT_EQ(cell.y, c.y) << c.entry;
+    }
+    EXPECT_EQ(CardSpriteEntry(56), 56);
+    EXPECT_EQ(CardSpriteEntry(57), 0);
+    EXPECT_EQ(CardSpriteEntry(200), 0);
+
+    TableFixture f;
+    ASSERT_TRUE(f.Build());
+    for (int entry = 0; entry < 58; ++entry) {
+        const hgeSprite* sprite = f.hgeData.m_CardSprites[entry].get();
+        ASSERT_NE(sprite, nullptr) << entry;
+        const CardSpriteCell cell = CardSpriteCellOf(entry);
+        float x, y, w, h, hx, hy;
+        sprite->GetTextureRect(&x, &y, &w, &h);
+        sprite->GetHotSpot(&hx, &hy);
+        EXPECT_EQ(sprite->GetTexture(), f.hgeData.m_CardTextures[cell.sheet]) << entry;
+        EXPECT_EQ(x, cell.x);
+        EXPECT_EQ(y, cell.y);
+        EXPECT_EQ(w, 210);
+        EXPECT_EQ(h, 300);
+        EXPECT_EQ(hx, 105);
+        EXPECT_EQ(hy, 150);
+    }
+    for (HEFFECT effect : f.hgeData.m_Effects)
+        EXPECT_NE(effect, 0u);
+    for (HEFFECT tick : f.hgeData.m_CountdownTicks)
+        EXPECT_NE(tick, 0u);
+}
+
+TEST(TableSceneBuild, AnEmptyImageFolderStillBuildsAndCardsDrawNothing)
+{
+    TempFolder empty;
+    TableFixture f(640, 480, QString::fromStdString(empty.Path() + "/").toStdWString());
+    ASSERT_TRUE(f.Build());
+    EXPECT_EQ(TreeOf(f.hgeData.m_Root).size(), 494u);
+    for (const auto& sprite : f.hgeData.m_CardSprites)
+        EXPECT_EQ(sprite, nullptr);
+    const CHgeWindow* start = f.Button(CHgeData::ButtonStart);
+    EXPECT_TRUE(start->IsVisible());
+    EXPECT_EQ(start->GetWidth(), 0);
+    EXPECT_EQ(f.hgeData.m_ReadyHands[0]->GetWidth(), 0);
+    SetMidHand(f.clientData);
+    f.table.UpdateButtons();
+    f.hgeData.m_Engine->System_Start();
+    // Nothing but the black frame: no felt, no cards, no buttons.
+    const QImage frame = f.hgeData.m_Engine->Gfx_GetFrame();
+    EXPECT_EQ(qAlpha(frame.pixel(320, 400)) == 0 || (frame.pixel(320, 400) & 0xFFFFFF) == 0, true);
+}
+
+TEST(TableSceneBuild, AnEngineThatCannotStartGivesOneAndKeepsOnlyTheInterface)
+{
+    TableFixture f;
     SetWindowWidget(f.panelHandle, nullptr);  // a parent without a widget
     testing::internal::CaptureStdout();
     EXPECT_EQ(f.table.CreateScene(L""), 1);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("the parent window has no widget"), std::string::npos) << log;
+    EXPECT_NE(f.hgeData.m_Engine, nullptr);
     EXPECT_EQ(f.hgeData.m_Root, nullptr);
-    f.table.ResizeScene();  // nothing to fit
+    EXPECT_EQ(f.hgeData.m_CardTextures[0], 0u);
+    EXPECT_EQ(f.hgeData.m_CardSprites[0], nullptr);
+    EXPECT_EQ(f.hgeData.m_Effects[0], 0u);
+    EXPECT_EQ(f.hgeData.m_ArrowCursor, nullptr);
+    // Every entry point does nothing without the scene.
+    f.table.ResizeScene();
+    f.table.UpdateButtons();
+    f.table.LayoutCards();
+    EXPECT_FALSE(f.table.UpdateScene());
     f.table.DestroyScene();
     EXPECT_EQ(f.hgeData.m_Engine, nullptr);
 }
 
-TEST(TableScene, DestroyingTwiceIsHarmlessAndClearsThePointers)
+TEST(TableSceneBuild, TheLogFileIsPassedOnlyWhenNamed)
 {
-    SceneFixture f;
-    ASSERT_EQ(f.table.CreateScene(L""), 0);
+    TempFolder folder;
+    const std::wstring log = QString::fromStdString(folder.File("engine.log")).toStdWString();
+    {
+        TableFixture f;
+        ASSERT_EQ(f.table.CreateScene(L""), 0);
+        EXPECT_EQ(std::wstring(f.hgeData.m_Engine->System_GetState(HGE_LOGFILE)), L"");
+    }
+    TableFixture f;
+    ASSERT_EQ(f.table.CreateScene(log), 0);
+    EXPECT_EQ(std::wstring(f.hgeData.m_Engine->System_GetState(HGE_LOGFILE)), log);
+}
+
+TEST(TableSceneBuild, DestroyingTwiceIsHarmlessAndClearsEveryPointer)
+{
+    TableFixture f;
+    ASSERT_TRUE(f.Build());
+    const LPARAM startReference = f.Button(CHgeData::ButtonStart)->GetReference();
     f.table.DestroyScene();
-    EXPECT_EQ(f.hgeData.m_Engine, nullptr);
-    EXPECT_EQ(f.hgeData.m_Root, nullptr);
-    EXPECT_EQ(f.hgeData.m_BackgroundMessage, nullptr);
+    const CHgeData& d = f.hgeData;
+    EXPECT_EQ(d.m_Engine, nullptr);
+    EXPECT_EQ(d.m_Root, nullptr);
+    EXPECT_EQ(d.m_Desktop, nullptr);
+    EXPECT_EQ(d.m_BackgroundMessage, nullptr);
+    EXPECT_EQ(d.m_HandCards[0][0], nullptr);
+    EXPECT_EQ(d.m_PreviousTrick[3][26], nullptr);
+    EXPECT_EQ(d.m_DealCards[107], nullptr);
+    EXPECT_EQ(d.m_TurnClocks[2], nullptr);
+    EXPECT_EQ(d.m_ResultBox, nullptr);
+    EXPECT_EQ(d.m_FlyMessage, nullptr);
+    EXPECT_EQ(d.m_Bars[0], nullptr);
+    EXPECT_EQ(d.m_Buttons[CHgeData::ButtonSaveList], nullptr);
+    EXPECT_EQ(d.m_CardSprites[5], nullptr);
+    EXPECT_EQ(d.m_CardTextures[2], 0u);
+    EXPECT_EQ(d.m_Effects[CHgeData::EffectBeep], 0u);
+    EXPECT_EQ(d.m_CountdownTicks[4], 0u);
+    EXPECT_EQ(d.m_ResultFont, nullptr);
     EXPECT_EQ(CHgeWindow::GetEngine(), nullptr);
+    EXPECT_EQ(CHgeWindow::FromReference(startReference), nullptr);
     f.table.DestroyScene();
+    // The close pumps messages after the teardown: nothing runs.
     EXPECT_FALSE(f.table.UpdateScene());
     EXPECT_FALSE(f.table.RenderScene());
+    f.table.UpdateButtons();
+    f.table.LayoutCards();
+    f.table.ResizeScene();
+    f.table.LayoutDesktopMessage();
+    f.table.ShowRightPanel(false);
+    f.table.OnSceneLButtonDown(0);
+    f.table.OnSceneKeyDown(27, 0);
+    f.Send(WM_LBUTTONDOWN, 0, TableFixture::Point(5, 5));
     EXPECT_FALSE(f.table.IsVisible(L"root"));
 }
 
-TEST(TableScene, TheBackgroundTextComesFromTheTableOrTheFallbackWithItsSizeRule)
+TEST(TableSceneBuild, TheDrawnBarsTakeTheirColoursByPercentage)
 {
-    SceneFixture f(800, 600);
-    ASSERT_EQ(f.table.CreateScene(L""), 0);
-    f.table.ResizeScene();
-    EXPECT_EQ(f.MessageBox()->GetText(), L"");
-
+    TableFixture f;
+    ASSERT_TRUE(f.Build());
+    HGE* engine = f.hgeData.m_Engine;
+    // The fill's colour over black, in the middle row of the filled part.
+    const auto fillColor = [&](CHgeWindow* bar, int percent) {
+        bar->SetRect(10, 10, 200, 12);
+        bar->SetVisible(true);
+        CHWAProgressHorizontal::FromWindow(bar)->SetValue(percent, false);
+        EXPECT_TRUE(engine->Gfx_BeginScene(0));
+        hgeQuad black;
+        const float corners[4][2] = {{0, 0}, {300, 0}, {300, 40}, {0, 40}};
+        for (int i = 0; i < 4; ++i) {
+            black.v[i].x = corners[i][0];
+            black.v[i].y = corners[i][1];
+            black.v[i].col = 0xFF000000;
+        }
+        engine->Gfx_RenderQuad(&black);
+        bar->Render();
+        const QImage frame = engine->Gfx_GetFrame();
+        engine->Gfx_EndScene();
+        return frame.pixel(10 + 200 * percent / 200, 16);
+    };
     struct Case {
-        const char* name;
-        std::wstring table;
-        std::wstring display;
-        std::wstring fallback;
-        int size;
-        std::wstring shown;
-        int pixels;  // the text's height
+        int bar;  // index in the drawing data
+        int percent;
+        QRgb color;
     };
     const Case cases[] = {
-        {"fallback only, automatic size: four Latin letters", L"", L"", L"Demo", 0, L"Demo", 600 / 10},
-        {"table text wins, a share of the height", L"复盘", L"", L"Demo", -10, L"复盘", 600 / 10},
-        {"display text shown, ten Chinese characters", L"一二三四五六七八九十", L"展示", L"", 0, L"展示", 600 / 18},
-        {"a pixel size", L"x", L"", L"", 40, L"x", 40},
+        {2, 10, 0xFF800000}, {2, 20, 0xFFC08000}, {3, 50, 0xFF106010},
+        // Half-transparent over black.
+        {0, 10, qRgb(0x40, 0, 0)}, {0, 20, qRgb(0x60, 0x40, 0)}, {0, 50, qRgb(0x08, 0x30, 0x08)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        f.hgeData.SetDesktopBGMsg(c.table, c.display, L"", 0, c.size);
-        f.hgeData.SetDefaultDesktopBGMsg(c.fallback, L"", L"", 0, c.size);
-        f.table.LayoutDesktopMessage();
-        EXPECT_EQ(f.MessageBox()->GetText(), c.shown);
-        // Centred: the window leaves half of what the text does not fill above it.
-        EXPECT_EQ(f.MessageBox()->GetTextPos().y, (600 - c.pixels) / 2);
+        SCOPED_TRACE(std::to_string(c.bar) + " at " + std::to_string(c.percent));
+        const QRgb drawn = fillColor(f.hgeData.m_Bars[c.bar], c.percent);
+        EXPECT_NEAR(qRed(drawn), qRed(c.color), 2);
+        EXPECT_NEAR(qGreen(drawn), qGreen(c.color), 2);
+        EXPECT_NEAR(qBlue(drawn), qBlue(c.color), 2);
     }
-    f.hgeData.SetDesktopBGMsg(L"", L"", L"", 0, 0);
-    f.hgeData.SetDefaultDesktopBGMsg(L"", L"", L"", 0, 0);
-    f.table.LayoutDesktopMessage();
-    EXPECT_EQ(f.MessageBox()->GetText(), L"");
-}
-
-TEST(TableServices, SoundsAreFoundByTheirFileAndPlayOnlyWithTheSoundOn)
-{
-    SceneFixture f;
-    f.hgeData.m_Effects[CHgeData::EffectDeal] = 7;
-    f.hgeData.m_CountdownTicks[2] = 13;
-    EXPECT_EQ(f.table.GetEffect(L"pai\\deal.wav"), 7u);
-    EXPECT_EQ(f.table.GetEffect(L"common\\r3.wav"), 13u);
-    EXPECT_EQ(f.table.GetEffect(L"common\\r6.wav"), 0u);
-    f.clientData.m_SoundOn = false;
-    EXPECT_EQ(f.table.PlayEffect(7, 100, 0, 1.0f, false), 0u);
-    EXPECT_EQ(f.table.ActiveChatBox(), RichEdit::reChatLobby);
-    f.lobby.m_VisibleRichEdits = {RichEdit::reChatTable};
-    EXPECT_EQ(f.table.ActiveChatBox(), RichEdit::reChatTable);
 }

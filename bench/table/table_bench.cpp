@@ -1,0 +1,206 @@
+// The card table's frame at 1920 x 1080: the table's scene built from the
+// program folder's images, a hand in the middle of play, and one engine frame
+// (UpdateScene, then RenderScene) per iteration, against a plain copy of a
+// 1920 x 1080 ARGB32 frame in the same run; and one ResizeScene (the layout
+// of every window, the button states and one frame).
+//
+// The main window runs at most one frame every 15 ms: a table frame must
+// stay well inside that.
+
+#include "bench/common/ratio_report.h"
+#include "client/main/CClientData.h"
+#include "client/main/CPlayerList.h"
+#include "client/main/ILobbyServices.h"
+#include "client/table/CTableServices.h"
+#include "platform/core/clock.h"
+#include "platform/hge/enginewindow.h"
+#include "rules/card_codes.h"
+#include "scene/CHgeData.h"
+#include "scene/FontFaces.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Width = 1920;
+constexpr int Height = 1080;
+
+// The lobby as far as the table's frame needs it: nothing.
+class CQuietLobby final : public ILobbyServices {
+public:
+    int ShowMessageBox(unsigned, unsigned, const std::wstring&, const std::wstring&) override { return 1; }
+    bool OpenLink(const std::wstring&) override { return false; }
+    void AppendRichText(RichEdit, uint32_t, const std::wstring&, bool, bool, bool, bool) override {}
+    bool IsRichEditVisible(RichEdit) const override { return false; }
+    void SetUserListCount(int) override {}
+    void SetUserListCaption(int, const std::wstring&) override {}
+    void RefreshUserList() override {}
+    void SetTableUserListCount(int) override {}
+    void UpdatePlayerButtons() override {}
+    void ShowSeatHint(int, int, const std::wstring&, const std::wstring&) override {}
+    int GetScreenDpi() override { return 96; }
+    void SetWaitConnectTag(int) override {}
+    void ShowWaitConnectDlg() override {}
+    void HideWaitConnectDlg() override {}
+    bool IsWaitConnectDlgVisible() const override { return false; }
+    bool IsSInfoVisible() const override { return false; }
+    void SInfoSetInfo(const std::string&, const Json::Value&, int) override {}
+    bool IsCmdWndVisible() const override { return false; }
+    void CmdWndSetUid(uint32_t) override {}
+    void CmdWndOnCmdComplete(const Json::Value&) override {}
+    void CmdWndOnLuaResult(const Json::Value&) override {}
+    void SetQuitTimerEnabled(bool) override {}
+    void ShowMatchInfoPanel(bool) override {}
+    void SetHelpCaption(const std::wstring&) override {}
+    void ToggleFullScreen() override {}
+    void CloseMainWindow() override {}
+    LoginDialogResult RunLoginDialog() override { return {}; }
+    bool IsLoginDialogOpen() const override { return false; }
+    void SetLoginDialogCaption(const std::wstring&) override {}
+    void CancelLoginDialog() override {}
+    void LoginDialogLoadGameAreas() override {}
+    void LoginDialogRefreshAreaButtons() override {}
+    void LoginDialogShowLoginPage() override {}
+    std::wstring RunWebDialog(WebContent, const std::wstring&, int, int) override { return {}; }
+    bool IsWebDialogOpen() const override { return false; }
+    void ShowRankingLists(const std::string&) override {}
+    void ShowUserDetails(const Json::Value&) override {}
+    void ShowSaveList(uint32_t) override {}
+    void ShowSaveListJson(uint32_t) override {}
+    bool IsSaveListDialogOpen() const override { return false; }
+    void ShowRoomDlg() override {}
+    bool IsRoomDialogOpen() const override { return false; }
+    InviteDialogResult RunInviteDialog(const std::wstring&, int) override { return {}; }
+    bool IsInviteDialogOpen() const override { return false; }
+    WaitInviteResult RunWaitInviteDialog(int) override { return WaitInviteResult::Cancel; }
+    bool IsWaitInviteDialogOpen() const override { return false; }
+    void CloseWaitInviteDialog() override {}
+    bool IsChangePasswordDialogOpen() const override { return false; }
+    bool IsEnergyTransferDialogOpen() const override { return false; }
+};
+
+constexpr uint8_t Card(int suit, int rank)
+{
+    return static_cast<uint8_t>(suit * 13 + rank + 1);
+}
+
+// The table at 1920 x 1080 in the middle of a hand: 20 own cards (two
+// raised), the others' backs, two played rows, the turn clock.
+class CBenchTable {
+public:
+    CBenchTable() : m_ClientData(m_Clock, QString::fromUtf8(TESSORAN_BIN_DIR "/").toStdWString())
+    {
+        m_Panel.resize(Width, Height);
+        SetWindowWidget(m_PanelHandle, &m_Panel);
+        m_Table = std::make_unique<CTableServices>(CTableContext{
+            m_HgeData, m_ClientData, m_Players, m_Lobby, m_Clock,
+            CTableWindow{m_MainHandle, m_PanelHandle, {}, {}, [] { return false; }}});
+        m_Built = m_Table->CreateScene(L"") == 0;
+        m_ClientData.m_GameState = 2;
+        m_ClientData.m_TurnSeat = 0;
+        m_ClientData.m_Countdown = 17;
+        for (int slot = 0; slot < 20; ++slot)
+            m_ClientData.m_Hands[0][slot] = Card(slot % 4, 12 - slot / 2);
+        SortCards(m_ClientData.m_Hands[0].data(), 27, true);
+        m_ClientData.m_Selected[0][6] = m_ClientData.m_Selected[0][7] = 1;
+        for (int seat = 1; seat < 4; ++seat)
+            std::fill_n(m_ClientData.m_Hands[seat].begin(), 15 + seat, kHiddenCard);
+        m_ClientData.m_Played[1][0] = Card(1, 8);
+        m_ClientData.m_Played[1][1] = Card(3, 8);
+        m_ClientData.m_Played[2][0] = Card(0, 5);
+        m_ClientData.m_Played[2][1] = Card(2, 5);
+        m_HgeData.SetDesktopBGMsg(L"Tessoran", L"", L"", 0, 0);
+        if (m_Built)
+            m_Table->ResizeScene();
+    }
+    ~CBenchTable()
+    {
+        m_Table.reset();
+        SetWindowWidget(m_PanelHandle, nullptr);
+        DestroyWindow(m_PanelHandle);
+        DestroyWindow(m_MainHandle);
+    }
+    bool IsBuilt() const { return m_Built; }
+    void Frame() { m_HgeData.m_Engine->System_Start(); }
+    void Resize() { m_Table->ResizeScene(); }
+
+private:
+    QWidget m_Panel;
+    HWND m_PanelHandle = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    HWND m_MainHandle = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    CManualClock m_Clock{1000};
+    CClientData m_ClientData;
+    CPlayerList m_Players;
+    CHgeData m_HgeData;
+    CQuietLobby m_Lobby;
+    std::unique_ptr<CTableServices> m_Table;
+    bool m_Built = false;
+};
+
+CBenchTable* g_Table = nullptr;  // made in main, before the benchmarks run
+
+void BM_TableFrame(benchmark::State& state)
+{
+    if (!g_Table->IsBuilt()) {
+        state.SkipWithError("the table's engine did not start");
+        return;
+    }
+    for (auto _ : state)
+        g_Table->Frame();
+}
+
+void BM_PlainFrameCopy(benchmark::State& state)
+{
+    const size_t pixels = size_t(Width) * size_t(Height);
+    std::vector<uint32_t> source(pixels, 0xFF204060u), frame(pixels);
+    for (auto _ : state) {
+        std::memcpy(frame.data(), source.data(), pixels * 4);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ResizeScene(benchmark::State& state)
+{
+    if (!g_Table->IsBuilt()) {
+        state.SkipWithError("the table's engine did not start");
+        return;
+    }
+    for (auto _ : state)
+        g_Table->Resize();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    InstallFontSubstitutions();
+    CBenchTable table;
+    g_Table = &table;
+    CRatioReporter reporter;
+    using Function = void (*)(benchmark::State&);
+    const std::pair<const char*, Function> benchmarks[] = {
+        {"BM_TableFrame", BM_TableFrame}, {"BM_PlainFrameCopy", BM_PlainFrameCopy}, {"BM_ResizeScene", BM_ResizeScene}};
+    for (auto [name, function] : benchmarks)
+        benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->UseRealTime();
+    reporter.AddComparison("table frame in plain 1920x1080 frame copies", "BM_TableFrame", "BM_PlainFrameCopy",
+                           CRatioReporter::Kind::Cost);
+    reporter.AddComparison("resize in table frames", "BM_ResizeScene", "BM_TableFrame", CRatioReporter::Kind::Cost);
+    CBenchmarkArguments arguments(argc, argv, 5);
+    benchmark::Initialize(&arguments.Count(), arguments.Values());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintComparisons();
+    benchmark::Shutdown();
+    g_Table = nullptr;
+    return 0;
+}

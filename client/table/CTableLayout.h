@@ -1,0 +1,38 @@
+#pragma once
+// The card table's layout (TFormMainFrame::LayoutCards, ResizeScene,
+// LayoutSceneWidgets and LayoutDesktopMessage): the engine window and the
+// root fitted to panelLeft, the scene's font size, fonts and virtual desktop,
+// the places of the clocks and buttons, the 4 x 27 card windows of the hands,
+// played rows and previous trick, the cards-left counters, the ready signs,
+// the turn clock and the desktop message text.
+//
+// Every operation does nothing while the scene does not stand (no root).
+// UI thread only.
+
+#include "client/table/CTableContext.h"
+
+class CTableServices;
+
+class CTableLayout {
+public:
+    // table: the table's other operations (UpdateButtons after a resize).
+    CTableLayout(CTableContext& context, CTableServices& table);
+
+    void LayoutCards();
+    void ResizeScene();
+    // The desktop, fonts and widget places for the root's current size;
+    // keeps the previous layout when the root is too small for a desktop.
+    void LayoutSceneWidgets();
+    void LayoutDesktopMessage();
+
+private:
+    void PlaceHand(int seat);
+    void PlacePlayedRow(int seat);
+    void PlaceCounter(int seat);
+    void PlaceReadySign(int seat);
+    void RemakeFonts(int fontSize);
+    void PlaceWidgets();
+
+    CTableContext& m_Context;
+    CTableServices& m_Table;
+};

@@ -1,0 +1,209 @@
+#include "server/registration.h"
+
+#include <openssl/crypto.h>
+
+#include <ctime>
+#include <memory>
+
+#include "qnp/log.h"
+#include "server/account_rules.h"
+#include "server/account_store.h"
+#include "server/event_loop.h"
+#include "server/hash_workers.h"
+#include "server/message_router.h"
+#include "server/server_options.h"
+#include "server/server_services.h"
+#include "server/server_session.h"
+#include "util/textconv.h"
+
+const char* const REGISTER_TEXT_BANNED = "您的网络地址或机器已被禁止注册新帐号。";
+
+namespace {
+
+void Reply(CServerSession& session, uint8_t result, const std::string& text = {})
+{
+    qnp::CRespRegister reply;
+    reply.result = result;
+    reply.text = text;
+    session.Send(reply);
+}
+
+// Wipes the secrets of a request copy that waits for its hashes.
+void Cleanse(std::string& secret)
+{
+    OPENSSL_cleanse(secret.data(), secret.size());
+    secret.clear();
+}
+
+void OnReqGVC(CServerSession& session, qnp::bistream& body, CRegistrationDesk& desk)
+{
+    qnp::CReqGVC request;
+    request.read(body);
+    session.Send(desk.AnswerCaptchaRequest(session.PeerAddress(), CEventLoop::NowMs()));
+}
+
+void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices& services, CRegistrationDesk& desk)
+{
+    // The secrets are wiped however the request ends.
+    struct CSecrets {
+        qnp::CReqRegister request;
+        ~CSecrets()
+        {
+            Cleanse(request.password);
+            Cleanse(request.answer);
+        }
+    };
+    auto secrets = std::make_shared<CSecrets>();
+    secrets->request.read(body);
+    const qnp::CReqRegister& request = secrets->request;
+    if (desk.IsHashing(session.Id()))
+        return;
+    std::string text;
+    const uint8_t verdict = desk.Check(request, session.PeerAddress(), CEventLoop::NowMs(), text);
+    if (verdict != REGISTER_OK) {
+        Log(6, "registration of %s refused with %d", request.userName, static_cast<int>(verdict));
+        return Reply(session, verdict, text);
+    }
+    desk.BeginHashing(session.Id());
+    auto job = [&services, &desk, secrets, sessionId = session.Id(), address = session.PeerAddress(),
+                iterations = services.options.hashIterations] {
+        const PasswordHash password = HashPassword(secrets->request.password, iterations);
+        std::optional<PasswordHash> answer;
+        if (!secrets->request.answer.empty())
+            answer = HashPassword(secrets->request.answer, iterations);
+        services.loop.Post([&services, &desk, secrets, sessionId, address, password, answer] {
+            desk.EndHashing(sessionId);
+            const uint8_t result = desk.Create(secrets->request, password, answer, address);
+            if (result == REGISTER_OK)
+                Log(6, "account %s registered", secrets->request.userName);
+            else
+                Log(5, "registration of %s failed with %d", secrets->request.userName, static_cast<int>(result));
+            if (CServerSession* session = services.findSession(sessionId))
+                Reply(*session, result);
+        });
+    };
+    if (!services.hashing.Submit(session.Id(), session.PeerAddress(), std::move(job))) {
+        desk.EndHashing(session.Id());
+        Reply(session, REGISTER_BUSY);
+    }
+}
+
+}  // namespace
+
+std::string Utf16LeWithTerminator(const std::string& utf8)
+{
+    std::string bytes;
+    for (wchar_t character : Utf8ToWide(utf8)) {
+        auto put = [&bytes](uint32_t unit) {
+            bytes += static_cast<char>(unit & 0xFF);
+            bytes += static_cast<char>(unit >> 8);
+        };
+        const auto code = static_cast<uint32_t>(character);
+        if (code >= 0x10000) {
+            put(0xD800 + ((code - 0x10000) >> 10));
+            put(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            put(code);
+        }
+    }
+    bytes.append(2, '\0');
+    return bytes;
+}
+
+CRegistrationDesk::CRegistrationDesk(CAccountStore& accounts, RegistrationLimits limits)
+    : m_Accounts(accounts),
+      m_CaptchaRate(limits.captchasPerAddress, limits.captchaWindowMs),
+      m_AddressRate(limits.registrationsPerAddress, limits.registrationWindowMs),
+      m_MachineRate(limits.registrationsPerMachine, limits.registrationWindowMs)
+{
+}
+
+qnp::CRespGVC CRegistrationDesk::AnswerCaptchaRequest(const std::string& address, int64_t nowMs)
+{
+    qnp::CRespGVC reply;
+    if (!m_CaptchaRate.Allow(address, nowMs))
+        return reply;
+    const IssuedCaptcha captcha = m_Captchas.Issue(address, nowMs);
+    if (captcha.picture.empty() || captcha.picture.size() > qnp::CRespGVC::MAX_PICTURE)
+        return reply;
+    reply.captchaId = captcha.id;
+    reply.length = static_cast<uint16_t>(captcha.picture.size());
+    std::copy(captcha.picture.begin(), captcha.picture.end(), reply.picture.begin());
+    return reply;
+}
+
+uint8_t CRegistrationDesk::Check(const qnp::CReqRegister& request, const std::string& address, int64_t nowMs,
+                                 std::string& text)
+{
+    const bool byMachine = !request.machineId.empty();
+    if (!m_AddressRate.WouldAllow(address, nowMs) || (byMachine && !m_MachineRate.WouldAllow(request.machineId, nowMs)))
+        return REGISTER_BUSY;
+    m_AddressRate.Allow(address, nowMs);
+    if (byMachine)
+        m_MachineRate.Allow(request.machineId, nowMs);
+
+    if (m_Accounts.IsBanned(BanKind::Address, address) ||
+        (byMachine && m_Accounts.IsBanned(BanKind::Machine, request.machineId))) {
+        text = Utf16LeWithTerminator(REGISTER_TEXT_BANNED);
+        return REGISTER_TEXT;
+    }
+    if (!m_Captchas.Spend(request.captchaId, address, request.captchaText, nowMs))
+        return REGISTER_BAD_CAPTCHA;
+    if (!IsValidRegisterName(request.userName))
+        return REGISTER_BAD_NAME;
+    if (m_Accounts.FindAccount(request.userName))
+        return REGISTER_NAME_TAKEN;
+    if (!IsValidRegisterPassword(request.password))
+        return REGISTER_BAD_PASSWORD;
+    if (!IsValidEmail(request.email))
+        return REGISTER_BAD_EMAIL;
+    if (!IsValidSecurityAnswer(request.question, request.answer))
+        return REGISTER_BAD_ANSWER;
+    if (!IsValidRealName(request.realName))
+        return REGISTER_BAD_REAL_NAME;
+    if (!IsValidIdCard(request.idCard))
+        return REGISTER_BAD_ID_CARD;
+    if (!IsValidPhone(request.phone))
+        return REGISTER_BAD_PHONE;
+    if (m_Accounts.IsPhoneRegistered(request.phone))
+        return REGISTER_PHONE_TAKEN;
+    if (!request.referrer.empty() && !m_Accounts.FindAccount(request.referrer))
+        return REGISTER_UNKNOWN_REFERRER;
+    return REGISTER_OK;
+}
+
+uint8_t CRegistrationDesk::Create(const qnp::CReqRegister& request, const PasswordHash& password,
+                                  const std::optional<PasswordHash>& answer, const std::string& address)
+{
+    // Checked again: another registration may have taken the phone while
+    // this one was being hashed.
+    if (m_Accounts.IsPhoneRegistered(request.phone))
+        return REGISTER_PHONE_TAKEN;
+    RegistrationRecord record;
+    record.email = request.email;
+    record.question = answer ? request.question : std::string();
+    record.answer = answer;
+    record.realName = request.realName;
+    record.idCard = request.idCard;
+    record.phone = request.phone;
+    record.referrer = request.referrer;
+    record.machineId = request.machineId;
+    record.address = address;
+    record.registeredAt = std::time(nullptr);
+    switch (m_Accounts.AddRegisteredAccount(request.userName, password, request.sex == 1 ? 1 : 0, record)) {
+    case AccountChange::Done:
+        return REGISTER_OK;
+    case AccountChange::Exists:
+        return REGISTER_NAME_TAKEN;
+    default:
+        return REGISTER_DATABASE_ERROR;
+    }
+}
+
+void RegisterRegistrationHandlers(CMessageRouter& router, ServerServices& services, CRegistrationDesk& desk)
+{
+    router.On(qnp::PID_REQ_GVC, [&desk](CServerSession& session, qnp::bistream& body) { OnReqGVC(session, body, desk); });
+    router.On(qnp::PID_REQREGISTER, [&services, &desk](CServerSession& session, qnp::bistream& body) {
+        OnReqRegister(session, body, services, desk);
+    });
+}

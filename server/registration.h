@@ -1,0 +1,100 @@
+#pragma once
+// Registration on the lobby port, before any login: the captcha request
+// (CReqGVC -> CRespGVC) and the registration request (CReqRegister ->
+// CRespRegister).
+//
+// A captcha is handed out with a random id and kept for the asking address
+// (captcha.h); beyond the address's rate the reply carries no picture
+// (length 0, id 0).
+//
+// A registration is judged in this order, the first failing check giving
+// the verdict: the rate per address and per machine id (12), a banned
+// address or machine id (98, with a UTF-16LE text), the captcha (13; it is
+// spent whatever the outcome), the account name's rule (2), the name taken
+// (1), the password's rule (3), the e-mail (4), the security answer (6), the
+// real name (7), the ID card (8), the phone (9), the phone taken (14), an
+// unknown referrer (10). Then the password and the security answer are
+// hashed on a password worker (a full queue answers 12), and back on the
+// loop the account is made with its registration record: 0, or 1 when the
+// name was taken meanwhile, 11 when the database fails.
+//
+// Only the account name of a registration is logged.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "qnp/messages_register.h"
+#include "server/captcha.h"
+#include "server/password_hash.h"
+#include "server/rate_limit.h"
+
+class CAccountStore;
+class CMessageRouter;
+struct ServerServices;
+
+enum RegisterResult : uint8_t {
+    REGISTER_OK = 0,
+    REGISTER_NAME_TAKEN = 1,
+    REGISTER_BAD_NAME = 2,
+    REGISTER_BAD_PASSWORD = 3,
+    REGISTER_BAD_EMAIL = 4,
+    REGISTER_BAD_ANSWER = 6,
+    REGISTER_BAD_REAL_NAME = 7,
+    REGISTER_BAD_ID_CARD = 8,
+    REGISTER_BAD_PHONE = 9,
+    REGISTER_UNKNOWN_REFERRER = 10,
+    REGISTER_DATABASE_ERROR = 11,
+    REGISTER_BUSY = 12,
+    REGISTER_BAD_CAPTCHA = 13,
+    REGISTER_PHONE_TAKEN = 14,
+    REGISTER_TEXT = 98,
+};
+
+// The text of verdict 98 for a banned address or machine (UTF-8; it is sent
+// as UTF-16LE).
+extern const char* const REGISTER_TEXT_BANNED;
+
+struct RegistrationLimits {
+    size_t captchasPerAddress = 30;
+    int64_t captchaWindowMs = 10 * 60 * 1000;
+    size_t registrationsPerAddress = 10;
+    size_t registrationsPerMachine = 5;
+    int64_t registrationWindowMs = 60 * 60 * 1000;
+};
+
+class CRegistrationDesk {
+public:
+    explicit CRegistrationDesk(CAccountStore& accounts, RegistrationLimits limits = {});
+
+    // The reply to a captcha request from address.
+    qnp::CRespGVC AnswerCaptchaRequest(const std::string& address, int64_t nowMs);
+    // Every check before the hashes, in the order above; REGISTER_OK when
+    // the account may be made. For REGISTER_TEXT, text gets the reply's text.
+    uint8_t Check(const qnp::CReqRegister& request, const std::string& address, int64_t nowMs, std::string& text);
+    // Makes the checked account; answer is absent without a security answer.
+    uint8_t Create(const qnp::CReqRegister& request, const PasswordHash& password,
+                   const std::optional<PasswordHash>& answer, const std::string& address);
+
+    CCaptchaStore& Captchas() { return m_Captchas; }
+    // A session has one registration being hashed at a time; a request
+    // that comes meanwhile is dropped unheard.
+    bool IsHashing(uint64_t sessionId) const { return m_Hashing.count(sessionId) != 0; }
+    void BeginHashing(uint64_t sessionId) { m_Hashing.insert(sessionId); }
+    void EndHashing(uint64_t sessionId) { m_Hashing.erase(sessionId); }
+
+private:
+    CAccountStore& m_Accounts;
+    CCaptchaStore m_Captchas;
+    CRateLimit m_CaptchaRate;
+    CRateLimit m_AddressRate;
+    CRateLimit m_MachineRate;
+    std::unordered_set<uint64_t> m_Hashing;
+};
+
+// The UTF-16LE bytes of UTF-8 text, with a terminating zero unit.
+std::string Utf16LeWithTerminator(const std::string& utf8);
+
+void RegisterRegistrationHandlers(CMessageRouter& router, ServerServices& services, CRegistrationDesk& desk);

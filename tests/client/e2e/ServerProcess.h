@@ -1,0 +1,46 @@
+#pragma once
+// tessoran-server as its own process for the end-to-end tests: its data
+// folder in the test's temporary home, every port chosen by the system (or
+// given, to start it again where it was), cheap password hashes. Once it
+// listens, its CA is what the client trusts ("TlsCaFile") and the data
+// folder's game-area list names its ports, as a client's downloaded list
+// would.
+
+#include <QProcess>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ServerPorts {
+    uint16_t lobby = 0;
+    uint16_t update = 0;
+    uint16_t game = 0;
+};
+
+class CServerProcess {
+public:
+    // home: the test's temporary home (XDG_DATA_HOME is home + "/data").
+    explicit CServerProcess(std::string home);
+    ~CServerProcess();
+    CServerProcess(const CServerProcess&) = delete;
+    CServerProcess& operator=(const CServerProcess&) = delete;
+
+    // Starts it with extra settings; ports as given (0: any free port).
+    bool Start(const std::vector<std::string>& extra = {}, ServerPorts ports = {});
+    // SIGTERM, and waits for the end.
+    void Stop();
+    bool AddAccount(const std::string& name, const std::string& password);
+    const ServerPorts& Ports() const { return m_Ports; }
+    // The game-area list in the client's data folder: one area and the
+    // guest server on the game port, the update server on the update port.
+    void WriteGameAreas(uint16_t gamePort) const;
+    std::string Output() const { return m_Output.toStdString(); }
+
+private:
+    std::string m_Home;
+    std::string m_Data;
+    QProcess m_Process;
+    QByteArray m_Output;
+    ServerPorts m_Ports;
+};

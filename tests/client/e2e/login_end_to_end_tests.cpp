@@ -1,0 +1,258 @@
+// Kavrel's main window against tessoran-server: the file and dialog logins,
+// the refusals, the version check, an unreachable server, a restarted
+// server, the quit handshake and a second login of the same account.
+
+#include "ServerProcess.h"
+#include "client/kavrel/TFormMainFrame.h"
+#include "client/lobby/CLobbyServices.h"
+#include "client/lobby/CRightPanel.h"
+#include "client/lobby/TFormLoginDlg.h"
+#include "client/main/CClientData.h"
+#include "client/main/CPlayerList.h"
+#include "client/main/CPacketSwitch.h"
+#include "client/main/CloseQuery.h"
+#include "platform/core/messagebox.h"
+#include "platform/net/IClientSocket.h"
+#include "platform/net/socket_notify.h"
+#include "qnp/messages_lobby.h"
+#include "qnp/protocol_ids.h"
+#include "tests/client/kavrel/main_window_fixture.h"
+#include "util/version.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// The boxes the windows asked for, answered at once with OK.
+struct BoxLog {
+    BoxLog()
+    {
+        SetMessageBoxAutoAnswer([this](const MessageBoxRequest& request) {
+            texts.push_back(request.m_Text);
+            return 1;
+        });
+    }
+    ~BoxLog() { SetMessageBoxAutoAnswer({}); }
+    bool Has(const std::wstring& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+    std::vector<std::wstring> texts;
+};
+
+// Answers a window's login dialog from inside the dialog's own loop: once it
+// shows, the account and password are typed and "登录(&L)" is pressed.
+class CDialogAnswer {
+public:
+    CDialogAnswer(TFormMainFrame& window, QString account, QString password)
+    {
+        m_Timer.setInterval(20);
+        QObject::connect(&m_Timer, &QTimer::timeout, [this, &window, account, password] {
+            auto* lobby = dynamic_cast<CLobbyServices*>(window.GetLobby());
+            TFormLoginDlg* dialog = lobby ? lobby->GetLoginDlg() : nullptr;
+            if (!dialog || !dialog->isVisible())
+                return;
+            m_Timer.stop();
+            ++m_Answered;
+            dialog->ComboBoxUsername->setEditText(account);
+            dialog->EditPassword->setText(password);
+            dialog->ButtonLogin->click();
+        });
+        m_Timer.start();
+    }
+    int m_Answered = 0;
+
+private:
+    QTimer m_Timer;
+};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    EndToEnd() : m_Server((EnsureApplication(), m_Home.root())) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Server.AddAccount("ann", "pw-ann"));
+        ASSERT_TRUE(m_Server.AddAccount("bob", "pw-bob"));
+    }
+
+    void StartServer(const std::vector<std::string>& extra = {})
+    {
+        ASSERT_TRUE(m_Server.Start(extra)) << m_Server.Output();
+        m_Server.WriteGameAreas(m_Server.Ports().game);
+    }
+
+    std::string LoginFile(const std::string& name, const std::string& json)
+    {
+        const std::string path = m_Home.root() + "/" + name;
+        std::ofstream(path, std::ios::trunc) << json;
+        return path;
+    }
+
+    // framePump: the table draws its frames (for a picture).
+    std::unique_ptr<TFormMainFrame> OpenWindow(const std::string& loginFile = {}, bool framePump = false)
+    {
+        TFormMainFrameOptions options = OfflineOptions();
+        options.startFramePump = framePump;
+        options.startupLogin = true;
+        if (!loginFile.empty())
+            options.arguments.push_back(QString::fromStdString(loginFile).toStdWString());
+        auto window = std::make_unique<TFormMainFrame>(std::move(options));
+        window->show();
+        return window;
+    }
+
+    static bool LoggedIn(TFormMainFrame& window)
+    {
+        IClientSocket* game = window.GetGameSocket();
+        return game && game->GetState() == SOCKSTATE_LOGIN && window.GetClientData()->m_LoginSocket == game;
+    }
+
+    TempHome m_Home;
+    CServerProcess m_Server;
+    BoxLog m_Boxes;
+};
+
+TEST_F(EndToEnd, FileAndDialogLoginsReachTheLobbyAndTheFirstSeesTheSecondArrive)
+{
+    StartServer();
+    auto first =
+        OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})"), true);
+    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*first); })) << m_Server.Output();
+    std::vector<uint32_t> arrivals;
+    first->GetPacketSwitch().Register(qnp::PID_GAME_USERENTER, [&](IClientSocket*, qnp::bistream& body) {
+        qnp::CGameUserEnter enter;
+        enter.read(body);
+        arrivals.push_back(enter.uid);
+    });
+    // The welcome names the area.
+    EXPECT_TRUE(first->panelRight->reChatLobby->toPlainText().contains(QStringLiteral("欢迎您来到\"测试区\"游戏分区.")));
+
+    auto second = OpenWindow();
+    CDialogAnswer answer(*second, QStringLiteral("bob"), QStringLiteral("pw-bob"));
+    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*second); })) << m_Server.Output();
+    const uint32_t bob = second->GetPlayerList()->m_Self->m_Uid;
+    ASSERT_TRUE(ProcessUntil([&] { return std::find(arrivals.begin(), arrivals.end(), bob) != arrivals.end(); }));
+    EXPECT_TRUE(m_Boxes.texts.empty());
+
+    // The lobby as a logged-in player sees it.
+    ProcessUntil([] { return false; }, 500);
+    const QString shot = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/h8-lobby.png");
+    EXPECT_TRUE(first->grab().save(shot));
+}
+
+TEST_F(EndToEnd, WrongPasswordShowsItsTextThenTheDialog)
+{
+    StartServer();
+    auto window = OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"wrong"})"));
+    // After the refusal's box the dialog asks; the right password logs in.
+    CDialogAnswer answer(*window, QStringLiteral("ann"), QStringLiteral("pw-ann"));
+    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window); })) << m_Server.Output();
+    EXPECT_EQ(answer.m_Answered, 1);
+    ASSERT_EQ(m_Boxes.texts.size(), 1u);
+    EXPECT_FALSE(m_Boxes.texts[0].empty());
+}
+
+TEST_F(EndToEnd, AServerThatNeedsANewerClientClosesTheProgram)
+{
+    VersionBytes own;
+    ASSERT_TRUE(GetModuleVersion(own));
+    const uint32_t above = VersionToUInt32(own) + 1;
+    const std::string text = std::to_string(above >> 24) + "." + std::to_string((above >> 16) & 0xFF) + "." +
+                             std::to_string((above >> 8) & 0xFF) + "." + std::to_string(above & 0xFF);
+    StartServer({"--min-version", text});
+    auto window = OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann"})"));
+    ASSERT_TRUE(ProcessUntil([&] { return window->IsTornDown(); })) << m_Server.Output();
+    EXPECT_TRUE(m_Boxes.Has(L"游戏客户端版本已更新，请稍候重新启动游戏！"));
+    EXPECT_FALSE(m_Boxes.Has(L"服务器连接失败，请检查网络连接。"));
+}
+
+TEST_F(EndToEnd, NoServerShowsTheFailureAndCloses)
+{
+    StartServer();
+    const uint16_t game = m_Server.Ports().game;
+    m_Server.Stop();
+    m_Server.WriteGameAreas(game);
+    auto window = OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann"})"));
+    ASSERT_TRUE(ProcessUntil([&] { return window->IsTornDown(); }));
+    EXPECT_EQ(m_Boxes.texts, (std::vector<std::wstring>{L"服务器连接失败，请检查网络连接。"}));
+}
+
+TEST_F(EndToEnd, ARestartedServerIsRejoinedWithOneNotice)
+{
+    StartServer();
+    auto window = OpenWindow(LoginFile("guest.json", R"({"username":"x","password":"y","gamearea":"Anonymous"})"));
+    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window); })) << m_Server.Output();
+    const ServerPorts ports = m_Server.Ports();
+    m_Server.Stop();
+    ASSERT_TRUE(ProcessUntil([&] { return window->GetClientData()->m_ConnectTick != 0; }));
+    // A few failed attempts while the server is away.
+    ProcessUntil([] { return false; }, 2500);
+    ASSERT_TRUE(m_Server.Start({}, ports)) << m_Server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window); }, 30000)) << m_Server.Output();
+    EXPECT_EQ(window->panelRight->reChatLobby->toPlainText().count(QStringLiteral("重新连接服务器...")), 1);
+    EXPECT_FALSE(window->IsTornDown());
+    EXPECT_TRUE(m_Boxes.texts.empty());
+}
+
+TEST_F(EndToEnd, CloseAsksTheServerAndClosesOnItsAnswer)
+{
+    StartServer();
+    auto window = OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann"})"));
+    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window); })) << m_Server.Output();
+    window->Close();
+    EXPECT_FALSE(window->IsTornDown());
+    EXPECT_TRUE(window->GetCloseQuery()->IsQuitRequestPending());
+    EXPECT_TRUE(ProcessUntil([&] { return window->IsTornDown(); }));
+    EXPECT_TRUE(m_Boxes.texts.empty());
+}
+
+TEST_F(EndToEnd, ASecondLoginOfTheAccountKicksTheFirst)
+{
+    StartServer();
+    auto first = OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann"})"));
+    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*first); })) << m_Server.Output();
+    auto second = OpenWindow(LoginFile("ann2.json", R"({"username":"ann","password":"pw-ann"})"));
+    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*second); })) << m_Server.Output();
+    // The first shows the server's text; with no login dialog for a login
+    // again yet, it ends.
+    ASSERT_TRUE(ProcessUntil([&] { return first->IsTornDown(); }));
+    ASSERT_EQ(m_Boxes.texts.size(), 1u);
+    EXPECT_FALSE(m_Boxes.texts[0].empty());
+    EXPECT_TRUE(LoggedIn(*second));
+}
+
+// The program as scripts/run.sh starts it: the program folder's guest login
+// file, a guest login, and exit code 0 on SIGTERM.
+TEST_F(EndToEnd, TheProgramLogsInAsAGuestAndEndsWithZeroOnSigterm)
+{
+    StartServer();
+    QProcess kavrel;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(m_Home.root() + "/data"));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(m_Home.root() + "/config"));
+    kavrel.setProcessEnvironment(environment);
+    kavrel.setProcessChannelMode(QProcess::MergedChannels);
+    kavrel.start(QString::fromUtf8(TESSORAN_BIN_DIR "/kavrel"), {QStringLiteral("kavrel-guest.json")});
+    ASSERT_TRUE(kavrel.waitForStarted(30000));
+    QByteArray output;
+    while (!output.contains("(guest)")) {
+        ASSERT_TRUE(kavrel.waitForReadyRead(30000)) << output.toStdString();
+        output += kavrel.readAll();
+    }
+    ASSERT_EQ(::kill(static_cast<pid_t>(kavrel.processId()), SIGTERM), 0);
+    ASSERT_TRUE(kavrel.waitForFinished(30000));
+    EXPECT_EQ(kavrel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kavrel.exitCode(), 0);
+}
+
+}  // namespace

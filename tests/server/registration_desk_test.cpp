@@ -1,0 +1,314 @@
+// Registration without a network: the field rules, the captcha store and
+// picture, the rate limits, and the desk's checks in their order down to
+// the account made in the store.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "server/account_rules.h"
+#include "server/account_store.h"
+#include "server/captcha.h"
+#include "server/captcha_image.h"
+#include "server/password_hash.h"
+#include "server/png_writer.h"
+#include "server/rate_limit.h"
+#include "server/registration.h"
+
+namespace {
+
+struct RuleCase {
+    const char* text;
+    bool valid;
+};
+
+void ExpectRule(const std::function<bool(const std::string&)>& rule, const std::vector<RuleCase>& cases,
+                const char* ruleName)
+{
+    for (const RuleCase& c : cases)
+        EXPECT_EQ(rule(c.text), c.valid) << ruleName << ": \"" << c.text << "\"";
+}
+
+TEST(AccountRules, NamePasswordAndFieldRules)
+{
+    ExpectRule(IsValidRegisterName,
+               {{"ab", true}, {"张三", true}, {"a1", true}, {"abcdefghij", true}, {"a", false},
+                {"abcdefghijk", false}, {"12", false}, {"1234567890", false}, {"a b", false}, {"a_b", false},
+                {"ab\xff", false}, {"Ωmega", false}, {"玩家１", false}},
+               "name");
+    EXPECT_FALSE(IsValidRegisterName(std::string("ab\0cd", 5)));
+    ExpectRule(IsValidRegisterPassword,
+               {{"abc123", true}, {"密码密码密码", true}, {"12345678901234567890", true}, {"12345", false},
+                {"123456789012345678901", false}, {"abc 123", false}, {"abc-123", false}},
+               "password");
+    ExpectRule(IsValidEmail,
+               {{"a@b.cn", true}, {"first.last+tag@mail-host.example.com", true}, {"a@b", false},
+                {"@b.cn", false}, {"a@@b.cn", false}, {"a@b..cn", false}, {"a@-b.cn", false}, {"a b@c.cn", false},
+                {"邮件@b.cn", false}},
+               "e-mail");
+    ExpectRule(IsValidRealName,
+               {{"王小明", true}, {"John Smith", true}, {"阿凡提·买买提", true}, {"王", false}, {" 王五", false},
+                {"John  Smith", false}, {"王5", false}},
+               "real name");
+    ExpectRule(IsValidIdCard,
+               {{"110101900101123", true}, {"110101199001011234", true}, {"11010119900101123X", true},
+                {"11010119900101123x", false}, {"1101011990010112X4", false}, {"1101011990010112", false}},
+               "ID card");
+    ExpectRule(IsValidPhone,
+               {{"13800138000", true}, {"12345678", true}, {"1234567", false}, {"123456789012345678901", false},
+                {"138-0013-8000", false}},
+               "phone");
+    EXPECT_TRUE(IsValidSecurityAnswer("", ""));
+    EXPECT_TRUE(IsValidSecurityAnswer("您最喜爱的书是什么?", "红楼梦"));
+    EXPECT_FALSE(IsValidSecurityAnswer("", "红楼梦"));
+    EXPECT_FALSE(IsValidSecurityAnswer("q", "a\nb"));
+    EXPECT_FALSE(IsValidSecurityAnswer("q", std::string(31, 'a')));
+}
+
+TEST(CaptchaPicture, SmallPalettePngOfTheCaptchasSize)
+{
+    const std::vector<uint8_t> png = DrawCaptcha("ACE79", 12345);
+    ASSERT_FALSE(png.empty());
+    EXPECT_LT(png.size(), 4096u);
+    const std::vector<uint8_t> signature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    EXPECT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
+    // IHDR: width and height big-endian after the chunk length and type.
+    EXPECT_EQ(png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19], CAPTCHA_WIDTH);
+    EXPECT_EQ(png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23], CAPTCHA_HEIGHT);
+    EXPECT_NE(DrawCaptcha("ACE79", 54321), png);  // the seed moves the noise
+
+    EXPECT_TRUE(DrawCaptcha("ACE", 1).empty());
+    EXPECT_TRUE(DrawCaptcha("ACE790", 1).empty());
+    EXPECT_TRUE(DrawCaptcha("AB12", 1).empty());  // look-alikes are not drawn
+    EXPECT_TRUE(EncodePalettePng(2, 1, {{0, 0, 0}}, {0, 1}).empty());
+}
+
+TEST(CaptchaStore, SingleUseBoundToItsAddressAndLifetime)
+{
+    CCaptchaStore store(1000, 3);
+    for (int i = 0; i < 50; ++i) {
+        const std::string answer = NewCaptchaAnswer();
+        EXPECT_GE(answer.size(), 4u);
+        EXPECT_LE(answer.size(), 5u);
+        EXPECT_EQ(answer.find_first_not_of(CAPTCHA_ALPHABET), std::string::npos);
+    }
+    const IssuedCaptcha first = store.Issue("10.0.0.1", 0);
+    EXPECT_NE(first.id, 0u);
+    const std::string answer = *store.PeekAnswer(first.id);
+    std::string lower = answer;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(store.Spend(first.id, "10.0.0.1", lower, 10));
+    EXPECT_FALSE(store.Spend(first.id, "10.0.0.1", answer, 10)) << "reused";
+
+    const IssuedCaptcha wrong = store.Issue("10.0.0.1", 0);
+    EXPECT_FALSE(store.Spend(wrong.id, "10.0.0.1", "????", 10));
+    EXPECT_FALSE(store.PeekAnswer(wrong.id)) << "a wrong answer spends it too";
+
+    const IssuedCaptcha other = store.Issue("10.0.0.1", 0);
+    EXPECT_FALSE(store.Spend(other.id, "10.0.0.2", *store.PeekAnswer(other.id), 10)) << "other address";
+
+    const IssuedCaptcha late = store.Issue("10.0.0.1", 0);
+    EXPECT_FALSE(store.Spend(late.id, "10.0.0.1", *store.PeekAnswer(late.id), 1000)) << "expired";
+
+    // Capacity: the oldest go first; expired ones are dropped as new come.
+    const IssuedCaptcha a = store.Issue("x", 2000), b = store.Issue("x", 2000), c = store.Issue("x", 2000);
+    const IssuedCaptcha d = store.Issue("x", 2000);
+    EXPECT_FALSE(store.PeekAnswer(a.id));
+    EXPECT_TRUE(store.PeekAnswer(b.id) && store.PeekAnswer(c.id) && store.PeekAnswer(d.id));
+    store.Issue("x", 5000);
+    EXPECT_EQ(store.Size(), 1u);
+}
+
+TEST(RateLimit, AtMostTheMaximumWithinTheWindow)
+{
+    CRateLimit limit(2, 1000);
+    EXPECT_TRUE(limit.Allow("a", 0));
+    EXPECT_TRUE(limit.Allow("a", 10));
+    EXPECT_FALSE(limit.Allow("a", 20));
+    EXPECT_TRUE(limit.Allow("b", 20)) << "keys apart";
+    EXPECT_FALSE(limit.Allow("a", 999));
+    EXPECT_TRUE(limit.Allow("a", 1000)) << "the first left the window";
+    EXPECT_FALSE(limit.WouldAllow("a", 1005));
+}
+
+class RegistrationDeskTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tessoran-register-XXXXXX").string();
+        m_Folder = mkdtemp(pattern.data());
+        std::string error;
+        ASSERT_TRUE(m_Store.Open(m_Folder + "/accounts.sqlite", error)) << error;
+        ASSERT_EQ(m_Store.AddAccount("老会员", "oldpassword", 1000), AccountChange::Done);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_Folder); }
+
+    qnp::CReqRegister ValidRequest(CRegistrationDesk& desk, const std::string& address = "10.0.0.1")
+    {
+        qnp::CReqRegister request;
+        request.userName = "新玩家";
+        request.password = "Secret99";
+        request.email = "player@example.cn";
+        request.sex = 1;
+        request.question = "您最喜爱的书是什么?";
+        request.answer = "红楼梦";
+        request.realName = "王小明";
+        request.idCard = "11010119900101123X";
+        request.phone = "13800138000";
+        request.referrer = "老会员";
+        request.machineId = "0123456789abcdef0123456789abcdef";
+        qnp::CRespGVC captcha = desk.AnswerCaptchaRequest(address, m_Now);
+        request.captchaId = captcha.captchaId;
+        request.captchaText = desk.Captchas().PeekAnswer(captcha.captchaId).value_or("");
+        return request;
+    }
+
+    uint8_t Check(CRegistrationDesk& desk, const qnp::CReqRegister& request, const std::string& address = "10.0.0.1")
+    {
+        std::string text;
+        return desk.Check(request, address, m_Now, text);
+    }
+
+    std::string m_Folder;
+    CAccountStore m_Store;
+    int64_t m_Now = 1000000;
+};
+
+TEST_F(RegistrationDeskTest, EveryRefusalInItsOrder)
+{
+    RegistrationLimits roomy;
+    roomy.registrationsPerAddress = roomy.registrationsPerMachine = 100;
+    CRegistrationDesk desk(m_Store, roomy);
+    struct Case {
+        const char* name;
+        std::function<void(qnp::CReqRegister&)> change;
+        uint8_t verdict;
+    };
+    const std::vector<Case> cases = {
+        {"wrong captcha", [](qnp::CReqRegister& r) { r.captchaText = "????"; }, REGISTER_BAD_CAPTCHA},
+        {"unknown captcha id", [](qnp::CReqRegister& r) { r.captchaId ^= 1; }, REGISTER_BAD_CAPTCHA},
+        {"captcha before the name", [](qnp::CReqRegister& r) { r.captchaText.clear(), r.userName = "1"; },
+         REGISTER_BAD_CAPTCHA},
+        {"digits-only name", [](qnp::CReqRegister& r) { r.userName = "12345"; }, REGISTER_BAD_NAME},
+        {"name taken", [](qnp::CReqRegister& r) { r.userName = "老会员"; }, REGISTER_NAME_TAKEN},
+        {"name before password", [](qnp::CReqRegister& r) { r.userName = "老会员", r.password = "x"; },
+         REGISTER_NAME_TAKEN},
+        {"password characters", [](qnp::CReqRegister& r) { r.password = "pass word"; }, REGISTER_BAD_PASSWORD},
+        {"e-mail", [](qnp::CReqRegister& r) { r.email = "player@"; }, REGISTER_BAD_EMAIL},
+        {"answer", [](qnp::CReqRegister& r) { r.question.clear(); }, REGISTER_BAD_ANSWER},
+        {"real name", [](qnp::CReqRegister& r) { r.realName = "王"; }, REGISTER_BAD_REAL_NAME},
+        {"ID card", [](qnp::CReqRegister& r) { r.idCard = "1101011990010112"; }, REGISTER_BAD_ID_CARD},
+        {"phone", [](qnp::CReqRegister& r) { r.phone = "1380013"; }, REGISTER_BAD_PHONE},
+        {"referrer", [](qnp::CReqRegister& r) { r.referrer = "无此人"; }, REGISTER_UNKNOWN_REFERRER},
+        {"phone before referrer", [](qnp::CReqRegister& r) { r.phone = "x", r.referrer = "无此人"; },
+         REGISTER_BAD_PHONE},
+        {"no referrer is fine", [](qnp::CReqRegister& r) { r.referrer.clear(); }, REGISTER_OK},
+    };
+    for (const Case& c : cases) {
+        qnp::CReqRegister request = ValidRequest(desk);
+        c.change(request);
+        EXPECT_EQ(Check(desk, request), c.verdict) << c.name;
+        EXPECT_FALSE(desk.Captchas().PeekAnswer(request.captchaId)) << c.name << ": the captcha is spent";
+        m_Now += 1;
+    }
+}
+
+TEST_F(RegistrationDeskTest, AccountIsMadeWithHashesAndThePhoneIsTakenAfterwards)
+{
+    CRegistrationDesk desk(m_Store);
+    const qnp::CReqRegister request = ValidRequest(desk);
+    ASSERT_EQ(Check(desk, request), REGISTER_OK);
+    ASSERT_EQ(desk.Create(request, HashPassword(request.password, 1000), HashPassword(request.answer, 1000),
+                          "10.0.0.1"),
+              REGISTER_OK);
+    std::optional<AccountRecord> account = m_Store.FindAccount("新玩家");
+    ASSERT_TRUE(account);
+    EXPECT_TRUE(VerifyPassword("Secret99", account->password));
+    EXPECT_EQ(account->record.sex, 1);
+    EXPECT_TRUE(m_Store.IsPhoneRegistered("13800138000"));
+    // Made meanwhile by another registration: the phone is looked at again,
+    // and the store refuses a taken name.
+    EXPECT_EQ(desk.Create(request, HashPassword("x", 1), std::nullopt, "10.0.0.1"), REGISTER_PHONE_TAKEN);
+    qnp::CReqRegister sameName = request;
+    sameName.phone = "13900139000";
+    EXPECT_EQ(desk.Create(sameName, HashPassword("x", 1), std::nullopt, "10.0.0.1"), REGISTER_NAME_TAKEN);
+    EXPECT_FALSE(m_Store.IsPhoneRegistered("13900139000")) << "nothing of the refused one stays";
+
+    qnp::CReqRegister second = ValidRequest(desk);
+    second.userName = "第二位";
+    EXPECT_EQ(Check(desk, second), REGISTER_PHONE_TAKEN);
+}
+
+TEST_F(RegistrationDeskTest, DatabaseFailureGives11AndLeavesNoHalfAccount)
+{
+    CRegistrationDesk desk(m_Store);
+    const qnp::CReqRegister request = ValidRequest(desk);
+    ASSERT_EQ(Check(desk, request), REGISTER_OK);
+    // The registration records' table goes away behind the store's back.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((m_Folder + "/accounts.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DROP TABLE registrations", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(desk.Create(request, HashPassword(request.password, 1000), std::nullopt, "10.0.0.1"),
+              REGISTER_DATABASE_ERROR);
+    EXPECT_FALSE(m_Store.FindAccount(request.userName)) << "the account went back with its record";
+}
+
+TEST_F(RegistrationDeskTest, BannedAddressOrMachineGets98InUtf16)
+{
+    CRegistrationDesk desk(m_Store);
+    ASSERT_TRUE(m_Store.SetBanned(BanKind::Machine, "0123456789abcdef0123456789abcdef", true));
+    std::string text;
+    const qnp::CReqRegister request = ValidRequest(desk);
+    EXPECT_EQ(desk.Check(request, "10.0.0.1", m_Now, text), REGISTER_TEXT);
+    EXPECT_EQ(text, Utf16LeWithTerminator(REGISTER_TEXT_BANNED));
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), std::string(2, '\0'));
+    EXPECT_EQ(text.size() % 2, 0u);
+    EXPECT_LE(text.size(), qnp::CRespRegister::MAX_TEXT);
+    ASSERT_TRUE(m_Store.SetBanned(BanKind::Machine, "0123456789abcdef0123456789abcdef", false));
+    ASSERT_TRUE(m_Store.SetBanned(BanKind::Address, "10.0.0.9", true));
+    text.clear();
+    EXPECT_EQ(desk.Check(ValidRequest(desk, "10.0.0.9"), "10.0.0.9", m_Now, text), REGISTER_TEXT);
+    EXPECT_FALSE(text.empty());
+}
+
+TEST_F(RegistrationDeskTest, LimitsBitePerAddressPerMachineAndForCaptchas)
+{
+    RegistrationLimits limits;
+    limits.captchasPerAddress = 3;
+    limits.registrationsPerAddress = 2;
+    limits.registrationsPerMachine = 1;
+    CRegistrationDesk desk(m_Store, limits);
+
+    qnp::CReqRegister request = ValidRequest(desk);
+    request.userName = "1";  // refused later on, but it counts
+    EXPECT_EQ(Check(desk, request), REGISTER_BAD_NAME);
+    request = ValidRequest(desk);
+    EXPECT_EQ(Check(desk, request), REGISTER_BUSY) << "second from the same machine";
+    EXPECT_TRUE(desk.Captchas().PeekAnswer(request.captchaId)) << "a refusal by rate spends no captcha";
+
+    // A third captcha still comes, the fourth has no picture.
+    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.1", m_Now).length, 0);
+    const qnp::CRespGVC refused = desk.AnswerCaptchaRequest("10.0.0.1", m_Now);
+    EXPECT_EQ(refused.length, 0);
+    EXPECT_EQ(refused.captchaId, 0u);
+
+    // Another machine from the same address: one more, then the address's limit.
+    request.machineId = "ffffffffffffffffffffffffffffffff";
+    request.userName = "1";
+    EXPECT_EQ(Check(desk, request), REGISTER_BAD_NAME);
+    request.machineId = "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee";
+    EXPECT_EQ(Check(desk, request), REGISTER_BUSY);
+    // After the window everything comes back.
+    m_Now += limits.registrationWindowMs;
+    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.1", m_Now).length, 0);
+    EXPECT_EQ(Check(desk, ValidRequest(desk)), REGISTER_OK);
+}
+
+}  // namespace

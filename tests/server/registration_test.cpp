@@ -1,0 +1,102 @@
+// Registration on the lobby port over loopback TLS: a captcha, then the
+// registration, then a login with the new account; a captcha used twice; a
+// refusal; and no reply that gives a captcha's answer away.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lobby_test_client.h"
+#include "qnp/messages_login.h"
+#include "qnp/messages_register.h"
+#include "raw_peer.h"
+#include "server/login_gate.h"
+#include "server/registration.h"
+#include "server_fixture.h"
+
+namespace {
+
+struct Captcha {
+    uint32_t id = 0;
+    std::string answer;
+    std::string replyBytes;  // the picture as it came
+};
+
+// Each exchange on a connection of its own, as the registration program
+// makes them.
+Captcha FetchCaptcha(CRunningServer& server)
+{
+    CRawPeer peer(server.LobbyPort());
+    EXPECT_TRUE(peer.StartTls());
+    qnp::CReqGVC request;
+    request.kind = 4;
+    EXPECT_TRUE(peer.SendPackage(request));
+    qnp::CRespGVC reply;
+    EXPECT_TRUE(peer.WaitForPackage(qnp::PID_RESP_GVC, reply));
+    Captcha captcha;
+    captcha.id = reply.captchaId;
+    captcha.answer = server.Server().Registration().Captchas().PeekAnswer(reply.captchaId).value_or("");
+    captcha.replyBytes.assign(reinterpret_cast<const char*>(reply.picture.data()), reply.length);
+    return captcha;
+}
+
+qnp::CReqRegister Request(const std::string& name, const std::string& phone, const Captcha& captcha)
+{
+    qnp::CReqRegister request;
+    request.userName = name;
+    request.password = "Secret99";
+    request.email = "player@example.cn";
+    request.realName = "王小明";
+    request.idCard = "11010119900101123X";
+    request.phone = phone;
+    request.machineId = "0123456789abcdef0123456789abcdef";
+    request.captchaId = captcha.id;
+    request.captchaText = captcha.answer;
+    return request;
+}
+
+qnp::CRespRegister Register(CRunningServer& server, const qnp::CReqRegister& request)
+{
+    CRawPeer peer(server.LobbyPort());
+    EXPECT_TRUE(peer.StartTls());
+    EXPECT_TRUE(peer.SendPackage(request));
+    qnp::CRespRegister reply;
+    EXPECT_TRUE(peer.WaitForPackage(qnp::PID_RESPREGISTER, reply));
+    return reply;
+}
+
+TEST(Registration, CaptchaThenRegistrationThenTheAccountLogsIn)
+{
+    CRunningServer server;
+    ASSERT_TRUE(server.Started());
+    const Captcha captcha = FetchCaptcha(server);
+    ASSERT_NE(captcha.id, 0u);
+    ASSERT_FALSE(captcha.answer.empty());
+    ASSERT_GT(captcha.replyBytes.size(), 8u);
+    EXPECT_EQ(captcha.replyBytes.find(captcha.answer), std::string::npos);
+
+    const qnp::CRespRegister reply = Register(server, Request("注册者甲", "13800000001", captcha));
+    EXPECT_EQ(reply.result, REGISTER_OK);
+    EXPECT_EQ(reply.text.find(captcha.answer), std::string::npos);
+
+    CLobbyTestClient client;
+    client.m_Login.account = "注册者甲";
+    client.m_Login.password = "Secret99";
+    client.Connect(server.LobbyPort());
+    ASSERT_TRUE(client.WaitForPackage(qnp::PID_RESPLOBBYLOGIN));
+    qnp::CRespLobbyLogin login;
+    ASSERT_TRUE(client.ReadPackage(qnp::PID_RESPLOBBYLOGIN, login));
+    EXPECT_EQ(login.result, LOGIN_OK);
+}
+
+TEST(Registration, UsedCaptchaAndTakenNameAreRefused)
+{
+    CRunningServer server;
+    ASSERT_TRUE(server.Started());
+    const Captcha captcha = FetchCaptcha(server);
+    EXPECT_EQ(Register(server, Request("注册者乙", "13800000002", captcha)).result, REGISTER_OK);
+    EXPECT_EQ(Register(server, Request("注册者丙", "13800000003", captcha)).result, REGISTER_BAD_CAPTCHA);
+    EXPECT_EQ(Register(server, Request("注册者乙", "13800000004", FetchCaptcha(server))).result,
+              REGISTER_NAME_TAKEN);
+}
+
+}  // namespace
