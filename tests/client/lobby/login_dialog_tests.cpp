@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lobby_test_application.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -28,13 +30,7 @@ namespace {
 
 void EnsureWidgets()
 {
-    static int argc = 1;
-    static char name[] = "client_lobby_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);  // lives until the process ends
-    }
+    EnsureApplication();
     static const bool fonts = (InstallFontSubstitutions(), true);
     (void)fonts;
 }

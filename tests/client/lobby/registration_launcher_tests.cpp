@@ -3,6 +3,8 @@
 // only from the process it started.
 #include <gtest/gtest.h>
 
+#include "lobby_test_application.h"
+
 #include <QApplication>
 
 #include <signal.h>
@@ -16,17 +18,6 @@
 #include "client/lobby/CRegistrationLauncher.h"
 
 namespace {
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "client_lobby_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);  // lives until the process ends
-    }
-}
 
 bool PumpUntil(const std::function<bool()>& done)
 {

@@ -10,18 +10,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "lobby_test_application.h"
 
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "client_lobby_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);  // lives until the process ends
-    }
-}
+namespace {
 
 QStringList Lines(const QTextEdit& edit)
 {

@@ -1,0 +1,16 @@
+#pragma once
+// The one QApplication of the lobby test program, made offscreen by the
+// first test that needs widgets and kept until the process ends.
+
+#include <QApplication>
+
+inline void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "client_lobby_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);  // lives until the process ends
+    }
+}
