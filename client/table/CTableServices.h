@@ -1,7 +1,7 @@
 #pragma once
 // The card table's services (ITableServices) over the scene toolkit and the
-// 2D engine. The operations the main window's Parts name as members of
-// TFormMainFrame are grouped in one class per family, and this class
+// 2D engine. The table's operations, named as members of the main window
+// TFormMainFrame, are grouped in one class per family, and this class
 // forwards to them:
 //
 //   CTableScene     scene build and teardown
