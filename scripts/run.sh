@@ -7,7 +7,7 @@
 #
 # The server's CA certificate is written to ~/.config/quenlo/tessoran-ca.pem
 # and set as the clients' "TlsCaFile" setting, so both TLS connections
-# verify the server.
+# verify the server; "RegisterHost" and "RegisterPort" point Ravinor at it.
 #
 # Without a display (neither DISPLAY nor WAYLAND_DISPLAY) Kavrel cannot open
 # its window: the script says so and runs the server in the foreground.
@@ -23,30 +23,30 @@ ca="$config/tessoran-ca.pem"
 "$bin/tessoran-server" --write-ca "$ca" "$@"
 echo "CA certificate: $ca"
 
-# Sets "TlsCaFile" in the settings file (one JSON object of string values,
-# one member per line as the programs write it), keeping the other members.
-trust_ca() {
+# Sets one member of the settings file (one JSON object of string values,
+# one member per line as the programs write it), keeping the others.
+set_setting() {
     local settings="$config/settings.json"
-    local value="${1//\\/\\\\}"
+    local value="${2//\\/\\\\}"
     value="${value//\"/\\\"}"
-    local member="\"TlsCaFile\" : \"$value\""
+    local member="\"$1\" : \"$value\""
     if [ ! -s "$settings" ]; then
         printf '{\n\t%s\n}\n' "$member" > "$settings"
-    elif grep -q '"TlsCaFile"' "$settings"; then
+    elif grep -q "\"$1\"" "$settings"; then
         local line
-        line=$(grep '"TlsCaFile"' "$settings")
+        line=$(grep "\"$1\"" "$settings")
         local comma=""
         [[ "$line" == *, ]] && comma=","
         local escaped
         escaped=$(printf '%s' "$member$comma" | sed 's/[&|\\]/\\&/g')
-        sed -i "s|^.*\"TlsCaFile\".*\$|\t$escaped|" "$settings"
+        sed -i "s|^.*\"$1\".*\$|\t$escaped|" "$settings"
     else
         local escaped
         escaped=$(printf '%s' "$member," | sed 's/[&|\\]/\\&/g')
         sed -i "0,/{/s|{|{\n\t$escaped|" "$settings"
     fi
 }
-trust_ca "$ca"
+set_setting TlsCaFile "$ca"
 
 echo "Add an account: $bin/tessoran-server --add-account NAME   (password on standard input)"
 
@@ -80,6 +80,12 @@ if [ ! -s "$ports" ]; then
     echo "tessoran-server did not start listening" >&2
     exit 1
 fi
+
+# Ravinor started by hand registers on this server too (started from the
+# login dialog it is told the lobby server of the area list).
+read -r lobby_port _ < "$ports"
+set_setting RegisterHost 127.0.0.1
+set_setting RegisterPort "$lobby_port"
 
 status=0
 "$bin/kavrel" kavrel-guest.json || status=$?

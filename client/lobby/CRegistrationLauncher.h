@@ -57,6 +57,8 @@ public:
     // Starts Ravinor for the lobby host and port; false when one is known or
     // still runs, or it cannot be started (nothing is shown then).
     bool Start(const std::string& lobbyHost, int lobbyPort);
+    // Another program to start in Ravinor's place (the tests' stand-in).
+    void SetProgram(std::wstring program) { m_Program = std::move(program); }
     void OnCopyData(WPARAM wParam, const COPYDATASTRUCT* data);
 
     // The registration window Ravinor reported (0: none known).

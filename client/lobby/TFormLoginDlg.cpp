@@ -1,9 +1,11 @@
 #include "client/lobby/TFormLoginDlg.h"
 
+#include "client/lobby/CRegistrationLauncher.h"
 #include "client/lobby/CWebView.h"
 #include "client/lobby/LoginPageLinks.h"
 #include "platform/core/messagebox.h"
 #include "platform/core/qtstrings.h"
+#include "platform/core/window_front.h"
 #include "qnp/log.h"
 #include "util/htmlmarkers.h"
 #include "util/paths.h"
@@ -55,7 +57,14 @@ QString ColourName(int colour)
 
 }  // namespace
 
-TFormLoginDlg::TFormLoginDlg(QWidget* owner, bool relogin) : QDialog(owner), m_Relogin(relogin)
+TFormLoginDlg::TFormLoginDlg(QWidget* owner, bool relogin)
+    : QDialog(owner),
+      m_Relogin(relogin),
+      m_Registration(std::make_unique<CRegistrationLauncher>(RegistrationHandlers{
+          [this](const std::optional<std::wstring>& account, const std::optional<std::wstring>& password) {
+              OnRegistered(account, password);
+          },
+          [this] { OnRegistrationClosed(); }}))
 {
     CreateComponents();
     FormCreate();
@@ -118,8 +127,6 @@ void TFormLoginDlg::CreateComponents()
         return button;
     };
     SpeedButtonReg = makeSpeedButton("SpeedButtonReg", QStringLiteral("注册账号"), 283, 28);
-    // Registration from the dialog comes with Ravinor's hand-back.
-    SpeedButtonReg->hide();
     SpeedButtonDel = makeSpeedButton("SpeedButtonDel", QStringLiteral("删除记录"), 371, 28);
     SpeedButtonPwd = makeSpeedButton("SpeedButtonPwd", QStringLiteral("找回密码"), 371, 64);
 
@@ -166,6 +173,7 @@ void TFormLoginDlg::CreateComponents()
     connect(ButtonLogin, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ButtonAnonymous, &QPushButton::clicked, this, [this] { ButtonAnonymousClick(); });
+    connect(SpeedButtonReg, &QPushButton::clicked, this, [this] { SpeedButtonRegClick(); });
     connect(SpeedButtonDel, &QPushButton::clicked, this, [this] { SpeedButtonDelClick(); });
     connect(SpeedButtonPwd, &QPushButton::clicked, this, [this] { SpeedButtonPwdClick(); });
     // Only the player's own typing or picking counts, not the texts the
@@ -356,6 +364,31 @@ void TFormLoginDlg::ButtonAnonymousClick()
 {
     m_SelectedAreaName = GuestArea;
     ButtonLogin->click();
+}
+
+void TFormLoginDlg::SpeedButtonRegClick()
+{
+    // One Ravinor at a time; the launcher says no while one is known or runs.
+    m_Registration->Start(m_Areas.GetLobbyHost(), m_Areas.GetLobbyPort());
+}
+
+void TFormLoginDlg::OnRegistered(const std::optional<std::wstring>& account,
+                                 const std::optional<std::wstring>& password)
+{
+    ComboBoxUsername->setCurrentIndex(-1);
+    if (account)
+        ComboBoxUsername->setEditText(ToQString(*account));
+    if (password)
+        EditPassword->setText(ToQString(*password));
+    CheckBoxRememberPwd->setChecked(false);
+    BringWindowToFront(this);
+    m_AreaIndex = 0;
+    RefreshAreaButtons();
+}
+
+void TFormLoginDlg::OnRegistrationClosed()
+{
+    BringWindowToFront(this);
 }
 
 void TFormLoginDlg::WebBrowserMainBeforeNavigate2(const std::wstring& url, bool& cancel)

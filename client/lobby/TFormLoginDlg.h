@@ -11,8 +11,9 @@
 // the dialog shows; the area is the one remembered with the shown account,
 // else the first.
 //
-// Links of the login page: LoginPageLinks.h. The registration button stays
-// hidden until Ravinor can be started from here.
+// Links of the login page: LoginPageLinks.h. "注册账号" starts Ravinor for
+// the area list's lobby server; an account it registers is filled in, ready
+// to log in (CRegistrationLauncher).
 //
 // Controls carry the form's names; widgets belong to the dialog. Passwords
 // are never logged. UI thread only.
@@ -23,9 +24,12 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class CRegistrationLauncher;
 class CWebView;
 class QCheckBox;
 class QComboBox;
@@ -64,6 +68,7 @@ public:
     void SpeedButtonDelClick();
     void SpeedButtonPwdClick();
     void ButtonAnonymousClick();
+    void SpeedButtonRegClick();
     void WebBrowserMainBeforeNavigate2(const std::wstring& url, bool& cancel);
 
     // What the caller reads after mrOk.
@@ -77,6 +82,7 @@ public:
     const std::vector<AreaButton>& GetAreaButtons() const { return m_AreaButtons; }
     bool IsWebPanelShown() const { return m_WebPanelShown; }
     int GetClientHeight() const { return m_ClientHeight; }
+    CRegistrationLauncher& GetRegistration() { return *m_Registration; }
     // Where the page dialog and the desktop browser are reached; empty:
     // logged only.
     std::function<void(const std::wstring& url, int width, int height)> m_OpenWebDialog;
@@ -112,6 +118,9 @@ private:
     // Password, remember box and area index for the account text.
     void FillForAccount(const std::wstring& account);
     void RebuildAreaButtonWidgets();
+    // Ravinor's reports: a registered account, or closed without one.
+    void OnRegistered(const std::optional<std::wstring>& account, const std::optional<std::wstring>& password);
+    void OnRegistrationClosed();
 
     CSavePwd m_SavePwd;
     bool m_WebPanelShown = true;
@@ -123,4 +132,5 @@ private:
     int m_ClientHeight = DesignClientHeight;
     bool m_Shown = false;
     std::vector<AreaButton> m_AreaButtons;
+    std::unique_ptr<CRegistrationLauncher> m_Registration;
 };

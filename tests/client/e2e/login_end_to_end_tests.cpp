@@ -1,10 +1,12 @@
 // Kavrel's main window against tessoran-server: the file and dialog logins,
-// the refusals, the version check, an unreachable server, a restarted
-// server, the quit handshake and a second login of the same account.
+// an account handed back by the registration program, the refusals, the
+// version check, an unreachable server, a restarted server, the quit
+// handshake and a second login of the same account.
 
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/lobby/CLobbyServices.h"
+#include "client/lobby/CRegistrationLauncher.h"
 #include "client/lobby/CRightPanel.h"
 #include "client/lobby/TFormLoginDlg.h"
 #include "client/main/CClientData.h"
@@ -19,6 +21,7 @@
 #include "tests/client/kavrel/main_window_fixture.h"
 #include "util/version.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -147,6 +150,54 @@ TEST_F(EndToEnd, FileAndDialogLoginsReachTheLobbyAndTheFirstSeesTheSecondArrive)
     ProcessUntil([] { return false; }, 500);
     const QString shot = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/h8-lobby.png");
     EXPECT_TRUE(first->grab().save(shot));
+}
+
+// "注册账号" starts the registration program for the area list's lobby
+// server; the account it reports stands in the dialog, not remembered, and
+// logs in.
+TEST_F(EndToEnd, AnAccountHandedBackByTheRegistrationProgramLogsIn)
+{
+    ASSERT_TRUE(m_Server.AddAccount("新玩家", "pw-new1"));
+    StartServer();
+    const std::string arguments = m_Home.root() + "/stand-in-arguments";
+    qputenv("TESSORAN_STAND_IN_ARGUMENTS", QByteArray::fromStdString(arguments));
+    qputenv("TESSORAN_STAND_IN_ACCOUNT", QStringLiteral("新玩家,pw-new1").toUtf8());
+    auto window = OpenWindow();
+    TFormLoginDlg* filled = nullptr;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* lobby = dynamic_cast<CLobbyServices*>(window->GetLobby());
+        TFormLoginDlg* dialog = lobby ? lobby->GetLoginDlg() : nullptr;
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (filled != dialog && dialog->SpeedButtonReg->isVisible() && !dialog->GetRegistration().IsProgramRunning() &&
+            dialog->GetUserName().empty()) {
+            dialog->CheckBoxRememberPwd->setChecked(true);
+            dialog->GetRegistration().SetProgram(QStringLiteral(TESSORAN_REGISTRATION_STAND_IN).toStdWString());
+            dialog->SpeedButtonReg->click();
+            filled = dialog;
+            return;
+        }
+        if (filled == dialog && dialog->GetUserName() == L"新玩家") {
+            driver.stop();
+            EXPECT_EQ(dialog->GetPassword(), L"pw-new1");
+            EXPECT_FALSE(dialog->IsRememberPwd());
+            dialog->ButtonLogin->click();
+        }
+    });
+    driver.start();
+    const bool loggedIn = ProcessUntil([&] { return LoggedIn(*window); });
+    qunsetenv("TESSORAN_STAND_IN_ARGUMENTS");
+    qunsetenv("TESSORAN_STAND_IN_ACCOUNT");
+    ASSERT_TRUE(loggedIn) << m_Server.Output();
+    EXPECT_EQ(window->GetPlayerList()->m_Self->ShowName(), L"新玩家");
+    std::ifstream in(arguments);
+    std::string host, port;
+    std::getline(in, host);
+    std::getline(in, port);
+    EXPECT_EQ(host, "127.0.0.1");
+    EXPECT_EQ(port, std::to_string(m_Server.Ports().lobby));
 }
 
 TEST_F(EndToEnd, WrongPasswordShowsItsTextThenTheDialog)

@@ -2,6 +2,7 @@
 // in a temporary home: controls, the remembered accounts, the area choice,
 // the web panel, the links of the login page; and a picture of each.
 
+#include "client/lobby/CRegistrationLauncher.h"
 #include "client/lobby/LoginPageLinks.h"
 #include "client/lobby/TFormLoginDlg.h"
 #include "client/lobby/TFormWaitConnectDlg.h"
@@ -68,7 +69,7 @@ TEST_F(LoginDialog, CancelReadsExitAtStartAndCancelForALoginAgain)
     TFormLoginDlg again(nullptr, true);
     EXPECT_EQ(again.ButtonCancel->text(), QStringLiteral("取消(&C)"));
     EXPECT_EQ(start.windowTitle(), QStringLiteral("登录"));
-    EXPECT_TRUE(start.SpeedButtonReg->isHidden());
+    EXPECT_FALSE(start.SpeedButtonReg->isHidden());
     EXPECT_EQ(start.EditPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(start.EditPassword->maxLength(), 20);
     EXPECT_EQ(start.ComboBoxUsername->lineEdit()->maxLength(), 20);
@@ -120,6 +121,34 @@ TEST_F(LoginDialog, TheShownAccountBringsItsPasswordAndArea)
     emit dialog.ComboBoxUsername->lineEdit()->textEdited(QStringLiteral("carl"));
     EXPECT_TRUE(dialog.EditPassword->text().isEmpty());
     EXPECT_FALSE(dialog.CheckBoxRememberPwd->isChecked());
+}
+
+// Ravinor's registration report: no remembered entry stays chosen, the
+// account and password are filled in as far as the report has them, nothing
+// is remembered, and the first area is chosen again.
+TEST_F(LoginDialog, ARegisteredAccountIsFilledIn)
+{
+    WriteData("gameareas.json", TwoAreas);
+    Remember({{L"ann", L"pw", L"西区"}});
+    struct Case {
+        std::wstring report;
+        std::wstring account, password;
+    };
+    for (const Case& c : {Case{L"新玩家,secret1", L"新玩家", L"secret1"}, Case{L"solo", L"solo", L"pw"},
+                          Case{L"", L"", L"pw"}}) {
+        TFormLoginDlg dialog(nullptr);
+        ASSERT_EQ(dialog.GetAreaIndex(), 1);
+        ASSERT_TRUE(dialog.IsRememberPwd());
+        const std::string bytes = WideToUtf16Le(c.report);
+        COPYDATASTRUCT data{COPYDATA_REG_DONE, static_cast<DWORD>(bytes.size()), bytes.empty() ? nullptr : bytes.data()};
+        dialog.GetRegistration().OnCopyData(0, &data);
+        EXPECT_EQ(dialog.ComboBoxUsername->currentIndex(), -1);
+        EXPECT_EQ(dialog.GetUserName(), c.account);
+        EXPECT_EQ(dialog.GetPassword(), c.password);
+        EXPECT_FALSE(dialog.IsRememberPwd());
+        EXPECT_EQ(dialog.GetAreaIndex(), 0);
+        EXPECT_EQ(dialog.GetSelectedAreaName(), L"东区");
+    }
 }
 
 TEST_F(LoginDialog, ForgettingAccounts)
