@@ -1,6 +1,7 @@
 #include "qnp/crc16.h"
 
 #include <array>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -77,7 +78,14 @@ constexpr uint64_t PowerOfX(int power)
 // A = H * x^64 + L, moves past the next block B as
 // A * x^128 + B = H * (x^192 mod P) + L * (x^128 mod P) + B: two products of
 // at most 79 bits, so the running polynomial stays within 128 bits. Its 16
-// bytes and the rest of the message then go through the tables.
+// bytes then go through the tables.
+//
+// Leading zero bytes leave a zero register as it is, so a message whose
+// length is no multiple of sixteen is read as if it began with enough zero
+// bytes: its first n % 16 bytes fill the low end of the first block, and
+// every later block is whole. Longer messages are read in two interleaved
+// chains (even and odd blocks, each moved past two blocks at a time with
+// x^320 and x^256), joined at the end, so the multiplications overlap.
 #define QNP_CARRYLESS __attribute__((target("pclmul,ssse3")))
 
 // Sixteen bytes as a polynomial, the first byte's top bit highest.
@@ -86,20 +94,47 @@ QNP_CARRYLESS inline __m128i LoadBlock(const uint8_t* block, __m128i reverse)
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), reverse);
 }
 
+// folded * x^k + block, with constants (x^(k+64) mod P, x^k mod P).
+QNP_CARRYLESS inline __m128i Fold(__m128i folded, __m128i constants, __m128i block)
+{
+    const __m128i high = _mm_clmulepi64_si128(folded, constants, 0x11);
+    const __m128i low = _mm_clmulepi64_si128(folded, constants, 0x00);
+    return _mm_xor_si128(_mm_xor_si128(high, low), block);
+}
+
+// n >= 16 (the callers give at least 32).
 QNP_CARRYLESS uint16_t UpdateCarrylessMultiply(const uint8_t* data, size_t n)
 {
     const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    const __m128i constants = _mm_set_epi64x(int64_t(PowerOfX(192)), int64_t(PowerOfX(128)));
-    __m128i folded = LoadBlock(data, reverse);
-    size_t i = 16;
-    for (; i + 16 <= n; i += 16) {
-        __m128i high = _mm_clmulepi64_si128(folded, constants, 0x11);
-        __m128i low = _mm_clmulepi64_si128(folded, constants, 0x00);
-        folded = _mm_xor_si128(_mm_xor_si128(high, low), LoadBlock(data + i, reverse));
+    static constexpr int64_t X128 = PowerOfX(128), X192 = PowerOfX(192), X256 = PowerOfX(256), X320 = PowerOfX(320);
+    const __m128i oneBlock = _mm_set_epi64x(X192, X128);
+    const size_t head = n % 16;
+    __m128i folded;
+    size_t i;
+    if (head == 0) {
+        folded = LoadBlock(data, reverse);
+        i = 16;
+    } else {
+        alignas(16) uint8_t first[16] = {};
+        std::memcpy(first + 16 - head, data, head);
+        folded = LoadBlock(first, reverse);
+        i = head;
     }
+    if (n - i >= 48) {
+        const __m128i twoBlocks = _mm_set_epi64x(X320, X256);
+        __m128i odd = LoadBlock(data + i, reverse);
+        i += 16;
+        for (; i + 32 <= n; i += 32) {
+            folded = Fold(folded, twoBlocks, LoadBlock(data + i, reverse));
+            odd = Fold(odd, twoBlocks, LoadBlock(data + i + 16, reverse));
+        }
+        folded = Fold(folded, oneBlock, odd);
+    }
+    for (; i < n; i += 16)
+        folded = Fold(folded, oneBlock, LoadBlock(data + i, reverse));
     alignas(16) uint8_t bytes[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_shuffle_epi8(folded, reverse));
-    return UpdateSliced(UpdateSliced(0, bytes, 16), data + i, n - i);
+    return UpdateSliced(0, bytes, 16);
 }
 
 bool HasCarrylessMultiply()

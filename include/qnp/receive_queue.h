@@ -6,9 +6,11 @@
 // Re-entrancy: delivery runs the owner's handler synchronously, and a handler
 // may send, close, reconnect (ClearQueue and Clear) or run a nested message
 // loop that delivers further packages. Each package is taken off the queue
-// before it is delivered, nothing of the receive buffer is held across a
-// delivery, and each nesting level of delivery has its own inflate buffer,
-// so a nested delivery never overwrites a package a handler is still reading.
+// before it is delivered (a package with nothing queued before it, while
+// dispatch is enabled, is not queued at all), nothing of the receive buffer
+// is held across a delivery, and each nesting level of delivery has its own
+// package and inflate buffers, so a nested delivery never overwrites a
+// package a handler is still reading.
 //
 // Exceptions: an exception out of the owner's callbacks ends that one
 // package (it is logged and dropped); the packages queued or buffered behind
@@ -74,6 +76,10 @@ private:
     // Runs one of the owner's callbacks; an exception out of it is logged and dropped.
     template <typename Callback>
     void RunGuarded(const char* what, Callback&& callback);
+    // Opens one package (CRC, inflate) and hands it to the owner.
+    void Deliver(const uint8_t* package, size_t length, size_t rawLength);
+    // The buffer of the current delivery level in buffers, made when first needed.
+    uint8_t* DepthBuffer(std::vector<std::unique_ptr<uint8_t[]>>& buffers, size_t size) const;
 
     const FrameSettings& m_Settings;
     CCipherStep* m_Cipher;
@@ -83,7 +89,9 @@ private:
     std::deque<CProtoData> m_Queue;
     bool m_DispatchEnabled = true;
     uint32_t m_PackagesReceived = 0;
-    // Inflate buffers, one per nesting level of delivery, made when first needed.
+    // Inflate buffers, and buffers of packages delivered without queuing,
+    // one per nesting level of delivery, made when first needed.
     std::vector<std::unique_ptr<uint8_t[]>> m_InflateBuffers;
+    std::vector<std::unique_ptr<uint8_t[]>> m_PackageBuffers;
     size_t m_DeliveryDepth = 0;
 };
