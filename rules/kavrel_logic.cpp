@@ -7,6 +7,7 @@
 #include "qnp/streams.h"
 #include "rules/deck_shuffle.h"
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -14,37 +15,82 @@ CKavrelLogic::CKavrelLogic()
     : CKavrelLogic(std::make_unique<CSystemEngineClock>(),
                    std::make_unique<CRuntimeRandom>(static_cast<uint32_t>(std::time(nullptr)))) {}
 
-CKavrelLogic::CKavrelLogic(std::unique_ptr<IEngineClock> clock, std::unique_ptr<IEngineRandom> random)
-    : m_Clock(std::move(clock)), m_Random(std::move(random)) {
+CKavrelLogic::CKavrelLogic(std::unique_ptr<IEngineClock> clock, std::unique_ptr<IEngineRandom> random) {
     AddBuiltInLevels();
+    SetSources(std::move(clock), std::move(random));
+}
+
+void CKavrelLogic::SetSources(std::unique_ptr<IEngineClock> clock, std::unique_ptr<IEngineRandom> random) {
+    m_Clock = std::move(clock);
+    m_Random = std::move(random);
     m_Deck = MakeDeck();
     ShuffleDeck(m_Deck, *m_Random);
     m_FirstSeat = m_Random->Rand() % 4;
     m_StartTick = static_cast<int64_t>(m_Clock->GetMilliseconds());
+    m_LastActionTenths = 0;
 }
 
 CKavrelLogic::~CKavrelLogic() = default;
 
 void CKavrelLogic::SetPacketSink(LocalPacketSink sink) { m_PacketSink = std::move(sink); }
 
+void CKavrelLogic::SetSeatPacketSink(SeatPacketSink sink) { m_SeatPacketSink = std::move(sink); }
+
 void CKavrelLogic::SetErrorSink(EngineErrorSink sink) { m_ErrorSink = std::move(sink); }
 
-bool CKavrelLogic::SendToWindow(const qnp::IProtocol& message) {
-    // The engine owns the buffer; the receiver reads it only during the call.
+void CKavrelLogic::SetHandEndSink(HandEndSink sink) { m_HandEndSink = std::move(sink); }
+
+void CKavrelLogic::SetSeatRoles(const std::array<SeatRole, 4>& roles) {
+    m_TableEngine = true;
+    for (size_t seat = 0; seat < roles.size(); ++seat) {
+        m_People[seat] = roles[seat].person;
+        m_SeatAILevels[seat] = roles[seat].aiLevel;
+        m_AI[seat].SetLevel(roles[seat].aiLevel);
+    }
+}
+
+bool CKavrelLogic::IsPerson(int seat) const { return seat >= 0 && seat < 4 && m_People[static_cast<size_t>(seat)]; }
+
+void CKavrelLogic::SetComputerPacing(int32_t moveDelayTenths, int32_t dealDelayTenths) {
+    m_MoveDelayTenths = std::max(moveDelayTenths, 0);
+    m_DealDelayTenths = std::max(dealDelayTenths, 0);
+}
+
+int CKavrelLogic::GetHand(int seat, CardCode* out) const {
+    if (seat < 0 || seat >= 4) {
+        return 0;
+    }
+    CopyCards(out, m_Hands[seat], kHandSlots);
+    return CountCards(m_Hands[seat], kHandSlots);
+}
+
+bool CKavrelLogic::SendToWindow(const qnp::IProtocol& message) { return SendToSeat(kAllSeats, message); }
+
+bool CKavrelLogic::SendToSeat(int recipient, const qnp::IProtocol& message) {
+    const bool toLocal = m_PacketSink && (recipient == kAllSeats || recipient == 0);
+    if (!toLocal && !m_SeatPacketSink) {
+        return true;
+    }
+    // The engine owns the buffer; the receivers read it only during the call.
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kPacketBufferSize);
     qnp::bostream stream(buffer.get(), kPacketBufferSize);
     stream << message.id();
     message.write(stream);
-    if (m_PacketSink) {
-        // The flag is restored even when the receiver throws, and a send made
-        // from inside the receiver leaves the outer send's flag set.
-        struct RestoreOnExit {
-            bool& flag;
-            bool previous;
-            ~RestoreOnExit() { flag = previous; }
-        } restore{m_Sending, m_Sending};
-        m_Sending = true;
-        m_PacketSink(buffer.get(), static_cast<size_t>(stream.tell()));
+    const auto length = static_cast<size_t>(stream.tell());
+
+    // The flag is restored even when a receiver throws, and a send made from
+    // inside a receiver leaves the outer send's flag set.
+    struct RestoreOnExit {
+        bool& flag;
+        bool previous;
+        ~RestoreOnExit() { flag = previous; }
+    } restore{m_Sending, m_Sending};
+    m_Sending = true;
+    if (m_SeatPacketSink) {
+        m_SeatPacketSink(recipient, buffer.get(), length);
+    }
+    if (toLocal) {
+        m_PacketSink(buffer.get(), length);
     }
     return true;
 }

@@ -2,24 +2,29 @@
 // level.
 
 #include "rules/kavrel_logic.h"
+#include "rules/kavrel_scoring.h"
 
 #include <algorithm>
 
-// A challenge lifts the player to the next row, so the top row has none: a
-// challenge there is refused like any refused start (nothing echoed or dealt).
+// The player's challenge start offline; refused like any refused start
+// (nothing echoed or dealt) when the standing does not qualify. The top row
+// has no row above it, so no challenge starts there.
 bool CKavrelLogic::StartChallenge() {
-    if (m_LevelIndex < 0 || m_LevelIndex + 1 >= static_cast<int>(m_Levels.size())) {
+    const PlayerStanding standing{m_Score, m_LevelIndex, m_ChallengeSelfLeft, m_ChallengeAdversaryLeft, m_InChallenge};
+    const StartDecision decision = ApplyStartOption(m_Levels, standing, kStartChallengePoints, 0);
+    if (!decision.Accepted()) {
         return false;
     }
-    const qnp::CGameKavrelSingleLevel& row = m_Levels[static_cast<size_t>(m_LevelIndex)];
-    if (m_Score < row.score_up || m_InChallenge) {
-        return false;
-    }
-    m_InChallenge = true;
-    m_ChallengeAdversaryLeft = row.challenge_jf_adversary;
-    m_ChallengeSelfLeft = row.challenge_jf_self;
-    m_Score -= row.challenge_expense;
+    SetStanding(decision.standing);
     return true;
+}
+
+void CKavrelLogic::SetStanding(const PlayerStanding& standing) {
+    m_Score = standing.score;
+    m_LevelIndex = standing.levelIndex;
+    m_ChallengeSelfLeft = standing.challengeSelfLeft;
+    m_ChallengeAdversaryLeft = standing.challengeAdversaryLeft;
+    m_InChallenge = standing.inChallenge;
 }
 
 void CKavrelLogic::EndHand() {
@@ -48,66 +53,36 @@ void CKavrelLogic::EndHand() {
         ShowError("oldsize != 2 && oldsize != 3");
         return;
     }
-    for (int seat = 1; seat <= 3; ++seat) {
-        ShowHand(seat);
+    // Every person sees the other three hands, in seat order.
+    for (int viewer = 0; viewer < 4; ++viewer) {
+        if (!IsPerson(viewer)) {
+            continue;
+        }
+        for (int seat = 0; seat < 4; ++seat) {
+            if (seat != viewer) {
+                ShowHand(seat, viewer);
+            }
+        }
     }
-    ScoreHand(won, multiplier);
+    if (!m_TableEngine) {
+        ScoreHand(won, multiplier);
+    }
+    if (m_HandEndSink) {
+        HandEndReport report;
+        std::copy(m_AllOut.begin(), m_AllOut.end(), report.finishOrder.begin());
+        report.seatsOut = outBefore;
+        report.resultKind = multiplier;
+        report.winningSide = m_AllOut[0] % 2;
+        m_HandEndSink(report);
+    }
 }
 
+// The player's standing scored offline; the result goes to seat 0. The
+// counters are cleared after the message, which reports them before that.
 void CKavrelLogic::ScoreHand(bool won, int multiplier) {
-    const int32_t before[4] = {m_Score, m_LevelIndex, m_ChallengeSelfLeft, m_ChallengeAdversaryLeft};
-    const bool challengeBefore = m_InChallenge;
-    int32_t base = 1;
-    const qnp::CGameKavrelSingleLevel row = m_Levels[static_cast<size_t>(m_LevelIndex)];
-
-    if (!m_InChallenge) {
-        base = won ? row.basejf_self : row.basejf_adversary;
-        m_Score += (won ? 1 : -1) * base * multiplier;
-        if (m_Score < 0) {
-            if (m_LevelIndex == 0) {
-                m_Score = 0;
-            } else {
-                --m_LevelIndex;
-                m_Score = m_Levels[static_cast<size_t>(m_LevelIndex)].score_up;
-            }
-        }
-    } else if (won) {
-        m_ChallengeAdversaryLeft -= multiplier;
-        if (m_ChallengeAdversaryLeft <= 0) {
-            m_ChallengeAdversaryLeft = 0;
-            m_InChallenge = false;
-            m_Score += row.challenge_expense - row.score_up;
-            ++m_LevelIndex;
-            const qnp::CGameKavrelSingleLevel& next = m_Levels[static_cast<size_t>(m_LevelIndex)];
-            if (m_Score < next.score_init) {
-                m_Score = next.score_init;
-            } else if (m_Score > next.score_up / 2) {
-                m_Score = next.score_up / 2;
-            }
-        }
-    } else {
-        m_ChallengeSelfLeft -= multiplier;
-        if (m_ChallengeSelfLeft <= 0) {
-            m_ChallengeSelfLeft = 0;
-            m_InChallenge = false;  // the expense is not returned
-        }
-    }
-
-    const int32_t after[4] = {m_Score, m_LevelIndex, m_ChallengeSelfLeft, m_ChallengeAdversaryLeft};
-    qnp::CGameKavrelResult result;
-    result.resultKind = static_cast<uint8_t>(multiplier);
-    result.won = won ? 1 : 0;
-    result.challenge = (challengeBefore ? 256u : 0u) + (m_InChallenge ? 1u : 0u);
-    result.scoreChange = base;
-    result.extra = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        result.info[i] = static_cast<uint32_t>(before[i]);
-        result.seatValue[i] = after[i];
-    }
-    SendToWindow(result);
-
-    if (!m_InChallenge) {
-        m_ChallengeSelfLeft = 0;
-        m_ChallengeAdversaryLeft = 0;
-    }
+    const PlayerStanding standing{m_Score, m_LevelIndex, m_ChallengeSelfLeft, m_ChallengeAdversaryLeft, m_InChallenge};
+    const HandScore score = ScoreStanding(m_Levels, standing, won, multiplier);
+    SetStanding(score.after);
+    SendToSeat(0, MakeResultMessage(score));
+    SetStanding(score.kept);
 }

@@ -8,33 +8,36 @@
 namespace {
 
 constexpr int kChallengeOption = 1;
-// A computer seat moves no sooner than this after the last action...
-constexpr int64_t kComputerDelayTenths = 10;
-// ...and its first move of a hand no sooner than this plus the delay.
-constexpr int64_t kDealDeadlineTenths = 30;
 
 int Partner(int seat) { return (seat + 2) % 4; }
+
+bool IsSeat(int seat) { return seat >= 0 && seat < 4; }
 
 }  // namespace
 
 void CKavrelLogic::OnClientStart(const qnp::CGameClientStart& start) {
-    if (start.option == kChallengeOption && !StartChallenge()) {
+    if (!m_TableEngine && start.option == kChallengeOption && !StartChallenge()) {
         return;
     }
     SendToWindow(start);
 
     ShuffleForDeal(m_Deck, *m_Random);
-    qnp::CGameKavrelStartPai deal;
-    deal.firstSeat = static_cast<uint8_t>(m_FirstSeat);
-    deal.faceUp = 0;
-    deal.faceUpIndex = 0;
-    deal.reserved = 0;
-    // Only seat 0's cards (every fourth position from 0) are shown.
-    for (int j = 0; j < kDeckSize; ++j) {
-        deal.cards[static_cast<size_t>(j)] = j % 4 == 0 ? m_Deck[static_cast<size_t>(j)] : kHiddenCard;
-    }
     m_Turn = m_FirstSeat;
-    SendToWindow(deal);
+    // Each person sees its own cards (every fourth position from its seat).
+    for (int viewer = 0; viewer < 4; ++viewer) {
+        if (!IsPerson(viewer)) {
+            continue;
+        }
+        qnp::CGameKavrelStartPai deal;
+        deal.firstSeat = static_cast<uint8_t>(m_FirstSeat);
+        deal.faceUp = 0;
+        deal.faceUpIndex = 0;
+        deal.reserved = 0;
+        for (int j = 0; j < kDeckSize; ++j) {
+            deal.cards[static_cast<size_t>(j)] = j % 4 == viewer ? m_Deck[static_cast<size_t>(j)] : kHiddenCard;
+        }
+        SendToSeat(viewer, deal);
+    }
 
     for (int seat = 0; seat < 4; ++seat) {
         for (int k = 0; k < kHandSlots; ++k) {
@@ -44,11 +47,15 @@ void CKavrelLogic::OnClientStart(const qnp::CGameClientStart& start) {
         FillCards(m_LastPlays[seat], kHandSlots, kNoCard);
         m_SeatStates[seat] = 0;
         CCardAI& ai = m_AI[static_cast<size_t>(seat)];
-        ai.SetLevel(seat % 2 == 1 ? m_AdversaryAILevel : m_PartnerAILevel);
+        if (m_TableEngine) {
+            ai.SetLevel(m_SeatAILevels[static_cast<size_t>(seat)]);
+        } else {
+            ai.SetLevel(seat % 2 == 1 ? m_AdversaryAILevel : m_PartnerAILevel);
+        }
         ai.SetHand(m_Hands[seat], kHandSlots);
     }
     MarkAction();
-    SetDeadline(kDealDeadlineTenths);
+    SetDeadline(m_DealDelayTenths);
     m_AllOut.clear();
     m_ActionCount = 0;
     m_PartnersFirstTwo = false;
@@ -97,11 +104,33 @@ void CKavrelLogic::TurnTo(int seat) {
 void CKavrelLogic::NextTurn() { TurnTo((m_Turn + 1) % 4); }
 
 bool CKavrelLogic::OnOutPai(qnp::CPaiOutPai& play, bool fromAI) {
+    return fromAI ? OnComputerPlay(play) : OnSeatPlay(0, play);
+}
+
+bool CKavrelLogic::OnSeatPlay(int fromSeat, qnp::CPaiOutPai& play) {
+    // A seat outside the table names no person; the play is dropped.
+    return ReceivePlay(IsSeat(fromSeat) ? fromSeat : kDroppedSender, play);
+}
+
+bool CKavrelLogic::OnComputerPlay(qnp::CPaiOutPai& play) { return ReceivePlay(kFromCaller, play); }
+
+bool CKavrelLogic::PlayTimeOut(int seat) {
+    if (!m_Playing || !IsSeat(seat) || seat != m_Turn) {
+        return false;
+    }
+    qnp::CPaiOutPai play = FallbackPlay(seat, GetLastPlay(nullptr) == 0);
+    return OnComputerPlay(play);
+}
+
+bool CKavrelLogic::ReceivePlay(int fromSeat, qnp::CPaiOutPai& play) {
     if (m_Sending) {
-        m_DeferredPlays.push_back(DeferredPlay{play, fromAI});
+        m_DeferredPlays.push_back(DeferredPlay{play, fromSeat});
         return true;
     }
-    const bool accepted = TakePlay(play, fromAI);
+    const bool accepted = TakePlay(play, fromSeat);
+    if (!accepted && m_TableEngine) {
+        SendRefusal(fromSeat);
+    }
     TakeDeferredPlays();
     return accepted;
 }
@@ -110,14 +139,38 @@ void CKavrelLogic::TakeDeferredPlays() {
     while (!m_Sending && !m_DeferredPlays.empty()) {
         DeferredPlay deferred = m_DeferredPlays.front();
         m_DeferredPlays.pop_front();
-        TakePlay(deferred.play, deferred.fromAI);
+        // Its sender was told "accepted" when it arrived: a refusal now has to
+        // reach the person, offline too.
+        if (!TakePlay(deferred.play, deferred.fromSeat)) {
+            SendRefusal(deferred.fromSeat);
+        }
     }
 }
 
-bool CKavrelLogic::TakePlay(qnp::CPaiOutPai& play, bool fromAI) {
+void CKavrelLogic::SendRefusal(int seat) {
+    if (!m_Playing || !IsPerson(seat)) {
+        return;
+    }
+    qnp::CPaiSendPai refusal;
+    refusal.option = 0;
+    refusal.kind = 1;
+    refusal.seat = static_cast<int16_t>(seat);
+    refusal.turnSeat = static_cast<int16_t>(m_Turn);
+    const int count = CountCards(m_Hands[seat], kHandSlots);
+    refusal.count = static_cast<uint8_t>(count);
+    refusal.hasCards = 1;
+    CopyCards(refusal.cards.data(), m_Hands[seat], count);
+    SendToSeat(seat, refusal);
+}
+
+bool CKavrelLogic::TakePlay(qnp::CPaiOutPai& play, int fromSeat) {
     const int seat = play.seat;
     const int count = play.count;
-    if (!m_Playing || (!fromAI && seat != 0) || seat != m_Turn || count > kHandSlots) {
+    if (!m_Playing || !IsSeat(seat) || seat != m_Turn || count > kHandSlots) {
+        return false;
+    }
+    // A person plays only for its own seat.
+    if (fromSeat != kFromCaller && (fromSeat != seat || !IsPerson(fromSeat))) {
         return false;
     }
     for (int i = 0; i < count; ++i) {
@@ -142,7 +195,7 @@ bool CKavrelLogic::TakePlay(qnp::CPaiOutPai& play, bool fromAI) {
         FillCards(m_CurPlays[seat], kHandSlots, kNoCard);
         CopyCards(m_CurPlays[seat], cards, count);
         if (CountCards(m_Hands[seat], kHandSlots) == 0) {
-            showPartner = seat == 0 && CountCards(m_Hands[2], kHandSlots) > 0;
+            showPartner = IsPerson(seat) && CountCards(m_Hands[Partner(seat)], kHandSlots) > 0;
             if (m_AllOut.empty()) {
                 m_FirstSeat = seat;  // the first seat out leads the next deal
             }
@@ -163,7 +216,7 @@ bool CKavrelLogic::TakePlay(qnp::CPaiOutPai& play, bool fromAI) {
     play.nextSeat = static_cast<int16_t>(m_Turn);
     SendToWindow(play);
     if (showPartner) {
-        ShowHand(2);
+        ShowHand(Partner(seat), seat);
     }
     if (count > 0) {
         for (CCardAI& ai : m_AI) {
@@ -195,10 +248,10 @@ qnp::CPaiOutPai CKavrelLogic::FallbackPlay(int seat, bool leading) const {
 }
 
 void CKavrelLogic::OnTimer() {
-    if (!m_Playing || m_Sending || (m_Turn == 0 && !m_AutoPlaySeat0)) {
+    if (!m_Playing || m_Sending || (IsPerson(m_Turn) && !(m_Turn == 0 && m_AutoPlaySeat0))) {
         return;
     }
-    if (GetIdleTenths() < kComputerDelayTenths) {
+    if (GetIdleTenths() < m_MoveDelayTenths) {
         return;
     }
     const int seat = m_Turn;
@@ -215,14 +268,14 @@ void CKavrelLogic::OnTimer() {
         play.count = static_cast<uint8_t>(count);
         CopyCards(play.cards.data(), chosen, count);
     }
-    if (!OnOutPai(play, true)) {
+    if (!OnComputerPlay(play)) {
         // A refused choice would be asked for again on every tick for ever.
         qnp::CPaiOutPai fallback = FallbackPlay(seat, leading);
-        OnOutPai(fallback, true);
+        OnComputerPlay(fallback);
     }
 }
 
-void CKavrelLogic::ShowHand(int seat) {
+void CKavrelLogic::ShowHand(int seat, int recipient) {
     qnp::CPaiSendPai show;
     show.option = 0;
     show.kind = 0;
@@ -232,5 +285,5 @@ void CKavrelLogic::ShowHand(int seat) {
     show.count = static_cast<uint8_t>(count);
     show.hasCards = 1;
     CopyCards(show.cards.data(), m_Hands[seat], count);
-    SendToWindow(show);
+    SendToSeat(recipient, show);
 }

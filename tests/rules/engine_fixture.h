@@ -11,6 +11,7 @@
 #include "qnp/streams.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -134,4 +135,65 @@ struct EngineUnderTest {
     CKavrelLogicTestPeer peer;
     std::vector<SentPacket> sent;
     std::vector<std::string> errors;
+};
+
+// One message with the recipient the engine gave it.
+struct SeatPacket {
+    int recipient = kAllSeats;
+    SentPacket packet;
+};
+
+// A table engine with the given people (the other seats computer seats at
+// level 3) on a driven clock, every message kept with its recipient.
+struct TableEngineUnderTest {
+    explicit TableEngineUnderTest(std::array<bool, 4> people, uint32_t seed = 1)
+        : logic(std::make_unique<CManualClock>(&now), std::make_unique<CRuntimeRandom>(seed)), peer(logic) {
+        std::array<SeatRole, 4> roles;
+        for (size_t seat = 0; seat < 4; ++seat) {
+            roles[seat] = SeatRole{people[seat], 3};
+        }
+        logic.SetSeatRoles(roles);
+        logic.SetSeatPacketSink([this](int recipient, const uint8_t* data, size_t length) {
+            SeatPacket sent_;
+            sent_.recipient = recipient;
+            std::memcpy(&sent_.packet.id, data, 2);
+            sent_.packet.bytes.assign(data, data + length);
+            sent.push_back(std::move(sent_));
+        });
+        logic.SetHandEndSink([this](const HandEndReport& report) { reports.push_back(report); });
+    }
+
+    void Start(uint8_t option = 0) {
+        qnp::CGameClientStart start;
+        start.uid = 0;
+        start.option = option;
+        logic.OnClientStart(start);
+    }
+
+    bool SeatPlay(int fromSeat, int seat, const std::vector<CardCode>& cards) {
+        qnp::CPaiOutPai play = PlayOf(seat, cards);
+        return logic.OnSeatPlay(fromSeat, play);
+    }
+
+    bool ComputerPlay(int seat, const std::vector<CardCode>& cards) {
+        qnp::CPaiOutPai play = PlayOf(seat, cards);
+        return logic.OnComputerPlay(play);
+    }
+
+    // The messages the seat receives: its own and those for all.
+    std::vector<SentPacket> SeenBy(int seat) const {
+        std::vector<SentPacket> seen;
+        for (const SeatPacket& sent_ : sent) {
+            if (sent_.recipient == seat || sent_.recipient == kAllSeats) {
+                seen.push_back(sent_.packet);
+            }
+        }
+        return seen;
+    }
+
+    uint64_t now = 1000;  // declared before logic: the clock reads it
+    CKavrelLogic logic;
+    CKavrelLogicTestPeer peer;
+    std::vector<SeatPacket> sent;
+    std::vector<HandEndReport> reports;
 };
