@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "qnp/log.h"
+#include "server/sqlite_statement.h"
 
 namespace {
 
@@ -63,54 +64,6 @@ CREATE TABLE IF NOT EXISTS banned(
   value TEXT NOT NULL,
   PRIMARY KEY(kind, value));
 )sql";
-
-// A prepared statement, finalised on scope exit.
-class CStatement {
-public:
-    CStatement(sqlite3* db, const char* sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_Statement, nullptr) != SQLITE_OK)
-            Log(3, "SQL prepare failed: %s", sqlite3_errmsg(db));
-    }
-    ~CStatement() { sqlite3_finalize(m_Statement); }
-    CStatement(const CStatement&) = delete;
-    CStatement& operator=(const CStatement&) = delete;
-
-    bool Ok() const { return m_Statement != nullptr; }
-    CStatement& Bind(int index, const std::string& text)
-    {
-        sqlite3_bind_text(m_Statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    CStatement& Bind(int index, const std::vector<uint8_t>& bytes)
-    {
-        sqlite3_bind_blob(m_Statement, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    CStatement& Bind(int index, int64_t value)
-    {
-        sqlite3_bind_int64(m_Statement, index, value);
-        return *this;
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error.
-    int Step() { return m_Statement ? sqlite3_step(m_Statement) : SQLITE_ERROR; }
-    int64_t Int(int column) const { return sqlite3_column_int64(m_Statement, column); }
-    std::string Text(int column) const
-    {
-        const unsigned char* text = sqlite3_column_text(m_Statement, column);
-        return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(m_Statement, column))
-                    : std::string();
-    }
-    std::vector<uint8_t> Blob(int column) const
-    {
-        const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(m_Statement, column));
-        return bytes ? std::vector<uint8_t>(bytes, bytes + sqlite3_column_bytes(m_Statement, column))
-                     : std::vector<uint8_t>();
-    }
-
-private:
-    sqlite3_stmt* m_Statement = nullptr;
-};
 
 const char* BanKindName(BanKind kind)
 {
@@ -386,4 +339,51 @@ WHERE uid = ?)sql");
     if (select.Bind(1, int64_t{uid}).Step() != SQLITE_ROW)
         return 0;
     return static_cast<uint32_t>(select.Int(0));
+}
+
+std::vector<RankingRow> CAccountStore::RankingRows(size_t limit)
+{
+    CStatement select(m_Db, R"sql(
+SELECT a.uid, a.name, r.dw, r.jf, r.wi, r.lo, r.dr FROM (
+  SELECT uid,
+         SUM(CASE WHEN code = 'dw' THEN value ELSE 0 END) AS dw,
+         SUM(CASE WHEN code = 'jf' THEN value ELSE 0 END) AS jf,
+         SUM(CASE WHEN code = 'wi' THEN value ELSE 0 END) AS wi,
+         SUM(CASE WHEN code = 'lo' THEN value ELSE 0 END) AS lo,
+         SUM(CASE WHEN code = 'dr' THEN value ELSE 0 END) AS dr
+  FROM game_data GROUP BY uid) r
+JOIN accounts a ON a.uid = r.uid
+WHERE r.wi + r.lo + r.dr > 0
+ORDER BY r.jf DESC, r.dw DESC, a.uid LIMIT ?)sql");
+    select.Bind(1, static_cast<int64_t>(limit));
+    std::vector<RankingRow> rows;
+    while (select.Step() == SQLITE_ROW) {
+        RankingRow row;
+        row.uid = static_cast<uint32_t>(select.Int(0));
+        row.name = select.Text(1);
+        row.level = select.Int(2);
+        row.points = select.Int(3);
+        row.wins = select.Int(4);
+        row.losses = select.Int(5);
+        row.draws = select.Int(6);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool CAccountStore::SetGameDataItems(const std::vector<GameDataWrite>& writes)
+{
+    if (!Execute("BEGIN IMMEDIATE"))
+        return false;
+    for (const GameDataWrite& write : writes) {
+        if (!SetGameData(write.uid, write.code, write.value)) {
+            Execute("ROLLBACK");
+            return false;
+        }
+    }
+    if (!Execute("COMMIT")) {
+        Execute("ROLLBACK");
+        return false;
+    }
+    return true;
 }

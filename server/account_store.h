@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qnp/records.h"
 #include "server/password_hash.h"
@@ -29,6 +30,17 @@ struct AccountRecord {
     bool disabled = false;
     bool locked = false;
     std::string machine;
+};
+
+// One player's line of the ranking lists.
+struct RankingRow {
+    uint32_t uid = 0;
+    std::string name;
+    int64_t level = 0;
+    int64_t points = 0;
+    int64_t wins = 0;
+    int64_t losses = 0;
+    int64_t draws = 0;
 };
 
 enum class AccountChange { Done, NoSuchAccount, Exists, BadName, BadPassword, BadKey, BadValue, Failed };
@@ -91,6 +103,20 @@ public:
     // Place among the players with at least one game, by points, then
     // level, then user id; 0 for a player without games.
     uint32_t Rank(uint32_t uid);
+
+    // The players with at least one game in ranking order (points, then
+    // level, then user id), at most limit of them.
+    std::vector<RankingRow> RankingRows(size_t limit);
+
+    // Game-data items of several players (a hand's end: points, level,
+    // challenge counters, wins, losses, draws) written in one transaction:
+    // all of them or, on any failure, none.
+    struct GameDataWrite {
+        uint32_t uid = 0;
+        std::string code;
+        int64_t value = 0;
+    };
+    bool SetGameDataItems(const std::vector<GameDataWrite>& writes);
 
 private:
     bool Execute(const char* sql);

@@ -6,6 +6,7 @@
 #include "server/account_store.h"
 #include "server/certificate_authority.h"
 #include "server/server_options.h"
+#include "server/update_signing.h"
 #include "util/files.h"
 
 namespace {
@@ -67,6 +68,8 @@ int RunAdminCommand(const CommandLine& line, std::istream& input, std::ostream& 
 {
     if (line.command == "--print-ca" || line.command == "--write-ca")
         return CaCommand(line, output, errors);
+    if (line.command == "--make-update-key" || line.command == "--sign-setup")
+        return RunUpdateKeyCommand(line, output, errors);
 
     CAccountStore store;
     std::string error;

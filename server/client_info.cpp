@@ -26,14 +26,9 @@ void OnClientInfo(CServerSession& session, const Json::Value& command)
         static_cast<long long>(qnp::JsonInt64(command, "BuildNumber")), system);
 }
 
-void OnLoginFlyMessage(CServerSession&, const Json::Value&)
-{
-}
-
 }  // namespace
 
 void RegisterClientInfo(CMessageRouter& router)
 {
     router.OnJson("cltinfo", OnClientInfo, true);
-    router.OnJson("loginflymsg", OnLoginFlyMessage, true);
 }

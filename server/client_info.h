@@ -1,12 +1,12 @@
 #pragma once
-// What a client reports about itself right after its login, both JSON
-// commands of logged-in sessions only:
+// What a client reports about itself right after its login, a JSON command
+// of logged-in sessions only:
 //
 //   "cltinfo"      screen size and system version; logged with the player's
 //                  user id. The machine id it also carries is never logged
 //                  (it identifies the computer).
-//   "loginflymsg"  the client's platform and system ("pc", "windows"):
-//                  accepted; this server has no login fly messages to send.
+//
+// Its other report, "loginflymsg", is answered in fly_message.h.
 //
 // Texts from the client are logged only when short, as logged values.
 

@@ -64,6 +64,13 @@ void Accept(CServerSession& session, SessionPlayer player, ServerServices& servi
     reply->uid = player.uid;
     reply->user = player.record;
     session.Send(*reply);
+    for (const auto& greet : services.afterLogin) {
+        if (session.IsClosed())
+            return;
+        greet(session);
+    }
+    if (session.IsClosed())
+        return;
     services.presence.Join(session);
     Log(6, "%s logged in from %s as %u", player.record.username, session.PeerAddress(), player.uid);
     StartSpeedTest(session, services.options);

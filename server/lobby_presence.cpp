@@ -129,3 +129,8 @@ CServerSession* CLobbyPresence::FindByUid(uint32_t uid) const
             return online;
     return nullptr;
 }
+
+void CLobbyPresence::Tell(const qnp::IProtocol& message)
+{
+    Broadcast(message, std::vector<CServerSession*>(m_Online));
+}

@@ -23,6 +23,9 @@
 #include <vector>
 
 class CServerSession;
+namespace qnp {
+class IProtocol;
+}
 
 class CLobbyPresence {
 public:
@@ -30,7 +33,12 @@ public:
     // Nothing when the session is not here.
     void Leave(CServerSession& session);
     CServerSession* FindByUid(uint32_t uid) const;
+    // Tells every online player message as news (a player's changed game data).
+    void Tell(const qnp::IProtocol& message);
     size_t Count() const { return m_Online.size(); }
+    // The online players in order of arrival, as a copy: a send may make a
+    // failed session leave meanwhile.
+    std::vector<CServerSession*> Online() const { return m_Online; }
 
 private:
     std::vector<CServerSession*> m_Online;

@@ -15,9 +15,16 @@
 #include "qnp/log.h"
 #include "server/certificate_authority.h"
 #include "server/client_info.h"
+#include "server/file_requests.h"
+#include "server/fly_message.h"
+#include "server/lobby_chat.h"
 #include "server/lobby_login.h"
+#include "server/password_change.h"
+#include "server/saved_game_commands.h"
 #include "server/session_commands.h"
+#include "server/single_levels.h"
 #include "server/speed_test.h"
+#include "server/table_commands.h"
 #include "server/update_role.h"
 #include "util/files.h"
 
@@ -89,12 +96,19 @@ bool CServer::Start(std::string& error)
     m_Tls = CreateServerTlsContext(files.certFile, files.keyFile, error);
     if (!m_Tls || !m_Accounts.Open(m_Options.dataFolder + "/accounts.sqlite", error))
         return false;
+    if (!m_SavedGames.Open(m_Options.dataFolder + "/saved_games.sqlite", error))
+        return false;
+    std::shared_ptr<const ServedSetup> setup;
+    if (!m_Options.setupFile.empty() && !(setup = LoadServedSetup(m_Options.setupFile, error)))
+        return false;
 
     m_Hashing = std::make_unique<CHashWorkers>(m_Options.hashThreads, m_Options.maxHashJobs,
                                                m_Options.maxHashJobsPerAddress);
     m_Services.reset(new ServerServices{m_Options, m_Loop, m_Accounts, *m_Hashing, m_Presence, m_Gate,
                                         [this](uint64_t id) { return FindSession(id); },
                                         HashPassword("decoy", m_Options.hashIterations)});
+    m_Services->savedGames = &m_SavedGames;
+    m_Services->setup = std::move(setup);
     RegisterLoginHandlers(m_LobbyRouter, *m_Services);
     RegisterKeepAlive(m_LobbyRouter);
     RegisterQuitCommands(m_LobbyRouter);
@@ -104,6 +118,18 @@ bool CServer::Start(std::string& error)
     RegisterRegistrationHandlers(m_LobbyRouter, *m_Services, *m_Registration);
     RegisterKeepAlive(m_UpdateRouter);
     RegisterUpdateHandlers(m_UpdateRouter, *m_Services);
+    RegisterSetupPush(*m_Services);
+    RegisterFileRequestHandlers(m_LobbyRouter, *m_Services);
+    RegisterSavedGameHandlers(m_LobbyRouter, *m_Services);
+    // Lobby life: levels and the login notice go to every newcomer.
+    m_Services->popups = &m_Popups;
+    RegisterSingleLevels(m_LobbyRouter, *m_Services);
+    RegisterChatHandlers(m_LobbyRouter, *m_Services);
+    RegisterPopupHandlers(m_LobbyRouter, *m_Services, m_Popups);
+    RegisterPasswordChange(m_LobbyRouter, *m_Services);
+    RegisterFlyMessage(m_LobbyRouter, *m_Services);
+    m_Services->tables = std::make_unique<CTableHall>(*m_Services);
+    RegisterTableHandlers(m_LobbyRouter, *m_Services);
 
     if (!Listen(ServerRole::Lobby, m_Options.lobbyPort, m_LobbyFd, m_LobbyPort, error) ||
         !Listen(ServerRole::Lobby, m_Options.gamePort, m_GameFd, m_GamePort, error) ||
@@ -269,6 +295,8 @@ void CServer::OnSessionDeferredOutput(CServerSession& session)
 
 void CServer::OnSessionClosed(CServerSession& session)
 {
+    if (m_Services && m_Services->tables)
+        m_Services->tables->OnSessionClosed(session);
     if (session.IsLoggedIn())
         m_Presence.Leave(session);
     else
@@ -313,6 +341,14 @@ void CServer::Sweep()
     for (CServerSession* session : late)
         session->CloseForError("not logged in in time");
     m_Loop.AddTimer(SWEEP_INTERVAL_MS, [this] { Sweep(); });
+}
+
+void CServer::SendPopup(uint32_t uid, const qnp::CPopupMsgBox& box)
+{
+    m_Loop.Post([this, uid, box] {
+        if (CServerSession* session = m_Presence.FindByUid(uid))
+            m_Popups.Ask(*session, box);
+    });
 }
 
 CServerSession* CServer::FindSession(uint64_t id)

@@ -35,7 +35,9 @@
 #include "server/lobby_presence.h"
 #include "server/login_gate.h"
 #include "server/message_router.h"
+#include "server/popup_desk.h"
 #include "server/registration.h"
+#include "server/saved_game_store.h"
 #include "server/server_options.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
@@ -61,6 +63,11 @@ public:
     // The registration handlers' state; valid after Start. Its captcha
     // store may be read from any thread (the tests read answers there).
     CRegistrationDesk& Registration() { return *m_Registration; }
+    // Any thread: sends box to the online player uid (nothing when offline),
+    // on the loop's thread at its next round.
+    void SendPopup(uint32_t uid, const qnp::CPopupMsgBox& box);
+    // The pop-ups' answers; RecentAnswers may be read from any thread.
+    const CPopupDesk& Popups() const { return m_Popups; }
 
     // ISessionHost
     void OnSessionReady(CServerSession& session) override;
@@ -83,8 +90,10 @@ private:
     CServerOptions m_Options;
     CEventLoop m_Loop;
     CAccountStore m_Accounts;
+    CSavedGameStore m_SavedGames;
     CLobbyPresence m_Presence;
     CLoginGate m_Gate;
+    CPopupDesk m_Popups;
     TlsContextPtr m_Tls;
     std::string m_CaFile;
     int m_LobbyFd = -1;

@@ -9,14 +9,19 @@
 const char* const USAGE_TEXT =
     "usage: tessoran-server [settings] [command]\n"
     "settings: --address ADDR --port N --game-port N --update-port N --data DIR --update-folder DIR\n"
+    "          --pages-folder DIR --setup FILE --push-setup --save-replies json|binary\n"
     "          --min-version A.B.C.D --crypt-change on|off --crypt-exchange V\n"
     "          --hash-iterations N --hash-threads N --max-hash-jobs N --max-hash-jobs-per-address N\n"
     "          --max-sessions N --max-login-failures N --maintenance --speed-test N\n"
     "          --idle-timeout S --login-timeout S --max-unlogged-sessions N --max-unlogged-per-address N\n"
-    "          --ports-file FILE\n"
+    "          --ports-file FILE --rooms N --tables N --turn-time-first S --turn-time S\n"
+    "          --turn-timeouts N --turn-time-short S --energy-max-level N --computer-delay T\n"
+    "          --computer-deal-delay T --table-tick MS --deal-seed N\n"
+    "          --login-notice TEXT --fly-message TEXT\n"
     "commands: --add-account NAME [PASSWORD] | --set-password NAME [PASSWORD]\n"
     "          --set-account NAME KEY VALUE | --ban KIND VALUE | --unban KIND VALUE\n"
     "          --write-ca FILE | --print-ca\n"
+    "          --make-update-key | --sign-setup IN OUT A.B.C.D\n"
     "          (without PASSWORD the password is read from the first line of standard input)\n";
 
 namespace {
@@ -39,7 +44,7 @@ const std::map<std::string, std::pair<size_t, size_t>>& Commands()
     static const std::map<std::string, std::pair<size_t, size_t>> commands = {
         {"--add-account", {1, 2}}, {"--set-password", {1, 2}}, {"--set-account", {3, 3}},
         {"--ban", {2, 2}},         {"--unban", {2, 2}},        {"--write-ca", {1, 1}},
-        {"--print-ca", {0, 0}},
+        {"--print-ca", {0, 0}},    {"--make-update-key", {0, 0}}, {"--sign-setup", {3, 3}},
     };
     return commands;
 }
@@ -103,6 +108,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             options.maintenance = true;
             continue;
         }
+        if (name == "--push-setup") {
+            options.pushSetup = true;
+            continue;
+        }
         if (!value(text))
             return fail(name + ": a value is missing");
         bool ok = true;
@@ -118,6 +127,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             options.dataFolder = text;
         else if (name == "--update-folder")
             options.updateFolder = text;
+        else if (name == "--pages-folder")
+            options.pagesFolder = text;
+        else if (name == "--setup")
+            options.setupFile = text;
+        else if (name == "--save-replies") {
+            ok = text == "json" || text == "binary";
+            options.binarySaveReplies = text == "binary";
+        }
         else if (name == "--min-version")
             ok = ParseVersionText(text, options.minVersion);
         else if (name == "--crypt-change") {
@@ -148,8 +165,37 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             int64_t seconds = 0;
             ok = ParseNumber<int64_t>(text, seconds, 1, 86400);
             (name == "--idle-timeout" ? options.idleTimeoutMs : options.loginTimeoutMs) = seconds * 1000;
-        } else if (name == "--ports-file")
+        } else if (name == "--turn-time-first" || name == "--turn-time" || name == "--turn-time-short") {
+            int64_t seconds = 0;
+            ok = ParseNumber<int64_t>(text, seconds, 1, 3600);
+            (name == "--turn-time-first" ? options.turnTimeFirstMs
+             : name == "--turn-time"     ? options.turnTimeMs
+                                         : options.turnTimeShortMs) = seconds * 1000;
+        } else if (name == "--rooms")
+            ok = ParseNumber<int>(text, options.rooms, 1, 100);
+        else if (name == "--tables")
+            ok = ParseNumber<int>(text, options.tablesPerRoom, 1, 1000);
+        else if (name == "--turn-timeouts")
+            ok = ParseNumber<int>(text, options.turnTimeoutsBeforeShort, 1, 100);
+        else if (name == "--energy-max-level")
+            ok = ParseNumber<int>(text, options.energyMaxLevel, 0, 255);
+        else if (name == "--computer-delay")
+            ok = ParseNumber<int>(text, options.computerMoveDelayTenths, 0, 600);
+        else if (name == "--computer-deal-delay")
+            ok = ParseNumber<int>(text, options.computerDealDelayTenths, 0, 600);
+        else if (name == "--table-tick")
+            ok = ParseNumber<int64_t>(text, options.tableTickMs, 1, 1000);
+        else if (name == "--deal-seed")
+            ok = ParseNumber<uint64_t>(text, options.dealSeed, 1, 0x7FFFFFFFFFFFFFFFull);
+        else if (name == "--ports-file")
             options.portsFile = text;
+        else if (name == "--login-notice") {
+            ok = !text.empty() && text.size() <= MAX_LOGIN_NOTICE_BYTES;
+            options.loginNotice = text;
+        } else if (name == "--fly-message") {
+            ok = !text.empty() && text.size() <= MAX_FLY_MESSAGE_BYTES;
+            options.flyMessage = text;
+        }
         else
             return fail("unknown setting " + name);
         if (!ok)
@@ -159,5 +205,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         options.dataFolder = DefaultDataFolder();
     if (options.updateFolder.empty())
         options.updateFolder = NativePath(GetModuleFolder());
+    if (options.pagesFolder.empty())
+        options.pagesFolder = NativePath(GetModuleFolder()) + "server-pages";
     return line;
 }

@@ -17,6 +17,16 @@
 //   --update-folder DIR     where the login page (loginstart.html) and the
 //                           game-area list (gameareas.json) are served from
 //                           (default the program folder)
+//   --pages-folder DIR      pages the game connection asks for as "html/<name>"
+//                           (default server-pages beside the program)
+//   --setup FILE            the signed client setup served as
+//                           "_SETUP_SINGLE_KAVREL"; its signed version is the
+//                           version word of the file information (default: none)
+//   --push-setup            push the setup (108/109) after a login to a client
+//                           whose version is below the setup's, instead of
+//                           announcing it on the update connection
+//   --save-replies json|binary      answer the saved-game requests with
+//                           "savelist"/"saverecord" or with 14021/14022 (default json)
 //   --min-version A.B.C.D   lowest client version accepted (default 0.0.0.0)
 //   --crypt-change on|off   answer the version request with the crypt change,
 //                           which switches the CRC on (default on)
@@ -41,6 +51,22 @@
 //                           connections are closed at once (default 256)
 //   --max-unlogged-per-address N    the same for one address (default 32)
 //   --ports-file FILE       write "lobby-port update-port game-port" to FILE once listening
+//   --login-notice TEXT     show every player TEXT (UTF-8, at most 750 bytes) in a
+//                           box after the login (default: none)
+//   --fly-message TEXT      answer the client's "loginflymsg" with TEXT (UTF-8, at
+//                           most 45000 bytes) as a scrolling system message (default: none)
+//   --rooms N               rooms of tables (default 1)
+//   --tables N              tables per room (default 20)
+//   --turn-time-first S     turn limit of a hand's first play (default 60)
+//   --turn-time S           turn limit of every other play (default 30)
+//   --turn-timeouts N       time-outs in a row after which the short limit applies (default 3)
+//   --turn-time-short S     that short limit (default 6)
+//   --energy-max-level N    "energy2jf_max_dw" told to the clients (default 10)
+//   --computer-delay T      tenths of a second between a computer seat's moves (default 10)
+//   --computer-deal-delay T tenths of a second more before its first move of a hand (default 30)
+//   --table-tick MS         how often the tables' engines are driven (default 100)
+//   --deal-seed N           seed of every table's deals (default: drawn at start,
+//                           logged per hand)
 //
 // Commands:
 //   --add-account NAME [PASSWORD]   (without PASSWORD: the first line of standard input)
@@ -49,6 +75,10 @@
 //                                   right, adminright, viplevel, orgid, bhid, sex, clothid, isp
 //   --ban address|machine VALUE, --unban address|machine VALUE
 //   --write-ca FILE                 write the CA certificate clients trust
+//   --make-update-key               make the update signing key (update-key.pem,
+//                                   mode 0600, in the data folder) unless it
+//                                   exists; print the public key in base64
+//   --sign-setup IN OUT A.B.C.D     sign the program IN as version A.B.C.D into OUT
 //   --print-ca                      print it
 
 #include <cstdint>
@@ -64,6 +94,10 @@ struct CServerOptions {
     uint16_t gamePort = 6310;
     std::string dataFolder;
     std::string updateFolder;
+    std::string pagesFolder;
+    std::string setupFile;  // empty: no setup is served
+    bool pushSetup = false;
+    bool binarySaveReplies = false;
     uint32_t minVersion = 0;
     bool cryptChange = true;
     int cryptExchange = -1;  // -1: not run
@@ -86,7 +120,29 @@ struct CServerOptions {
     // the server closes it (the client normally closes it first).
     int64_t updateLingerMs = 3000;
     std::string portsFile;
+    // Lobby life (popup_desk.h, fly_message.h): empty for none.
+    std::string loginNotice;
+    std::string flyMessage;
+    // Tables (table_hall.h). The turn limits are told to the clients in
+    // whole seconds; the server times them in milliseconds, so tests may
+    // shorten them below a second.
+    int rooms = 1;
+    int tablesPerRoom = 20;
+    int64_t turnTimeFirstMs = 60 * 1000;
+    int64_t turnTimeMs = 30 * 1000;
+    int turnTimeoutsBeforeShort = 3;
+    int64_t turnTimeShortMs = 6 * 1000;
+    int energyMaxLevel = 10;
+    int computerMoveDelayTenths = 10;
+    int computerDealDelayTenths = 30;
+    int64_t tableTickMs = 100;
+    uint64_t dealSeed = 0;  // 0: drawn at start
 };
+
+// The longest texts the login notice and the fly message may have (their
+// fields' limits on the wire).
+constexpr size_t MAX_LOGIN_NOTICE_BYTES = 750;
+constexpr size_t MAX_FLY_MESSAGE_BYTES = 45000;
 
 struct CommandLine {
     CServerOptions options;

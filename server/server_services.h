@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "server/password_hash.h"
 
@@ -15,8 +17,12 @@ class CEventLoop;
 class CHashWorkers;
 class CLobbyPresence;
 class CLoginGate;
+class CPopupDesk;
+class CSavedGameStore;
+class CTableHall;
 class CServerSession;
 struct CServerOptions;
+struct ServedSetup;
 
 struct ServerServices {
     const CServerOptions& options;
@@ -32,4 +38,16 @@ struct ServerServices {
     PasswordHash decoyHash;
     // Guests are numbered from 1 on; the number is in their name and user id.
     uint32_t lastGuestNumber = 0;
+    // Files from the servers (saved_game_store.h, update_role.h): the saved
+    // games, never null once the server has started; the signed setup of
+    // --setup, null when none is served.
+    CSavedGameStore* savedGames = nullptr;
+    std::shared_ptr<const ServedSetup> setup = nullptr;
+    // Lobby life (chat, pop-ups, levels): run in order for each player right
+    // after its login reply, before the lobby presence.
+    std::vector<std::function<void(CServerSession& session)>> afterLogin;
+    // Pop-up boxes to a session (popup_desk.h); never null once started.
+    CPopupDesk* popups = nullptr;
+    // The rooms and tables (table_hall.h); set by CServer::Start.
+    std::unique_ptr<CTableHall> tables;
 };

@@ -135,6 +135,10 @@ public:
     bool m_LoginStarted = false;    // the session's one login attempt has begun
     int m_SpeedBurstsLeft = 0;
     int64_t m_SpeedBurstStartMs = 0;
+    // Lobby life: the ids of pop-ups sent with the answer flag and not yet
+    // answered (popup_desk.h); a password change on the password workers.
+    std::vector<uint32_t> m_PopupsAwaitingAnswer;
+    bool m_PasswordChanging = false;
     // Update role: the setup answer is out, the session closes soon.
     bool m_UpdateAnswered = false;
     // Update role: the served files' request names (each is served once).

@@ -3,24 +3,54 @@
 // the data of "_HTML_LOGIN" and "_JSON_GAME_AREA" and for the information of
 // "_SETUP_SINGLE_KAVREL".
 //
-// - A data request is answered with a header (94) and chunks (95) of at most
-//   3072 bytes, the last with the flag 0. The header names the file with the
-//   request's name, carries result 0, mode 0 (plain) and the numbers
-//   {0, stored size, full size}, both sizes the file's size; it asks for no
-//   report. A file that is not served, or asked for again in the same
-//   session, gets a header with result 1 and one chunk with the flag 4
-//   (transfer aborted), so the client drops it. Files above 4 MiB are not
-//   served.
-// - The information request of the setup is answered "not newer": result 0,
-//   the setup's name as name and kind tag, and the version word 0, which no
-//   client version is below. Any other name gets result 1. The client
-//   then closes its update connection; the server closes it after a short
-//   linger if the client does not.
+// - A data request is answered with a header (94) and chunks (95) as
+//   file_transfer.h describes: result 0 (no report asked), the login page
+//   and the area list plain, the setup as one LZ4 block. A file that is not
+//   served, or asked for again in the same session, is refused (a header
+//   with result 1 and one chunk with the flag 4), so the client drops it.
+//   The login page and the area list are served up to 4 MiB.
+// - The information request of the setup is answered with result 0, the
+//   setup's name as name and kind tag, and as the first number the signed
+//   version of the setup given with --setup; without one, or when the setup
+//   is pushed instead (--push-setup), 0, which no client version is below. Any other name gets result 1. The client
+//   then closes its update connection, or asks for the setup's data when
+//   it is newer; the server closes the connection after a linger if the
+//   client does not.
+// - The setup is served whole: its payload with the signature trailer
+//   (qnp/setup_signature.h), which the client checks before it runs it.
 //
-// The names map to fixed files of the update folder (loginstart.html and
-// gameareas.json); no name from the client becomes a path.
+// With --push-setup, a client whose version (11001) is below the setup's is
+// sent the setup after its login on its lobby or game connection: 108 names
+// it "setupkavrelL.exe" with its size, then 109 chunks of at most 2048 bytes.
+// The update connection then does not announce it (see above) but still
+// serves its data when asked.
+//
+// The names map to fixed files (loginstart.html and gameareas.json of the
+// update folder, the setup file given); no name from the client becomes a path.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
 
 class CMessageRouter;
+class CServerSession;
 struct ServerServices;
 
+// The setup must fit what a session may hold unsent.
+constexpr size_t MAX_SETUP_FILE = 6 * 1024 * 1024;
+
+struct ServedSetup {
+    std::string file;      // payload and signature trailer, as served
+    uint32_t version = 0;  // the signed version word
+};
+
+// The setup file at path; null with error when it cannot be read, is larger
+// than MAX_SETUP_FILE or has no signature trailer. The signature itself is
+// the client's to check (a server may well serve a file it cannot verify).
+std::shared_ptr<const ServedSetup> LoadServedSetup(const std::string& path, std::string& error);
+
 void RegisterUpdateHandlers(CMessageRouter& router, ServerServices& services);
+// With --push-setup and a setup, pushes it right after the login reply to
+// each session whose client is older than the setup.
+void RegisterSetupPush(ServerServices& services);

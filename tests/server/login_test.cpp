@@ -258,9 +258,8 @@ TEST(ServerLogin, QuitIsConfirmedAndTheSentUidIsIgnored)
     CLobbyTestClient client;
     LogInGuest(client, server);
     ASSERT_TRUE(client.m_Socket.SendJSON(0, "{\"proto\":\"req_quit\",\"uid\":12345}\n"));
-    ASSERT_TRUE(client.WaitForPackage(qnp::PID_PROTOCOL_JSON));
     std::string text;
-    ASSERT_TRUE(client.ReadJson("resp_quit", text));
+    ASSERT_TRUE(PumpUntil([&] { return client.ReadJson("resp_quit", text); }));
     EXPECT_NE(text.find("\"flag\":1"), std::string::npos);
 }
 
@@ -290,7 +289,7 @@ TEST(ServerLogin, MalformedAndMisplacedPackagesAreDroppedAndTheSessionGoesOn)
 
     std::string text;
     ASSERT_TRUE(PumpUntil([&] { return client.ReadJson("resp_quit", text); }));
-    EXPECT_EQ(client.CountPackages(qnp::PID_PROTOCOL_JSON), 1);
+    EXPECT_FALSE(client.ReadJson("resp_quit", text, 1));
     EXPECT_EQ(client.CountPackages(qnp::PID_RESPLOBBYLOGIN), 1);
     EXPECT_EQ(client.CountPackages(qnp::PID_CRYPT_CHANGE), 1);
     EXPECT_EQ(client.CountPackages(qnp::PID_RESPLOBBYVERSION), 0);

@@ -79,3 +79,29 @@ TEST(ServerOptions, VersionTexts)
     EXPECT_FALSE(ParseVersionText("1..2", version));
     EXPECT_FALSE(ParseVersionText("", version));
 }
+
+TEST(ServerOptions, LoginNoticeAndFlyMessageMustFitTheirMessagesFields)
+{
+    struct Case {
+        const char* name;
+        size_t length;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"--login-notice", MAX_LOGIN_NOTICE_BYTES, true},
+        {"--login-notice", MAX_LOGIN_NOTICE_BYTES + 1, false},
+        {"--login-notice", 0, false},
+        {"--fly-message", MAX_FLY_MESSAGE_BYTES, true},
+        {"--fly-message", MAX_FLY_MESSAGE_BYTES + 1, false},
+        {"--fly-message", 0, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.name) + " of " + std::to_string(test.length) + " bytes");
+        const std::string text(test.length, 'x');
+        CommandLine line = ParseCommandLine({test.name, text});
+        EXPECT_EQ(line.error.empty(), test.accepted) << line.error;
+        if (test.accepted)
+            EXPECT_EQ(std::string(test.name) == "--login-notice" ? line.options.loginNotice : line.options.flyMessage,
+                      text);
+    }
+}

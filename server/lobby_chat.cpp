@@ -1,0 +1,103 @@
+#include "server/lobby_chat.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qnp/messages_lobby.h"
+#include "server/event_loop.h"
+#include "server/lobby_presence.h"
+#include "server/message_router.h"
+#include "server/package_frames.h"
+#include "server/package_io.h"
+#include "server/rate_limit.h"
+#include "server/server_services.h"
+#include "server/server_session.h"
+
+namespace {
+
+// Sends message to each receiver, framed once per frame-settings variant.
+void SendToAll(const qnp::IProtocol& message, const std::vector<CServerSession*>& receivers)
+{
+    CPackageFrames frames;
+    auto frame = [&](const FrameSettings& settings, std::vector<uint8_t>& out) {
+        return AppendPackage(out, message, settings);
+    };
+    for (CServerSession* receiver : receivers)
+        receiver->SendPackage(frames.For(receiver->Settings(), frame));
+}
+
+// The addressee and the sender, once when they are the same player.
+std::vector<CServerSession*> PairOf(CServerSession& sender, CServerSession& addressee)
+{
+    if (&sender == &addressee)
+        return {&sender};
+    return {&addressee, &sender};
+}
+
+class CLobbyChat {
+public:
+    explicit CLobbyChat(ServerServices& services) : m_Services(services) {}
+
+    void OnChat(CServerSession& session, qnp::bistream& body)
+    {
+        auto line = std::make_unique<qnp::CChatMsg>();
+        line->read(body);
+        if (!session.IsLoggedIn() || line->channel != 0 || line->text.empty())
+            return;
+        const bool isPrivate = line->toUid != 0;
+        if (!isPrivate && line->scope != CHAT_SCOPE_LOBBY)
+            return;
+        CServerSession* addressee = nullptr;
+        if (isPrivate && !(addressee = m_Services.presence.FindByUid(line->toUid)))
+            return;
+        if (!Allow(session))
+            return;
+        const SessionPlayer& sender = session.Player();
+        line->flagB = 0;
+        line->flagC = 0;
+        line->stamp = 0;
+        line->value = 0;
+        line->fromUid = sender.uid;
+        line->fromName = sender.record.username;
+        if (isPrivate) {
+            line->scope = 0;
+            line->toName = addressee->Player().record.username;
+            SendToAll(*line, PairOf(session, *addressee));
+            return;
+        }
+        line->toName.clear();
+        SendToAll(*line, m_Services.presence.Online());
+    }
+
+    void OnBeep(CServerSession& session, qnp::bistream& body)
+    {
+        qnp::CBeepMsg beep;
+        beep.read(body);
+        if (!session.IsLoggedIn())
+            return;
+        CServerSession* called = m_Services.presence.FindByUid(beep.uid);
+        if (!called || !Allow(session))
+            return;
+        beep.scope = session.Player().uid;
+        SendToAll(beep, PairOf(session, *called));
+    }
+
+private:
+    bool Allow(CServerSession& session)
+    {
+        return m_Rate.Allow(std::to_string(session.Id()), CEventLoop::NowMs());
+    }
+
+    ServerServices& m_Services;
+    CRateLimit m_Rate{CHAT_RATE_COUNT, CHAT_RATE_WINDOW_MS};
+};
+
+}  // namespace
+
+void RegisterChatHandlers(CMessageRouter& router, ServerServices& services)
+{
+    auto chat = std::make_shared<CLobbyChat>(services);
+    router.On(qnp::PID_CHATMSG, [chat](CServerSession& session, qnp::bistream& body) { chat->OnChat(session, body); });
+    router.On(qnp::PID_BEEPMSG, [chat](CServerSession& session, qnp::bistream& body) { chat->OnBeep(session, body); });
+}

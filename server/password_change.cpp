@@ -1,0 +1,105 @@
+#include "server/password_change.h"
+
+#include <openssl/crypto.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "qnp/log.h"
+#include "qnp/messages_login.h"
+#include "server/account_rules.h"
+#include "server/account_store.h"
+#include "server/event_loop.h"
+#include "server/hash_workers.h"
+#include "server/login_gate.h"
+#include "server/message_router.h"
+#include "server/server_options.h"
+#include "server/server_services.h"
+#include "server/server_session.h"
+
+namespace {
+
+using SecretText = std::shared_ptr<std::string>;
+
+// A copy of a password that is wiped when its last holder lets go.
+SecretText KeepSecret(std::string& text)
+{
+    SecretText kept(new std::string(text), [](std::string* secret) {
+        OPENSSL_cleanse(secret->data(), secret->size());
+        delete secret;
+    });
+    OPENSSL_cleanse(text.data(), text.size());
+    return kept;
+}
+
+void Answer(CServerSession& session, uint8_t result)
+{
+    qnp::CRespChangePwd reply;
+    reply.uid = session.Player().uid;
+    reply.result = result;
+    session.Send(reply);
+}
+
+// Back on the loop after the worker: fresh is the new password's hash, or
+// nothing when the old password did not match.
+void Finish(uint64_t sessionId, const std::string& account, const PasswordHash& old,
+            const std::optional<PasswordHash>& fresh, ServerServices& services)
+{
+    CServerSession* session = services.findSession(sessionId);
+    if (session)
+        session->m_PasswordChanging = false;
+    uint8_t result = CHANGE_PASSWORD_OK;
+    if (!fresh) {
+        services.gate.RecordFailure(account, CEventLoop::NowMs());
+        result = CHANGE_PASSWORD_WRONG_OLD;
+    } else if (!services.accounts.ReplacePasswordHash(account, old, *fresh)) {
+        // A failed write, or another change of the password since the check.
+        result = CHANGE_PASSWORD_DATABASE_ERROR;
+    } else {
+        services.gate.ClearFailures(account);
+    }
+    Log(6, "password change of %s: %d", account, static_cast<int>(result));
+    if (session)
+        Answer(*session, result);
+}
+
+void OnChangePassword(CServerSession& session, qnp::bistream& body, ServerServices& services)
+{
+    qnp::CReqChangePwd request;
+    request.read(body);
+    SecretText oldPassword = KeepSecret(request.oldPassword);
+    SecretText newPassword = KeepSecret(request.newPassword);
+    if (session.m_PasswordChanging)
+        return;
+    if (!session.IsLoggedIn() || session.Player().guest)
+        return Answer(session, CHANGE_PASSWORD_NOT_ALLOWED);
+    const std::string account = session.Player().record.username;
+    std::optional<AccountRecord> record = services.accounts.FindAccount(account);
+    if (!record || record->uid != session.Player().uid)
+        return Answer(session, CHANGE_PASSWORD_NO_ACCOUNT);
+    if (!IsValidRegisterPassword(*newPassword))
+        return Answer(session, CHANGE_PASSWORD_BAD_NEW);
+    if (services.gate.TooManyFailures(account, CEventLoop::NowMs()))
+        return Answer(session, CHANGE_PASSWORD_BUSY);
+
+    auto job = [&services, sessionId = session.Id(), account, old = record->password, oldPassword, newPassword,
+                iterations = services.options.hashIterations] {
+        std::optional<PasswordHash> fresh;
+        if (VerifyPassword(*oldPassword, old))
+            fresh = HashPassword(*newPassword, iterations);
+        services.loop.Post(
+            [&services, sessionId, account, old, fresh] { Finish(sessionId, account, old, fresh, services); });
+    };
+    if (!services.hashing.Submit(session.Id(), session.PeerAddress(), std::move(job)))
+        return Answer(session, CHANGE_PASSWORD_BUSY);
+    session.m_PasswordChanging = true;
+}
+
+}  // namespace
+
+void RegisterPasswordChange(CMessageRouter& router, ServerServices& services)
+{
+    router.On(qnp::PID_REQCHANGEPWD,
+              [&services](CServerSession& session, qnp::bistream& body) { OnChangePassword(session, body, services); });
+}

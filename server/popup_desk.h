@@ -1,0 +1,62 @@
+#pragma once
+// Pop-up boxes the server asks a client to show (CPopupMsgBox, 10001) and
+// the client's answers (CReplyMsgBox, 10002).
+//
+// A box asked with the answer flag (CPopupMsgBox::FLAG_ANSWER) is
+// remembered with its session until answered; an answer counts only for
+// such a box of that session, once. Answers to boxes never asked, asked
+// without the flag or already answered are dropped. A session remembers at
+// most MAX_POPUPS_AWAITING_ANSWER boxes; beyond, the oldest is forgotten.
+//
+// Each answer taken is logged ("pop-up <id> of <uid> answered with <button>")
+// and kept among the last RECENT_ANSWER_COUNT answers, which any thread may
+// read.
+//
+// With a login notice set (--login-notice), every player gets it as an
+// information box with an OK button (answer wanted) right after the login.
+//
+// Thread affinity: the event loop's, except RecentAnswers.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qnp/messages_lobby.h"
+
+class CMessageRouter;
+class CServerSession;
+struct ServerServices;
+
+constexpr size_t MAX_POPUPS_AWAITING_ANSWER = 16;
+constexpr size_t RECENT_ANSWER_COUNT = 64;
+// The login notice's box id, caption and style (MB_OK | MB_ICONINFORMATION).
+constexpr uint32_t LOGIN_NOTICE_BOX_ID = 1;
+extern const char* const LOGIN_NOTICE_TITLE;
+constexpr uint32_t LOGIN_NOTICE_STYLE = 0x40;
+
+struct PopupAnswer {
+    uint32_t uid = 0;
+    uint32_t boxId = 0;
+    int32_t button = 0;
+    bool operator==(const PopupAnswer&) const = default;
+};
+
+class CPopupDesk {
+public:
+    // Sends box to session; remembers it when it wants an answer.
+    void Ask(CServerSession& session, const qnp::CPopupMsgBox& box);
+    // Takes reply when it answers a box of session waiting for one.
+    bool TakeReply(CServerSession& session, const qnp::CReplyMsgBox& reply);
+    // Any thread: the last answers taken, oldest first.
+    std::vector<PopupAnswer> RecentAnswers() const;
+
+private:
+    mutable std::mutex m_Mutex;
+    std::deque<PopupAnswer> m_Recent;
+};
+
+// The reply handler, and the login notice when the settings have one.
+void RegisterPopupHandlers(CMessageRouter& router, ServerServices& services, CPopupDesk& desk);

@@ -1,0 +1,71 @@
+#include "server/table_commands.h"
+
+#include "qnp/json_helpers.h"
+#include "qnp/messages_game.h"
+#include "server/message_router.h"
+#include "server/server_options.h"
+#include "server/server_services.h"
+#include "server/server_session.h"
+
+namespace {
+
+int64_t WholeSeconds(int64_t ms)
+{
+    return (ms + 999) / 1000;
+}
+
+int JsonIntOr(const Json::Value& command, const char* key, int fallback)
+{
+    const Json::Value& value = qnp::JsonMember(command, key);
+    if (!qnp::JsonIsInteger(value) || value.asInt64() < INT32_MIN || value.asInt64() > INT32_MAX)
+        return fallback;
+    return static_cast<int>(value.asInt64());
+}
+
+}  // namespace
+
+Json::Value TurnLimitsJson(const CServerOptions& options)
+{
+    Json::Value command(Json::objectValue);
+    command["proto"] = "outpai_time";
+    command["timefirst"] = static_cast<Json::Int64>(WholeSeconds(options.turnTimeFirstMs));
+    command["time"] = static_cast<Json::Int64>(WholeSeconds(options.turnTimeMs));
+    command["max"] = options.turnTimeoutsBeforeShort;
+    command["timemax"] = static_cast<Json::Int64>(WholeSeconds(options.turnTimeShortMs));
+    command["energy2jf_max_dw"] = options.energyMaxLevel;
+    return command;
+}
+
+void SendTurnLimits(CServerSession& session, const CServerOptions& options)
+{
+    session.SendJson(qnp::WriteJson(TurnLimitsJson(options)));
+}
+
+void RegisterTableHandlers(CMessageRouter& router, ServerServices& services)
+{
+    CTableHall& hall = *services.tables;
+    const CServerOptions& options = services.options;
+    services.afterLogin.push_back([&options](CServerSession& session) { SendTurnLimits(session, options); });
+    router.OnJson("roomopt", [&hall](CServerSession& session, const Json::Value& command) {
+        const std::string opt = qnp::JsonString(command, "opt");
+        if (opt == "open")
+            hall.OpenRoom(session);
+        else if (opt == "close")
+            hall.CloseRoom(session);
+    });
+    router.OnJson("sitclk", [&hall](CServerSession& session, const Json::Value& command) {
+        hall.Sit(session, JsonIntOr(command, "id", -1), JsonIntOr(command, "sit", -1));
+    });
+    router.OnJson("leave_table", [&hall](CServerSession& session, const Json::Value&) { hall.Leave(session); });
+    router.On(qnp::PID_GAME_CLIENT_START, [&hall](CServerSession& session, qnp::bistream& body) {
+        qnp::CGameClientStart start;
+        start.read(body);
+        // The sender is the session; the uid it wrote is not read.
+        hall.Ready(session, start.option);
+    });
+    router.On(qnp::PID_PAI_OUTPAI, [&hall](CServerSession& session, qnp::bistream& body) {
+        qnp::CPaiOutPai play;
+        play.read(body);
+        hall.Play(session, play);
+    });
+}

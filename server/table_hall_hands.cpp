@@ -1,0 +1,303 @@
+// CTableHall: readiness, the start of a hand with each person's start
+// option, the plays, and the hand's end scored per person, stored and told.
+#include "server/table_hall.h"
+
+#include <ctime>
+
+#include "qnp/json_helpers.h"
+#include "qnp/log.h"
+#include "qnp/messages_lobby.h"
+#include "server/account_store.h"
+#include "server/event_loop.h"
+#include "server/hand_result.h"
+#include "server/lobby_presence.h"
+#include "server/saved_game_store.h"
+#include "server/server_options.h"
+#include "server/server_services.h"
+#include "server/server_session.h"
+#include "server/table_hand.h"
+
+namespace {
+
+// A message the table engine serialised: its id and body as they are.
+class CEngineMessage : public qnp::IProtocol {
+public:
+    CEngineMessage(const uint8_t* data, size_t length)
+        : m_Id(static_cast<uint16_t>(data[0] | data[1] << 8)), m_Body(data + 2), m_Length(length - 2)
+    {
+    }
+    uint16_t id() const override { return m_Id; }
+    void read(qnp::bistream&) override {}
+    void write(qnp::bostream& out) const override { out.write(m_Body, m_Length); }
+
+private:
+    uint16_t m_Id;
+    const uint8_t* m_Body;
+    size_t m_Length;
+};
+
+std::string RefusalText(StartRefusal refusal)
+{
+    switch (refusal) {
+    case StartRefusal::NotQualified:
+        return "您现在不能挑战：积分不够，或者已经在挑战中，或者已是最高等级。";
+    case StartRefusal::CannotPay:
+        return "您的内力不足，不能用内力挑战。";
+    case StartRefusal::NoChallenge:
+        return "您没有正在进行的挑战，无需认输。";
+    case StartRefusal::None:
+        break;
+    }
+    return {};
+}
+
+// A well-mixed 32-bit seed for hand number `hand` of table `table`.
+uint32_t HandSeed(uint64_t seed, int table, uint32_t hand)
+{
+    uint64_t x = seed ^ (static_cast<uint64_t>(static_cast<uint32_t>(table)) << 32) ^ hand;
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<uint32_t>(x ^ (x >> 31));
+}
+
+TableHandSettings HandSettings(const CServerOptions& options)
+{
+    TableHandSettings settings;
+    settings.firstTurnMs = options.turnTimeFirstMs;
+    settings.turnMs = options.turnTimeMs;
+    settings.timeoutsBeforeShort = options.turnTimeoutsBeforeShort;
+    settings.shortTurnMs = options.turnTimeShortMs;
+    settings.computerMoveDelayTenths = options.computerMoveDelayTenths;
+    settings.computerDealDelayTenths = options.computerDealDelayTenths;
+    settings.tickMs = options.tableTickMs;
+    return settings;
+}
+
+// The option a start is echoed with: the ones the server applies, any
+// other value (a placement status id, which this server does not run) as a
+// plain start.
+uint8_t AppliedOption(uint8_t option)
+{
+    return option == kStartChallengePoints || option == kStartChallengeEnergy || option == kStartResign
+               ? option
+               : kStartOrdinary;
+}
+
+}  // namespace
+
+std::optional<std::string> CTableHall::CheckOption(const Person& person, uint8_t option) const
+{
+    StartDecision decision =
+        ApplyStartOption(m_Levels, StandingFromItems(person.data), option, person.data.Get("en"));
+    if (decision.Accepted())
+        return std::nullopt;
+    return RefusalText(decision.refusal);
+}
+
+void CTableHall::Ready(CServerSession& session, uint8_t option)
+{
+    int seat = -1;
+    Table* table = TableOf(session.Id(), &seat);
+    if (!table)
+        return StartSingleGame(session, option);
+    if (table->hand)
+        return;
+    Person& person = *table->people[static_cast<size_t>(seat)];
+    if (std::optional<std::string> refusal = CheckOption(person, option))
+        return SendPopup(session, *refusal);
+    person.ready = true;
+    person.option = AppliedOption(option);
+    qnp::CGameClientStart sign;
+    sign.uid = person.uid;
+    sign.option = static_cast<uint8_t>(seat);
+    SendToTable(*table, sign);
+    SendToTable(*table, UserTableStatusJson(person.uid, TABLE_STATUS_READY));
+    StartIfAllReady(*table);
+}
+
+void CTableHall::StartIfAllReady(Table& table)
+{
+    if (table.hand)
+        return;
+    bool anyone = false;
+    for (const auto& person : table.people) {
+        if (person && !person->ready)
+            return;
+        anyone = anyone || person.has_value();
+    }
+    if (anyone)
+        StartHand(table);
+}
+
+void CTableHall::StartSingleGame(CServerSession& session, uint8_t option)
+{
+    Person person = PersonOf(session);
+    if (std::optional<std::string> refusal = CheckOption(person, option))
+        return SendPopup(session, *refusal);
+    person.ready = true;
+    person.option = AppliedOption(option);
+    auto table = std::make_unique<Table>();
+    table->id = -1;
+    table->people[0] = person;
+    m_TableOfSession[person.sessionId] = table.get();
+    UpdateComputerLevels(*table);
+    for (int seat = 1; seat < 4; ++seat)
+        SendTo(session.Id(), TableComputerJson(seat, table->computerLevels[static_cast<size_t>(seat)]));
+    Table& started = *table;
+    m_SingleGames.push_back(std::move(table));
+    StartHand(started);
+}
+
+void CTableHall::StartHand(Table& table)
+{
+    // Each person's start option changes its standing now: a challenge is
+    // paid, a resign ends the running one. All of it in one transaction.
+    std::vector<CAccountStore::GameDataWrite> writes;
+    std::array<std::optional<CGameDataItems>, 4> started;
+    for (size_t seat = 0; seat < 4; ++seat) {
+        if (!table.people[seat])
+            continue;
+        Person& person = *table.people[seat];
+        StartDecision decision =
+            ApplyStartOption(m_Levels, StandingFromItems(person.data), person.option, person.data.Get("en"));
+        if (!decision.Accepted()) {
+            person.option = kStartOrdinary;
+            continue;
+        }
+        if (decision.standing == StandingFromItems(person.data) && decision.energyCost == 0)
+            continue;
+        CGameDataItems data = person.data;
+        PutStanding(data, decision.standing);
+        data.Set("en", data.Get("en") - decision.energyCost);
+        started[seat] = data;
+        if (!person.guest)
+            for (const char* code : {"dw", "jf", "cs", "ca", "en"})
+                writes.push_back({person.uid, code, data.Get(code)});
+    }
+    if (!writes.empty() && !m_Services.accounts.SetGameDataItems(writes)) {
+        Log(3, "table %d: the start could not be stored; the hand starts plainly", table.id);
+        for (auto& person : table.people)
+            if (person)
+                person->option = kStartOrdinary;
+    } else {
+        for (size_t seat = 0; seat < 4; ++seat)
+            if (table.people[seat] && started[seat])
+                table.people[seat]->data = *started[seat];
+    }
+
+    const std::vector<int> changed = UpdateComputerLevels(table);
+    for (int seat : changed)
+        SendToTable(table, TableComputerJson(seat, table.computerLevels[static_cast<size_t>(seat)]));
+    std::array<SeatRole, 4> roles;
+    for (size_t seat = 0; seat < 4; ++seat)
+        roles[seat] = table.people[seat] ? SeatRole{true, 0} : SeatRole{false, table.computerLevels[seat]};
+
+    const uint32_t seed = HandSeed(m_DealSeed, table.id, table.handsPlayed);
+    Log(6, "table %d hand %u: deal seed %u", table.id, table.handsPlayed, seed);
+    Table* at = &table;
+    table.hand = std::make_unique<CTableHand>(
+        m_Services.loop, HandSettings(m_Services.options), roles, seed,
+        [this, at](int recipient, const uint8_t* data, size_t length) {
+            if (length < 2)
+                return;
+            CEngineMessage message(data, length);
+            if (recipient == kAllSeats)
+                SendToTable(*at, message);
+            else if (recipient >= 0 && recipient < 4 && at->people[static_cast<size_t>(recipient)])
+                SendTo(at->people[static_cast<size_t>(recipient)]->sessionId, message);
+        },
+        [this, at](const HandEndReport& report) { OnHandEnd(*at, report); });
+    table.handStartTime = static_cast<uint32_t>(std::time(nullptr));
+
+    for (auto& person : table.people) {
+        if (!person)
+            continue;
+        qnp::CGameClientStart start;
+        start.uid = 0;
+        start.option = person->option;
+        SendTo(person->sessionId, start);
+        person->ready = false;
+    }
+    for (const auto& person : table.people)
+        if (person)
+            SendToTable(table, UserTableStatusJson(person->uid, TABLE_STATUS_PLAYING));
+    TellRoom(table);
+    table.hand->Start();
+}
+
+void CTableHall::Play(CServerSession& session, const qnp::CPaiOutPai& play)
+{
+    int seat = -1;
+    Table* table = TableOf(session.Id(), &seat);
+    if (!table || !table->hand) {
+        Log(6, "a play from %u at no running hand is dropped", session.Player().uid);
+        return;
+    }
+    table->hand->Play(seat, play);
+}
+
+void CTableHall::OnHandEnd(Table& table, const HandEndReport& report)
+{
+    std::unique_ptr<CTableHand> hand = std::move(table.hand);
+    ++table.handsPlayed;
+    SavedGameHand record = hand->Record();
+    record.startTime = table.handStartTime;
+    record.time = static_cast<uint32_t>(std::time(nullptr));
+    for (size_t i = 0; i < 4; ++i)
+        record.finishOrder = static_cast<uint8_t>(record.finishOrder << 2 | (report.finishOrder[i] & 3));
+
+    std::array<std::optional<PersonHandResult>, 4> results;
+    std::vector<CAccountStore::GameDataWrite> writes;
+    for (size_t seat = 0; seat < 4; ++seat) {
+        const auto& person = table.people[seat];
+        if (!person) {
+            record.levels[seat] = static_cast<uint8_t>(table.computerLevels[seat]);
+            continue;
+        }
+        results[seat] = ScorePersonHand(m_Levels, person->data, report.SeatWon(static_cast<int>(seat)),
+                                        report.resultKind);
+        if (!person->guest)
+            for (const char* code : HAND_RESULT_CODES)
+                writes.push_back({person->uid, code, results[seat]->after.Get(code)});
+        record.uids[seat] = person->uid;
+        record.names[seat] = person->name;
+        record.levels[seat] = static_cast<uint8_t>(results[seat]->after.Get("dw"));
+        record.points[seat] = results[seat]->after.Get("jf");
+    }
+    if (!writes.empty() && !m_Services.accounts.SetGameDataItems(writes)) {
+        Log(3, "table %d: the hand's results could not be stored", table.id);
+        for (const auto& person : table.people)
+            if (person)
+                if (CServerSession* session = m_Services.findSession(person->sessionId))
+                    SendPopup(*session, "本局结果未能保存，积分没有变化。");
+        TellRoom(table);
+        return;
+    }
+    if (m_Services.savedGames && m_Services.savedGames->Save(record) == 0)
+        Log(4, "table %d: the hand could not be kept as a saved game", table.id);
+
+    for (size_t seat = 0; seat < 4; ++seat) {
+        auto& person = table.people[seat];
+        if (!person)
+            continue;
+        person->data = results[seat]->after;
+        SendTo(person->sessionId, results[seat]->message);
+        if (CServerSession* session = m_Services.findSession(person->sessionId)) {
+            SessionPlayer player = session->Player();
+            player.gameDataText = person->data.MergeInto(player.gameDataText);
+            session->SetLoggedIn(player);
+            qnp::CGameUserDataV2 lobbyData;
+            lobbyData.refresh = 1;
+            lobbyData.uid = player.uid;
+            lobbyData.jsonText = player.gameDataText;
+            m_Services.presence.Tell(lobbyData);
+        }
+    }
+    for (const auto& person : table.people)
+        if (person)
+            SendToTable(table, TablePlayerUpdateJson(person->uid, person->data, TABLE_STATUS_NOT_READY));
+    Log(6, "table %d hand %u ended: kind %d, side %d won", table.id, table.handsPlayed - 1, report.resultKind,
+        report.winningSide);
+    TellRoom(table);
+}

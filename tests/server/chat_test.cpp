@@ -1,0 +1,177 @@
+// Chat lines and beeps between logged-in players over loopback TLS: the
+// sender is always the session's player, private lines and beeps reach only
+// the two players concerned, what the lobby cannot carry is dropped, and a
+// session's lines and beeps together are limited per ten seconds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lobby_life_support.h"
+#include "net_test_support.h"
+#include "qnp/messages_lobby.h"
+#include "server/lobby_chat.h"
+
+namespace {
+
+std::unique_ptr<qnp::CChatMsg> Line(const std::string& text, uint8_t scope = CHAT_SCOPE_LOBBY, uint32_t toUid = 0)
+{
+    auto line = std::make_unique<qnp::CChatMsg>();
+    line->scope = scope;
+    line->toUid = toUid;
+    line->text = text;
+    return line;
+}
+
+// The texts of the chat lines player has received, in order.
+std::vector<std::string> Texts(const TestPlayer& player)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < player.client->CountPackages(qnp::PID_CHATMSG); ++i) {
+        auto line = std::make_unique<qnp::CChatMsg>();
+        if (player.client->ReadPackage(qnp::PID_CHATMSG, *line, i))
+            texts.push_back(line->text);
+    }
+    return texts;
+}
+
+std::unique_ptr<qnp::CChatMsg> Received(const TestPlayer& player, int index)
+{
+    auto line = std::make_unique<qnp::CChatMsg>();
+    EXPECT_TRUE(player.client->ReadPackage(qnp::PID_CHATMSG, *line, index));
+    return line;
+}
+
+}  // namespace
+
+TEST(ServerChat, LinesCarryTheSessionsSenderAndPrivateLinesReachOnlyTheirTwoPlayers)
+{
+    CRunningServer server;
+    TestPlayer a = LogInPlayer(server), b = LogInPlayer(server), c = LogInPlayer(server);
+    ASSERT_TRUE(a.uid && b.uid && c.uid);
+
+    auto forged = Line("大家好");
+    forged->channel = 0;
+    forged->fromUid = b.uid;
+    forged->fromName = "forged";
+    forged->toName = "nobody";
+    forged->value = 0xFF;
+    a.client->m_Socket.SendProtocol(*forged);
+    auto whisper = Line("悄悄话", 0, b.uid);
+    whisper->fromUid = c.uid;
+    whisper->fromName = c.name;
+    whisper->toName = "forged";
+    a.client->m_Socket.SendProtocol(*whisper);
+    a.client->m_Socket.SendProtocol(*Line("again"));
+
+    for (TestPlayer* player : {&a, &b, &c})
+        ASSERT_TRUE(player->client->WaitForPackage(qnp::PID_CHATMSG, player == &c ? 2 : 3));
+    EXPECT_EQ(Texts(c), (std::vector<std::string>{"大家好", "again"}));
+    for (TestPlayer* player : {&a, &b}) {
+        EXPECT_EQ(Texts(*player), (std::vector<std::string>{"大家好", "悄悄话", "again"}));
+        auto lobby = Received(*player, 0);
+        EXPECT_EQ(lobby->channel, 0);
+        EXPECT_EQ(lobby->scope, CHAT_SCOPE_LOBBY);
+        EXPECT_EQ(lobby->fromUid, a.uid);
+        EXPECT_EQ(lobby->fromName, a.name);
+        EXPECT_EQ(lobby->toUid, 0u);
+        EXPECT_EQ(lobby->toName, "");
+        EXPECT_EQ(lobby->value, 0u);
+        auto secret = Received(*player, 1);
+        EXPECT_EQ(secret->scope, 0);
+        EXPECT_EQ(secret->fromUid, a.uid);
+        EXPECT_EQ(secret->fromName, a.name);
+        EXPECT_EQ(secret->toUid, b.uid);
+        EXPECT_EQ(secret->toName, b.name);
+    }
+}
+
+TEST(ServerChat, LinesTheLobbyCannotCarryAreDropped)
+{
+    CRunningServer server;
+    TestPlayer a = LogInPlayer(server), b = LogInPlayer(server);
+    ASSERT_TRUE(a.uid && b.uid);
+    struct Case {
+        const char* name;
+        uint8_t channel;
+        uint8_t scope;
+        uint32_t toUid;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"table line", 0, 2, 0, "at the table"},
+        {"no scope", 0, 0, 0, "where to"},
+        {"notice channel", 3, CHAT_SCOPE_LOBBY, 0, "/kick everyone"},
+        {"system channel", 5, CHAT_SCOPE_LOBBY, 0, "fake system message"},
+        {"empty text", 0, CHAT_SCOPE_LOBBY, 0, ""},
+        {"empty private text", 0, 0, b.uid, ""},
+        {"private to nobody online", 0, 0, 4000000000u, "hello?"},
+    };
+    int markers = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto line = Line(test.text, test.scope, test.toUid);
+        line->channel = test.channel;
+        a.client->m_Socket.SendProtocol(*line);
+        a.client->m_Socket.SendProtocol(*Line("marker"));
+        ++markers;
+        ASSERT_TRUE(b.client->WaitForPackage(qnp::PID_CHATMSG, markers));
+        ASSERT_TRUE(a.client->WaitForPackage(qnp::PID_CHATMSG, markers));
+        EXPECT_EQ(Texts(b), std::vector<std::string>(static_cast<size_t>(markers), "marker"));
+        EXPECT_EQ(Texts(a), std::vector<std::string>(static_cast<size_t>(markers), "marker"));
+    }
+}
+
+TEST(ServerChat, BeepGoesToTheCalledPlayerAndBackWithTheCallersUid)
+{
+    CRunningServer server;
+    TestPlayer a = LogInPlayer(server), b = LogInPlayer(server), c = LogInPlayer(server);
+    ASSERT_TRUE(a.uid && b.uid && c.uid);
+    qnp::CBeepMsg beep;
+    beep.scope = 3;
+    beep.uid = 4000000000u;  // nobody: dropped
+    a.client->m_Socket.SendProtocol(beep);
+    beep.uid = b.uid;
+    a.client->m_Socket.SendProtocol(beep);
+    a.client->m_Socket.SendProtocol(*Line("after the beeps"));
+
+    ASSERT_TRUE(c.client->WaitForPackage(qnp::PID_CHATMSG));
+    EXPECT_EQ(c.client->CountPackages(qnp::PID_BEEPMSG), 0);
+    for (TestPlayer* player : {&a, &b}) {
+        ASSERT_TRUE(player->client->WaitForPackage(qnp::PID_CHATMSG));
+        ASSERT_EQ(player->client->CountPackages(qnp::PID_BEEPMSG), 1);
+        qnp::CBeepMsg received;
+        ASSERT_TRUE(player->client->ReadPackage(qnp::PID_BEEPMSG, received));
+        EXPECT_EQ(received.scope, a.uid);
+        EXPECT_EQ(received.uid, b.uid);
+    }
+}
+
+TEST(ServerChat, TenLinesAndBeepsPerTenSecondsThenTheRestIsDropped)
+{
+    CRunningServer server;
+    TestPlayer a = LogInPlayer(server), b = LogInPlayer(server);
+    ASSERT_TRUE(a.uid && b.uid);
+    for (size_t i = 0; i < CHAT_RATE_COUNT - 1; ++i)
+        a.client->m_Socket.SendProtocol(*Line("line " + std::to_string(i)));
+    qnp::CBeepMsg beep;
+    beep.scope = 3;
+    beep.uid = b.uid;
+    a.client->m_Socket.SendProtocol(beep);
+    a.client->m_Socket.SendProtocol(*Line("one too many"));
+    a.client->m_Socket.SendProtocol(beep);
+    // The other player's own allowance is untouched.
+    b.client->m_Socket.SendProtocol(*Line("from b"));
+
+    // b's line is handled before b's fence, a's fence after it: so all
+    // that a is sent has come before a's fence is answered.
+    ASSERT_TRUE(Fence(b));
+    ASSERT_TRUE(Fence(a));
+    EXPECT_EQ(a.client->CountPackages(qnp::PID_BEEPMSG), 1);
+    std::vector<std::string> texts = Texts(a);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "one too many"), 0);
+    EXPECT_EQ(texts.size(), CHAT_RATE_COUNT);  // nine lines of a, one of b
+    ASSERT_TRUE(b.client->WaitForPackage(qnp::PID_CHATMSG, static_cast<int>(CHAT_RATE_COUNT)));
+}

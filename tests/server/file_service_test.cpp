@@ -1,0 +1,92 @@
+// The file service's parts without a network: its settings, the ranking
+// lists' document, and the update key and setup signing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "scratch_folder.h"
+#include "qnp/json_helpers.h"
+#include "qnp/setup_signature.h"
+#include "server/ranking_lists.h"
+#include "server/server_options.h"
+#include "server/update_role.h"
+#include "server/update_signing.h"
+#include "util/files.h"
+
+TEST(FileServiceOptions, SettingsAndCommandsAreReadAndBadValuesRefused)
+{
+    CommandLine line = ParseCommandLine({"--pages-folder", "/srv/pages", "--setup", "/srv/setup.bin", "--push-setup",
+                                         "--save-replies", "binary", "--sign-setup", "in", "out", "1.2.3.4"});
+    ASSERT_TRUE(line.error.empty()) << line.error;
+    EXPECT_EQ(line.options.pagesFolder, "/srv/pages");
+    EXPECT_EQ(line.options.setupFile, "/srv/setup.bin");
+    EXPECT_TRUE(line.options.pushSetup);
+    EXPECT_TRUE(line.options.binarySaveReplies);
+    EXPECT_EQ(line.command, "--sign-setup");
+
+    CommandLine defaults = ParseCommandLine({"--make-update-key"});
+    ASSERT_TRUE(defaults.error.empty()) << defaults.error;
+    EXPECT_FALSE(defaults.options.binarySaveReplies);
+    EXPECT_FALSE(defaults.options.pushSetup);
+    EXPECT_TRUE(defaults.options.setupFile.empty());
+    EXPECT_TRUE(defaults.options.pagesFolder.ends_with("/server-pages")) << defaults.options.pagesFolder;
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--save-replies", "xml"}, {"--sign-setup", "in", "out"}, {"--make-update-key", "extra"}, {"--setup"}};
+    for (const std::vector<std::string>& arguments : refused)
+        EXPECT_FALSE(ParseCommandLine(arguments).error.empty()) << arguments[0];
+}
+
+TEST(RankingLists, OneListOfRowsWithEscapedNamesAndTheGenerationTime)
+{
+    const std::vector<RankingRow> rows = {
+        {10001, "ann", 5, 250, 3, 1, 0},
+        {10002, "<b>x,y</b>&", 4, 100, 1, 2, 1},
+    };
+    Json::Value document;
+    ASSERT_TRUE(qnp::ParseJson(BuildRankingListJson(rows, 0), document));
+    ASSERT_EQ(document["list"].size(), 1u);
+    const Json::Value& list = document["list"][0];
+    EXPECT_EQ(list["header"].asString(), "$UID,$USERNAME,$DW,$JF,$WIN,$LOSE,$DRAW");
+    EXPECT_EQ(list["count"].asUInt(), 2u);
+    EXPECT_EQ(list["d0"].asString(), "10001,ann,5,250,3,1,0");
+    EXPECT_EQ(list["d1"].asString(), "10002,&lt;b&gt;x，y&lt;/b&gt;&amp;,4,100,1,2,1");
+    EXPECT_EQ(document["time"].asString().size(), 19u);
+    EXPECT_GE(document["width"].asUInt(), 50u);
+
+    ASSERT_TRUE(qnp::ParseJson(BuildRankingListJson({}, 0), document));
+    EXPECT_EQ(document["list"][0]["count"].asUInt(), 0u);
+}
+
+TEST(UpdateSigning, KeyIsPrivateAndKeptAndSignedSetupsVerifyWithItsPublicHalf)
+{
+    const std::string data = MakeScratchFolder("update-key");
+    std::string publicKey, again, error;
+    ASSERT_TRUE(MakeUpdateKey(data, publicKey, error)) << error;
+    EXPECT_EQ(publicKey.size(), 44u);
+    struct stat key {};
+    ASSERT_EQ(stat(UpdateKeyPath(data).c_str(), &key), 0);
+    EXPECT_EQ(key.st_mode & 0777, 0600u);
+    ASSERT_TRUE(MakeUpdateKey(data, again, error)) << error;
+    EXPECT_EQ(again, publicKey);
+
+    const std::string program = "#!/bin/sh\necho updated\n";
+    ASSERT_TRUE(WriteFileReplacing(data + "/program.sh", program));
+    ASSERT_TRUE(SignSetupFile(data, data + "/program.sh", data + "/setup.bin", 0x01020305, error)) << error;
+    std::optional<std::string> file = ReadWholeFile(data + "/setup.bin");
+    ASSERT_TRUE(file);
+    std::optional<qnp::SignedSetupParts> parts = qnp::VerifySignedSetup(*file, publicKey);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->version, 0x01020305u);
+    EXPECT_EQ(parts->payload, program);
+
+    std::shared_ptr<const ServedSetup> served = LoadServedSetup(data + "/setup.bin", error);
+    ASSERT_TRUE(served) << error;
+    EXPECT_EQ(served->version, 0x01020305u);
+    EXPECT_EQ(served->file, *file);
+
+    EXPECT_FALSE(LoadServedSetup(data + "/program.sh", error));
+    EXPECT_FALSE(LoadServedSetup(data + "/missing.bin", error));
+    EXPECT_FALSE(SignSetupFile(MakeScratchFolder("no-key"), data + "/program.sh", data + "/other.bin", 1, error));
+}

@@ -1,0 +1,36 @@
+#include "lobby_life_support.h"
+
+#include "net_test_support.h"
+#include "qnp/json_helpers.h"
+#include "qnp/messages_lobby.h"
+#include "qnp/messages_login.h"
+
+TestPlayer LogInPlayer(CRunningServer& server, const std::string& account, const std::string& password)
+{
+    TestPlayer player;
+    player.client = std::make_unique<CLobbyTestClient>();
+    player.client->m_Login.guest = account.empty();
+    player.client->m_Login.account = account;
+    player.client->m_Login.password = password;
+    player.client->Connect(server.LobbyPort());
+    qnp::CRespLobbyLogin reply;
+    if (player.client->WaitForPackage(qnp::PID_GAME_USERONLINE) &&
+        player.client->ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply)) {
+        player.uid = reply.uid;
+        player.name = reply.user.username;
+    }
+    return player;
+}
+
+bool Fence(TestPlayer& player)
+{
+    std::string text;
+    int answered = 0;
+    while (player.client->ReadJson("resp_quit", text, answered))
+        ++answered;
+    Json::Value ask;
+    ask["proto"] = "req_quit";
+    ask["uid"] = player.uid;
+    return player.client->m_Socket.SendJSON(0, qnp::WriteJson(ask)) &&
+           PumpUntil([&] { return player.client->ReadJson("resp_quit", text, answered); });
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Players of the lobby-life tests: test clients logged in to a running
+// server, with their user id and name as the login reply gave them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "lobby_test_client.h"
+#include "server_fixture.h"
+
+struct TestPlayer {
+    std::unique_ptr<CLobbyTestClient> client;
+    uint32_t uid = 0;
+    std::string name;
+};
+
+// Logs in with account and password, or as a guest when account is empty;
+// waits until the lobby's online list has come.
+TestPlayer LogInPlayer(CRunningServer& server, const std::string& account = {}, const std::string& password = {});
+// Sends "req_quit" and waits for its answer: everything the server sent
+// the player before it, in answer to what the player sent before it, has
+// come then.
+bool Fence(TestPlayer& player);
