@@ -84,6 +84,20 @@ public:
     void CloseWaitInviteDialog() override {}
     bool IsChangePasswordDialogOpen() const override { return false; }
     bool IsEnergyTransferDialogOpen() const override { return false; }
+    void SetMainWindowCaption(const std::wstring&) override {}
+    // Table and room commands.
+    void SetRoomTabCaption(const std::wstring&) override {}
+    void SetTableTabCaption(const std::wstring&) override {}
+    void ShowTableTab(bool) override {}
+    void SetActivePage(LobbyPage) override {}
+    void ClearRichEdit(RichEdit) override {}
+    void ShowRichEdit(RichEdit, bool) override {}
+    void RefreshTableUserList() override {}
+    void CloseRoomDialog() override {}
+    void UpdateRoomTables(const Json::Value&) override {}
+    // Files from the servers.
+    void NavigateAdBrowser(const std::wstring&) override {}
+    bool OpenPageFile(const std::wstring&) override { return false; }
 };
 
 constexpr uint8_t Card(int suit, int rank)

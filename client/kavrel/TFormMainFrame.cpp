@@ -2,11 +2,26 @@
 
 #include "client/lobby/CLobbyServices.h"
 #include "client/lobby/CRightPanel.h"
+#include "client/lobby/CUserListModel.h"
 #include "client/kavrel/TFormMainFrameConnectionHost.h"
 #include "client/main/CClientData.h"
 #include "client/main/CConnectionEvents.h"
+#include "client/main/CGameMessageHandlers.h"
+#include "client/main/CHandResult.h"
+#include "client/main/CTableCommands.h"
 #include "client/main/CLoginHandlers.h"
 #include "client/main/CQuitCommands.h"
+#include "client/main/CFileDownloads.h"
+#include "client/main/CReceivedFiles.h"
+#include "client/main/CSavedGames.h"
+#include "client/main/CSelfUpdate.h"
+#include "client/main/IProgramLauncher.h"
+#include "client/main/CChangePasswordReply.h"
+#include "client/main/CChatHandlers.h"
+#include "client/main/CLobbyPresence.h"
+#include "client/main/CSpeedTest.h"
+#include "client/main/LevelTables.h"
+#include "client/main/PendingRoutes.h"
 #include "client/main/CStartupLogin.h"
 #include "client/main/ISystemInfo.h"
 #include "client/main/CKeyValueDB.h"
@@ -63,6 +78,7 @@ public:
     explicit CTimerHost(TFormMainFrame& form) : m_Form(form) {}
     bool IsClosing() const override { return m_Form.m_Closing; }
     void KillTimer(UINT_PTR id) override { ::KillTimer(m_Form.m_Handle, id); }
+    void SetTimer(UINT_PTR id, UINT interval) override { ::SetTimer(m_Form.m_Handle, id, interval); }
     void StartLogin() override { m_Form.StartLogin(); }
 
 private:
@@ -128,6 +144,7 @@ void TFormMainFrame::FormCreate()
     if (IsDpiScaled())
         ScaleForm();
     panelRight->reChatTable->hide();
+    panelRight->listviewUserModel->SetLobbyRows(m_PlayerList.get(), m_ClientData->m_ImageFolder);
 
     m_Lobby = m_Options.makeLobby ? m_Options.makeLobby(*this)
                                   : std::make_unique<CLobbyServices>(
@@ -150,6 +167,21 @@ void TFormMainFrame::FormCreate()
     m_CloseQuery = std::make_unique<CCloseQuery>(*m_ClientData, *m_PlayerList, m_Clock);
     m_JsonDispatcher.RegisterWith(m_PacketSwitch);
     CreateConnectionFamilies();
+
+    // Game messages (the deal, cards, plays).
+    m_GameMessages = std::make_unique<CGameMessageHandlers>(*m_ClientData, *m_PlayerList, *m_Table);
+    m_GameMessages->RegisterWith(m_PacketSwitch);
+    // Hand result (the result box, the auto-start timer).
+    m_HandResult = std::make_unique<CHandResult>(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby, *m_TimerHost);
+    m_HandResult->RegisterWith(m_PacketSwitch);
+    // Table and room commands.
+    m_TableCommands = std::make_unique<CTableCommands>(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby);
+    m_TableCommands->RegisterWith(m_JsonDispatcher);
+    CreateLobbyFamilies();
+    CreateFileFamilies();
+    // Ids and commands whose families are not built yet: logged and dropped.
+    // A family registered later still replaces its pending entries.
+    RegisterPendingRoutes(m_PacketSwitch, m_JsonDispatcher);
 
     if (m_Table->CreateScene(L"") != 0)
         return;
@@ -369,6 +401,16 @@ void TFormMainFrame::Teardown()
     m_Timers.reset();
     m_TimerHost.reset();
     m_QuitCommands.reset();
+    m_LobbyPresence.reset();
+    m_LevelTables.reset();
+    m_ChatHandlers.reset();
+    m_ChangePasswordReply.reset();
+    m_SpeedTest.reset();
+    m_SavedGames.reset();
+    m_FileDownloads.reset();
+    m_ReceivedFiles.reset();
+    m_SelfUpdate.reset();
+    m_Launcher.reset();
     m_LoginHandlers.reset();
     m_StartupLogin.reset();
     m_ConnectionEvents.reset();
@@ -376,6 +418,8 @@ void TFormMainFrame::Teardown()
     m_CloseQuery.reset();
     m_Table.reset();
     m_ClientData.reset();
+    if (panelRight)
+        panelRight->listviewUserModel->SetLobbyRows(nullptr, L"");
     m_PlayerList.reset();
     m_HgeData.reset();
     m_TornDown = true;
@@ -435,6 +479,8 @@ LRESULT TFormMainFrame::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
         if (wParam == SC_MAXIMIZE)
             setWindowState(windowState() | Qt::WindowMaximized);
+        else if (wParam == SC_MINIMIZE)
+            showMinimized();
         return 0;
     case WM_SOCKET_SELECT:
         OnSocketSelect(wParam, lParam);

@@ -59,8 +59,21 @@
 class CClientData;
 class CCloseQuery;
 class CConnectionEvents;
+class CGameMessageHandlers;
+class CHandResult;
+class CTableCommands;
 class CLoginHandlers;
 class CQuitCommands;
+class CChangePasswordReply;
+class CChatHandlers;
+class CLevelTables;
+class CLobbyPresence;
+class CSpeedTest;
+class CFileDownloads;
+class CReceivedFiles;
+class CSavedGames;
+class CSelfUpdate;
+class IProgramLauncher;
 class CStartupLogin;
 class ISystemInfo;
 class CFramePumpThread;
@@ -112,6 +125,11 @@ struct TFormMainFrameOptions {
     // False: the second 10-ms tick starts no login, no replay and the first
     // show no update check (tests of the window itself).
     bool startupLogin = true;
+    // Files from the servers: empty makeLauncher: the program's launcher
+    // (CProgramLauncher); empty ownProgram: the running program, which a
+    // saved game is replayed with.
+    std::function<std::unique_ptr<IProgramLauncher>()> makeLauncher;
+    std::wstring ownProgram;
 };
 
 class TFormMainFrame : public QMainWindow {
@@ -190,6 +208,10 @@ private:
     void OnCloseFrame();
     void StartLogin();
     void CreateConnectionFamilies();
+    // Lobby presence, levels, chat, password reply and speed test.
+    void CreateLobbyFamilies();
+    // Downloads, finished files, self-update and saved games.
+    void CreateFileFamilies();
     void OnSocketSelect(WPARAM wParam, LPARAM lParam);
     void OnSocketNotify(WPARAM code, LPARAM lParam);
     void OnReconnect(LPARAM lParam);
@@ -238,6 +260,21 @@ private:
     std::unique_ptr<CStartupLogin> m_StartupLogin;
     std::unique_ptr<CLoginHandlers> m_LoginHandlers;
     std::unique_ptr<CQuitCommands> m_QuitCommands;
+    std::unique_ptr<CGameMessageHandlers> m_GameMessages;
+    std::unique_ptr<CHandResult> m_HandResult;
+    std::unique_ptr<CTableCommands> m_TableCommands;
+    // Lobby life.
+    std::unique_ptr<CLobbyPresence> m_LobbyPresence;
+    std::unique_ptr<CLevelTables> m_LevelTables;
+    std::unique_ptr<CChatHandlers> m_ChatHandlers;
+    std::unique_ptr<CChangePasswordReply> m_ChangePasswordReply;
+    std::unique_ptr<CSpeedTest> m_SpeedTest;
+    // Files from the servers.
+    std::unique_ptr<IProgramLauncher> m_Launcher;
+    std::unique_ptr<CSelfUpdate> m_SelfUpdate;
+    std::unique_ptr<CReceivedFiles> m_ReceivedFiles;
+    std::unique_ptr<CFileDownloads> m_FileDownloads;
+    std::unique_ptr<CSavedGames> m_SavedGames;
 
     bool m_StartupComplete = false;  // FormCreate got past the scene
     int m_HandlerDepth = 0;  // window messages being handled, nested

@@ -12,6 +12,11 @@
 #include "client/main/CConnectionEvents.h"
 #include "client/main/CLoginHandlers.h"
 #include "client/main/CQuitCommands.h"
+#include "client/main/CChangePasswordReply.h"
+#include "client/main/CChatHandlers.h"
+#include "client/main/CLobbyPresence.h"
+#include "client/main/CSpeedTest.h"
+#include "client/main/LevelTables.h"
 #include "client/main/CStartupLogin.h"
 #include "platform/net/client_socket.h"
 #include "platform/net/socket_notify.h"
@@ -33,6 +38,22 @@ void TFormMainFrame::CreateConnectionFamilies()
     m_QuitCommands = std::make_unique<CQuitCommands>(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby, *m_CloseQuery,
                                                      *m_ConnectionHost);
     m_QuitCommands->RegisterWith(m_JsonDispatcher);
+}
+
+void TFormMainFrame::CreateLobbyFamilies()
+{
+    m_LobbyPresence = std::make_unique<CLobbyPresence>(*m_PlayerList, *m_Table, *m_Lobby);
+    m_LobbyPresence->RegisterWith(m_PacketSwitch);
+    m_LevelTables = std::make_unique<CLevelTables>(*m_ClientData, *m_PlayerList, *m_Table);
+    m_LevelTables->RegisterWith(m_JsonDispatcher);
+    m_ChatHandlers = std::make_unique<CChatHandlers>(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby);
+    m_ChatHandlers->RegisterWith(m_PacketSwitch);
+    m_ChangePasswordReply = std::make_unique<CChangePasswordReply>(*m_ClientData, *m_PlayerList, *m_Lobby);
+    m_ChangePasswordReply->RegisterWith(m_PacketSwitch);
+    m_SpeedTest = std::make_unique<CSpeedTest>(*m_ClientData, *m_Lobby, m_Clock, [this](UINT_PTR id, UINT interval) {
+        SetTimer(m_Handle, id, interval);
+    });
+    m_SpeedTest->RegisterWith(m_PacketSwitch);
 }
 
 IClientSocket* TFormMainFrame::ConnectionFromParam(LPARAM lParam) const

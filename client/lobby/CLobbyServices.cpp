@@ -10,7 +10,9 @@
 #include "qnp/log.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -338,6 +340,76 @@ bool CLobbyServices::IsChangePasswordDialogOpen() const
 bool CLobbyServices::IsEnergyTransferDialogOpen() const
 {
     return false;
+}
+
+void CLobbyServices::SetMainWindowCaption(const std::wstring& caption)
+{
+    // Plain text: a server's caption is never read as markup.
+    m_MainWindow.setWindowTitle(ToQString(caption));
+}
+
+// The tabs keep a space either side of their captions, as the panel's first
+// captions do.
+void CLobbyServices::SetRoomTabCaption(const std::wstring& caption)
+{
+    m_Panel.pagectrlMain->setTabText(m_Panel.pagectrlMain->indexOf(m_Panel.tabsheetRoom),
+                                     ToQString(L" " + caption + L" "));
+}
+
+void CLobbyServices::SetTableTabCaption(const std::wstring& caption)
+{
+    m_Panel.pagectrlMain->setTabText(m_Panel.pagectrlMain->indexOf(m_Panel.tabsheetTable),
+                                     ToQString(L" " + caption + L" "));
+}
+
+void CLobbyServices::ShowTableTab(bool show)
+{
+    m_Panel.pagectrlMain->setTabVisible(m_Panel.pagectrlMain->indexOf(m_Panel.tabsheetTable), show);
+}
+
+void CLobbyServices::SetActivePage(LobbyPage page)
+{
+    m_Panel.pagectrlMain->setCurrentWidget(page == LobbyPage::Room ? m_Panel.tabsheetRoom : m_Panel.tabsheetTable);
+}
+
+void CLobbyServices::ClearRichEdit(RichEdit box)
+{
+    if (QTextEdit* edit = Edit(box))
+        edit->clear();
+}
+
+void CLobbyServices::ShowRichEdit(RichEdit box, bool show)
+{
+    if (QTextEdit* edit = Edit(box))
+        edit->setVisible(show);
+}
+
+void CLobbyServices::RefreshTableUserList()
+{
+    m_Panel.listviewTableUserModel->Refresh();
+}
+
+void CLobbyServices::CloseRoomDialog()
+{
+}
+
+void CLobbyServices::UpdateRoomTables(const Json::Value&)
+{
+}
+
+// Files from the servers.
+void CLobbyServices::NavigateAdBrowser(const std::wstring&)
+{
+    NotBuilt("NavigateAdBrowser");
+}
+
+bool CLobbyServices::OpenPageFile(const std::wstring& file)
+{
+    const QFileInfo info(ToQString(file));
+    const QString suffix = info.suffix().toLower();
+    if (!info.isFile() || (suffix != QLatin1String("htm") && suffix != QLatin1String("html")))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
 void CLobbyServices::NotBuilt(const char* operation) const

@@ -96,6 +96,24 @@ public:
     bool IsChangePasswordDialogOpen() const override;
     bool IsEnergyTransferDialogOpen() const override;
 
+    // Lobby presence and speed test.
+    void SetMainWindowCaption(const std::wstring& caption) override;
+
+    // Table and room commands. The room dialog is not built yet: it is never
+    // open, so its two operations do nothing.
+    void SetRoomTabCaption(const std::wstring& caption) override;
+    void SetTableTabCaption(const std::wstring& caption) override;
+    void ShowTableTab(bool show) override;
+    void SetActivePage(LobbyPage page) override;
+    void ClearRichEdit(RichEdit box) override;
+    void ShowRichEdit(RichEdit box, bool show) override;
+    void RefreshTableUserList() override;
+    void CloseRoomDialog() override;
+    void UpdateRoomTables(const Json::Value& list) override;
+    // Files from the servers.
+    void NavigateAdBrowser(const std::wstring& file) override;
+    bool OpenPageFile(const std::wstring& file) override;
+
 private:
     QTextEdit* Edit(RichEdit box) const;
     // Logs, once per name, that an operation of later work was called.

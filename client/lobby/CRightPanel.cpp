@@ -62,6 +62,9 @@ CRightPanel::CRightPanel(QWidget* parent) : QWidget(parent)
     listviewTableUserModel = new CUserListModel(TableUserListColumns(), this);
     listviewUser = MakeList(listviewUserModel, tabsheetRoom);
     listviewUser->setObjectName("listviewUser");
+    // A header click sorts the lobby list by that column.
+    connect(listviewUser->horizontalHeader(), &QHeaderView::sectionClicked, listviewUserModel,
+            [model = listviewUserModel](int column) { model->SortByColumn(column); });
     listviewTableUser = MakeList(listviewTableUserModel, tabsheetTable);
     listviewTableUser->setObjectName("listviewTableUser");
     pagectrlMain->addTab(tabsheetRoom, QStringLiteral(" 房间 1 "));

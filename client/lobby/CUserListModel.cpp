@@ -1,5 +1,20 @@
 #include "client/lobby/CUserListModel.h"
 
+#include "client/main/CPlayerList.h"
+#include "platform/core/colors.h"
+#include "platform/core/qtstrings.h"
+#include "util/files.h"
+#include "util/paths.h"
+
+#include <QBrush>
+
+namespace {
+
+constexpr uint8_t PhoneBit = 0x40;
+constexpr int LevelColumn = 2;
+
+}  // namespace
+
 CUserListModel::CUserListModel(const std::vector<ReportColumn>& columns, QObject* parent)
     : QAbstractTableModel(parent)
 {
@@ -19,9 +34,79 @@ int CUserListModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_Captions.size());
 }
 
-QVariant CUserListModel::data(const QModelIndex&, int) const
+QVariant CUserListModel::data(const QModelIndex& index, int role) const
 {
-    return {};
+    if (!m_Players || !index.isValid())
+        return {};
+    return LobbyData(index.row(), index.column(), role);
+}
+
+void CUserListModel::SetLobbyRows(CPlayerList* players, const std::wstring& imageFolder)
+{
+    beginResetModel();
+    m_Players = players;
+    for (int status = 1; status <= StatusImages; ++status) {
+        const std::wstring path = imageFolder + L"status/status" + std::to_wstring(status) + L".png";
+        m_StatusImages[static_cast<size_t>(status - 1)] = QImage(ToQString(ResolveAssetPath(NativePath(path))));
+    }
+    endResetModel();
+}
+
+void CUserListModel::SortByColumn(int column)
+{
+    if (!m_Players)
+        return;
+    m_Players->SortPlayers(column);
+    Refresh();
+}
+
+CPlayer* CUserListModel::LobbyPlayer(int row) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= m_Players->m_Order.size())
+        return nullptr;
+    return m_Players->FindPlayer(m_Players->m_Order[static_cast<size_t>(row)]);
+}
+
+QVariant CUserListModel::LobbyData(int row, int column, int role) const
+{
+    CPlayer* player = LobbyPlayer(row);
+    if (!player)
+        return {};
+    const int status = player->m_Status & ~PhoneBit;
+    const bool phone = (player->m_Status & PhoneBit) != 0;
+    if (role == Qt::BackgroundRole) {
+        if (player == m_Players->m_Self)
+            return QBrush(ColorFromVcl(OwnRowColour));
+        if (row % 2 == 0)
+            return QBrush(ColorFromVcl(EvenRowColour));
+        return {};
+    }
+    if (role == Qt::DecorationRole && column == 0) {
+        if (status >= 1 && status <= StatusImages && !m_StatusImages[static_cast<size_t>(status - 1)].isNull())
+            return m_StatusImages[static_cast<size_t>(status - 1)];
+        return {};
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const CGameData& data = player->m_GameData;
+    switch (column) {
+    case 0:
+        if (!m_Players->IsSelfAdmin())
+            return QString();
+        return phone ? QStringLiteral("\U0001F4F1") : QStringLiteral("\U0001F4BB");
+    case 1: return ToQString(player->ShowName());
+    case LevelColumn: {
+        const int64_t level = data.m_Items[CGameData::Dw];
+        auto found = level >= 0 && level <= 0xFF ? m_Players->m_Levels.find(static_cast<int>(level))
+                                                 : m_Players->m_Levels.end();
+        if (found != m_Players->m_Levels.end())
+            return ToQString(found->second.title);
+        return QStringLiteral("(%1)").arg(static_cast<int32_t>(level));
+    }
+    case 3: return QString::number(static_cast<int32_t>(data.m_Items[CGameData::Jf]));
+    case 4: return player->m_Rank != 0 ? QString::number(player->m_Rank) : QStringLiteral(" ");
+    default: return {};
+    }
 }
 
 QVariant CUserListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -16,24 +16,45 @@ constexpr int LOG_NOTICE = 5;
 
 }  // namespace
 
+bool CJsonDispatcher::CanRegister(const std::string& proto) const
+{
+    return !proto.empty() && proto != BATCH_PROTO && (m_Handlers.count(proto) == 0 || m_Pending.count(proto) != 0);
+}
+
 bool CJsonDispatcher::Register(const std::string& proto, JsonHandler handler)
 {
-    if (proto.empty() || proto == BATCH_PROTO || !handler || m_Handlers.count(proto) != 0)
+    if (!handler || !CanRegister(proto))
         return false;
     Entry entry;
     entry.m_Handler = std::move(handler);
     m_Handlers[proto] = std::move(entry);
+    m_Pending.erase(proto);
     return true;
 }
 
 bool CJsonDispatcher::RegisterOwnCopy(const std::string& proto, JsonCopyHandler handler)
 {
-    if (proto.empty() || proto == BATCH_PROTO || !handler || m_Handlers.count(proto) != 0)
+    if (!handler || !CanRegister(proto))
         return false;
     Entry entry;
     entry.m_CopyHandler = std::move(handler);
     entry.m_OwnCopy = true;
     m_Handlers[proto] = std::move(entry);
+    m_Pending.erase(proto);
+    return true;
+}
+
+bool CJsonDispatcher::RegisterPending(const std::string& proto, const std::string& family)
+{
+    if (proto.empty() || proto == BATCH_PROTO || m_Handlers.count(proto) != 0)
+        return false;
+    Entry entry;
+    entry.m_Handler = [this, proto, family](const std::string&, const Json::Value&, IClientSocket*) {
+        if (m_LoggedUnknown.insert(proto).second)
+            Log(LOG_NOTICE, "JSON command \"%s\" belongs to %s, which is not built yet; dropped", proto, family);
+    };
+    m_Handlers[proto] = std::move(entry);
+    m_Pending.insert(proto);
     return true;
 }
 

@@ -52,9 +52,15 @@ public:
 
     // False (nothing registered) for an empty name, "protos", a name that
     // already has a handler, or an empty handler.
+    // Both replace a pending entry.
     bool Register(const std::string& proto, JsonHandler handler);
     bool RegisterOwnCopy(const std::string& proto, JsonCopyHandler handler);
+    // A command whose family is not built yet: logged once, naming that
+    // family, and dropped. False when the name is empty, "protos" or has an
+    // entry already.
+    bool RegisterPending(const std::string& proto, const std::string& family);
     bool IsRegistered(const std::string& proto) const;
+    bool IsPending(const std::string& proto) const { return m_Pending.count(proto) != 0; }
     // Registers OnProtocolJSON for message 8.
     bool RegisterWith(CPacketSwitch& packetSwitch);
 
@@ -75,6 +81,9 @@ private:
     void RunCommand(const Entry& entry, const std::string& name, const std::string& rawText,
                     const Json::Value& document, IClientSocket* connection);
 
+    bool CanRegister(const std::string& proto) const;
+
     std::map<std::string, Entry> m_Handlers;
+    std::set<std::string> m_Pending;
     std::set<std::string> m_LoggedUnknown;
 };

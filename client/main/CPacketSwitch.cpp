@@ -31,9 +31,23 @@ CPacketSwitch::CPacketSwitch()
 bool CPacketSwitch::Register(uint16_t id, PacketHandler handler)
 {
     if (!handler || qnp::FindMessageInfo(id) == nullptr || IgnoredIds().count(id) != 0 ||
-        m_Handlers.count(id) != 0)
+        (m_Handlers.count(id) != 0 && m_Pending.count(id) == 0))
         return false;
     m_Handlers[id] = std::move(handler);
+    m_Pending.erase(id);
+    return true;
+}
+
+bool CPacketSwitch::RegisterPending(uint16_t id, const std::string& family)
+{
+    if (qnp::FindMessageInfo(id) == nullptr || m_Handlers.count(id) != 0)
+        return false;
+    m_Handlers[id] = [this, id, family](IClientSocket*, qnp::bistream&) {
+        if (m_LoggedUnknown.insert(id).second)
+            Log(LOG_NOTICE, "packet id %u belongs to %s, which is not built yet; dropped", static_cast<unsigned>(id),
+                family);
+    };
+    m_Pending.insert(id);
     return true;
 }
 

@@ -16,7 +16,10 @@
 //
 // Ids are registered by the handler families. Only ids of the message table
 // (qnp::MESSAGE_TABLE) can be registered. The ids the client accepts without
-// reading anything are registered by the constructor itself.
+// reading anything are registered by the constructor itself. An id whose
+// family is not built yet gets a pending entry (RegisterPending): the package
+// is logged once, naming that family, and dropped; the family's own Register
+// later replaces it.
 //
 // UI thread only. A handler may run a nested message loop that handles
 // further packages before it returns.
@@ -26,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 
 #include "qnp/streams.h"
 
@@ -45,12 +49,18 @@ public:
 
     // False (and nothing registered) for an id outside the message table, an
     // ignored id, an id that already has a handler, or an empty handler.
+    // A pending entry replaces nothing: it is only added for an id that has
+    // no entry yet; Register replaces a pending entry.
     bool Register(uint16_t id, PacketHandler handler);
+    // False for an id outside the message table or one that has an entry.
+    bool RegisterPending(uint16_t id, const std::string& family);
     bool IsRegistered(uint16_t id) const;
+    bool IsPending(uint16_t id) const { return m_Pending.count(id) != 0; }
 
     void HandlePacket(IClientSocket* connection, const uint8_t* data, size_t length);
 
 private:
     std::map<uint16_t, PacketHandler> m_Handlers;
+    std::set<uint16_t> m_Pending;
     std::set<uint16_t> m_LoggedUnknown;
 };

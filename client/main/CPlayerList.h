@@ -53,6 +53,39 @@ public:
     int SeatToView(int seat) const;
     // (view + m_Seat) mod 4 for 0..3; other values come back unchanged.
     int ViewToSeat(int view) const;
+    // Lobby presence (CPlayerListPresence.cpp).
+    // A departure with option 0: every occurrence of uid leaves m_Order (the
+    // record stays); the player's name, empty for another option.
+    std::string UserLeave(const qnp::CGameUserLeave& message);
+    // An arrival with option 0: uid moves to the end of m_Order with the next
+    // serial; the player's name, empty for another option.
+    std::string UserEnter(const qnp::CGameUserEnter& message);
+    // An online list: with the replace bit the order and serial counter
+    // start again; each entry takes its rank, status and the next serial and
+    // is appended (an earlier occurrence stays).
+    void UserOnline(const qnp::CGameUserOnline& message);
+
+    // Table users (CPlayerListTableUsers.cpp). An entry is a whole "tbplayer"
+    // message: "uid" (compared as unsigned 32 bits), "status" (0 leaving, 2
+    // onlooker, else seated), "sit" (table seat), "name" (UTF-8) and the
+    // statistics; a missing key reads as 0. m_TableUsers lists every seated
+    // person ahead of every onlooker.
+    // "name" of the first entry of uid; empty when none.
+    std::string GetTableUserName(uint32_t uid) const;
+    // Removes the first entry of uid from m_TableUsers (m_TableUserMap keeps
+    // it). A seated entry with "sit" 0..3 empties its view seat's uid and
+    // computer level and returns that view seat; otherwise -1.
+    int RemoveTableUser(uint32_t uid);
+    // Replaces uid's entry: kept in m_TableUserMap; in m_TableUsers an
+    // onlooker goes last, anyone else before the first onlooker. "sit" 0..3
+    // names its view seat's uid.
+    void PutTableUser(const Json::Value& message);
+    // "dw", "jf", "win", "lose", "draw" and "tbstatus" of uid's entries (the
+    // map's and the list's first) from the message; missing keys become 0.
+    void UpdateTableUserStats(const Json::Value& message);
+    // "tbstatus" of uid's entries: 0 not ready, 1 ready, 2 playing.
+    void SetTableUserStatus(uint32_t uid, int64_t value);
+
     // Nothing to reset here yet; called after the client data's game reset
     // and at the end of Clear.
     void ResetGame() {}

@@ -137,6 +137,34 @@ public:
     virtual bool IsChangePasswordDialogOpen() const = 0;
     virtual bool IsEnergyTransferDialogOpen() const = 0;
 
+    // Lobby presence and speed test: the main window's caption.
+    virtual void SetMainWindowCaption(const std::wstring& caption) = 0;
+
+    // Table and room commands: the page control's room and table pages (the
+    // table page's tab shows only while at a table), showing and clearing a
+    // chat box, the table-user list's repaint, and the room dialog: closed
+    // by a posted close request, its tables refilled from a "roomtables"
+    // update's "list" (each element onto every table with its "id"), then
+    // its scroll bar and table pictures refreshed. Both do nothing while the
+    // dialog is closed.
+    enum class LobbyPage { Room, Table };
+    virtual void SetRoomTabCaption(const std::wstring& caption) = 0;
+    virtual void SetTableTabCaption(const std::wstring& caption) = 0;
+    virtual void ShowTableTab(bool show) = 0;
+    virtual void SetActivePage(LobbyPage page) = 0;
+    virtual void ClearRichEdit(RichEdit box) = 0;
+    virtual void ShowRichEdit(RichEdit box, bool show) = 0;
+    virtual void RefreshTableUserList() = 0;
+    virtual void CloseRoomDialog() = 0;
+    virtual void UpdateRoomTables(const Json::Value& list) = 0;
+
+    // Files from the servers: the advertisement browser (cwbAD) shows a page
+    // file; a page file written here opened with the desktop's program for
+    // it, only for an existing ".htm"/".html" file (false, nothing opened,
+    // for anything else).
+    virtual void NavigateAdBrowser(const std::wstring& file) = 0;
+    virtual bool OpenPageFile(const std::wstring& file) = 0;
+
 protected:
     ILobbyServices() = default;
     ILobbyServices(const ILobbyServices&) = default;

@@ -18,6 +18,7 @@
 #include "client/main/RichEdit.h"
 #include "platform/core/win32.h"
 #include "qnp/messages_game.h"
+#include "qnp/messages_lobby.h"
 #include "qnp/protocolbase.h"
 
 class CHgeWindow;
@@ -140,6 +141,26 @@ public:
     virtual RichEdit ActiveChatBox() = 0;
     // One chat line of the JSON chat format ("dc", "text" segments).
     virtual void AppendJsonChat(const Json::Value& line, RichEdit box) = 0;
+
+    // Hand result: the result box's title and body texts (the box's two
+    // fonts), the size its texts are drawn at (14 or more) and the big
+    // result font. Colours are 0xAARRGGBB; align 0 left, 1 centred, 2 right.
+    enum class BoxFont { Title, Body };
+    virtual int GetBoxTextSize() const = 0;
+    virtual void ClearBoxText(BoxFont font) = 0;
+    virtual void AddBoxText(BoxFont font, const std::wstring& text, uint32_t color, int size, bool bold,
+                            bool italic, bool smooth, const std::wstring& face) = 0;
+    virtual void NewBoxLine(BoxFont font) = 0;
+    virtual void SetBoxTextAlign(BoxFont font, int align) = 0;
+    virtual void SetResultFontColor(uint32_t color) = 0;
+    virtual void SetResultFontScale(float scale) = 0;
+
+    // Lobby presence and chat.
+    // The ready-hand sign of a view seat 0..3; other seats do nothing.
+    virtual void ShowReadyHand(int viewSeat, bool show) = 0;
+    // Queues a system message on the scrolling-message line (its fields as
+    // the line reads them; the face already chosen).
+    virtual void QueueFlyMessage(const qnp::CChatMsg& message) = 0;
 
 protected:
     ITableServices() = default;

@@ -55,6 +55,8 @@ public:
     virtual ~IMainWindowTimerHost() = default;
     virtual bool IsClosing() const = 0;
     virtual void KillTimer(UINT_PTR id) = 0;
+    // Starts (or restarts) a window timer of the main window.
+    virtual void SetTimer(UINT_PTR id, UINT interval) = 0;
     // The start-up login (or the replay), on the second 10-ms tick.
     virtual void StartLogin() = 0;
 };

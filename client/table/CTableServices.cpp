@@ -2,11 +2,19 @@
 
 #include "client/main/CClientData.h"
 #include "client/main/ILobbyServices.h"
+#include "client/table/TableGeometry.h"
 #include "qnp/log.h"
+#include "scene/CHWAFlyMsg.h"
+#include "scene/CHWABox.h"
+#include "scene/CHWAProgress.h"
 #include "scene/CHWAPicture.h"
 #include "scene/CHgeData.h"
+#include "scene/CHgeFont.h"
 #include "scene/CHgeWindow.h"
+#include "scene/GfxFont.h"
 #include "util/format.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +41,12 @@ CTableServices::CTableServices(CTableContext context)
       m_Layout(m_Context, *this),
       m_Controls(m_Context, *this),
       m_Input(m_Context, *this),
+      m_ButtonCommands(m_Context, *this),
+      m_StartCommands(m_Context, *this),
+      m_PlayCommands(m_Context, *this),
+      m_Turns(m_Context, *this),
+      m_GameFlow(m_Context, *this),
+      m_Deal(m_Context, *this),
       m_Scene(m_Context, *this)
 {
 }
@@ -74,9 +88,9 @@ int CTableServices::HandleSceneMessage(HWND window, UINT message, bool& handled,
     return m_Input.HandleSceneMessage(window, message, handled, lParam, wParam);
 }
 
-void CTableServices::OnTableButton(CHgeWindow*)
+void CTableServices::OnTableButton(CHgeWindow* window)
 {
-    NotBuilt("OnTableButton");
+    m_ButtonCommands.OnTableButton(window);
 }
 
 void CTableServices::OnSceneLButtonDown(WPARAM keyFlags)
@@ -294,109 +308,117 @@ void CTableServices::ShowIcon(const std::wstring&, bool)
     NotBuilt("ShowIcon");
 }
 
-void CTableServices::SetTitleGap(int)
+void CTableServices::SetTitleGap(int gap)
 {
-    NotBuilt("SetTitleGap");
+    if (CHWABox* box = CHWABox::FromWindow(m_HgeData.m_ResultBox))
+        box->SetTitleGap(gap);
 }
 
-void CTableServices::ShowCup(bool)
+void CTableServices::ShowCup(bool show)
 {
-    NotBuilt("ShowCup");
+    if (CHWABox* box = CHWABox::FromWindow(m_HgeData.m_ResultBox))
+        box->ShowCup(show);
 }
 
-void CTableServices::SetTextColor(const std::wstring&, uint32_t)
+// Progress bars (the update bar): CHWAProgress windows; the bar draws its
+// text in 0xRRGGBB with the window's own alpha.
+void CTableServices::SetTextColor(const std::wstring& bar, uint32_t color)
 {
-    NotBuilt("SetTextColor");
+    if (CHWAProgress* progress = CHWAProgress::FromWindow(FindWindow(bar)))
+        progress->SetTextColor(static_cast<int>(color & 0xFFFFFF));
 }
 
-void CTableServices::SetValue(const std::wstring&, int)
+void CTableServices::SetValue(const std::wstring& bar, int value)
 {
-    NotBuilt("SetValue");
+    if (CHWAProgress* progress = CHWAProgress::FromWindow(FindWindow(bar)))
+        progress->SetValue(value);
 }
 
-void CTableServices::SetMax(const std::wstring&, int)
+void CTableServices::SetMax(const std::wstring& bar, int maximum)
 {
-    NotBuilt("SetMax");
+    if (CHWAProgress* progress = CHWAProgress::FromWindow(FindWindow(bar)))
+        progress->SetMax(maximum);
 }
 
-void CTableServices::SetText(const std::wstring&, const std::wstring&)
+void CTableServices::SetText(const std::wstring& bar, const std::wstring& text)
 {
-    NotBuilt("SetText");
+    if (CHWAProgress* progress = CHWAProgress::FromWindow(FindWindow(bar)))
+        progress->SetText(text);
 }
 
-void CTableServices::StartGame(int)
+void CTableServices::StartGame(int option)
 {
-    NotBuilt("StartGame");
+    m_StartCommands.StartGame(option);
 }
 
 void CTableServices::PlayCards()
 {
-    NotBuilt("PlayCards");
+    m_PlayCommands.PlayCards();
 }
 
 void CTableServices::PassTurn()
 {
-    NotBuilt("PassTurn");
+    m_PlayCommands.PassTurn();
 }
 
 void CTableServices::AutoPass()
 {
-    NotBuilt("AutoPass");
+    m_PlayCommands.AutoPass();
 }
 
-void CTableServices::ApplyPlay(const qnp::CPaiOutPai&, bool)
+void CTableServices::ApplyPlay(const qnp::CPaiOutPai& play, bool fromServer)
 {
-    NotBuilt("ApplyPlay");
+    m_Turns.ApplyPlay(play, fromServer);
 }
 
-void CTableServices::SetTurn(int)
+void CTableServices::SetTurn(int viewSeat)
 {
-    NotBuilt("SetTurn");
+    m_Turns.SetTurn(viewSeat);
 }
 
-void CTableServices::SetTurnControlsAlpha(int)
+void CTableServices::SetTurnControlsAlpha(int alpha)
 {
-    NotBuilt("SetTurnControlsAlpha");
+    m_Turns.SetTurnControlsAlpha(alpha);
 }
 
 void CTableServices::ShowPreviousTrick()
 {
-    NotBuilt("ShowPreviousTrick");
+    m_ButtonCommands.ShowPreviousTrick();
 }
 
-void CTableServices::SortHand(int, bool)
+void CTableServices::SortHand(int viewSeat, bool clearSelection)
 {
-    NotBuilt("SortHand");
+    m_Turns.SortHand(viewSeat, clearSelection);
 }
 
-void CTableServices::StartDeal(bool)
+void CTableServices::StartDeal(bool animated)
 {
-    NotBuilt("StartDeal");
+    m_Deal.StartDeal(animated);
 }
 
 void CTableServices::LayoutDealDeck()
 {
-    NotBuilt("LayoutDealDeck");
+    m_Deal.LayoutDealDeck();
 }
 
 void CTableServices::FinishDeal()
 {
-    NotBuilt("FinishDeal");
+    m_Deal.FinishDeal();
 }
 
 void CTableServices::NewRound()
 {
-    NotBuilt("NewRound");
+    m_GameFlow.NewRound();
 }
 
-void CTableServices::BeginGame(const qnp::CGameClientStart&)
+void CTableServices::BeginGame(const qnp::CGameClientStart& start)
 {
-    NotBuilt("BeginGame");
+    m_GameFlow.BeginGame(start);
 }
 
 void CTableServices::EndGame()
 {
-    NotBuilt("EndGame");
+    m_GameFlow.EndGame();
 }
 
 void CTableServices::UpdateButtons()
@@ -409,10 +431,149 @@ void CTableServices::UpdatePlayerInfo()
     NotBuilt("UpdatePlayerInfo");
 }
 
-bool CTableServices::SendToLocalGame(qnp::IProtocol*)
+bool CTableServices::SendToLocalGame(qnp::IProtocol* message)
 {
-    NotBuilt("SendToLocalGame");
-    return false;
+    return m_GameFlow.SendToLocalGame(message);
+}
+
+bool CTableServices::SendGameMsg(qnp::IProtocol* message)
+{
+    return m_GameFlow.SendGameMsg(message);
+}
+
+void CTableServices::Challenge()
+{
+    m_StartCommands.Challenge();
+}
+
+void CTableServices::Resign()
+{
+    m_StartCommands.Resign();
+}
+
+void CTableServices::CloseWindow()
+{
+    m_ButtonCommands.CloseWindow();
+}
+
+void CTableServices::MinimizeWindow()
+{
+    m_ButtonCommands.MinimizeWindow();
+}
+
+void CTableServices::ShowRightPanelButton()
+{
+    m_ButtonCommands.ShowRightPanelButton();
+}
+
+void CTableServices::HideRightPanelButton()
+{
+    m_ButtonCommands.HideRightPanelButton();
+}
+
+void CTableServices::AnalyseCards()
+{
+    NotBuilt("AnalyseCards");
+}
+
+void CTableServices::RequestRoomTables()
+{
+    NotBuilt("RequestRoomTables");
+}
+
+void CTableServices::LeaveTable()
+{
+    NotBuilt("LeaveTable");
+}
+
+void CTableServices::ShowHelp()
+{
+    NotBuilt("ShowHelp");
+}
+
+void CTableServices::ShowWebAccount()
+{
+    NotBuilt("ShowWebAccount");
+}
+
+void CTableServices::ConvertReferrerScore()
+{
+    NotBuilt("ConvertReferrerScore");
+}
+
+void CTableServices::ReplayStepBack()
+{
+    NotBuilt("ReplayStepBack");
+}
+
+void CTableServices::ReplayStep()
+{
+    NotBuilt("ReplayStep");
+}
+
+void CTableServices::ReplayToEnd()
+{
+    NotBuilt("ReplayToEnd");
+}
+
+void CTableServices::RequestUserDetails()
+{
+    NotBuilt("RequestUserDetails");
+}
+
+void CTableServices::RequestSaveList()
+{
+    NotBuilt("RequestSaveList");
+}
+
+void CTableServices::NextTurn()
+{
+    m_Turns.NextTurn();
+}
+
+void CTableServices::AdvanceTurnTo(int viewSeat)
+{
+    m_Turns.AdvanceTurnTo(viewSeat);
+}
+
+int CTableServices::NextSeatWithCards(int viewSeat) const
+{
+    return m_Turns.NextSeatWithCards(viewSeat);
+}
+
+bool CTableServices::IsHandOver() const
+{
+    return m_Turns.IsHandOver();
+}
+
+void CTableServices::RecordPlay(int viewSeat, const uint8_t* cards, int count)
+{
+    m_Turns.RecordPlay(viewSeat, cards, count);
+}
+
+void CTableServices::RemoveSelectedCards(int viewSeat)
+{
+    m_Turns.RemoveSelectedCards(viewSeat);
+}
+
+void CTableServices::ClearSelection(int viewSeat)
+{
+    m_Turns.ClearSelection(viewSeat);
+}
+
+void CTableServices::BeginDealAnimation()
+{
+    m_Deal.BeginDealAnimation();
+}
+
+std::wstring CTableServices::PlayedCardsText(int viewSeat) const
+{
+    return m_Deal.PlayedCardsText(viewSeat);
+}
+
+std::wstring CTableServices::RemainingCardsText() const
+{
+    return m_Deal.RemainingCardsText();
 }
 
 void CTableServices::ShowHint()
@@ -493,6 +654,70 @@ RichEdit CTableServices::ActiveChatBox()
 void CTableServices::AppendJsonChat(const Json::Value&, RichEdit)
 {
     NotBuilt("AppendJsonChat");
+}
+
+void CTableServices::ShowReadyHand(int viewSeat, bool show)
+{
+    if (viewSeat < 0 || viewSeat >= static_cast<int>(m_HgeData.m_ReadyHands.size()))
+        return;
+    if (CHgeWindow* sign = m_HgeData.m_ReadyHands[static_cast<size_t>(viewSeat)])
+        sign->SetVisible(show);
+}
+
+void CTableServices::QueueFlyMessage(const qnp::CChatMsg& message)
+{
+    if (CHWAFlyMsg* line = CHWAFlyMsg::FromWindow(m_HgeData.m_FlyMessage))
+        line->AddMessage(message);
+}
+
+CHgeFont* CTableServices::BoxText(BoxFont font) const
+{
+    CHWABox* box = CHWABox::FromWindow(m_HgeData.m_ResultBox);
+    if (!box)
+        return nullptr;
+    return font == BoxFont::Title ? box->GetTitleFont() : box->GetBodyFont();
+}
+
+int CTableServices::GetBoxTextSize() const
+{
+    return std::max(m_HgeData.m_BaseFontSize, tablegeometry::MinimumFontSize);
+}
+
+void CTableServices::ClearBoxText(BoxFont font)
+{
+    if (CHgeFont* text = BoxText(font))
+        text->Clear();
+}
+
+void CTableServices::AddBoxText(BoxFont font, const std::wstring& segment, uint32_t color, int size, bool bold,
+                                bool italic, bool smooth, const std::wstring& face)
+{
+    if (CHgeFont* text = BoxText(font))
+        text->AddText(segment, color, size, bold, italic, smooth, face);
+}
+
+void CTableServices::NewBoxLine(BoxFont font)
+{
+    if (CHgeFont* text = BoxText(font))
+        text->NewLine();
+}
+
+void CTableServices::SetBoxTextAlign(BoxFont font, int align)
+{
+    if (CHgeFont* text = BoxText(font))
+        text->SetAlign(align);
+}
+
+void CTableServices::SetResultFontColor(uint32_t color)
+{
+    if (m_HgeData.m_ResultFont)
+        m_HgeData.m_ResultFont->SetColor(color);
+}
+
+void CTableServices::SetResultFontScale(float scale)
+{
+    if (m_HgeData.m_ResultFont)
+        m_HgeData.m_ResultFont->SetScale(scale);
 }
 
 void CTableServices::NotBuilt(const char* operation) const

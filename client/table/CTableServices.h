@@ -8,6 +8,12 @@
 //   CTableInput     frame, render, window messages, gestures, keys, sounds
 //   CTableLayout    card layout, scene resize, desktop message
 //   CTableControls  selection check, button states and rows, right panel
+//   CTableButtonCommands  the button dispatcher and its one-line commands
+//   CTableStartCommands   start, challenge, resign
+//   CTablePlayCommands    play, pass, automatic pass
+//   CTableTurns     play application and turn order
+//   CTableGameFlow  new hand, game start and end, the game messages' send path
+//   CTableDeal      the deal display
 //
 // The families reach each other's operations through this class, as the
 // main window's members call each other. Operations of later table work are
@@ -19,14 +25,22 @@
 // UI thread only.
 
 #include "client/main/ITableServices.h"
+#include "client/table/CTableButtonCommands.h"
 #include "client/table/CTableContext.h"
 #include "client/table/CTableControls.h"
+#include "client/table/CTableDeal.h"
+#include "client/table/CTableGameFlow.h"
 #include "client/table/CTableInput.h"
 #include "client/table/CTableLayout.h"
+#include "client/table/CTablePlayCommands.h"
 #include "client/table/CTableScene.h"
+#include "client/table/CTableStartCommands.h"
+#include "client/table/CTableTurns.h"
 
 #include <set>
 #include <string>
+
+class CHgeFont;
 
 class CTableServices : public ITableServices {
 public:
@@ -57,6 +71,41 @@ public:
     bool CanSwapCard() const;
     // The hint step: selects the suggestion at the hint index.
     virtual void ApplyHint();
+
+    // Table buttons: the commands the dispatcher runs that subsystem 4 does
+    // not call (virtual, so a test sees which one a button runs).
+    virtual void Challenge();
+    virtual void Resign();
+    virtual void AnalyseCards();
+    virtual void RequestRoomTables();
+    virtual void LeaveTable();
+    virtual void CloseWindow();
+    virtual void MinimizeWindow();
+    virtual void ShowRightPanelButton();
+    virtual void HideRightPanelButton();
+    virtual void ShowHelp();
+    virtual void ShowWebAccount();
+    virtual void ConvertReferrerScore();
+    virtual void ReplayStepBack();
+    virtual void ReplayStep();
+    virtual void ReplayToEnd();
+    virtual void RequestUserDetails();
+    virtual void RequestSaveList();
+
+    // Play application, turns, deal.
+    void NextTurn();
+    void AdvanceTurnTo(int viewSeat);
+    int NextSeatWithCards(int viewSeat) const;
+    bool IsHandOver() const;
+    void RecordPlay(int viewSeat, const uint8_t* cards, int count);
+    void RemoveSelectedCards(int viewSeat);
+    void ClearSelection(int viewSeat);
+    void BeginDealAnimation();
+    std::wstring PlayedCardsText(int viewSeat) const;
+    std::wstring RemainingCardsText() const;
+    // Offline to the local rules engine, online to the game connection;
+    // false when the message did not go out.
+    bool SendGameMsg(qnp::IProtocol* message);
 
     int CreateScene(const std::wstring& logFile) override;
     void DestroyScene() override;
@@ -105,7 +154,7 @@ public:
     void SetTurn(int viewSeat) override;
     void SetTurnControlsAlpha(int alpha) override;
     void ShowPreviousTrick() override;
-    void SortHand(int viewSeat, bool redraw) override;
+    void SortHand(int viewSeat, bool clearSelection) override;
     void StartDeal(bool animated) override;
     void LayoutDealDeck() override;
     void FinishDeal() override;
@@ -131,9 +180,25 @@ public:
     RichEdit ActiveChatBox() override;
     void AppendJsonChat(const Json::Value& line, RichEdit box) override;
 
+    // Hand result.
+    int GetBoxTextSize() const override;
+    void ClearBoxText(BoxFont font) override;
+    void AddBoxText(BoxFont font, const std::wstring& text, uint32_t color, int size, bool bold, bool italic,
+                    bool smooth, const std::wstring& face) override;
+    void NewBoxLine(BoxFont font) override;
+    void SetBoxTextAlign(BoxFont font, int align) override;
+    void SetResultFontColor(uint32_t color) override;
+    void SetResultFontScale(float scale) override;
+
+    // Lobby presence and chat.
+    void ShowReadyHand(int viewSeat, bool show) override;
+    void QueueFlyMessage(const qnp::CChatMsg& message) override;
+
 private:
     // The window of the scene's tree with that name; null when none.
     CHgeWindow* FindWindow(const std::wstring& name) const;
+    // The result box's title or body font; null before the scene stands.
+    CHgeFont* BoxText(BoxFont font) const;
     void NotBuilt(const char* operation) const;
 
     CTableContext m_Context;
@@ -143,6 +208,12 @@ private:
     CTableLayout m_Layout;
     CTableControls m_Controls;
     CTableInput m_Input;
+    CTableButtonCommands m_ButtonCommands;
+    CTableStartCommands m_StartCommands;
+    CTablePlayCommands m_PlayCommands;
+    CTableTurns m_Turns;
+    CTableGameFlow m_GameFlow;
+    CTableDeal m_Deal;
     CTableScene m_Scene;  // last: its teardown runs first
     mutable std::set<std::string> m_LoggedOperations;
 };

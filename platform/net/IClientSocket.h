@@ -34,6 +34,8 @@ public:
     // A qnp::CProtocolJSON with subId and text; false for a text of 0x8000
     // bytes or more.
     virtual bool SendJSON(uint16_t subId, const std::string& text) = 0;
+    // Waits (bounded) until everything queued has gone out.
+    virtual void FlushWait() = 0;
 
     // Receiving: the crypt pre-filter sees each package first and returns
     // true when it consumed it.
@@ -43,6 +45,9 @@ public:
     virtual void ResumeDispatch() = 0;
 
     // Frame options set by the cipher change.
+    virtual bool IsCRC() const = 0;
+    // True: a 1- or 5-byte length prefix; false: the fixed 2-byte one.
+    virtual bool IsVarLength() const = 0;
     virtual void SetCRC(bool crc) = 0;
     virtual void SetCompressMode(int mode) = 0;
     virtual void SetCompressLevel(int level) = 0;

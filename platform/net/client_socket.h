@@ -85,7 +85,7 @@ public:
     bool OnRead();
     bool Flush();
     bool PollHandshake();
-    void FlushWait();
+    void FlushWait() override;
     bool IsConnected() const override;
     void SendCheckAct() override;
     bool HandleCryptProtocol(uint16_t id, qnp::bistream& in) override;
@@ -108,8 +108,8 @@ public:
     void ResumeDispatch() override { m_Received.ResumeDispatch(); }
     // Valid only during a WM_SOCKET_NOTIFY call; index 0 may carry a pointer.
     intptr_t GetParam(int index) const;
-    bool IsVarLength() const { return m_Settings.varLength; }
-    bool IsCRC() const { return m_Settings.crc; }
+    bool IsVarLength() const override { return m_Settings.varLength; }
+    bool IsCRC() const override { return m_Settings.crc; }
     void SetCRC(bool crc) override { m_Settings.crc = crc; }
     void SetCompressMode(int mode) override { m_Settings.compressMode = mode; }
     void SetCompressLevel(int level) override { m_Settings.compressLevel = level; }

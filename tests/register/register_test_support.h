@@ -37,6 +37,9 @@ public:
     bool IsProtocolAllowed(const qnp::IProtocol&) const override { return true; }
     void PauseDispatch() override {}
     void ResumeDispatch() override {}
+    void FlushWait() override {}
+    bool IsCRC() const override { return true; }
+    bool IsVarLength() const override { return true; }
     void SetCRC(bool) override {}
     void SetCompressMode(int) override {}
     void SetCompressLevel(int) override {}

@@ -106,12 +106,16 @@ TEST(WidgetShowcase, EveryWidgetDrawsIntoOneFrame)
     auto* box = Add<CHWABox>(&root, L"virtual box", 300, 20, 260, 190, windows);
     box->LoadImages(Images + L"box\\");
     box->ShowCup(true);
-    box->GetTitleFont()->AddText(L"本局结果", 0xFFFFD040, 24, true, false, true, L"黑体");
+    // Composed as a hand's result is: a dark title on the box's light face,
+    // the body's lines parted by a spacer line so they never touch.
+    box->GetTitleFont()->AddText(L"本局结果", 0xFF000000, 20, true, false, true, L"宋体");
     box->GetBodyFont()->SetAlign(1);
     box->GetBodyFont()->AddText(L"单扣胜 ", 0xFF303030, 20, false, false, true, L"宋体");
     box->GetBodyFont()->AddText(L"+2", 0xFF108010, 28, true, false, true, L"Tahoma");
     box->GetBodyFont()->NewLine();
-    box->GetBodyFont()->AddText(L"积分 1280", 0xFF505050, 12, false, false, false, L"宋体");
+    box->GetBodyFont()->AddText(L" ", 0xFFFFFFFF, 12, false, false, false, L"宋体");
+    box->GetBodyFont()->NewLine();
+    box->GetBodyFont()->AddText(L"积分 1280", 0xFF303030, 16, false, false, true, L"宋体");
 
     auto* seatBar = Add<CHWAProgress>(&root, L"blood", 20, 230, 220, 22, windows);
     seatBar->LoadImages(Images + L"progress\\");

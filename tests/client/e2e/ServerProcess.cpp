@@ -33,6 +33,12 @@ CServerProcess::~CServerProcess()
     Stop();
 }
 
+std::string CServerProcess::ReadOutput()
+{
+    m_Output += m_Process.readAll();
+    return m_Output.toStdString();
+}
+
 bool CServerProcess::AddAccount(const std::string& name, const std::string& password)
 {
     return QProcess::execute(ServerProgram, Arguments({"--data", m_Data, "--hash-iterations", "1000", "--add-account",

@@ -36,6 +36,8 @@ public:
     // guest server on the game port, the update server on the update port.
     void WriteGameAreas(uint16_t gamePort) const;
     std::string Output() const { return m_Output.toStdString(); }
+    // Output, after taking in what the running server printed since.
+    std::string ReadOutput();
 
 private:
     std::string m_Home;

@@ -130,12 +130,7 @@ TEST_F(EndToEnd, FileAndDialogLoginsReachTheLobbyAndTheFirstSeesTheSecondArrive)
     auto first =
         OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})"), true);
     ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*first); })) << m_Server.Output();
-    std::vector<uint32_t> arrivals;
-    first->GetPacketSwitch().Register(qnp::PID_GAME_USERENTER, [&](IClientSocket*, qnp::bistream& body) {
-        qnp::CGameUserEnter enter;
-        enter.read(body);
-        arrivals.push_back(enter.uid);
-    });
+    const std::vector<uint32_t>& arrivals = first->GetPlayerList()->m_Order;
     // The welcome names the area.
     EXPECT_TRUE(first->panelRight->reChatLobby->toPlainText().contains(QStringLiteral("欢迎您来到\"测试区\"游戏分区.")));
 

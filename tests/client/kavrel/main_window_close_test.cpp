@@ -166,7 +166,8 @@ TEST_F(MainWindowClose, ACloseInsideAPacketHandlerWaitsUntilTheHandlerHasReturne
     TFormMainFrame form(Options(false, true));
     ShowAndStart(form);
     bool handled = false;
-    form.GetPacketSwitch().Register(qnp::PID_BEEPMSG, [&](IClientSocket*, qnp::bistream&) {
+    // An id the client never receives, so no family has taken it.
+    form.GetPacketSwitch().Register(qnp::PID_REPLYMSGBOX, [&](IClientSocket*, qnp::bistream&) {
         form.Close();
         // The close goes ahead, but nothing the handler holds is freed yet.
         EXPECT_TRUE(form.IsClosing());
@@ -176,7 +177,7 @@ TEST_F(MainWindowClose, ACloseInsideAPacketHandlerWaitsUntilTheHandlerHasReturne
         form.GetTable()->LayoutDesktopMessage();
         handled = true;
     });
-    SendLocalPackage(form, qnp::PID_BEEPMSG);
+    SendLocalPackage(form, qnp::PID_REPLYMSGBOX);
     ASSERT_TRUE(handled);
     EXPECT_FALSE(form.IsTornDown());
     ASSERT_TRUE(ProcessUntil([&] { return form.IsTornDown(); }));
@@ -190,7 +191,8 @@ TEST_F(MainWindowClose, ACloseInsideAModalBoxOpenedByAHandlerWaitsForTheBoxAndTh
     ShowAndStart(form);
     bool closedInsideBox = false;
     bool handled = false;
-    form.GetPacketSwitch().Register(qnp::PID_CHATMSG, [&](IClientSocket*, qnp::bistream&) {
+    // An id the client never receives, so no family has taken it.
+    form.GetPacketSwitch().Register(qnp::PID_REQ_GVC, [&](IClientSocket*, qnp::bistream&) {
         // Inside the box's own loop: the quit timer's close, then the user
         // closes the box.
         QTimer::singleShot(0, &form, [&] {
@@ -206,7 +208,7 @@ TEST_F(MainWindowClose, ACloseInsideAModalBoxOpenedByAHandlerWaitsForTheBoxAndTh
         form.GetHgeData()->m_Engine->System_Start();
         handled = true;
     });
-    SendLocalPackage(form, qnp::PID_CHATMSG);
+    SendLocalPackage(form, qnp::PID_REQ_GVC);
     ASSERT_TRUE(handled);
     EXPECT_TRUE(closedInsideBox);
     ASSERT_TRUE(ProcessUntil([&] { return form.IsTornDown(); }));

@@ -19,6 +19,7 @@ class CRecordingTimerHost : public IMainWindowTimerHost {
 public:
     bool IsClosing() const override { return m_Closing; }
     void KillTimer(UINT_PTR id) override { m_Killed.push_back(id); }
+    void SetTimer(UINT_PTR, UINT) override {}
     void StartLogin() override
     {
         ++m_Logins;

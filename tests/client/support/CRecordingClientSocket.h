@@ -28,12 +28,15 @@ public:
 
     bool SendProtocol(const qnp::IProtocol& message) override;
     bool SendJSON(uint16_t subId, const std::string& text) override;
+    void FlushWait() override { Record("FlushWait"); }
 
     bool HandleCryptProtocol(uint16_t id, qnp::bistream& in) override;
     bool IsProtocolAllowed(const qnp::IProtocol&) const override { return m_ProtocolAllowed; }
     void PauseDispatch() override;
     void ResumeDispatch() override;
 
+    bool IsCRC() const override { return m_CRC; }
+    bool IsVarLength() const override { return m_VarLength; }
     void SetCRC(bool crc) override;
     void SetCompressMode(int mode) override;
     void SetCompressLevel(int level) override;
@@ -54,6 +57,8 @@ public:
     bool m_SendResult = true;
     bool m_ProtocolAllowed = true;
     std::set<uint16_t> m_CryptIds;  // consumed by the pre-filter
+    bool m_CRC = true;
+    bool m_VarLength = true;
 
     std::wstring m_Name;
     uint8_t m_State = 0;

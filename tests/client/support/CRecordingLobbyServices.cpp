@@ -263,3 +263,70 @@ bool CRecordingLobbyServices::IsEnergyTransferDialogOpen() const
 {
     return m_EnergyTransferDialogOpen;
 }
+
+// Lobby presence and speed test.
+void CRecordingLobbyServices::SetMainWindowCaption(const std::wstring& caption)
+{
+    Record("SetMainWindowCaption", caption);
+}
+
+// Table and room commands.
+void CRecordingLobbyServices::SetRoomTabCaption(const std::wstring& caption)
+{
+    Record("SetRoomTabCaption", caption);
+}
+
+void CRecordingLobbyServices::SetTableTabCaption(const std::wstring& caption)
+{
+    Record("SetTableTabCaption", caption);
+}
+
+void CRecordingLobbyServices::ShowTableTab(bool show)
+{
+    Record("ShowTableTab", show);
+}
+
+void CRecordingLobbyServices::SetActivePage(LobbyPage page)
+{
+    Record("SetActivePage", page == LobbyPage::Room ? "Room" : "Table");
+}
+
+void CRecordingLobbyServices::ClearRichEdit(RichEdit box)
+{
+    Record("ClearRichEdit", box);
+}
+
+void CRecordingLobbyServices::ShowRichEdit(RichEdit box, bool show)
+{
+    Record("ShowRichEdit", box, show);
+}
+
+void CRecordingLobbyServices::RefreshTableUserList()
+{
+    Record("RefreshTableUserList");
+}
+
+void CRecordingLobbyServices::CloseRoomDialog()
+{
+    Record("CloseRoomDialog");
+}
+
+void CRecordingLobbyServices::UpdateRoomTables(const Json::Value& list)
+{
+    Record("UpdateRoomTables", list);
+}
+
+// Files from the servers.
+void CRecordingLobbyServices::NavigateAdBrowser(const std::wstring& file)
+{
+    Record("NavigateAdBrowser", file);
+}
+
+bool CRecordingLobbyServices::OpenPageFile(const std::wstring& file)
+{
+    Record("OpenPageFile", file);
+    auto endsWith = [&](const std::wstring& suffix) {
+        return file.size() >= suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return endsWith(L".htm") || endsWith(L".html");
+}

@@ -65,6 +65,23 @@ public:
     void CloseWaitInviteDialog() override;
     bool IsChangePasswordDialogOpen() const override;
     bool IsEnergyTransferDialogOpen() const override;
+    // Lobby presence and speed test.
+    void SetMainWindowCaption(const std::wstring& caption) override;
+    // Table and room commands.
+    void SetRoomTabCaption(const std::wstring& caption) override;
+    void SetTableTabCaption(const std::wstring& caption) override;
+    void ShowTableTab(bool show) override;
+    // Records "Room" or "Table".
+    void SetActivePage(LobbyPage page) override;
+    void ClearRichEdit(RichEdit box) override;
+    void ShowRichEdit(RichEdit box, bool show) override;
+    void RefreshTableUserList() override;
+    void CloseRoomDialog() override;
+    void UpdateRoomTables(const Json::Value& list) override;
+    // Files from the servers. OpenPageFile reports true only for a ".htm" or
+    // ".html" name, as the real one does for an existing file.
+    void NavigateAdBrowser(const std::wstring& file) override;
+    bool OpenPageFile(const std::wstring& file) override;
 
     // Script.
     std::deque<int> m_MessageBoxAnswers;

@@ -1,5 +1,7 @@
 #include "tests/client/support/CRecordingTableServices.h"
 
+#include <cstdio>
+
 int CRecordingTableServices::CreateScene(const std::wstring& logFile)
 {
     Record("CreateScene", logFile);
@@ -212,6 +214,7 @@ void CRecordingTableServices::AutoPass()
 void CRecordingTableServices::ApplyPlay(const qnp::CPaiOutPai& play, bool fromServer)
 {
     Record("ApplyPlay", play.seat, play.nextSeat, play.count, fromServer);
+    m_AppliedPlays.push_back(play);
 }
 
 void CRecordingTableServices::SetTurn(int viewSeat)
@@ -354,4 +357,67 @@ RichEdit CRecordingTableServices::ActiveChatBox()
 void CRecordingTableServices::AppendJsonChat(const Json::Value& line, RichEdit box)
 {
     Record("AppendJsonChat", line, box);
+}
+
+namespace {
+
+const char* BoxFontName(ITableServices::BoxFont font)
+{
+    return font == ITableServices::BoxFont::Title ? "Title" : "Body";
+}
+
+std::string Hex(uint32_t value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace
+
+int CRecordingTableServices::GetBoxTextSize() const
+{
+    return m_BoxTextSize;
+}
+
+void CRecordingTableServices::ClearBoxText(BoxFont font)
+{
+    Record("ClearBoxText", BoxFontName(font));
+}
+
+void CRecordingTableServices::AddBoxText(BoxFont font, const std::wstring& text, uint32_t color, int size, bool bold,
+                                         bool italic, bool smooth, const std::wstring& face)
+{
+    Record("AddBoxText", BoxFontName(font), text, Hex(color), size, bold, italic, smooth, face);
+}
+
+void CRecordingTableServices::NewBoxLine(BoxFont font)
+{
+    Record("NewBoxLine", BoxFontName(font));
+}
+
+void CRecordingTableServices::SetBoxTextAlign(BoxFont font, int align)
+{
+    Record("SetBoxTextAlign", BoxFontName(font), align);
+}
+
+void CRecordingTableServices::SetResultFontColor(uint32_t color)
+{
+    Record("SetResultFontColor", Hex(color));
+}
+
+void CRecordingTableServices::SetResultFontScale(float scale)
+{
+    Record("SetResultFontScale", scale);
+}
+
+// Lobby presence and chat.
+void CRecordingTableServices::ShowReadyHand(int viewSeat, bool show)
+{
+    Record("ShowReadyHand", viewSeat, show);
+}
+
+void CRecordingTableServices::QueueFlyMessage(const qnp::CChatMsg& message)
+{
+    Record("QueueFlyMessage", message.fromName, message.toUid, message.text);
 }

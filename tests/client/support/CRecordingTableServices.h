@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "client/main/ITableServices.h"
 #include "tests/client/support/CallRecorder.h"
@@ -82,6 +83,21 @@ public:
     void RequestRankingList() override;
     RichEdit ActiveChatBox() override;
     void AppendJsonChat(const Json::Value& line, RichEdit box) override;
+    // Lobby presence and chat.
+    void ShowReadyHand(int viewSeat, bool show) override;
+    // Records the fields the line reads: face, repeats, text.
+    void QueueFlyMessage(const qnp::CChatMsg& message) override;
+
+    // Hand result. Lines name the font "Title" or "Body" and write colours
+    // as eight hex digits ("FF0000FF").
+    int GetBoxTextSize() const override;
+    void ClearBoxText(BoxFont font) override;
+    void AddBoxText(BoxFont font, const std::wstring& text, uint32_t color, int size, bool bold, bool italic,
+                    bool smooth, const std::wstring& face) override;
+    void NewBoxLine(BoxFont font) override;
+    void SetBoxTextAlign(BoxFont font, int align) override;
+    void SetResultFontColor(uint32_t color) override;
+    void SetResultFontScale(float scale) override;
 
     // Script.
     int m_CreateSceneResult = 0;
@@ -94,4 +110,7 @@ public:
     bool m_SendToLocalGameResult = true;
     bool m_ReloginResult = false;
     RichEdit m_ActiveChatBox = RichEdit::reChatLobby;
+    int m_BoxTextSize = 14;
+    // Every play ApplyPlay was given, whole, in order.
+    std::vector<qnp::CPaiOutPai> m_AppliedPlays;
 };

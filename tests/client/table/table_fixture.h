@@ -50,22 +50,24 @@ public:
     void SetTurnControlsAlpha(int alpha) override { Record("SetTurnControlsAlpha", alpha); }
 };
 
-struct TableFixture {
-    explicit TableFixture(int width = 937, int height = 760, std::wstring programFolder = BuiltProgramFolder())
+// The fixture over a table class of the test's choice.
+template <class Table>
+struct TableFixtureOf {
+    explicit TableFixtureOf(int width = 937, int height = 760, std::wstring programFolder = BuiltProgramFolder())
         : clientData(clock, programFolder)
     {
         panel.resize(width, height);
         SetWindowWidget(panelHandle, &panel);
     }
-    ~TableFixture()
+    ~TableFixtureOf()
     {
         table.DestroyScene();
         SetWindowWidget(panelHandle, nullptr);
         DestroyWindow(panelHandle);
         DestroyWindow(mainHandle);
     }
-    TableFixture(const TableFixture&) = delete;
-    TableFixture& operator=(const TableFixture&) = delete;
+    TableFixtureOf(const TableFixtureOf&) = delete;
+    TableFixtureOf& operator=(const TableFixtureOf&) = delete;
 
     // Builds and fits the scene; false when the engine did not start.
     bool Build()
@@ -117,11 +119,13 @@ struct TableFixture {
     bool fullScreen = false;
     bool leftButtonDown = false;
     std::vector<bool> rightPanelCalls;
-    CWatchedTable table{CTableContext{hgeData, clientData, players, lobby, clock,
+    Table table{CTableContext{hgeData, clientData, players, lobby, clock,
                                       CTableWindow{mainHandle, panelHandle, [this] { return fullScreen; },
                                                    [this](bool show) { rightPanelCalls.push_back(show); },
                                                    [this] { return leftButtonDown; }}}};
 };
+
+using TableFixture = TableFixtureOf<CWatchedTable>;
 
 // Card codes: suit s (0..3), rank r (0 ace .. 12 king).
 constexpr uint8_t Card(int suit, int rank)

@@ -1,0 +1,34 @@
+// The main window's file families: downloads on both connections, the
+// finished-file dispatcher, the self-update and the saved games, with the
+// launcher that starts the setup program and the replay copies.
+
+#include "client/kavrel/CProgramLauncher.h"
+#include "client/kavrel/TFormMainFrame.h"
+#include "client/kavrel/TFormMainFrameConnectionHost.h"
+#include "client/main/CClientData.h"
+#include "client/main/CFileDownloads.h"
+#include "client/main/CReceivedFiles.h"
+#include "client/main/CSavedGames.h"
+#include "client/main/CSelfUpdate.h"
+#include "util/paths.h"
+#include "util/settings.h"
+#include "util/version.h"
+
+void TFormMainFrame::CreateFileFamilies()
+{
+    VersionBytes version;
+    GetModuleVersion(version);
+    m_Launcher = m_Options.makeLauncher ? m_Options.makeLauncher() : std::make_unique<CProgramLauncher>();
+    m_SelfUpdate = std::make_unique<CSelfUpdate>(*m_ClientData, *m_Table, *m_Lobby, *m_ConnectionHost, *m_Launcher,
+                                                 VersionToUInt32(version),
+                                                 [] { return ReadSetting("UpdatePublicKey").value_or(""); });
+    m_SelfUpdate->RegisterWith(m_PacketSwitch);
+    m_ReceivedFiles = std::make_unique<CReceivedFiles>(*m_ClientData, *m_PlayerList, *m_Lobby, m_Clock,
+                                                       *m_SelfUpdate, m_JsonDispatcher);
+    m_FileDownloads = std::make_unique<CFileDownloads>(*m_ClientData, m_Clock, *m_ReceivedFiles);
+    m_FileDownloads->RegisterWith(m_PacketSwitch);
+    m_SavedGames = std::make_unique<CSavedGames>(*m_ClientData, *m_PlayerList, *m_Lobby, *m_Launcher, m_Clock,
+                                                 m_Options.ownProgram.empty() ? GetModulePath()
+                                                                              : m_Options.ownProgram);
+    m_SavedGames->RegisterWith(m_PacketSwitch, m_JsonDispatcher);
+}

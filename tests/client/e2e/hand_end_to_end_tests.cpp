@@ -1,0 +1,284 @@
+// One online hand end to end: the real main window logs in to
+// tessoran-server and starts the single game (one person, three computer
+// seats); its card table is a script that plays when the turn comes to it:
+// the lowest single when it must lead, else a pass (a pass the server
+// refuses is answered with the lowest single). The hand runs to its result;
+// the own standing the result box reports is the one the server stored.
+
+#include "ServerProcess.h"
+#include "client/kavrel/TFormMainFrame.h"
+#include "client/main/CClientData.h"
+#include "client/main/CGameData.h"
+#include "client/main/CPlayerList.h"
+#include "platform/core/messagebox.h"
+#include "platform/net/IClientSocket.h"
+#include "platform/net/socket_notify.h"
+#include "qnp/messages_game.h"
+#include "rules/card_codes.h"
+#include "server/account_store.h"
+#include "tests/client/kavrel/main_window_fixture.h"
+#include "tests/client/support/CRecordingTableServices.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+// A card table that keeps the hands the server tells it and plays the own
+// seat's turns as described above.
+class CScriptTable : public CRecordingTableServices {
+public:
+    void Attach(TFormMainFrame& form) { m_Form = &form; }
+
+    void StartDeal(bool animated) override
+    {
+        CRecordingTableServices::StartDeal(animated);
+        CClientData& data = *m_Form->GetClientData();
+        const CPlayerList& players = *m_Form->GetPlayerList();
+        for (auto& row : data.m_Hands)
+            row.fill(0);
+        for (size_t i = 0; i < data.m_StartPai.cards.size(); ++i) {
+            const int view = players.SeatToView(static_cast<int>(i % 4));
+            data.m_Hands[view][i / 4] = data.m_StartPai.cards[i];
+        }
+        m_Dealt = data.m_Hands[0];
+        data.m_GameState = 2;
+        m_LastPlayer = -1;
+        // The deal ends with the first seat's turn, as the table's deal does.
+        SetTurn(players.SeatToView(data.m_StartPai.firstSeat));
+    }
+
+    void ApplyPlay(const qnp::CPaiOutPai& play, bool fromServer) override
+    {
+        CRecordingTableServices::ApplyPlay(play, fromServer);
+        CClientData& data = *m_Form->GetClientData();
+        if (play.seat == 0) {
+            m_PassSent = false;
+            if (play.count > 0) {
+                RemoveCards(data.m_Hands[0].data(), CClientData::SEAT_CARDS, play.cards.data(), play.count);
+                CompactCards(data.m_Hands[0].data(), CClientData::SEAT_CARDS);
+            }
+        }
+        if (play.count > 0)
+            m_LastPlayer = play.seat;
+        if (play.nextSeat >= 0)
+            SetTurn(play.nextSeat);
+    }
+
+    void SetTurn(int viewSeat) override
+    {
+        CRecordingTableServices::SetTurn(viewSeat);
+        m_Form->GetClientData()->m_TurnSeat = viewSeat;
+        if (viewSeat == 0)
+            QTimer::singleShot(0, [this] { PlayOwnTurn(); });
+    }
+
+    void EndGame() override
+    {
+        CRecordingTableServices::EndGame();
+        m_Form->GetClientData()->m_GameState = 0;
+    }
+
+    CClientData::CardRow m_Dealt{};
+    std::vector<qnp::CPaiOutPai> m_Sent;
+    int m_Refusals = 0;
+
+private:
+    void PlayOwnTurn()
+    {
+        CClientData& data = *m_Form->GetClientData();
+        if (data.m_GameState != 2 || data.m_TurnSeat != 0)
+            return;
+        qnp::CPaiOutPai play;
+        play.seat = static_cast<int16_t>(m_Form->GetPlayerList()->m_Seat);
+        play.nextSeat = -1;
+        const bool mustLead = m_LastPlayer < 0 || m_LastPlayer == 0 || m_PassSent;
+        if (m_PassSent)
+            ++m_Refusals;
+        if (mustLead) {
+            const auto& hand = data.m_Hands[0];
+            uint8_t lowest = 0;
+            for (uint8_t card : hand) {
+                if (card != 0 && (lowest == 0 || CompareCards(card, lowest) < 0))
+                    lowest = card;
+            }
+            if (lowest == 0)
+                return;
+            play.count = 1;
+            play.cards[0] = lowest;
+        }
+        m_PassSent = !mustLead;
+        data.m_TurnSeat = -1;
+        m_Sent.push_back(play);
+        m_Form->SendGameMsg(&play);
+    }
+
+    TFormMainFrame* m_Form = nullptr;
+    int m_LastPlayer = -1;  // view seat of the last play with cards this trick
+    bool m_PassSent = false;
+};
+
+class HandEndToEnd : public ::testing::Test {
+protected:
+    HandEndToEnd() : m_Server((EnsureApplication(), m_Home.root())) {}
+
+    void SetUp() override
+    {
+        SetMessageBoxAutoAnswer([](const MessageBoxRequest&) { return 1; });
+        ASSERT_TRUE(m_Server.AddAccount("ann", "pw-ann"));
+        ASSERT_TRUE(m_Server.Start({"--computer-delay", "0", "--computer-deal-delay", "0", "--table-tick", "2",
+                                    "--deal-seed", "20261213"}))
+            << m_Server.Output();
+        m_Server.WriteGameAreas(m_Server.Ports().game);
+        const std::string loginFile = m_Home.root() + "/ann.json";
+        std::ofstream(loginFile) << R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})";
+
+        TFormMainFrameOptions options = OfflineOptions();
+        options.startFramePump = false;
+        options.startupLogin = true;
+        options.arguments.push_back(QString::fromStdString(loginFile).toStdWString());
+        options.makeTable = [this](TFormMainFrame&) {
+            auto made = std::make_unique<CScriptTable>();
+            m_Table = made.get();
+            return made;
+        };
+        m_Form = std::make_unique<TFormMainFrame>(std::move(options));
+        m_Table->Attach(*m_Form);
+        m_Form->show();
+        ASSERT_TRUE(ProcessUntil([&] {
+            IClientSocket* game = m_Form->GetGameSocket();
+            return game && game->GetState() == SOCKSTATE_LOGIN && m_Form->GetClientData()->m_LoginSocket == game;
+        })) << m_Server.ReadOutput();
+    }
+
+    void TearDown() override { SetMessageBoxAutoAnswer({}); }
+
+    void SendJson(const std::string& text) { ASSERT_TRUE(m_Form->GetGameSocket()->SendJSON(0, text + "\n")); }
+
+    // Ready: the hand is dealt and played to its result box.
+    void PlayHand()
+    {
+        qnp::CGameClientStart start;
+        start.uid = m_Form->GetPlayerList()->m_Self->m_Uid;
+        ASSERT_TRUE(m_Form->SendGameMsg(&start));
+        ASSERT_TRUE(ProcessUntil([&] { return !m_Table->CallsOf("EndGame").empty(); }, 120000))
+            << m_Server.ReadOutput();
+    }
+
+    // The deal, the echoes of the own plays and the result box.
+    void CheckHand()
+    {
+        CScriptTable& table = *m_Table;
+        EXPECT_EQ(std::count_if(table.m_Dealt.begin(), table.m_Dealt.end(),
+                                [](uint8_t card) { return card >= 1 && card <= 54; }),
+                  27);
+        std::vector<qnp::CPaiOutPai> echoes;
+        for (const qnp::CPaiOutPai& play : table.m_AppliedPlays) {
+            if (play.seat == 0)
+                echoes.push_back(play);
+        }
+        ASSERT_FALSE(echoes.empty());
+        CClientData::CardRow dealt = table.m_Dealt;
+        for (const qnp::CPaiOutPai& echo : echoes) {
+            const auto sent = std::find_if(table.m_Sent.begin(), table.m_Sent.end(), [&](const qnp::CPaiOutPai& play) {
+                return play.count == echo.count &&
+                       std::equal(play.cards.begin(), play.cards.begin() + play.count, echo.cards.begin());
+            });
+            EXPECT_NE(sent, table.m_Sent.end());
+            for (int i = 0; i < echo.count; ++i) {
+                auto slot = std::find(dealt.begin(), dealt.end(), echo.cards[i]);
+                ASSERT_NE(slot, dealt.end()) << int(echo.cards[i]);
+                *slot = 0;
+            }
+        }
+        const std::vector<std::string> texts = table.CallsOf("AddBoxText");
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front().rfind("AddBoxText(Title,", 0), 0u);
+    }
+
+    // After the window and the server have stopped: the stored standing is
+    // the one the result gave the own player.
+    void CheckStored(const CGameData& shown, uint32_t uid)
+    {
+        CAccountStore accounts;
+        std::string error;
+        ASSERT_TRUE(accounts.Open(m_Home.root() + "/server/accounts.sqlite", error)) << error;
+        CGameData stored;
+        stored.ParseText(accounts.GameDataText(uid));
+        EXPECT_EQ(stored.m_Items[CGameData::Jf], shown.m_Items[CGameData::Jf]);
+        EXPECT_EQ(stored.m_Items[CGameData::Dw], shown.m_Items[CGameData::Dw]);
+        EXPECT_EQ(stored.m_Items[CGameData::Win] + stored.m_Items[CGameData::Lose] + stored.m_Items[CGameData::Draw],
+                  1);
+    }
+
+    void CloseAll()
+    {
+        m_Form->close();
+        ProcessUntil([&] { return m_Form->IsTornDown(); }, 10000);
+        m_Server.Stop();
+    }
+
+    TempHome m_Home;
+    CServerProcess m_Server;
+    std::unique_ptr<TFormMainFrame> m_Form;
+    CScriptTable* m_Table = nullptr;  // owned by m_Form
+};
+
+}  // namespace
+
+TEST_F(HandEndToEnd, ASingleGameHandIsPlayedToItsStoredResult)
+{
+    PlayHand();
+    CheckHand();
+    const CGameData shown = m_Form->GetPlayerList()->m_Self->m_GameData;
+    const uint32_t uid = m_Form->GetPlayerList()->m_Self->m_Uid;
+    CloseAll();
+    CheckStored(shown, uid);
+}
+
+TEST_F(HandEndToEnd, AHandAtSeatTwoOfATableKeepsItsViewSeatsAndTableUsers)
+{
+    // The room's listing names the tables; the first one is taken at seat 2.
+    SendJson(R"({"proto":"roomopt","opt":"open"})");
+    CClientData& data = *m_Form->GetClientData();
+    ASSERT_TRUE(ProcessUntil([&] {
+        return !data.m_RoomTables.empty() && data.m_RoomTables.back()["type"].asString() == "end";
+    })) << m_Server.ReadOutput();
+    int tableId = -1;
+    for (const Json::Value& part : data.m_RoomTables) {
+        for (const Json::Value& entry : part["list"]) {
+            if (tableId < 0)
+                tableId = entry["id"].asInt();
+        }
+    }
+    ASSERT_GE(tableId, 0);
+    SendJson(R"({"proto":"roomopt","opt":"close"})");
+    SendJson(R"({"proto":"sitclk","id":)" + std::to_string(tableId) + R"(,"sit":2})");
+    CPlayerList& players = *m_Form->GetPlayerList();
+    const uint32_t uid = players.m_Self->m_Uid;
+    ASSERT_TRUE(ProcessUntil([&] { return players.InTable() && players.m_SeatAiLevel[1] != 0; }))
+        << m_Server.ReadOutput();
+    EXPECT_EQ(players.m_Seat, 2);
+    EXPECT_EQ(players.m_SeatUid[0], uid);
+    ASSERT_EQ(players.m_TableUsers.size(), 1u);
+    EXPECT_EQ(players.m_TableUsers[0]["uid"].asUInt(), uid);
+    for (int view = 1; view < 4; ++view)
+        EXPECT_GT(players.m_SeatAiLevel[view], 0) << view;
+
+    PlayHand();
+    CheckHand();
+    // The hand's statistics reach the table-user list; the table is idle again.
+    ASSERT_TRUE(ProcessUntil([&] {
+        const Json::Value& own = players.m_TableUsers[0];
+        return own["win"].asInt() + own["lose"].asInt() + own["draw"].asInt() == 1;
+    })) << m_Server.ReadOutput();
+    EXPECT_EQ(players.m_TableUsers[0]["tbstatus"].asInt(), 0);
+    const CGameData shown = players.m_Self->m_GameData;
+    CloseAll();
+    CheckStored(shown, uid);
+}
