@@ -4,6 +4,7 @@
 // second copy of the program, and the self-update, pulled and pushed, that
 // runs only a setup whose signature checks.
 
+#include "BoxLog.h"
 #include "ServerProcess.h"
 #include "client/kavrel/CProgramLauncher.h"
 #include "client/kavrel/TFormMainFrame.h"
@@ -63,19 +64,6 @@ private:
     CProgramLauncher m_Real;
 };
 
-struct BoxLog {
-    BoxLog()
-    {
-        SetMessageBoxAutoAnswer([this](const MessageBoxRequest& request) {
-            texts.push_back(request.m_Text);
-            return 1;
-        });
-    }
-    ~BoxLog() { SetMessageBoxAutoAnswer({}); }
-    bool Has(const std::wstring& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
-    std::vector<std::wstring> texts;
-};
-
 std::string RunServerCommand(const std::vector<std::string>& arguments)
 {
     QProcess process;
@@ -132,12 +120,6 @@ protected:
         return window;
     }
 
-    static bool LoggedIn(TFormMainFrame& window)
-    {
-        IClientSocket* game = window.GetGameSocket();
-        return game && game->GetState() == SOCKSTATE_LOGIN && window.GetClientData()->m_LoginSocket == game;
-    }
-
     // A signed setup: a script that leaves a marker; tampered: one payload
     // byte changed after signing.
     std::string MakeSetup(bool tampered)
@@ -183,7 +165,7 @@ TEST_F(FilesEndToEnd, LoginPagesAndRankingLists)
     std::ofstream(m_ServerData + "/loginstart.html") << "<!--html_file_ver=7--><p>登录页</p>";
     StartServer();
     auto window = OpenWindow();
-    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window); })) << m_Server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.Output();
     const std::string ad = DataFile("u" + std::to_string(m_Ann) + "_ad.html");
     ASSERT_TRUE(ProcessUntil([&] { return std::filesystem::exists(ad); })) << m_Server.Output();
     EXPECT_NE(TempHome::ReadBytes(ad).find("<"), std::string::npos);
@@ -227,7 +209,7 @@ TEST_F(FilesEndToEnd, SavedGamesArriveAndAreReplayedByASecondCopy)
     }
     StartServer();
     auto window = OpenWindow();
-    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window); })) << m_Server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.Output();
     CClientData& data = *window->GetClientData();
 
     // 3000 entries are far above one JSON message: they come as a file.
@@ -263,7 +245,7 @@ TEST_F(FilesEndToEnd, BinarySavedGameBecomesAQnsFile)
     }
     StartServer({"--save-replies", "binary"});
     auto window = OpenWindow();
-    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window); })) << m_Server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.Output();
     window->GetGameSocket()->SendJSON(0, R"({"proto":"reqsave","idx":1})");
     ASSERT_TRUE(ProcessUntil([&] { return m_Replays.size() == 1; })) << m_Server.Output();
     const std::string qns = DataFile("save/1-1700000300-39.qns");
@@ -300,7 +282,7 @@ TEST_F(FilesEndToEnd, OnlyASignedSetupRuns)
         StartServer(extra);
         auto window = OpenWindow();
         if (c.tampered) {
-            ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window) && m_Boxes.Has(L"更新文件校验失败，已取消更新。"); }))
+            ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window) && m_Boxes.Has(L"更新文件校验失败，已取消更新。"); }))
                 << m_Server.Output();
             ProcessUntil([] { return false; }, 500);
             EXPECT_FALSE(std::filesystem::exists(Marker()));

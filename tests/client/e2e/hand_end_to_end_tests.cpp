@@ -138,10 +138,7 @@ protected:
         const std::string loginFile = m_Home.root() + "/ann.json";
         std::ofstream(loginFile) << R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})";
 
-        TFormMainFrameOptions options = OfflineOptions();
-        options.startFramePump = false;
-        options.startupLogin = true;
-        options.arguments.push_back(QString::fromStdString(loginFile).toStdWString());
+        TFormMainFrameOptions options = LoginOptions(loginFile);
         options.makeTable = [this](TFormMainFrame&) {
             auto made = std::make_unique<CScriptTable>();
             m_Table = made.get();
@@ -150,10 +147,7 @@ protected:
         m_Form = std::make_unique<TFormMainFrame>(std::move(options));
         m_Table->Attach(*m_Form);
         m_Form->show();
-        ASSERT_TRUE(ProcessUntil([&] {
-            IClientSocket* game = m_Form->GetGameSocket();
-            return game && game->GetState() == SOCKSTATE_LOGIN && m_Form->GetClientData()->m_LoginSocket == game;
-        })) << m_Server.ReadOutput();
+        ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*m_Form); })) << m_Server.ReadOutput();
     }
 
     void TearDown() override { SetMessageBoxAutoAnswer({}); }

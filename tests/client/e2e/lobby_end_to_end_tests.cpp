@@ -74,12 +74,6 @@ protected:
         return window;
     }
 
-    static bool LoggedIn(TFormMainFrame& window)
-    {
-        IClientSocket* game = window.GetGameSocket();
-        return game && game->GetState() == SOCKSTATE_LOGIN && window.GetClientData()->m_LoginSocket == game;
-    }
-
     std::unique_ptr<CLobbyPeer> JoinPeer(const std::string& name)
     {
         auto peer = std::make_unique<CLobbyPeer>(name, "pw-" + name);
@@ -108,7 +102,7 @@ TEST_F(LobbyEndToEnd, PlayersChatBeepsAndTheLoginNoticeReachTheLobby)
 {
     StartServer({"--login-notice", "今晚八点维护", "--fly-message", "系统消息：欢迎来到测试区"});
     auto window = OpenAnn(true);
-    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window); })) << m_Server.ReadOutput();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.ReadOutput();
     const uint32_t ann = window->GetPlayerList()->m_Self->m_Uid;
 
     auto bob = JoinPeer("bob");
@@ -177,7 +171,7 @@ TEST_F(LobbyEndToEnd, APasswordChangeIsConfirmedAndTheNewPasswordLogsIn)
 {
     StartServer();
     auto window = OpenAnn(false);
-    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window); })) << m_Server.ReadOutput();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.ReadOutput();
     CClientData& data = *window->GetClientData();
 
     auto change = [&](const std::string& oldPassword, const std::string& newPassword) {

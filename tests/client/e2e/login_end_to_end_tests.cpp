@@ -3,6 +3,7 @@
 // version check, an unreachable server, a restarted server, the quit
 // handshake and a second login of the same account.
 
+#include "BoxLog.h"
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/lobby/CLobbyServices.h"
@@ -36,20 +37,6 @@
 #include <mutex>
 
 namespace {
-
-// The boxes the windows asked for, answered at once with OK.
-struct BoxLog {
-    BoxLog()
-    {
-        SetMessageBoxAutoAnswer([this](const MessageBoxRequest& request) {
-            texts.push_back(request.m_Text);
-            return 1;
-        });
-    }
-    ~BoxLog() { SetMessageBoxAutoAnswer({}); }
-    bool Has(const std::wstring& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
-    std::vector<std::wstring> texts;
-};
 
 // Answers a window's login dialog from inside the dialog's own loop: once it
 // shows, the account and password are typed and "登录(&L)" is pressed.
@@ -113,12 +100,6 @@ protected:
         return window;
     }
 
-    static bool LoggedIn(TFormMainFrame& window)
-    {
-        IClientSocket* game = window.GetGameSocket();
-        return game && game->GetState() == SOCKSTATE_LOGIN && window.GetClientData()->m_LoginSocket == game;
-    }
-
     TempHome m_Home;
     CServerProcess m_Server;
     BoxLog m_Boxes;
@@ -129,14 +110,14 @@ TEST_F(EndToEnd, FileAndDialogLoginsReachTheLobbyAndTheFirstSeesTheSecondArrive)
     StartServer();
     auto first =
         OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})"), true);
-    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*first); })) << m_Server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*first); })) << m_Server.Output();
     const std::vector<uint32_t>& arrivals = first->GetPlayerList()->m_Order;
     // The welcome names the area.
     EXPECT_TRUE(first->panelRight->reChatLobby->toPlainText().contains(QStringLiteral("欢迎您来到\"测试区\"游戏分区.")));
 
     auto second = OpenWindow();
     CDialogAnswer answer(*second, QStringLiteral("bob"), QStringLiteral("pw-bob"));
-    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*second); })) << m_Server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*second); })) << m_Server.Output();
     const uint32_t bob = second->GetPlayerList()->m_Self->m_Uid;
     ASSERT_TRUE(ProcessUntil([&] { return std::find(arrivals.begin(), arrivals.end(), bob) != arrivals.end(); }));
     EXPECT_TRUE(m_Boxes.texts.empty());
@@ -182,7 +163,7 @@ TEST_F(EndToEnd, AnAccountHandedBackByTheRegistrationProgramLogsIn)
         }
     });
     driver.start();
-    const bool loggedIn = ProcessUntil([&] { return LoggedIn(*window); });
+    const bool loggedIn = ProcessUntil([&] { return IsLoggedIn(*window); });
     qunsetenv("TESSORAN_STAND_IN_ARGUMENTS");
     qunsetenv("TESSORAN_STAND_IN_ACCOUNT");
     ASSERT_TRUE(loggedIn) << m_Server.Output();
@@ -201,7 +182,7 @@ TEST_F(EndToEnd, WrongPasswordShowsItsTextThenTheDialog)
     auto window = OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"wrong"})"));
     // After the refusal's box the dialog asks; the right password logs in.
     CDialogAnswer answer(*window, QStringLiteral("ann"), QStringLiteral("pw-ann"));
-    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window); })) << m_Server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.Output();
     EXPECT_EQ(answer.m_Answered, 1);
     ASSERT_EQ(m_Boxes.texts.size(), 1u);
     EXPECT_FALSE(m_Boxes.texts[0].empty());
@@ -236,14 +217,14 @@ TEST_F(EndToEnd, ARestartedServerIsRejoinedWithOneNotice)
 {
     StartServer();
     auto window = OpenWindow(LoginFile("guest.json", R"({"username":"x","password":"y","gamearea":"Anonymous"})"));
-    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window); })) << m_Server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.Output();
     const ServerPorts ports = m_Server.Ports();
     m_Server.Stop();
     ASSERT_TRUE(ProcessUntil([&] { return window->GetClientData()->m_ConnectTick != 0; }));
     // A few failed attempts while the server is away.
     ProcessUntil([] { return false; }, 2500);
     ASSERT_TRUE(m_Server.Start({}, ports)) << m_Server.Output();
-    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window); }, 30000)) << m_Server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); }, 30000)) << m_Server.Output();
     EXPECT_EQ(window->panelRight->reChatLobby->toPlainText().count(QStringLiteral("重新连接服务器...")), 1);
     EXPECT_FALSE(window->IsTornDown());
     EXPECT_TRUE(m_Boxes.texts.empty());
@@ -253,7 +234,7 @@ TEST_F(EndToEnd, CloseAsksTheServerAndClosesOnItsAnswer)
 {
     StartServer();
     auto window = OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann"})"));
-    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*window); })) << m_Server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.Output();
     window->Close();
     EXPECT_FALSE(window->IsTornDown());
     EXPECT_TRUE(window->GetCloseQuery()->IsQuitRequestPending());
@@ -265,15 +246,15 @@ TEST_F(EndToEnd, ASecondLoginOfTheAccountKicksTheFirst)
 {
     StartServer();
     auto first = OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann"})"));
-    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*first); })) << m_Server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*first); })) << m_Server.Output();
     auto second = OpenWindow(LoginFile("ann2.json", R"({"username":"ann","password":"pw-ann"})"));
-    ASSERT_TRUE(ProcessUntil([&] { return LoggedIn(*second); })) << m_Server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*second); })) << m_Server.Output();
     // The first shows the server's text; with no login dialog for a login
     // again yet, it ends.
     ASSERT_TRUE(ProcessUntil([&] { return first->IsTornDown(); }));
     ASSERT_EQ(m_Boxes.texts.size(), 1u);
     EXPECT_FALSE(m_Boxes.texts[0].empty());
-    EXPECT_TRUE(LoggedIn(*second));
+    EXPECT_TRUE(IsLoggedIn(*second));
 }
 
 // The program as scripts/run.sh starts it: the program folder's guest login

@@ -3,6 +3,9 @@
 // drawing from the build's program folder.
 
 #include "client/kavrel/TFormMainFrame.h"
+#include "client/main/CClientData.h"
+#include "platform/net/IClientSocket.h"
+#include "platform/net/socket_notify.h"
 #include "scene/FontFaces.h"
 #include "tests/util/temp_home.h"
 
@@ -45,11 +48,29 @@ inline bool ProcessUntil(const std::function<bool()>& done, int boundMs = 20000)
     return true;
 }
 
+// The window is logged in: its game connection stands logged in and is the
+// connection the login went over.
+inline bool IsLoggedIn(TFormMainFrame& window)
+{
+    IClientSocket* game = window.GetGameSocket();
+    return game && game->GetState() == SOCKSTATE_LOGIN && window.GetClientData()->m_LoginSocket == game;
+}
+
 inline TFormMainFrameOptions OfflineOptions()
 {
     TFormMainFrameOptions options;
     options.programFolder = BuiltProgramFolder();
     options.workArea = [] { return PlacementRect{0, 0, 1280, 800}; };
     options.startupLogin = false;
+    return options;
+}
+
+// Options of a window that logs in at start with the login file at path.
+inline TFormMainFrameOptions LoginOptions(const std::string& loginFile)
+{
+    TFormMainFrameOptions options = OfflineOptions();
+    options.startFramePump = false;
+    options.startupLogin = true;
+    options.arguments.push_back(QString::fromStdString(loginFile).toStdWString());
     return options;
 }

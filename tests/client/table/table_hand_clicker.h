@@ -11,6 +11,7 @@
 #include "rules/play_proposals.h"
 #include "scene/CHgeData.h"
 #include "scene/CHgeWindow.h"
+#include "tests/client/kavrel/main_window_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,18 +21,6 @@
 #include <algorithm>
 #include <functional>
 #include <vector>
-
-inline bool ProcessEventsUntil(const std::function<bool()>& done, int boundMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > boundMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class CTableClicker {
 public:

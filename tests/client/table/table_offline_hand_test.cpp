@@ -6,7 +6,6 @@
 // and the rest is still in the hands, the engine's result is shown, and the
 // window is saved as a picture.
 
-#include "table_fixture.h"
 #include "table_hand_clicker.h"
 
 #include "client/kavrel/TFormMainFrame.h"
@@ -70,7 +69,7 @@ public:
     ~OfflineHand()
     {
         m_Form->close();
-        ProcessEventsUntil([this] { return m_Form->IsTornDown(); }, 5000);
+        ProcessUntil([this] { return m_Form->IsTornDown(); }, 5000);
     }
 
     std::vector<qnp::CPaiOutPai> EnginePlays() const
@@ -115,22 +114,22 @@ TEST(TableOfflineHand, AWholeHandPlayedByClicksEndsWithTheEnginesResult)
     ASSERT_TRUE(hge.m_Buttons[CHgeData::ButtonStart]->IsVisible());
 
     clicker.ClickWindow(hge.m_Buttons[CHgeData::ButtonStart]);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return data.m_GameState == 1; }, 5000)) << "the start was not echoed";
+    ASSERT_TRUE(ProcessUntil([&] { return data.m_GameState == 1; }, 5000)) << "the start was not echoed";
     EXPECT_EQ(game.PacketsOf(qnp::PID_GAME_CLIENT_START), 1u);
     // Half way through the deal: the deck in the middle, the hands filling.
-    ASSERT_TRUE(ProcessEventsUntil([&] { return data.m_DealtCount >= 50 || data.m_GameState == 2; }, 10000));
+    ASSERT_TRUE(ProcessUntil([&] { return data.m_DealtCount >= 50 || data.m_GameState == 2; }, 10000));
     hge.m_Engine->System_Start();
     const std::wstring dealFrame =
         QString::fromUtf8(TESSORAN_TEST_OUTPUT_DIR "/offline-hand-deal.png").toStdWString();
     EXPECT_TRUE(hge.m_Engine->System_Snapshot(dealFrame.c_str()));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return data.m_GameState == 2; }, 10000)) << "the deal did not finish";
+    ASSERT_TRUE(ProcessUntil([&] { return data.m_GameState == 2; }, 10000)) << "the deal did not finish";
     EXPECT_EQ(CountCards(data.m_Hands[0].data(), 27), 27);
 
     // The engine's clock moves 50 ms per pass of the event loop, but not while
     // the deal is shown: the engine's messages are not held back during the
     // animation, and its pacing keeps the computer seats' first move beyond it.
     const auto waitWithEngine = [&](const std::function<bool()>& done, int boundMs) {
-        return ProcessEventsUntil(
+        return ProcessUntil(
             [&] {
                 if (data.m_GameState != 1)
                     game.m_EngineClock->m_Milliseconds += 50;
@@ -190,7 +189,7 @@ TEST(TableOfflineHand, AWholeHandPlayedByClicksEndsWithTheEnginesResult)
 
     // The engine's result is shown and the game is over.
     ASSERT_TRUE(waitWithEngine([&] { return game.PacketsOf(qnp::PID_GAME_KAVREL_RESULT) == 1; }, 10000));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return hge.m_ResultBox->IsVisible() && data.m_GameState == 0; }, 10000));
+    ASSERT_TRUE(ProcessUntil([&] { return hge.m_ResultBox->IsVisible() && data.m_GameState == 0; }, 10000));
     EXPECT_TRUE(hge.m_Buttons[CHgeData::ButtonStart]->IsVisible());
 
     // A few frames let the result box fade in.

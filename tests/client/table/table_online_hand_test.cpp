@@ -44,22 +44,12 @@ TEST(TableOnlineHand, ASingleGamePlayedByClicksEndsWithTheStoredResult)
     const std::string loginFile = home.root() + "/ann.json";
     std::ofstream(loginFile) << R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})";
 
-    TFormMainFrameOptions options = OfflineOptions();
-    options.startFramePump = false;
-    options.startupLogin = true;
-    options.workArea = [] { return PlacementRect{0, 0, 1280, 800}; };
-    options.arguments.push_back(QString::fromStdString(loginFile).toStdWString());
+    TFormMainFrameOptions options = LoginOptions(loginFile);
     TFormMainFrame form(std::move(options));
     form.setWindowState(Qt::WindowNoState);
     form.resize(1280, 800);
     form.show();
-    ASSERT_TRUE(ProcessEventsUntil(
-        [&] {
-            IClientSocket* game = form.GetGameSocket();
-            return game && game->GetState() == SOCKSTATE_LOGIN && form.GetClientData()->m_LoginSocket == game;
-        },
-        20000))
-        << server.ReadOutput();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(form); }, 20000)) << server.ReadOutput();
     CClientData& data = *form.GetClientData();
     CHgeData& hge = *form.GetHgeData();
     auto* table = dynamic_cast<CTableServices*>(form.GetTable());
@@ -70,12 +60,12 @@ TEST(TableOnlineHand, ASingleGamePlayedByClicksEndsWithTheStoredResult)
     ASSERT_TRUE(data.m_Online);
 
     clicker.ClickWindow(hge.m_Buttons[CHgeData::ButtonStart]);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return data.m_GameState == 2; }, 20000)) << server.ReadOutput();
+    ASSERT_TRUE(ProcessUntil([&] { return data.m_GameState == 2; }, 20000)) << server.ReadOutput();
 
     int ownPlays = 0;
     const auto handOver = [&] { return data.m_GameState != 2 && data.m_GameState != 1; };
     while (!handOver()) {
-        ASSERT_TRUE(ProcessEventsUntil([&] { return handOver() || clicker.OwnTurn(); }, 60000))
+        ASSERT_TRUE(ProcessUntil([&] { return handOver() || clicker.OwnTurn(); }, 60000))
             << "state " << data.m_GameState << ", turn " << data.m_TurnSeat << "\n" << server.ReadOutput();
         if (handOver())
             break;
@@ -95,7 +85,7 @@ TEST(TableOnlineHand, ASingleGamePlayedByClicksEndsWithTheStoredResult)
         }
     }
     EXPECT_GT(ownPlays, 0);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return hge.m_ResultBox->IsVisible() && data.m_GameState == 0; }, 20000))
+    ASSERT_TRUE(ProcessUntil([&] { return hge.m_ResultBox->IsVisible() && data.m_GameState == 0; }, 20000))
         << server.ReadOutput();
     EXPECT_EQ(data.m_PendingPlay.nextSeat, 0);
     const CGameData shown = form.GetPlayerList()->m_Self->m_GameData;
@@ -114,11 +104,11 @@ TEST(TableOnlineHand, ASingleGamePlayedByClicksEndsWithTheStoredResult)
     resign.uid = uid;
     resign.option = 9;
     ASSERT_TRUE(form.SendGameMsg(&resign));
-    EXPECT_TRUE(ProcessEventsUntil([&] { return boxes.size() > boxesBefore; }, 10000)) << server.ReadOutput();
+    EXPECT_TRUE(ProcessUntil([&] { return boxes.size() > boxesBefore; }, 10000)) << server.ReadOutput();
     EXPECT_EQ(data.m_GameState, 0);
 
     form.close();
-    ProcessEventsUntil([&] { return form.IsTornDown(); }, 10000);
+    ProcessUntil([&] { return form.IsTornDown(); }, 10000);
     server.Stop();
     SetMessageBoxAutoAnswer({});
 

@@ -31,19 +31,12 @@ TEST(TableOnlineLook, LoggedInTheOnlineButtonsLineUpAlongTheTop)
     const std::string loginFile = home.root() + "/ann.json";
     std::ofstream(loginFile) << R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})";
 
-    TFormMainFrameOptions options = OfflineOptions();
-    options.startFramePump = false;
-    options.startupLogin = true;
-    options.workArea = [] { return PlacementRect{0, 0, 1280, 800}; };
-    options.arguments.push_back(QString::fromStdString(loginFile).toStdWString());
+    TFormMainFrameOptions options = LoginOptions(loginFile);
     TFormMainFrame form(std::move(options));
     form.setWindowState(Qt::WindowNoState);
     form.resize(1280, 800);
     form.show();
-    ASSERT_TRUE(ProcessUntil([&] {
-        IClientSocket* game = form.GetGameSocket();
-        return game && game->GetState() == SOCKSTATE_LOGIN && form.GetClientData()->m_LoginSocket == game;
-    })) << server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(form); })) << server.Output();
     ProcessUntil([] { return false; }, 600);  // the welcome's half second
     CHgeData& hge = *form.GetHgeData();
     form.GetTable()->UpdateButtons();
