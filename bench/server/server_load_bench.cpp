@@ -31,6 +31,9 @@
 // Goals (at 1000 online): logins/s >= 0.8x handshakes/s, server CPU per
 // login <= 1.5x a bare handshake, idle memory per session <= 1.3x a bare TLS
 // connection.
+
+#include "server_process.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -170,12 +173,6 @@ private:
 
 using Clients = std::vector<std::unique_ptr<CBenchClient>>;
 
-std::string TempFolder(const char* stem)
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-    return mkdtemp(pattern.data());
-}
-
 void RaiseDescriptorLimit()
 {
     rlimit limit{};
@@ -311,40 +308,6 @@ int RunBareTlsServer(const std::string& certFile, const std::string& keyFile, co
             }
         }
     }
-}
-
-// Starts a server process that writes its ports to portsFile; 0 when it does not come up.
-pid_t StartProcess(const std::vector<std::string>& arguments, const std::string& portsFile, unsigned& port)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    port = 0;
-    for (int i = 0; i < 2000 && port == 0; ++i) {
-        std::ifstream ports(portsFile);
-        ports >> port;
-        if (port == 0)
-            Sleep(5);
-    }
-    if (port == 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        return 0;
-    }
-    return pid;
-}
-
-void Stop(pid_t pid)
-{
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
 }
 
 // Connects every client of batch to port and pumps until all are done and

@@ -5,6 +5,7 @@
 // refuses is answered with the lowest single). The hand runs to its result;
 // the own standing the result box reports is the one the server stored.
 
+#include "ScriptTable.h"
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/main/CClientData.h"
@@ -29,99 +30,6 @@
 
 namespace {
 
-// A card table that keeps the hands the server tells it and plays the own
-// seat's turns as described above.
-class CScriptTable : public CRecordingTableServices {
-public:
-    void Attach(TFormMainFrame& form) { m_Form = &form; }
-
-    void StartDeal(bool animated) override
-    {
-        CRecordingTableServices::StartDeal(animated);
-        CClientData& data = *m_Form->GetClientData();
-        const CPlayerList& players = *m_Form->GetPlayerList();
-        for (auto& row : data.m_Hands)
-            row.fill(0);
-        for (size_t i = 0; i < data.m_StartPai.cards.size(); ++i) {
-            const int view = players.SeatToView(static_cast<int>(i % 4));
-            data.m_Hands[view][i / 4] = data.m_StartPai.cards[i];
-        }
-        m_Dealt = data.m_Hands[0];
-        data.m_GameState = 2;
-        m_LastPlayer = -1;
-        // The deal ends with the first seat's turn, as the table's deal does.
-        SetTurn(players.SeatToView(data.m_StartPai.firstSeat));
-    }
-
-    void ApplyPlay(const qnp::CPaiOutPai& play, bool fromServer) override
-    {
-        CRecordingTableServices::ApplyPlay(play, fromServer);
-        CClientData& data = *m_Form->GetClientData();
-        if (play.seat == 0) {
-            m_PassSent = false;
-            if (play.count > 0) {
-                RemoveCards(data.m_Hands[0].data(), CClientData::SEAT_CARDS, play.cards.data(), play.count);
-                CompactCards(data.m_Hands[0].data(), CClientData::SEAT_CARDS);
-            }
-        }
-        if (play.count > 0)
-            m_LastPlayer = play.seat;
-        if (play.nextSeat >= 0)
-            SetTurn(play.nextSeat);
-    }
-
-    void SetTurn(int viewSeat) override
-    {
-        CRecordingTableServices::SetTurn(viewSeat);
-        m_Form->GetClientData()->m_TurnSeat = viewSeat;
-        if (viewSeat == 0)
-            QTimer::singleShot(0, [this] { PlayOwnTurn(); });
-    }
-
-    void EndGame() override
-    {
-        CRecordingTableServices::EndGame();
-        m_Form->GetClientData()->m_GameState = 0;
-    }
-
-    CClientData::CardRow m_Dealt{};
-    std::vector<qnp::CPaiOutPai> m_Sent;
-    int m_Refusals = 0;
-
-private:
-    void PlayOwnTurn()
-    {
-        CClientData& data = *m_Form->GetClientData();
-        if (data.m_GameState != 2 || data.m_TurnSeat != 0)
-            return;
-        qnp::CPaiOutPai play;
-        play.seat = static_cast<int16_t>(m_Form->GetPlayerList()->m_Seat);
-        play.nextSeat = -1;
-        const bool mustLead = m_LastPlayer < 0 || m_LastPlayer == 0 || m_PassSent;
-        if (m_PassSent)
-            ++m_Refusals;
-        if (mustLead) {
-            const auto& hand = data.m_Hands[0];
-            uint8_t lowest = 0;
-            for (uint8_t card : hand) {
-                if (card != 0 && (lowest == 0 || CompareCards(card, lowest) < 0))
-                    lowest = card;
-            }
-            if (lowest == 0)
-                return;
-            play.count = 1;
-            play.cards[0] = lowest;
-        }
-        m_PassSent = !mustLead;
-        data.m_TurnSeat = -1;
-        m_Sent.push_back(play);
-        m_Form->SendGameMsg(&play);
-    }
-
-    TFormMainFrame* m_Form = nullptr;
-    int m_LastPlayer = -1;  // view seat of the last play with cards this trick
-    bool m_PassSent = false;
-};
 
 class HandEndToEnd : public ::testing::Test {
 protected:

@@ -58,7 +58,10 @@ void CLobbyPeer::OnPackage(uint16_t id, const uint8_t* body, size_t length)
             m_LoginResult = login.result;
             if (login.result == 0)
                 m_Uid = login.uid;
+            return;
         }
+        qnp::bistream message(body, length);
+        OnMessage(id, message);
     } catch (...) {
         // A package the peer cannot read is only recorded.
     }

@@ -11,11 +11,12 @@
 #include "platform/core/win32.h"
 #include "platform/net/client_socket.h"
 #include "qnp/protocolbase.h"
+#include "qnp/streams.h"
 
 class CLobbyPeer {
 public:
     CLobbyPeer(const std::string& account, const std::string& password);
-    ~CLobbyPeer();
+    virtual ~CLobbyPeer();
     CLobbyPeer(const CLobbyPeer&) = delete;
     CLobbyPeer& operator=(const CLobbyPeer&) = delete;
 
@@ -28,6 +29,11 @@ public:
     bool Send(const qnp::IProtocol& message) { return m_Socket->SendProtocol(message); }
     void Close() { m_Socket->Close(false); }
     int CountPackages(uint16_t id) const;
+
+protected:
+    // A package other than the handshake's, after it was recorded.
+    virtual void OnMessage(uint16_t id, qnp::bistream& body) {}
+    CClientSocket& Socket() { return *m_Socket; }
 
 private:
     struct Package {

@@ -1,0 +1,52 @@
+#include "server_process.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+std::string TempFolder(const char* stem)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    return mkdtemp(pattern.data());
+}
+
+pid_t StartProcess(const std::vector<std::string>& arguments, const std::string& portsFile, unsigned& port)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        freopen("/dev/null", "w", stdout);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    port = 0;
+    for (int i = 0; i < 2000 && port == 0; ++i) {
+        std::ifstream ports(portsFile);
+        ports >> port;
+        if (port == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (port == 0) {
+        Stop(pid);
+        return 0;
+    }
+    return pid;
+}
+
+void Stop(pid_t pid)
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}

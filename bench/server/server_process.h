@@ -1,0 +1,20 @@
+#pragma once
+// Processes the server benchmarks start: tessoran-server, or the benchmark
+// program itself in a bare TLS role, each writing its listening port to a
+// file; and the temporary folders they work in.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// A new folder below the temporary folder, named stem-XXXXXX.
+std::string TempFolder(const char* stem);
+
+// Starts arguments[0] with the arguments (its standard output discarded) and
+// waits up to ten seconds for the first port in portsFile; the process id,
+// or 0 (the process stopped) when no port came.
+pid_t StartProcess(const std::vector<std::string>& arguments, const std::string& portsFile, unsigned& port);
+
+// Ends a process StartProcess started and waits for it; nothing for 0.
+void Stop(pid_t pid);
