@@ -104,11 +104,5 @@ void CConnectionEvents::OnReconnect(IClientSocket* connection)
 
 bool CConnectionEvents::SendGameMsg(qnp::IProtocol* message)
 {
-    if (!message)
-        return false;
-    if (!m_Data.m_Online)
-        return m_Table.SendToLocalGame(message);
-    if (IClientSocket* game = m_Data.m_GameSocket)
-        return game->SendProtocol(*message);
-    return false;
+    return SendGameMessage(m_Data, m_Table, message);
 }

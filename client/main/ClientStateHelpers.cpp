@@ -4,6 +4,7 @@
 #include "client/main/CPlayerList.h"
 #include "client/main/ILobbyServices.h"
 #include "client/main/ITableServices.h"
+#include "platform/net/IClientSocket.h"
 
 namespace {
 
@@ -36,4 +37,14 @@ void ResetGameState(CClientData& data, CPlayerList& players, ITableServices& tab
 bool IsMyTurn(const CClientData& data, const CPlayerList& players)
 {
     return data.m_GameState == GamePlaying && data.m_TurnSeat == 0 && players.m_MasterUid == 0;
+}
+
+bool SendGameMessage(CClientData& data, ITableServices& table, qnp::IProtocol* message)
+{
+    if (!message)
+        return false;
+    if (!data.m_Online)
+        return table.SendToLocalGame(message);
+    IClientSocket* game = data.m_GameSocket;
+    return game && game->SendProtocol(*message);
 }

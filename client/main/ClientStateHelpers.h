@@ -1,12 +1,15 @@
 #pragma once
 // The main window's helpers over the client state: the two resets (before a
-// login or a replay, and before joining a table) and whether the own turn is
-// on.
+// login or a replay, and before joining a table), whether the own turn is
+// on, and where a game message goes.
 
 class CClientData;
 class CPlayerList;
 class ILobbyServices;
 class ITableServices;
+namespace qnp {
+class IProtocol;
+}
 
 // The felt under the table, relative to the image folder.
 constexpr const wchar_t* TableBackgroundImage = L"backgrounds\\bg.png";
@@ -20,3 +23,7 @@ void ResetGameState(CClientData& data, CPlayerList& players, ITableServices& tab
 // Playing, the turn at the own seat, and the own hand shown (no other
 // player watched).
 bool IsMyTurn(const CClientData& data, const CPlayerList& players);
+// A game message's way out: offline to the local rules engine through the
+// table, online to the game connection. False when it went nowhere (no
+// message, no connection, or the engine refused it).
+bool SendGameMessage(CClientData& data, ITableServices& table, qnp::IProtocol* message);

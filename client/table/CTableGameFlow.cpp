@@ -1,6 +1,7 @@
 #include "client/table/CTableGameFlow.h"
 
 #include "client/main/CClientData.h"
+#include "client/main/ClientStateHelpers.h"
 #include "client/main/CGameData.h"
 #include "client/main/CPlayerList.h"
 #include "client/main/CUsageRecord.h"
@@ -133,11 +134,5 @@ bool CTableGameFlow::SendToLocalGame(qnp::IProtocol* message)
 
 bool CTableGameFlow::SendGameMsg(qnp::IProtocol* message)
 {
-    if (!message)
-        return false;
-    CClientData& data = m_Context.clientData;
-    if (!data.m_Online)
-        return m_Table.SendToLocalGame(message);
-    IClientSocket* game = data.m_GameSocket;
-    return game && game->SendProtocol(*message);
+    return SendGameMessage(m_Context.clientData, m_Table, message);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The start and end of games on the table (TFormMainFrame::NewRound,
-// BeginGame, EndGame) and the send path of the table's game messages
-// (TFormMainFrame::SendGameMsg while offline goes to SendToLocalGame, the
+// BeginGame, EndGame) and the send path of the table's game messages (the
+// main window's one route, SendGameMessage: offline to SendToLocalGame, the
 // local rules engine; online to the game connection).
 //
 // BeginGame applies the server's (or the engine's) echo of a start by its
