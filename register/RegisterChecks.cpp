@@ -169,17 +169,6 @@ RegisterMessage DescribeVerdict(const qnp::CRespRegister& reply)
     }
 }
 
-std::string CutUtf8(const std::string& utf8, size_t maxBytes)
-{
-    if (utf8.size() <= maxBytes)
-        return utf8;
-    size_t end = maxBytes;
-    // Back off continuation bytes so the cut never splits a character.
-    while (end > 0 && (static_cast<uint8_t>(utf8[end]) & 0xC0) == 0x80)
-        --end;
-    return utf8.substr(0, end);
-}
-
 std::string MachineIdFromGuid(const std::wstring& machineGuid)
 {
     std::string id;

@@ -80,9 +80,6 @@ RegisterMessage DescribeVerdict(const qnp::CRespRegister& reply);
 
 // The UTF-16 units of text.
 size_t Utf16Length(const std::wstring& text);
-// The longest start of utf8 of at most maxBytes bytes that ends on a
-// character boundary.
-std::string CutUtf8(const std::string& utf8, size_t maxBytes);
 // machineGuid without its braces and dashes.
 std::string MachineIdFromGuid(const std::wstring& machineGuid);
 

@@ -28,6 +28,17 @@ void CCardAI::SetHand(const CardCode* cards, int n) {
     }
 }
 
+void CCardAI::ExchangeCard(CardCode removed, CardCode added) {
+    const int out = RankIndex(removed);
+    const int in = RankIndex(added);
+    if (out >= 1 && record.locCard[out - 1] > 0) {
+        --record.locCard[out - 1];
+    }
+    if (in >= 1) {
+        ++record.locCard[in - 1];
+    }
+}
+
 void CCardAI::AddPlay(const qnp::CPaiOutPai& play) {
     const int count = play.count;
     if (count == 0) {

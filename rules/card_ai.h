@@ -46,6 +46,9 @@ public:
     int GetLevel() const { return ai_level; }
 
     void SetHand(const CardCode* cards, int n);
+    // The dealt hand changed after the deal: removed left it, added came in
+    // (a card exchanged by a prop); the plays recorded stay.
+    void ExchangeCard(CardCode removed, CardCode added);
     // Records a non-empty play in every seat's record; a pass, or a play that
     // would overflow the record, is not recorded.
     void AddPlay(const qnp::CPaiOutPai& play);

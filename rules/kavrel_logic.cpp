@@ -64,6 +64,22 @@ int CKavrelLogic::GetHand(int seat, CardCode* out) const {
     return CountCards(m_Hands[seat], kHandSlots);
 }
 
+int CKavrelLogic::GetCurrentPlay(int seat, CardCode* out) const {
+    if (seat < 0 || seat >= 4) {
+        return 0;
+    }
+    CopyCards(out, m_CurPlays[seat], kHandSlots);
+    return CountCards(m_CurPlays[seat], kHandSlots);
+}
+
+int CKavrelLogic::GetPreviousPlay(int seat, CardCode* out) const {
+    if (seat < 0 || seat >= 4) {
+        return 0;
+    }
+    CopyCards(out, m_LastPlays[seat], kHandSlots);
+    return CountCards(m_LastPlays[seat], kHandSlots);
+}
+
 bool CKavrelLogic::SendToWindow(const qnp::IProtocol& message) { return SendToSeat(kAllSeats, message); }
 
 bool CKavrelLogic::SendToSeat(int recipient, const qnp::IProtocol& message) {

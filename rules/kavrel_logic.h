@@ -154,8 +154,23 @@ public:
     // The seat's remaining cards into out (27 slots); returns their count,
     // 0 for a seat outside 0..3.
     int GetHand(int seat, CardCode* out) const;
+    // The seat's play in the current trick and its play before that, as the
+    // table shows them (27 slots each); their counts, 0 outside 0..3.
+    int GetCurrentPlay(int seat, CardCode* out) const;
+    int GetPreviousPlay(int seat, CardCode* out) const;
     // The deck of the last deal: position i went to seat i mod 4.
     const std::vector<CardCode>& GetDeck() const { return m_Deck; }
+    // Server props and analysis (kavrel_logic_assist.cpp).
+    // Before seat's first play of the hand: a card of seat equal to given
+    // changes places with a card otherSeat holds equal to taken, in the
+    // hands, the deck and the two seats' records. False (nothing changed)
+    // when seat has played, no hand runs, a seat is outside 0..3 or a card
+    // is not held.
+    bool ExchangeCards(int seat, CardCode given, int otherSeat, CardCode taken);
+    // The play the seat's record at aiLevel (clamped to 1..5) would make
+    // now, checked against the rules: its cards into out (27 slots) and
+    // their count, 0 for a pass; -1 when the seat does not have the turn.
+    int ProposePlay(int seat, int aiLevel, CardCode* out);
     void SetAILevels(int adversaryLevel, int partnerLevel, bool apply);
     // Lets seat 0's record play for it too (self-play and soak runs).
     void SetAutoPlaySeat0(bool autoPlay) { m_AutoPlaySeat0 = autoPlay; }

@@ -387,3 +387,11 @@ bool CAccountStore::SetGameDataItems(const std::vector<GameDataWrite>& writes)
     }
     return true;
 }
+
+std::optional<std::string> CAccountStore::AccountName(uint32_t uid)
+{
+    CStatement select(m_Db, "SELECT name FROM accounts WHERE uid = ?");
+    if (select.Bind(1, int64_t{uid}).Step() != SQLITE_ROW)
+        return std::nullopt;
+    return select.Text(0);
+}

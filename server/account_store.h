@@ -118,6 +118,9 @@ public:
     };
     bool SetGameDataItems(const std::vector<GameDataWrite>& writes);
 
+    // The account name of uid; nullopt when no account has it.
+    std::optional<std::string> AccountName(uint32_t uid);
+
 private:
     bool Execute(const char* sql);
     sqlite3* m_Db = nullptr;

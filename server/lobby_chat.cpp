@@ -48,6 +48,10 @@ public:
         const bool isPrivate = line->toUid != 0;
         if (!isPrivate && line->scope != CHAT_SCOPE_LOBBY)
             return;
+        // An administrator's command line is not chat (admin_requests.h).
+        if (!isPrivate && line->text[0] == '/' && m_Services.adminLine &&
+            m_Services.adminLine(session, line->text, line->stamp))
+            return;
         CServerSession* addressee = nullptr;
         if (isPrivate && !(addressee = m_Services.presence.FindByUid(line->toUid)))
             return;

@@ -11,7 +11,8 @@
 //     online; the addressee's name is taken from its session) and back to
 //     the sender, scope 0.
 //   - otherwise scope 3: a lobby line, to every online player, the sender
-//     included.
+//     included; but a line beginning with "/" from an administrator is a
+//     command (admin_requests.h), not chat.
 //   - any other scope (2, the table page's) is dropped: the lobby has no
 //     tables to say it at.
 // Beep: the called player must be online; it gets the beep with the

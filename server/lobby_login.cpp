@@ -18,6 +18,7 @@
 #include "server/server_services.h"
 #include "server/server_session.h"
 #include "server/speed_test.h"
+#include "server/table_hall.h"
 #include "util/format.h"
 #include "util/version.h"
 
@@ -60,6 +61,9 @@ void Accept(CServerSession& session, SessionPlayer player, ServerServices& servi
 
     auto reply = std::make_unique<qnp::CRespLobbyLogin>();
     reply->result = LOGIN_OK;
+    // Flag 1: the login joins the hand its seat was kept in (table_hall.h).
+    const bool rejoins = !player.guest && services.tables && services.tables->KeepsRunningSeatFor(player.uid);
+    reply->flag = rejoins ? 1 : 0;
     RAND_bytes(reply->token.data(), static_cast<int>(reply->token.size()));
     reply->uid = player.uid;
     reply->user = player.record;
@@ -72,6 +76,8 @@ void Accept(CServerSession& session, SessionPlayer player, ServerServices& servi
     if (session.IsClosed())
         return;
     services.presence.Join(session);
+    if (!player.guest && services.tables)
+        services.tables->Rejoin(session);
     Log(6, "%s logged in from %s as %u", player.record.username, session.PeerAddress(), player.uid);
     StartSpeedTest(session, services.options);
 }

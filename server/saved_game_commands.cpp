@@ -5,6 +5,7 @@
 #include "qnp/json_helpers.h"
 #include "qnp/log.h"
 #include "qnp/messages_game.h"
+#include "rules/card_text.h"
 #include "server/json_commands.h"
 #include "server/message_router.h"
 #include "server/server_options.h"
@@ -16,17 +17,6 @@ namespace {
 constexpr int RECORD_TYPE_WITH_COMPUTER = 0;
 constexpr int RECORD_TYPE_PERSONS = 10;
 constexpr char FIRST_SEAT_MARK = '4';
-
-char CardLetter(uint8_t card)
-{
-    if (card >= 1 && card <= 26)
-        return static_cast<char>('A' + card - 1);
-    if (card >= 27 && card <= 52)
-        return static_cast<char>('a' + card - 27);
-    if (card >= 53 && card <= 55)
-        return static_cast<char>('1' + card - 53);
-    return '0';
-}
 
 void PutU32(uint8_t* out, uint32_t value)
 {
@@ -97,11 +87,7 @@ void OnRequestSave(CServerSession& session, const Json::Value& command, ServerSe
 
 std::string CardLetters(const std::vector<uint8_t>& cards)
 {
-    std::string letters;
-    letters.reserve(cards.size());
-    for (uint8_t card : cards)
-        letters += CardLetter(card);
-    return letters;
+    return CardsToText(cards.data(), static_cast<int>(cards.size()));
 }
 
 std::string BuildSaveListJson(uint32_t uid, const std::vector<SavedGameEntry>& entries)

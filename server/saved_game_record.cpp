@@ -61,7 +61,10 @@ std::vector<SavedGamePlay> ReadSavedGamePlays(const std::vector<uint8_t>& record
     for (size_t i = SAVED_RECORD_FIXED_SIZE; i < record.size(); ++i) {
         const uint8_t seat = record[i] >> SEAT_SHIFT;
         const uint8_t card = record[i] & CARD_MASK;
-        if (plays.empty() || plays.back().seat != seat)
+        // A pass is a play of its own: a seat that passes and then leads (its
+        // partner's trick came back to it) writes both one after the other.
+        const bool startsPlay = plays.empty() || plays.back().seat != seat || card == 0 || plays.back().cards.empty();
+        if (startsPlay)
             plays.push_back(SavedGamePlay{seat, {}});
         if (card != 0)
             plays.back().cards.push_back(card);

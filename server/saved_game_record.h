@@ -50,8 +50,8 @@ struct SavedGameHand {
 // 63 (it would not fit its six bits), or the record would pass 4096 bytes.
 std::optional<std::vector<uint8_t>> BuildSavedGameRecord(const SavedGameHand& hand);
 
-// The plays of a record as a replay reads them back: consecutive bytes of
-// one seat form one play, a card 0 adds no card.
+// The plays of a record as a replay reads them back: consecutive card bytes
+// of one seat form one play, a card 0 is a pass, a play of its own.
 std::vector<SavedGamePlay> ReadSavedGamePlays(const std::vector<uint8_t>& record);
 
 // The result seen from the even seats' side: 0 a draw (the first and the

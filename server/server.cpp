@@ -13,17 +13,22 @@
 #include <cstring>
 
 #include "qnp/log.h"
+#include "server/admin_requests.h"
+#include "server/card_analysis.h"
 #include "server/certificate_authority.h"
 #include "server/client_info.h"
 #include "server/file_requests.h"
 #include "server/fly_message.h"
+#include "server/invitation_desk.h"
 #include "server/lobby_chat.h"
 #include "server/lobby_login.h"
 #include "server/password_change.h"
+#include "server/prop_commands.h"
 #include "server/saved_game_commands.h"
 #include "server/session_commands.h"
 #include "server/single_levels.h"
 #include "server/speed_test.h"
+#include "server/standing_commands.h"
 #include "server/table_commands.h"
 #include "server/update_role.h"
 #include "util/files.h"
@@ -109,9 +114,16 @@ bool CServer::Start(std::string& error)
                                         HashPassword("decoy", m_Options.hashIterations)});
     m_Services->savedGames = &m_SavedGames;
     m_Services->setup = std::move(setup);
+    m_Services->values = std::make_unique<CPlayerValues>();
+    if (!m_Services->values->Open(m_Options.dataFolder + "/accounts.sqlite", error))
+        return false;
+    std::string settingsError;
+    m_Services->gameSettings = LoadGameSettings(m_Options.gameSettingsFile, settingsError);
+    if (!settingsError.empty())
+        Log(4, "%s; the built-in game settings apply", settingsError);
     RegisterLoginHandlers(m_LobbyRouter, *m_Services);
     RegisterKeepAlive(m_LobbyRouter);
-    RegisterQuitCommands(m_LobbyRouter);
+    RegisterQuitCommands(m_LobbyRouter, *m_Services);
     RegisterSpeedTest(m_LobbyRouter, m_Options);
     RegisterClientInfo(m_LobbyRouter);
     m_Registration = std::make_unique<CRegistrationDesk>(m_Accounts);
@@ -130,6 +142,13 @@ bool CServer::Start(std::string& error)
     RegisterFlyMessage(m_LobbyRouter, *m_Services);
     m_Services->tables = std::make_unique<CTableHall>(*m_Services);
     RegisterTableHandlers(m_LobbyRouter, *m_Services);
+    m_Services->invitations = std::make_unique<CInvitationDesk>(*m_Services);
+    RegisterInvitationHandlers(m_LobbyRouter, *m_Services);
+    RegisterStandingCommands(m_LobbyRouter, *m_Services);
+    RegisterPropCommands(m_LobbyRouter, *m_Services);
+    RegisterCardAnalysis(m_LobbyRouter, *m_Services);
+    m_Services->traffic = [this] { return Traffic(); };
+    RegisterAdministration(m_LobbyRouter, *m_Services);
 
     if (!Listen(ServerRole::Lobby, m_Options.lobbyPort, m_LobbyFd, m_LobbyPort, error) ||
         !Listen(ServerRole::Lobby, m_Options.gamePort, m_GameFd, m_GamePort, error) ||
@@ -297,12 +316,16 @@ void CServer::OnSessionClosed(CServerSession& session)
 {
     if (m_Services && m_Services->tables)
         m_Services->tables->OnSessionClosed(session);
+    if (m_Services && m_Services->invitations)
+        m_Services->invitations->OnSessionClosed(session);
     if (session.IsLoggedIn())
         m_Presence.Leave(session);
     else
         CountUnlogged(session.PeerAddress(), -1);
     // Its password check, if still queued, is not worth running any more.
     m_Hashing->Cancel(session.Id());
+    m_ClosedTraffic.received += session.BytesReceived();
+    m_ClosedTraffic.sent += session.BytesSent();
     m_Dirty.erase(&session);
     m_Deferred.erase(&session);
     m_Closed.push_back(session.Id());
@@ -349,6 +372,18 @@ void CServer::SendPopup(uint32_t uid, const qnp::CPopupMsgBox& box)
         if (CServerSession* session = m_Presence.FindByUid(uid))
             m_Popups.Ask(*session, box);
     });
+}
+
+TrafficCount CServer::Traffic() const
+{
+    TrafficCount total = m_ClosedTraffic;
+    for (const auto& [id, session] : m_Sessions) {
+        if (session->IsClosed())
+            continue;
+        total.received += session->BytesReceived();
+        total.sent += session->BytesSent();
+    }
+    return total;
 }
 
 CServerSession* CServer::FindSession(uint64_t id)

@@ -83,6 +83,8 @@ private:
     void EndRound();
     void Sweep();
     CServerSession* FindSession(uint64_t id);
+    // Every session's bytes since the start: the closed ones' and the live ones'.
+    TrafficCount Traffic() const;
     // Whether one more session not logged in may come from address.
     bool MayAcceptUnlogged(const std::string& address);
     void CountUnlogged(const std::string& address, int change);
@@ -108,6 +110,7 @@ private:
     // Sessions holding news of other players, flushed together by one timer.
     std::unordered_set<CServerSession*> m_Deferred;
     std::vector<uint64_t> m_Closed;
+    TrafficCount m_ClosedTraffic;
     size_t m_Unlogged = 0;
     std::unordered_map<std::string, size_t> m_UnloggedByAddress;
     // Refused connections are logged at most once a second, with their count.

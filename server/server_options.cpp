@@ -16,8 +16,8 @@ const char* const USAGE_TEXT =
     "          --idle-timeout S --login-timeout S --max-unlogged-sessions N --max-unlogged-per-address N\n"
     "          --ports-file FILE --rooms N --tables N --turn-time-first S --turn-time S\n"
     "          --turn-timeouts N --turn-time-short S --energy-max-level N --computer-delay T\n"
-    "          --computer-deal-delay T --table-tick MS --deal-seed N\n"
-    "          --login-notice TEXT --fly-message TEXT\n"
+    "          --computer-deal-delay T --table-tick MS --deal-seed N --seat-hold S\n"
+    "          --login-notice TEXT --fly-message TEXT --game-settings FILE --usage-report\n"
     "commands: --add-account NAME [PASSWORD] | --set-password NAME [PASSWORD]\n"
     "          --set-account NAME KEY VALUE | --ban KIND VALUE | --unban KIND VALUE\n"
     "          --write-ca FILE | --print-ca\n"
@@ -112,6 +112,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             options.pushSetup = true;
             continue;
         }
+        if (name == "--usage-report") {
+            options.usageReport = true;
+            continue;
+        }
         if (!value(text))
             return fail(name + ": a value is missing");
         bool ok = true;
@@ -185,10 +189,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             ok = ParseNumber<int>(text, options.computerDealDelayTenths, 0, 600);
         else if (name == "--table-tick")
             ok = ParseNumber<int64_t>(text, options.tableTickMs, 1, 1000);
-        else if (name == "--deal-seed")
+        else if (name == "--seat-hold") {
+            int64_t seconds = 0;
+            ok = ParseNumber<int64_t>(text, seconds, 0, 86400);
+            options.seatHoldMs = seconds * 1000;
+        } else if (name == "--deal-seed")
             ok = ParseNumber<uint64_t>(text, options.dealSeed, 1, 0x7FFFFFFFFFFFFFFFull);
         else if (name == "--ports-file")
             options.portsFile = text;
+        else if (name == "--game-settings")
+            options.gameSettingsFile = text;
         else if (name == "--login-notice") {
             ok = !text.empty() && text.size() <= MAX_LOGIN_NOTICE_BYTES;
             options.loginNotice = text;
@@ -207,5 +217,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         options.updateFolder = NativePath(GetModuleFolder());
     if (options.pagesFolder.empty())
         options.pagesFolder = NativePath(GetModuleFolder()) + "server-pages";
+    if (options.gameSettingsFile.empty())
+        options.gameSettingsFile = NativePath(GetModuleFolder()) + "server-settings/gamesettings.json";
     return line;
 }

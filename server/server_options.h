@@ -67,6 +67,12 @@
 //   --table-tick MS         how often the tables' engines are driven (default 100)
 //   --deal-seed N           seed of every table's deals (default: drawn at start,
 //                           logged per hand)
+//   --seat-hold S           seconds a seated person who dropped out of a running
+//                           hand keeps its seat for a new login (default 120)
+//   --game-settings FILE    the energy market, placement match, today's tasks and
+//                           match list (game_settings.h; default
+//                           server-settings/gamesettings.json beside the program)
+//   --usage-report          ask every player for the usage report ("analyzeset")
 //
 // Commands:
 //   --add-account NAME [PASSWORD]   (without PASSWORD: the first line of standard input)
@@ -137,6 +143,10 @@ struct CServerOptions {
     int computerDealDelayTenths = 30;
     int64_t tableTickMs = 100;
     uint64_t dealSeed = 0;  // 0: drawn at start
+    int64_t seatHoldMs = 120 * 1000;
+    // Standing, props and tasks (game_settings.h).
+    std::string gameSettingsFile;
+    bool usageReport = false;
 };
 
 // The longest texts the login notice and the fly message may have (their

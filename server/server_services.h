@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "server/game_settings.h"
 #include "server/password_hash.h"
+#include "server/player_values.h"
 
 class CAccountStore;
 class CEventLoop;
@@ -20,9 +23,16 @@ class CLoginGate;
 class CPopupDesk;
 class CSavedGameStore;
 class CTableHall;
+class CInvitationDesk;
 class CServerSession;
 struct CServerOptions;
 struct ServedSetup;
+
+// Bytes of frames received and sent (inside TLS, length prefixes included).
+struct TrafficCount {
+    uint64_t received = 0;
+    uint64_t sent = 0;
+};
 
 struct ServerServices {
     const CServerOptions& options;
@@ -50,4 +60,16 @@ struct ServerServices {
     CPopupDesk* popups = nullptr;
     // The rooms and tables (table_hall.h); set by CServer::Start.
     std::unique_ptr<CTableHall> tables;
+    // Invitations (invitation_desk.h); set by CServer::Start.
+    std::unique_ptr<CInvitationDesk> invitations;
+    // Standing, props and balances (player_values.h): opened by
+    // CServer::Start before any family registers; the game settings file
+    // (game_settings.h) as read at start.
+    std::unique_ptr<CPlayerValues> values;
+    GameSettings gameSettings;
+    // Administration (admin_requests.h): every session's traffic since the
+    // start (set by CServer::Start), and the hook the lobby chat offers each
+    // "/" line to; true when it ran as an administrator's command.
+    std::function<TrafficCount()> traffic;
+    std::function<bool(CServerSession& session, const std::string& text, uint64_t stamp)> adminLine;
 };

@@ -106,6 +106,7 @@ void CServerSession::ReadAll()
         ERR_clear_error();
         int n = SSL_read(m_Tls, chunk, sizeof chunk);
         if (n > 0) {
+            m_BytesReceived += static_cast<size_t>(n);
             m_Reader.Append(chunk, static_cast<size_t>(n));
             bool usable = m_Reader.CutPackages([this](const uint8_t* data, size_t length) { Deliver(data, length); },
                                                [this] { return m_Closed; });
@@ -208,6 +209,7 @@ void CServerSession::Flush()
         ERR_clear_error();
         int n = SSL_write(m_Tls, m_SendBuffer->Data(), static_cast<int>(std::min<size_t>(m_SendBuffer->Size(), INT_MAX)));
         if (n > 0) {
+            m_BytesSent += static_cast<size_t>(n);
             m_SendBuffer->Pop(static_cast<size_t>(n));
             continue;
         }

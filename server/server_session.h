@@ -118,6 +118,9 @@ public:
     int64_t LastActivityMs() const { return m_LastActivityMs; }
     int64_t AcceptedMs() const { return m_AcceptedMs; }
     size_t PendingSendSize() const { return m_SendBuffer->Size(); }
+    // Bytes of frames read from and written to TLS so far.
+    uint64_t BytesReceived() const { return m_BytesReceived; }
+    uint64_t BytesSent() const { return m_BytesSent; }
     FrameSettings& Settings() { return m_Settings; }
     const FrameSettings& Settings() const { return m_Settings; }
 
@@ -182,6 +185,8 @@ private:
     bool m_TlsFailed = false;
     uint8_t m_State = 0;
     size_t m_SendAllowance = 0;
+    uint64_t m_BytesReceived = 0;
+    uint64_t m_BytesSent = 0;
     int64_t m_AcceptedMs;
     int64_t m_LastActivityMs;
     SessionPlayer m_Player;

@@ -3,17 +3,19 @@
 #include "qnp/json_helpers.h"
 #include "qnp/messages_control.h"
 #include "server/message_router.h"
+#include "server/server_services.h"
 #include "server/server_session.h"
+#include "server/table_hall.h"
 
 namespace {
 
-void ConfirmQuit(CServerSession& session, const Json::Value&)
+void AnswerQuit(CServerSession& session, int flag, const char* caption, const char* text)
 {
     Json::Value reply;
     reply["proto"] = "resp_quit";
-    reply["flag"] = 1;
-    reply["msg"] = "";
-    reply["caption"] = "";
+    reply["flag"] = flag;
+    reply["msg"] = text;
+    reply["caption"] = caption;
     session.SendJson(qnp::WriteJson(reply));
 }
 
@@ -27,8 +29,19 @@ void RegisterKeepAlive(CMessageRouter& router)
     });
 }
 
-void RegisterQuitCommands(CMessageRouter& router)
+void RegisterQuitCommands(CMessageRouter& router, ServerServices& services)
 {
-    router.OnJson("req_quit", ConfirmQuit, false);
-    router.OnJson("quit", ConfirmQuit, true);
+    router.OnJson(
+        "req_quit",
+        [&services](CServerSession& session, const Json::Value&) {
+            if (session.IsLoggedIn() && services.tables && services.tables->InRunningHand(session))
+                return AnswerQuit(session, 0, "退出游戏", "牌局正在进行，退出后由电脑代打，确定退出吗？");
+            AnswerQuit(session, 1, "", "");
+        },
+        false);
+    router.OnJson("quit", [&services](CServerSession& session, const Json::Value&) {
+        if (services.tables)
+            services.tables->Quit(session);
+        AnswerQuit(session, 1, "", "");
+    });
 }

@@ -57,6 +57,11 @@ void RegisterTableHandlers(CMessageRouter& router, ServerServices& services)
         hall.Sit(session, JsonIntOr(command, "id", -1), JsonIntOr(command, "sit", -1));
     });
     router.OnJson("leave_table", [&hall](CServerSession& session, const Json::Value&) { hall.Leave(session); });
+    router.OnJson("reqlook", [&hall](CServerSession& session, const Json::Value& command) {
+        const int64_t uid = qnp::JsonInt64(command, "uid", -1);
+        if (uid >= 0 && uid <= UINT32_MAX)
+            hall.Look(session, static_cast<uint32_t>(uid));
+    });
     router.On(qnp::PID_GAME_CLIENT_START, [&hall](CServerSession& session, qnp::bistream& body) {
         qnp::CGameClientStart start;
         start.read(body);

@@ -1,6 +1,7 @@
 #pragma once
 // The table family's handlers: "roomopt" (open or close the room listing),
-// "sitclk" {id, sit}, "leave_table", 13503 (ready, or a single game from a
+// "sitclk" {id, sit}, "leave_table", "reqlook" {uid} (watch that person's
+// seat; 0 stops watching), 13503 (ready, or a single game from a
 // session at no table) and 14202 (a play), all for logged-in sessions and
 // passed to the table hall; and "outpai_time", the turn limits every
 // session is told after its login.

@@ -91,6 +91,9 @@ void CTableHall::SendToTable(const Table& table, const Json::Value& command, uin
     for (const auto& person : table.people)
         if (person && person->sessionId != except)
             receivers.push_back(person->sessionId);
+    for (const Onlooker& onlooker : table.onlookers)
+        if (onlooker.sessionId != except)
+            receivers.push_back(onlooker.sessionId);
     for (uint64_t id : receivers)
         if (CServerSession* session = m_Services.findSession(id))
             session->SendJson(text);
@@ -102,6 +105,8 @@ void CTableHall::SendToTable(const Table& table, const qnp::IProtocol& message)
     for (const auto& person : table.people)
         if (person)
             receivers.push_back(person->sessionId);
+    for (const Onlooker& onlooker : table.onlookers)
+        receivers.push_back(onlooker.sessionId);
     for (uint64_t id : receivers)
         SendTo(id, message);
 }
@@ -135,7 +140,7 @@ TableView CTableHall::ViewOf(const Table& table) const
 
 void CTableHall::TellRoom(const Table& table)
 {
-    if (table.id < 0)
+    if (table.id < 0 || !table.inviteType.empty())
         return;
     const std::string text = qnp::WriteJson(RoomTableUpdateJson(ViewOf(table)));
     std::vector<uint64_t> receivers;
@@ -183,6 +188,8 @@ std::vector<int> CTableHall::UpdateComputerLevels(Table& table, int onlySeat)
                           : (partner ? row->ai_self : row->ai_adversary);
         }
     }
+    if (table.placement)
+        levels = PlacementComputerLevels();
     if (onlySeat >= 0)
         for (int seat = 0; seat < 4; ++seat)
             if (seat != onlySeat)
@@ -256,6 +263,7 @@ void CTableHall::Sit(CServerSession& session, int tableId, int seat)
         return SendPopup(session, SEAT_TAKEN_TEXT);
     if (current)
         RemovePerson(session.Id(), false);
+    RemoveOnlooker(session.Id(), false);
 
     const Person person = PersonOf(session);
     table->people[static_cast<size_t>(seat)] = person;
@@ -285,6 +293,8 @@ void CTableHall::Sit(CServerSession& session, int tableId, int seat)
 
 void CTableHall::Leave(CServerSession& session)
 {
+    if (m_TableOfOnlooker.count(session.Id()))
+        return Look(session, 0);
     RemovePerson(session.Id(), true);
 }
 
@@ -292,10 +302,10 @@ void CTableHall::OnSessionClosed(CServerSession& session)
 {
     const uint64_t id = session.Id();
     m_ListingRoom.erase(id);
-    if (!TableOf(id))
+    if (!TableOf(id) && !m_TableOfOnlooker.count(id))
         return;
     // Not inside the send that may have closed it: on the loop's next round.
-    m_Services.loop.Post([this, id] { RemovePerson(id, false); });
+    m_Services.loop.Post([this, id] { OnSessionGone(id); });
 }
 
 void CTableHall::RemovePerson(uint64_t sessionId, bool tellLeaver)
@@ -304,9 +314,18 @@ void CTableHall::RemovePerson(uint64_t sessionId, bool tellLeaver)
     Table* table = TableOf(sessionId, &seat);
     if (!table)
         return;
+    RemovePersonAt(*table, seat, tellLeaver);
+}
+
+void CTableHall::RemovePersonAt(Table& at, int seat, bool tellLeaver)
+{
+    Table* table = &at;
     const Person person = *table->people[static_cast<size_t>(seat)];
+    const uint64_t sessionId = person.sessionId;
     table->people[static_cast<size_t>(seat)].reset();
-    m_TableOfSession.erase(sessionId);
+    if (sessionId != 0)
+        m_TableOfSession.erase(sessionId);
+    m_Holds.Release(person.uid);
     Log(6, "%u leaves table %d seat %d", person.uid, table->id, seat);
 
     if (table->id < 0) {
@@ -333,4 +352,5 @@ void CTableHall::RemovePerson(uint64_t sessionId, bool tellLeaver)
         SendToTable(*table, TableComputerJson(changedSeat, table->computerLevels[static_cast<size_t>(changedSeat)]));
     TellRoom(*table);
     StartIfAllReady(*table);
+    DropTableIfEmpty(*table);
 }

@@ -21,12 +21,24 @@
 // starts a single game of its own: a table outside the rooms with three
 // computer seats, which ends when the person leaves it.
 //
+// Onlookers ("reqlook") watch one seat of a table: they get the table's
+// public messages (people, statuses, relayed plays) and never a message
+// the engine addresses to one seat. A person whose connection drops during
+// a running hand keeps its seat for --seat-hold while the turn limits play
+// for it; a new login of the account takes the seat back (or over from a
+// session still open) with the table's snapshot (table_snapshot.h); past
+// the hold it leaves as if it had left, a computer playing to the hand's
+// end. Invited tables (invitation_desk.h) are made for two people and
+// removed when the last person leaves; at a "huashanlunjian" table each
+// deal plays the start sound and each hand's end shows the sides' score.
+//
 // Thread affinity: the event loop's. Sessions are found by id at each use,
 // so a session gone meanwhile is simply skipped; a closed session leaves
 // its table on the next round of the loop, never inside a send.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +48,8 @@
 #include <json/json.h>
 
 #include "qnp/messages_game.h"
+#include "server/placement_match.h"
+#include "server/seat_holds.h"
 #include "server/table_messages.h"
 
 class CServerSession;
@@ -63,6 +77,41 @@ public:
     void Play(CServerSession& session, const qnp::CPaiOutPai& play);
     void OnSessionClosed(CServerSession& session);
 
+    // Watching, rejoining and quitting (table_hall_seats.cpp).
+    // "reqlook": uid 0 stops watching; another uid watches that person's seat.
+    void Look(CServerSession& session, uint32_t uid);
+    // Whether uid has a seat (kept or still taken by another session) at a
+    // table whose hand runs: its new login rejoins that hand.
+    bool KeepsRunningSeatFor(uint32_t uid) const;
+    // A new login of uid takes its seat back; the table and, while a hand
+    // runs, its snapshot are sent in this same step.
+    void Rejoin(CServerSession& session);
+    bool InRunningHand(const CServerSession& session);
+    // "quit" during a hand: a computer plays the seat to the hand's end.
+    void Quit(CServerSession& session);
+    // An invitation agreed: a new table with the two people at their seats
+    // and computers at the others; false when either can no longer sit.
+    bool OpenInvitedTable(CServerSession& inviter, CServerSession& invitee, const std::string& type);
+    // Whether the session sits at a table whose hand runs (an onlooker is not busy).
+    bool BusyAtTable(const CServerSession& session);
+
+    // Props, the placement match and the analysis (table_hall_props.cpp,
+    // table_hall_placement.cpp). Hooks run after each deal (its people
+    // told) and after each hand's end is stored and told.
+    struct Table;
+    std::vector<std::function<void(Table& table)>> afterDeal;
+    std::vector<std::function<void(Table& table, const HandEndReport& report)>> afterHandEnd;
+    // The table the session sits at and its seat; null when at none.
+    Table* SeatedTable(uint64_t sessionId, int* seat = nullptr) { return TableOf(sessionId, seat); }
+    // Ends the table's running hand unscored and unsaved; its people are
+    // then not ready, and the next start deals anew.
+    void DropHand(Table& table);
+    // Every seated person of uid re-reads its standing from the store.
+    void ReloadStanding(uint32_t uid);
+    // 13503 with the placement status id (or its paid form): starts the
+    // placement match at the session's single table; false for any other option.
+    bool StartPlacement(CServerSession& session, uint8_t option);
+
     struct Person {
         uint64_t sessionId = 0;
         uint32_t uid = 0;
@@ -71,6 +120,14 @@ public:
         CGameDataItems data;  // as the player's standing was last read or scored
         bool ready = false;
         uint8_t option = 0;
+        bool held = false;  // its connection dropped: sessionId is 0, the seat kept
+    };
+    struct Onlooker {
+        uint64_t sessionId = 0;
+        uint32_t uid = 0;
+        std::string name;
+        CGameDataItems data;
+        int seat = 0;  // the watched seat
     };
     struct Table {
         int id = 0;      // unique; -1 for a single game
@@ -81,6 +138,14 @@ public:
         std::unique_ptr<CTableHand> hand;
         uint32_t handsPlayed = 0;
         uint32_t handStartTime = 0;  // seconds since 1970
+        std::vector<Onlooker> onlookers;
+        // Invited tables: "together", "fight" or "huashanlunjian", and their
+        // caption; empty at the rooms' tables and single games.
+        std::string inviteType;
+        std::string caption;
+        std::array<int, 2> sideWins{};  // hands won by seats 0/2 and by seats 1/3
+        // A single table running the placement match (placement_match.h).
+        std::optional<PlacementRun> placement;
     };
 
 private:
@@ -110,12 +175,34 @@ private:
     void StartHand(Table& table);
     void OnHandEnd(Table& table, const HandEndReport& report);
     void StartSingleGame(CServerSession& session, uint8_t option);
+    // table_hall_seats.cpp
+    void OnSessionGone(uint64_t sessionId);
+    void RemovePersonAt(Table& table, int seat, bool tellLeaver);
+    void RemoveOnlooker(uint64_t sessionId, bool tellLeaver);
+    void DropTableIfEmpty(Table& table);
+    Table* FindTableAnywhere(int id);
+    Table* TableOfUid(uint32_t uid, int* seat);
+    void SendTableTo(uint64_t sessionId, const Table& table, int seat, uint32_t lookUid);
+    void ArmHoldTimer();
+    void OnHoldTimer();
+    // At a "huashanlunjian" table: the start sound of a deal and the score after a hand.
+    void TellDeal(const Table& table);
+    void TellScore(Table& table, const HandEndReport& report);
+    // table_hall_placement.cpp
+    std::array<int, 4> PlacementComputerLevels() const;
+    void TellPlacementHand(const Table& table);
+    void EndPlacementHand(Table& table, const HandEndReport& report);
 
     ServerServices& m_Services;
     std::vector<std::unique_ptr<Table>> m_Tables;      // the rooms' tables, by id
     std::vector<std::unique_ptr<Table>> m_SingleGames; // one per person playing alone
     std::unordered_map<uint64_t, int> m_ListingRoom;   // sessions with an open listing
     std::unordered_map<uint64_t, Table*> m_TableOfSession;  // every seated session's table
+    std::vector<std::unique_ptr<Table>> m_InvitedTables;
+    int m_NextInvitedTableId = 0;
+    std::unordered_map<uint64_t, Table*> m_TableOfOnlooker;
+    CSeatHolds m_Holds;
+    uint64_t m_HoldTimer = 0;
     uint64_t m_DealSeed = 0;
     std::vector<qnp::CGameKavrelSingleLevel> m_Levels;
 };

@@ -99,6 +99,10 @@ void CTableHall::Ready(CServerSession& session, uint8_t option)
 {
     int seat = -1;
     Table* table = TableOf(session.Id(), &seat);
+    if (!table && m_TableOfOnlooker.count(session.Id()))
+        return;  // onlookers do not play
+    if (StartPlacement(session, option))
+        return;
     if (!table)
         return StartSingleGame(session, option);
     if (table->hand)
@@ -223,7 +227,11 @@ void CTableHall::StartHand(Table& table)
         if (person)
             SendToTable(table, UserTableStatusJson(person->uid, TABLE_STATUS_PLAYING));
     TellRoom(table);
+    TellDeal(table);
+    TellPlacementHand(table);
     table.hand->Start();
+    for (const auto& hook : afterDeal)
+        hook(table);
 }
 
 void CTableHall::Play(CServerSession& session, const qnp::CPaiOutPai& play)
@@ -239,6 +247,8 @@ void CTableHall::Play(CServerSession& session, const qnp::CPaiOutPai& play)
 
 void CTableHall::OnHandEnd(Table& table, const HandEndReport& report)
 {
+    if (table.placement)
+        return EndPlacementHand(table, report);
     std::unique_ptr<CTableHand> hand = std::move(table.hand);
     ++table.handsPlayed;
     SavedGameHand record = hand->Record();
@@ -297,7 +307,10 @@ void CTableHall::OnHandEnd(Table& table, const HandEndReport& report)
     for (const auto& person : table.people)
         if (person)
             SendToTable(table, TablePlayerUpdateJson(person->uid, person->data, TABLE_STATUS_NOT_READY));
+    TellScore(table, report);
     Log(6, "table %d hand %u ended: kind %d, side %d won", table.id, table.handsPlayed - 1, report.resultKind,
         report.winningSide);
     TellRoom(table);
+    for (const auto& hook : afterHandEnd)
+        hook(table, report);
 }

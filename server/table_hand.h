@@ -28,6 +28,7 @@
 
 #include "rules/kavrel_logic.h"
 #include "server/saved_game_record.h"
+#include "server/table_snapshot.h"
 
 class CEventLoop;
 
@@ -69,6 +70,17 @@ public:
     // The hand so far, for the saved game (times, finish order, seats'
     // names and levels are the owner's).
     const SavedGameHand& Record() const { return m_Record; }
+    // The table as it stands now, for a person's snapshot.
+    TableState State() const { return TableStateOf(*m_Engine, m_Record.plays); }
+    // Props and analysis (table_hand_assist.cpp): whether seat has played
+    // (or passed) in this hand; the exchange of one card of seat with one of
+    // otherSeat before the hand's first play (the saved deal follows); the
+    // play the rules engine proposes for seat (-1: not its turn).
+    bool SeatHasPlayed(int seat) const;
+    bool ExchangeCards(int seat, CardCode given, int otherSeat, CardCode taken);
+    int ProposePlay(int seat, int aiLevel, CardCode* out);
+    // The cards seat holds now (27 slots); their count.
+    int Hand(int seat, CardCode* out) const { return m_Engine->GetHand(seat, out); }
 
 private:
     void OnEngineMessage(int recipient, const uint8_t* data, size_t length);

@@ -168,3 +168,14 @@ std::wstring AnsiToWide(const std::string& text)
     std::copy(raw.begin(), raw.begin() + out.size() * sizeof(wchar_t), reinterpret_cast<char*>(out.data()));
     return out;
 }
+
+std::string CutUtf8(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t end = limit;
+    // Step back over continuation bytes to the start of the cut character.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}

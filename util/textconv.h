@@ -14,5 +14,8 @@ std::wstring Utf8ToWide(const std::string& text);
 std::string WideToAnsi(const std::wstring& text);
 std::wstring AnsiToWide(const std::string& text);
 
+// At most limit bytes of UTF-8 text, never ending inside a character.
+std::string CutUtf8(const std::string& text, size_t limit);
+
 // The iconv name of the ANSI code page.
 const char* AnsiCodePage();

@@ -105,3 +105,31 @@ bool CLobbyTestClient::ReadJson(const std::string& proto, std::string& text, int
     }
     return false;
 }
+
+void CLobbyTestClient::Send(const Json::Value& command)
+{
+    m_Socket.SendJSON(0, qnp::WriteJson(command));
+}
+
+void CLobbyTestClient::Send(const qnp::IProtocol& message)
+{
+    m_Socket.SendProtocol(message);
+}
+
+int CLobbyTestClient::CountJson(const std::string& proto) const
+{
+    int count = 0;
+    std::string text;
+    while (ReadJson(proto, text, count))
+        ++count;
+    return count;
+}
+
+Json::Value CLobbyTestClient::Json(const std::string& proto, int index)
+{
+    std::string text;
+    EXPECT_TRUE(PumpUntil([&] { return ReadJson(proto, text, index); })) << proto << " " << index;
+    Json::Value command;
+    qnp::ParseJson(text, command);
+    return command;
+}

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <json/value.h>
+
 #include "lobby_handshake.h"
 #include "net_test_support.h"
 #include "platform/net/client_socket.h"
@@ -39,6 +42,22 @@ public:
     // The JSON command of the index-th JSON package with that "proto".
     bool ReadJson(const std::string& proto, std::string& text, int index = 0) const;
     int Logins() const { return m_LoginsSent; }
+
+    void Send(const Json::Value& command);
+    void Send(const qnp::IProtocol& message);
+    // How many commands of that proto arrived.
+    int CountJson(const std::string& proto) const;
+    // The index-th command of that proto, waited for.
+    Json::Value Json(const std::string& proto, int index = 0);
+    // The index-th package with that id, waited for.
+    template <typename Message>
+    Message Read(uint16_t id, int index = 0)
+    {
+        Message message;
+        EXPECT_TRUE(WaitForPackage(id, index + 1)) << id;
+        EXPECT_TRUE(ReadPackage(id, message, index)) << id;
+        return message;
+    }
 
     CTestOwner m_Owner;
     CClientSocket m_Socket;

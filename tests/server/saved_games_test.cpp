@@ -75,6 +75,20 @@ TEST(SavedGameRecord, LaysOutTheFixedPartAndOneBytePerCardWithPassesAsCardZero)
     EXPECT_EQ(plays[3].seat, 1);
 }
 
+TEST(SavedGameRecord, APassAndTheSameSeatsLeadRightAfterItReadBackAsTwoPlays)
+{
+    // Seat 2 goes out, 3, 0 and 1 pass, and seat 0 leads its partner's trick.
+    std::vector<uint8_t> record(SAVED_RECORD_FIXED_SIZE, 0);
+    for (uint8_t byte : {uint8_t(0x80 | 5), uint8_t(0xC0), uint8_t(0x00), uint8_t(0x40), uint8_t(7), uint8_t(8)})
+        record.push_back(byte);
+    std::vector<SavedGamePlay> plays = ReadSavedGamePlays(record);
+    ASSERT_EQ(plays.size(), 5u);
+    EXPECT_EQ(plays[2].seat, 0);
+    EXPECT_TRUE(plays[2].cards.empty());
+    EXPECT_EQ(plays[4].seat, 0);
+    EXPECT_EQ(plays[4].cards, (std::vector<uint8_t>{7, 8}));
+}
+
 TEST(SavedGameRecord, RefusesABadSeatABadCardAndARecordPast4096Bytes)
 {
     struct Case {

@@ -46,33 +46,6 @@ public:
         EXPECT_TRUE(ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply));
         return reply.uid;
     }
-    void Send(const Json::Value& command) { m_Socket.SendJSON(0, qnp::WriteJson(command)); }
-    void Send(const qnp::IProtocol& message) { m_Socket.SendProtocol(message); }
-    int CountJson(const std::string& proto) const
-    {
-        int count = 0;
-        std::string text;
-        while (ReadJson(proto, text, count))
-            ++count;
-        return count;
-    }
-    // The index-th command of that proto, waited for.
-    Json::Value Json(const std::string& proto, int index = 0)
-    {
-        std::string text;
-        EXPECT_TRUE(PumpUntil([&] { return ReadJson(proto, text, index); })) << proto << " " << index;
-        Json::Value command;
-        qnp::ParseJson(text, command);
-        return command;
-    }
-    template <typename Message>
-    Message Read(uint16_t id, int index = 0)
-    {
-        Message message;
-        EXPECT_TRUE(WaitForPackage(id, index + 1)) << id;
-        EXPECT_TRUE(ReadPackage(id, message, index)) << id;
-        return message;
-    }
 };
 
 Json::Value Command(const char* proto)

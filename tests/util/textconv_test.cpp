@@ -61,3 +61,14 @@ TEST(TextConversion, NonCharactersBecomeReplacements)
 }
 
 }  // namespace
+
+TEST(TextConversion, CutUtf8NeverEndsInsideACharacter)
+{
+    const std::string text = "ab\xE4\xB8\xAD";  // "ab中": a three-byte character from byte 2
+    EXPECT_EQ(CutUtf8(text, 10), text);
+    EXPECT_EQ(CutUtf8(text, 5), text);
+    EXPECT_EQ(CutUtf8(text, 4), "ab");
+    EXPECT_EQ(CutUtf8(text, 3), "ab");
+    EXPECT_EQ(CutUtf8(text, 2), "ab");
+    EXPECT_EQ(CutUtf8(text, 0), "");
+}

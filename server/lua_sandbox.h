@@ -1,0 +1,46 @@
+#pragma once
+// Runs one administrator's Lua 5.4 script in a sandbox of its own.
+//
+// Each script gets a fresh state that only lives for the run. Only text
+// chunks are loaded (a precompiled chunk is refused), and only the base,
+// string, table and math libraries are open, without load, loadfile,
+// dofile, require, collectgarbage and string.dump: a script cannot reach
+// files, processes or other code. Two functions are added:
+//   print(...)  its arguments as tostring gives them, joined by tabs, as
+//               one output line; at most LuaLimits::outputBytes in all
+//   cmd(line)   runs line as an administration command; true when the
+//               command ran, else false and the reason
+// An instruction count and the time spent (both checked by a hook every
+// LUA_HOOK_INTERVAL instructions) and the state's memory (counted by its
+// allocator) are limited; past any of them the script stops with an error.
+// Once stopped, the hook fires at every instruction and pcall and xpcall
+// pass the error on, so a script cannot catch the stop and carry on. Time
+// spent inside one library call (a long pattern match) is not interrupted.
+//
+// Runs on the calling thread.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct LuaLimits {
+    uint64_t instructions = 20'000'000;
+    size_t memoryBytes = 32 * 1024 * 1024;
+    size_t outputBytes = 1024 * 1024;
+    // A backstop for scripts whose instructions are few but slow (errors
+    // thrown and caught over and over); checked with the instruction count.
+    std::chrono::milliseconds time{5000};
+};
+
+constexpr int LUA_HOOK_INTERVAL = 1000;
+
+struct LuaHooks {
+    std::function<void(const std::string& line)> print;
+    // Runs one command line; false with a reason when it did not run.
+    std::function<bool(const std::string& line, std::string& reason)> command;
+};
+
+// The script's error text, empty when it ran to its end.
+std::string RunLuaScript(const std::string& script, const LuaLimits& limits, const LuaHooks& hooks);

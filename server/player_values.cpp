@@ -1,0 +1,375 @@
+#include "server/player_values.h"
+
+#include <sqlite3.h>
+
+#include "qnp/log.h"
+#include "server/sqlite_statement.h"
+
+namespace {
+
+const char* const SCHEMA = R"sql(
+PRAGMA journal_mode=WAL;
+CREATE TABLE IF NOT EXISTS game_data(
+  uid INTEGER NOT NULL,
+  code TEXT NOT NULL,
+  value INTEGER NOT NULL,
+  PRIMARY KEY(uid, code));
+CREATE TABLE IF NOT EXISTS props(
+  uid INTEGER NOT NULL,
+  code TEXT NOT NULL,
+  count INTEGER NOT NULL CHECK(count >= 0),
+  PRIMARY KEY(uid, code));
+CREATE TABLE IF NOT EXISTS server_settings(
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS player_settings(
+  uid INTEGER PRIMARY KEY,
+  v INTEGER NOT NULL,
+  ll INTEGER NOT NULL,
+  tl INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS honours(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  uid INTEGER NOT NULL,
+  date TEXT NOT NULL,
+  memo TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS honours_uid ON honours(uid);
+CREATE TABLE IF NOT EXISTS best_records(
+  uid INTEGER PRIMARY KEY,
+  dw INTEGER NOT NULL,
+  jf INTEGER NOT NULL,
+  recordtime TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS daily_counters(
+  uid INTEGER NOT NULL,
+  day TEXT NOT NULL,
+  name TEXT NOT NULL,
+  value INTEGER NOT NULL,
+  PRIMARY KEY(uid, day, name));
+CREATE TABLE IF NOT EXISTS usage_reports(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  uid INTEGER NOT NULL,
+  received INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS placements(
+  uid INTEGER PRIMARY KEY,
+  level INTEGER NOT NULL,
+  points INTEGER NOT NULL,
+  finished INTEGER NOT NULL);
+)sql";
+
+bool SetItem(sqlite3* db, uint32_t uid, const std::string& code, int64_t value)
+{
+    CStatement upsert(db, "INSERT INTO game_data(uid, code, value) VALUES(?, ?, ?) "
+                          "ON CONFLICT(uid, code) DO UPDATE SET value = excluded.value");
+    return upsert.Bind(1, int64_t{uid}).Bind(2, code).Bind(3, value).Step() == SQLITE_DONE;
+}
+
+int64_t ReadItem(sqlite3* db, uint32_t uid, const std::string& code)
+{
+    CStatement select(db, "SELECT value FROM game_data WHERE uid = ? AND code = ?");
+    return select.Bind(1, int64_t{uid}).Bind(2, code).Step() == SQLITE_ROW ? select.Int(0) : 0;
+}
+
+int64_t ReadProp(sqlite3* db, uint32_t uid, const std::string& code)
+{
+    CStatement select(db, "SELECT count FROM props WHERE uid = ? AND code = ?");
+    return select.Bind(1, int64_t{uid}).Bind(2, code).Step() == SQLITE_ROW ? select.Int(0) : 0;
+}
+
+// Adds delta to a prop count; false when it would fall below 0.
+bool ChangeProp(sqlite3* db, uint32_t uid, const std::string& code, int64_t delta)
+{
+    const int64_t count = ReadProp(db, uid, code) + delta;
+    if (count < 0)
+        return false;
+    CStatement upsert(db, "INSERT INTO props(uid, code, count) VALUES(?, ?, ?) "
+                          "ON CONFLICT(uid, code) DO UPDATE SET count = excluded.count");
+    return upsert.Bind(1, int64_t{uid}).Bind(2, code).Bind(3, count).Step() == SQLITE_DONE;
+}
+
+}  // namespace
+
+bool IsPropCode(const std::string& code)
+{
+    for (const char* known : PROP_CODES)
+        if (code == known)
+            return true;
+    return false;
+}
+
+CPlayerValues::CPlayerValues() = default;
+
+CPlayerValues::~CPlayerValues()
+{
+    sqlite3_close(m_Db);
+}
+
+bool CPlayerValues::Execute(const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_Db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    Log(3, "SQL failed: %s", message ? message : "");
+    sqlite3_free(message);
+    return false;
+}
+
+template <typename Body>
+bool CPlayerValues::InTransaction(Body body)
+{
+    // IMMEDIATE takes the write lock first, so a check made inside the
+    // transaction still holds when its write is committed.
+    if (!Execute("BEGIN IMMEDIATE"))
+        return false;
+    if (!body() || !Execute("COMMIT")) {
+        Execute("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+bool CPlayerValues::Open(const std::string& path, std::string& error)
+{
+    if (sqlite3_open_v2(path.c_str(), &m_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = "cannot open " + path + ": " + (m_Db ? sqlite3_errmsg(m_Db) : "");
+        return false;
+    }
+    sqlite3_busy_timeout(m_Db, 5000);
+    if (!Execute(SCHEMA)) {
+        error = "cannot set up the player tables in " + path;
+        return false;
+    }
+    return true;
+}
+
+std::map<std::string, int64_t> CPlayerValues::PropCounts(uint32_t uid)
+{
+    std::map<std::string, int64_t> counts;
+    for (const char* code : PROP_CODES)
+        counts[code] = 0;
+    CStatement select(m_Db, "SELECT code, count FROM props WHERE uid = ?");
+    select.Bind(1, int64_t{uid});
+    while (select.Step() == SQLITE_ROW) {
+        std::string code = select.Text(0);
+        if (IsPropCode(code))
+            counts[code] = select.Int(1);
+    }
+    return counts;
+}
+
+bool CPlayerValues::AddProps(uint32_t uid, const std::string& code, int64_t delta)
+{
+    if (!IsPropCode(code))
+        return false;
+    return InTransaction([&] { return ChangeProp(m_Db, uid, code, delta); });
+}
+
+std::optional<std::string> CPlayerValues::UseProp(uint32_t uid, const std::string& prop)
+{
+    std::string taken;
+    const bool used = InTransaction([&] {
+        for (const char* suffix : {"_gift", "_buy"}) {
+            const std::string code = prop + suffix;
+            if (IsPropCode(code) && ReadProp(m_Db, uid, code) > 0) {
+                taken = code;
+                return ChangeProp(m_Db, uid, code, -1);
+            }
+        }
+        return false;
+    });
+    if (!used)
+        return std::nullopt;
+    return taken;
+}
+
+CPlayerValues::Purchase CPlayerValues::BuyProps(uint32_t uid, const std::string& code, int64_t amount, int64_t price)
+{
+    if (!IsPropCode(code) || amount <= 0 || price < 0)
+        return Purchase::Failed;
+    bool tooLittle = false;
+    const bool done = InTransaction([&] {
+        const int64_t energy = ReadItem(m_Db, uid, "en");
+        if (energy < price) {
+            tooLittle = true;
+            return false;
+        }
+        return SetItem(m_Db, uid, "en", energy - price) && ChangeProp(m_Db, uid, code, amount);
+    });
+    return done ? Purchase::Done : tooLittle ? Purchase::NotEnough : Purchase::Failed;
+}
+
+CPlayerValues::Purchase CPlayerValues::ExchangeBalance(uint32_t uid, const std::string& fromCode, int64_t cost,
+                                                       const std::string& toCode, int64_t gain)
+{
+    if (cost < 0 || gain < 0)
+        return Purchase::Failed;
+    bool tooLittle = false;
+    const bool done = InTransaction([&] {
+        const int64_t from = ReadItem(m_Db, uid, fromCode);
+        if (from < cost) {
+            tooLittle = true;
+            return false;
+        }
+        if (!SetItem(m_Db, uid, fromCode, from - cost))
+            return false;
+        return SetItem(m_Db, uid, toCode, ReadItem(m_Db, uid, toCode) + gain);
+    });
+    return done ? Purchase::Done : tooLittle ? Purchase::NotEnough : Purchase::Failed;
+}
+
+std::string CPlayerValues::Setting(const std::string& key, const std::string& fallback)
+{
+    CStatement select(m_Db, "SELECT value FROM server_settings WHERE key = ?");
+    return select.Bind(1, key).Step() == SQLITE_ROW ? select.Text(0) : fallback;
+}
+
+bool CPlayerValues::SetSetting(const std::string& key, const std::string& value)
+{
+    CStatement upsert(m_Db, "INSERT INTO server_settings(key, value) VALUES(?, ?) "
+                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    return upsert.Bind(1, key).Bind(2, value).Step() == SQLITE_DONE;
+}
+
+AltSettings CPlayerValues::Alts(uint32_t uid)
+{
+    AltSettings alts;
+    CStatement select(m_Db, "SELECT v, ll, tl FROM player_settings WHERE uid = ?");
+    if (select.Bind(1, int64_t{uid}).Step() == SQLITE_ROW) {
+        alts.adversary = select.Int(0);
+        alts.lobbyLook = select.Int(1);
+        alts.tableLook = select.Int(2);
+    }
+    return alts;
+}
+
+bool CPlayerValues::SetAlts(uint32_t uid, const AltSettings& alts)
+{
+    CStatement upsert(m_Db, "INSERT INTO player_settings(uid, v, ll, tl) VALUES(?, ?, ?, ?) "
+                            "ON CONFLICT(uid) DO UPDATE SET v = excluded.v, ll = excluded.ll, tl = excluded.tl");
+    return upsert.Bind(1, int64_t{uid})
+               .Bind(2, alts.adversary)
+               .Bind(3, alts.lobbyLook)
+               .Bind(4, alts.tableLook)
+               .Step() == SQLITE_DONE;
+}
+
+std::vector<Honour> CPlayerValues::Honours(uint32_t uid)
+{
+    std::vector<Honour> honours;
+    CStatement select(m_Db, "SELECT date, memo FROM honours WHERE uid = ? ORDER BY id");
+    select.Bind(1, int64_t{uid});
+    while (select.Step() == SQLITE_ROW)
+        honours.push_back({select.Text(0), select.Text(1)});
+    return honours;
+}
+
+bool CPlayerValues::AddHonour(uint32_t uid, const std::string& date, const std::string& memo)
+{
+    CStatement insert(m_Db, "INSERT INTO honours(uid, date, memo) VALUES(?, ?, ?)");
+    return insert.Bind(1, int64_t{uid}).Bind(2, date).Bind(3, memo).Step() == SQLITE_DONE;
+}
+
+std::optional<BestRecord> CPlayerValues::Best(uint32_t uid)
+{
+    CStatement select(m_Db, "SELECT dw, jf, recordtime FROM best_records WHERE uid = ?");
+    if (select.Bind(1, int64_t{uid}).Step() != SQLITE_ROW)
+        return std::nullopt;
+    return BestRecord{select.Int(0), select.Int(1), select.Text(2)};
+}
+
+bool CPlayerValues::OfferBest(uint32_t uid, const BestRecord& record)
+{
+    CStatement upsert(m_Db, "INSERT INTO best_records(uid, dw, jf, recordtime) VALUES(?, ?, ?, ?) "
+                            "ON CONFLICT(uid) DO UPDATE SET dw = excluded.dw, jf = excluded.jf, "
+                            "recordtime = excluded.recordtime "
+                            "WHERE excluded.dw > dw OR (excluded.dw = dw AND excluded.jf > jf)");
+    return upsert.Bind(1, int64_t{uid}).Bind(2, record.level).Bind(3, record.points).Bind(4, record.time).Step() ==
+           SQLITE_DONE;
+}
+
+std::optional<WorldRecord> CPlayerValues::World()
+{
+    CStatement select(m_Db, "SELECT b.uid, a.name, b.dw, b.jf, b.recordtime FROM best_records b "
+                            "JOIN accounts a ON a.uid = b.uid "
+                            "ORDER BY b.dw DESC, b.jf DESC, b.recordtime, b.uid LIMIT 1");
+    if (select.Step() != SQLITE_ROW)
+        return std::nullopt;
+    WorldRecord world;
+    world.uid = static_cast<uint32_t>(select.Int(0));
+    world.name = select.Text(1);
+    world.record = {select.Int(2), select.Int(3), select.Text(4)};
+    return world;
+}
+
+std::map<std::string, int64_t> CPlayerValues::DailyCounters(uint32_t uid, const std::string& day)
+{
+    std::map<std::string, int64_t> counters;
+    CStatement select(m_Db, "SELECT name, value FROM daily_counters WHERE uid = ? AND day = ?");
+    select.Bind(1, int64_t{uid}).Bind(2, day);
+    while (select.Step() == SQLITE_ROW)
+        counters[select.Text(0)] = select.Int(1);
+    return counters;
+}
+
+bool CPlayerValues::AddDailyCounter(uint32_t uid, const std::string& day, const std::string& name, int64_t delta)
+{
+    CStatement upsert(m_Db, "INSERT INTO daily_counters(uid, day, name, value) VALUES(?, ?, ?, ?) "
+                            "ON CONFLICT(uid, day, name) DO UPDATE SET value = value + excluded.value");
+    return upsert.Bind(1, int64_t{uid}).Bind(2, day).Bind(3, name).Bind(4, delta).Step() == SQLITE_DONE;
+}
+
+bool CPlayerValues::AddUsageReport(uint32_t uid, int64_t receivedAt,
+                                   const std::vector<std::pair<std::string, int64_t>>& list)
+{
+    return InTransaction([&] {
+        for (const auto& [name, value] : list) {
+            CStatement insert(m_Db, "INSERT INTO usage_reports(uid, received, name, value) VALUES(?, ?, ?, ?)");
+            if (insert.Bind(1, int64_t{uid}).Bind(2, receivedAt).Bind(3, name).Bind(4, value).Step() != SQLITE_DONE)
+                return false;
+        }
+        return true;
+    });
+}
+
+std::map<std::string, int64_t> CPlayerValues::UsageTotals(uint32_t uid)
+{
+    std::map<std::string, int64_t> totals;
+    CStatement select(m_Db, "SELECT name, SUM(value) FROM usage_reports WHERE uid = ? GROUP BY name");
+    select.Bind(1, int64_t{uid});
+    while (select.Step() == SQLITE_ROW)
+        totals[select.Text(0)] = select.Int(1);
+    return totals;
+}
+
+std::optional<PlacementRecord> CPlayerValues::Placement(uint32_t uid)
+{
+    CStatement select(m_Db, "SELECT level, points FROM placements WHERE uid = ?");
+    if (select.Bind(1, int64_t{uid}).Step() != SQLITE_ROW)
+        return std::nullopt;
+    return PlacementRecord{select.Int(0), select.Int(1)};
+}
+
+bool CPlayerValues::FinishPlacement(uint32_t uid, const PlacementRecord& placement, int64_t finishedAt)
+{
+    return InTransaction([&] {
+        CStatement insert(m_Db, "INSERT INTO placements(uid, level, points, finished) VALUES(?, ?, ?, ?)");
+        return insert.Bind(1, int64_t{uid}).Bind(2, placement.level).Bind(3, placement.points).Bind(4, finishedAt)
+                       .Step() == SQLITE_DONE &&
+               SetItem(m_Db, uid, "dw", placement.level) && SetItem(m_Db, uid, "jf", placement.points) &&
+               SetItem(m_Db, uid, "cs", 0) && SetItem(m_Db, uid, "ca", 0);
+    });
+}
+
+int64_t CPlayerValues::GameDataItem(uint32_t uid, const std::string& code)
+{
+    return ReadItem(m_Db, uid, code);
+}
+
+std::optional<std::string> CPlayerValues::AccountName(uint32_t uid)
+{
+    CStatement select(m_Db, "SELECT name FROM accounts WHERE uid = ?");
+    if (select.Bind(1, int64_t{uid}).Step() != SQLITE_ROW)
+        return std::nullopt;
+    return select.Text(0);
+}

@@ -1,0 +1,258 @@
+#include "server/standing_commands.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+#include "qnp/json_helpers.h"
+#include "qnp/log.h"
+#include "server/account_store.h"
+#include "server/game_data_push.h"
+#include "server/lobby_presence.h"
+#include "server/message_router.h"
+#include "server/server_options.h"
+#include "server/server_services.h"
+#include "server/server_session.h"
+#include "server/table_messages.h"
+#include "server/today_tasks.h"
+
+namespace {
+
+constexpr size_t MAX_USAGE_ENTRIES = 64;
+constexpr size_t MAX_USAGE_NAME = 64;
+
+Json::Value Command(const char* proto)
+{
+    Json::Value command(Json::objectValue);
+    command["proto"] = proto;
+    return command;
+}
+
+void Send(CServerSession& session, const Json::Value& command)
+{
+    session.SendJson(qnp::WriteJson(command));
+}
+
+// An integer member within min..max; nothing otherwise.
+std::optional<int64_t> IntIn(const Json::Value& command, const char* key, int64_t min, int64_t max)
+{
+    const Json::Value& value = qnp::JsonMember(command, key);
+    if (!qnp::JsonIsInteger(value) || value.asInt64() < min || value.asInt64() > max)
+        return std::nullopt;
+    return value.asInt64();
+}
+
+// A uid member (a JSON integer 1..2^32-1); 0 otherwise.
+uint32_t UidOf(const Json::Value& command, const char* key)
+{
+    return static_cast<uint32_t>(IntIn(command, key, 1, 0xFFFFFFFFll).value_or(0));
+}
+
+Json::Value MarketJson(const GameSettings& settings)
+{
+    Json::Value command = Command("energymarket");
+    command["title"] = settings.marketTitle;
+    command["explain"] = settings.marketExplain;
+    Json::Value& list = command["list"] = Json::Value(Json::arrayValue);
+    for (const MarketItem& item : settings.market) {
+        Json::Value entry(Json::objectValue);
+        entry["name"] = item.name;
+        entry["comment"] = item.comment;
+        entry["expiry"] = item.expiry;
+        entry["energy"] = static_cast<Json::Int64>(item.energy);
+        entry["link"] = item.link;
+        list.append(entry);
+    }
+    return command;
+}
+
+Json::Value BestRecordJson(ServerServices& services, uint32_t uid)
+{
+    Json::Value command = Command("bestrecord");
+    const std::optional<BestRecord> best = services.values->Best(uid);
+    command["dw"] = static_cast<Json::Int64>(best ? best->level : 0);
+    command["jf"] = static_cast<Json::Int64>(best ? best->points : 0);
+    command["recordtime"] = best ? best->time : std::string();
+    return command;
+}
+
+void GreetAfterLogin(ServerServices& services, CServerSession& session)
+{
+    const SessionPlayer& player = session.Player();
+    const uint32_t uid = player.uid;
+    const bool account = !player.guest;
+
+    Json::Value ranking = Command("ranking");
+    ranking["value"] = player.rank;
+    Send(session, ranking);
+    if (account)
+        Send(session, BestRecordJson(services, uid));
+    if (std::optional<WorldRecord> world = services.values->World()) {
+        Json::Value record = Command("world_record");
+        record["uid"] = world->uid;
+        record["username"] = world->name;
+        record["time"] = world->record.time;
+        record["dw"] = static_cast<Json::Int64>(world->record.level);
+        record["jf"] = static_cast<Json::Int64>(world->record.points);
+        Send(session, record);
+    }
+    if (account) {
+        const CGameDataItems items = CGameDataItems::FromText(player.gameDataText);
+        Json::Value referrer = Command("referrer");
+        referrer["score"] = static_cast<Json::Int64>(items.Get("re"));
+        referrer["scoremonth"] = static_cast<Json::Int64>(items.Get("rm"));
+        Send(session, referrer);
+    }
+    Send(session, AltsJson(services, uid));
+    Json::Value alt = Command("alt");
+    alt["v"] = std::atoi(services.values->Setting("leveloffset", "0").c_str());
+    Send(session, alt);
+    Send(session, MarketJson(services.gameSettings));
+    SendTodayTask(services, session);
+    Json::Value match = services.gameSettings.singleMatch;
+    match["proto"] = "singlematch";
+    Send(session, match);
+    if (services.options.usageReport) {
+        Json::Value ask = Command("analyzeset");
+        ask["set"] = 1;
+        Send(session, ask);
+    }
+    if (account && NeedsPlacement(services, uid))
+        Send(session, PlacementInfoJson(services));
+    if (account)
+        Send(session, PropCountsJson(services, uid));
+}
+
+void AnswerUserDetails(ServerServices& services, CServerSession& session, const Json::Value& command)
+{
+    const uint32_t uid = UidOf(command, "destuid");
+    if (uid == 0)
+        return;
+    std::string name, gameData;
+    if (CServerSession* online = services.presence.FindByUid(uid)) {
+        name = online->Player().record.username;
+        gameData = online->Player().gameDataText;
+    } else if (std::optional<std::string> stored = services.values->AccountName(uid)) {
+        name = *stored;
+        gameData = services.accounts.GameDataText(uid);
+    } else {
+        return;
+    }
+    Json::Value answer = Command("resp_user_details");
+    answer["uid"] = uid;
+    answer["username"] = name;
+    answer["ranking"] = services.accounts.Rank(uid);
+    const std::optional<BestRecord> best = services.values->Best(uid);
+    answer["bestdw"] = static_cast<Json::Int64>(best ? best->level : 0);
+    answer["bestjf"] = static_cast<Json::Int64>(best ? best->points : 0);
+    answer["gamedata"] = gameData;
+    answer["playspeed"] = 0;
+    const auto today = services.values->DailyCounters(uid, DayText(std::time(nullptr)));
+    auto played = today.find("play");
+    answer["tpc"] = static_cast<Json::Int64>(played == today.end() ? 0 : played->second);
+    Send(session, answer);
+}
+
+void AnswerHonours(ServerServices& services, CServerSession& session, const Json::Value& command)
+{
+    const uint32_t uid = UidOf(command, "uid");
+    if (uid == 0)
+        return;
+    Json::Value answer = Command("userhonor");
+    answer["uid"] = uid;
+    Json::Value& list = answer["list"] = Json::Value(Json::arrayValue);
+    for (const Honour& honour : services.values->Honours(uid)) {
+        Json::Value entry(Json::objectValue);
+        entry["date"] = honour.date;
+        entry["memo"] = honour.memo;
+        list.append(entry);
+    }
+    Send(session, answer);
+}
+
+void StoreAlts(ServerServices& services, CServerSession& session, const Json::Value& command)
+{
+    const std::optional<int64_t> v = IntIn(command, "v", 0, 3);
+    const std::optional<int64_t> ll = IntIn(command, "ll", 0, 2);
+    const std::optional<int64_t> tl = IntIn(command, "tl", 0, 2);
+    const SessionPlayer& player = session.Player();
+    if (!v || !ll || !tl || player.guest)
+        return;
+    if (!services.values->SetAlts(player.uid, AltSettings{*v, *ll, *tl}))
+        return;
+    Send(session, AltsJson(services, player.uid));
+}
+
+void StoreUsageReport(ServerServices& services, CServerSession& session, const Json::Value& command)
+{
+    const SessionPlayer& player = session.Player();
+    if (player.guest)
+        return;
+    std::vector<std::pair<std::string, int64_t>> counters;
+    for (const Json::Value& entry : qnp::JsonArray(command, "list")) {
+        if (counters.size() >= MAX_USAGE_ENTRIES)
+            break;
+        const std::string name = qnp::JsonString(entry, "n");
+        const Json::Value& value = qnp::JsonMember(entry, "v");
+        if (name.empty() || name.size() > MAX_USAGE_NAME || !qnp::JsonIsInteger(value))
+            continue;
+        counters.emplace_back(name, value.asInt64());
+    }
+    if (!counters.empty() && !services.values->AddUsageReport(player.uid, std::time(nullptr), counters))
+        Log(4, "the usage report of %u could not be stored", player.uid);
+}
+
+}  // namespace
+
+bool NeedsPlacement(ServerServices& services, uint32_t uid)
+{
+    if (services.values->Placement(uid))
+        return false;
+    const CGameDataItems items = CGameDataItems::FromText(services.accounts.GameDataText(uid));
+    return items.Get("dw") <= 0 && items.Get("wi") + items.Get("lo") + items.Get("dr") == 0;
+}
+
+Json::Value PlacementInfoJson(ServerServices& services)
+{
+    const PlacementSettings& placement = services.gameSettings.placement;
+    Json::Value command = Command("dingduansai_info");
+    command["scoredw"] = placement.scoreDw;
+    command["aiself"] = placement.aiSelf;
+    command["aiadversary"] = placement.aiAdversary;
+    command["roundcount"] = placement.roundCount;
+    command["initjf"] = static_cast<Json::Int64>(placement.initJf);
+    command["statusid"] = placement.statusId;
+    command["energy"] = static_cast<Json::Int64>(placement.energy);
+    return command;
+}
+
+Json::Value AltsJson(ServerServices& services, uint32_t uid)
+{
+    const AltSettings alts = services.values->Alts(uid);
+    Json::Value command = Command("alts");
+    command["v"] = static_cast<Json::Int64>(alts.adversary);
+    command["ll"] = static_cast<Json::Int64>(alts.lobbyLook);
+    command["tl"] = static_cast<Json::Int64>(alts.tableLook);
+    command["playtype"] = 1;
+    command["energyname"] = services.values->Setting("energyname", "内力");
+    command["energyunit"] = services.values->Setting("energyunit", "点");
+    command["energytransfer"] = services.values->Setting("energytransfer", "传输");
+    return command;
+}
+
+void RegisterStandingCommands(CMessageRouter& router, ServerServices& services)
+{
+    services.afterLogin.push_back([&services](CServerSession& session) { GreetAfterLogin(services, session); });
+    router.OnJson("req_user_details", [&services](CServerSession& session, const Json::Value& command) {
+        AnswerUserDetails(services, session, command);
+    });
+    router.OnJson("reqhonorlist", [&services](CServerSession& session, const Json::Value& command) {
+        AnswerHonours(services, session, command);
+    });
+    router.OnJson("alts", [&services](CServerSession& session, const Json::Value& command) {
+        StoreAlts(services, session, command);
+    });
+    router.OnJson("analyze", [&services](CServerSession& session, const Json::Value& command) {
+        StoreUsageReport(services, session, command);
+    });
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The player's standing, settings and the lobby's offers, pushed right
+// after the login, and the answers to the standing requests.
+//
+// After the login, in this order (an account; a guest gets only those
+// marked *):
+//   {"proto":"ranking","value":rank}*
+//   {"proto":"bestrecord","dw","jf","recordtime"}       the best level reached
+//   {"proto":"world_record","uid","username","time","dw","jf"}*   when one is kept
+//   {"proto":"referrer","score":re,"scoremonth":rm}
+//   {"proto":"alts","v","ll","tl","playtype":1,"energyname","energyunit","energytransfer"}*
+//   {"proto":"alt","v":level offset}*
+//   {"proto":"energymarket","title","explain","list":[{"name","comment","expiry","energy","link"}]}*
+//   {"proto":"todaytask",...}                            (today_tasks.h)
+//   {"proto":"singlematch",...}*                         the settings' match list
+//   {"proto":"analyzeset","set":1}*                      with --usage-report
+//   {"proto":"dingduansai_info","scoredw","aiself","aiadversary","roundcount",
+//    "initjf","statusid","energy"}                      a player without a level
+//   {"proto":"daoju_count",...}                          (game_data_push.h)
+// The words "energyname", "energyunit", "energytransfer" and the level
+// offset "leveloffset" are server settings (player_values.h), "内力", "点",
+// "传输" and 0 when not set.
+//
+// Answers:
+//   "req_user_details" {"destuid"} -> {"proto":"resp_user_details","uid","username",
+//       "ranking","bestdw","bestjf","gamedata","playspeed":0,"tpc"}  (unknown uid: nothing)
+//   "reqhonorlist" {"uid"} -> {"proto":"userhonor","uid","list":[{"date","memo"}]}
+//   "alts" {"v":0..3,"ll":0..2,"tl":0..2} -> stored, then "alts" as above
+//       (a value out of range or of the wrong kind: nothing is stored or sent)
+//   "analyze" {"list":[{"n":name,"v":count}]} -> stored (at most 64 entries of
+//       names up to 64 bytes; other entries are skipped)
+
+#include <json/json.h>
+
+class CMessageRouter;
+class CServerSession;
+struct ServerServices;
+
+// A player "without a level": no placement match finished and no hand played.
+bool NeedsPlacement(ServerServices& services, uint32_t uid);
+Json::Value PlacementInfoJson(ServerServices& services);
+Json::Value AltsJson(ServerServices& services, uint32_t uid);
+
+void RegisterStandingCommands(CMessageRouter& router, ServerServices& services);

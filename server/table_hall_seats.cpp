@@ -1,0 +1,358 @@
+// CTableHall: onlookers, the seat kept for a person whose connection
+// dropped, its rejoining with the table's snapshot, the quit during a hand,
+// the invited tables and the score of a "huashanlunjian" table.
+#include <algorithm>
+
+#include "qnp/json_helpers.h"
+#include "qnp/log.h"
+#include "server/event_loop.h"
+#include "server/hand_result.h"
+#include "server/server_options.h"
+#include "server/server_services.h"
+#include "server/server_session.h"
+#include "server/table_hall.h"
+#include "server/table_hand.h"
+#include "server/table_snapshot.h"
+#include "util/format.h"
+
+namespace {
+
+// Invited tables are numbered apart from every room's tables.
+constexpr int INVITED_TABLE_FIRST_ID = 1000000;
+constexpr int ONLOOKER_STATUS = 2;
+constexpr int SEATED_STATUS = 1;
+
+// Text colours (0x00BBGGRR) of the score overlay.
+constexpr int SCORE_TEXT_COLOUR = 0x00FFFFFF;
+constexpr int SCORE_LEAD_COLOUR = 0x0000D7FF;
+
+Json::Value Command(const char* proto)
+{
+    Json::Value command(Json::objectValue);
+    command["proto"] = proto;
+    return command;
+}
+
+Json::Value TextBlock(const std::string& text, int colour)
+{
+    Json::Value block(Json::objectValue);
+    block["defcolor"] = colour;
+    Json::Value segment(Json::objectValue);
+    segment["t"] = text;
+    segment["c"] = colour;
+    block["ts"].append(segment);
+    return block;
+}
+
+std::string KindName(const std::string& type)
+{
+    if (type == "fight")
+        return "对战";
+    if (type == "huashanlunjian")
+        return "华山论剑";
+    return "合作";
+}
+
+}  // namespace
+
+CTableHall::Table* CTableHall::FindTableAnywhere(int id)
+{
+    if (Table* table = FindTable(id))
+        return table;
+    for (const auto& table : m_InvitedTables)
+        if (table->id == id)
+            return table.get();
+    return nullptr;
+}
+
+CTableHall::Table* CTableHall::TableOfUid(uint32_t uid, int* seat)
+{
+    const auto search = [&](const std::vector<std::unique_ptr<Table>>& tables) -> Table* {
+        for (const auto& table : tables)
+            for (int i = 0; i < 4; ++i) {
+                const auto& person = table->people[static_cast<size_t>(i)];
+                if (person && person->uid == uid) {
+                    if (seat)
+                        *seat = i;
+                    return table.get();
+                }
+            }
+        return nullptr;
+    };
+    if (Table* table = search(m_Tables))
+        return table;
+    return search(m_InvitedTables);
+}
+
+bool CTableHall::BusyAtTable(const CServerSession& session)
+{
+    const Table* table = TableOf(session.Id());
+    return table && table->hand;
+}
+
+void CTableHall::SendTableTo(uint64_t sessionId, const Table& table, int seat, uint32_t lookUid)
+{
+    if (table.inviteType.empty())
+        SendTo(sessionId, JoinRoomJson(table.room));
+    Json::Value join = JoinTableJson(table.index, seat,
+                                     table.inviteType.empty() ? "牌桌 " + std::to_string(table.index) : table.caption);
+    join["lookuid"] = lookUid;
+    join["invite"] = !table.inviteType.empty();
+    join["play"] = table.hand != nullptr;
+    SendTo(sessionId, join);
+    for (int other = 0; other < 4; ++other) {
+        const auto& seated = table.people[static_cast<size_t>(other)];
+        if (seated)
+            SendTo(sessionId, TablePlayerJson(seated->uid, SEATED_STATUS, other, seated->name, seated->data,
+                                              TableStatusOf(table, *seated)));
+        else if (table.computerLevels[static_cast<size_t>(other)] > 0)
+            SendTo(sessionId, TableComputerJson(other, table.computerLevels[static_cast<size_t>(other)]));
+    }
+    for (const Onlooker& onlooker : table.onlookers)
+        if (onlooker.sessionId != sessionId)
+            SendTo(sessionId, TablePlayerJson(onlooker.uid, ONLOOKER_STATUS, onlooker.seat, onlooker.name,
+                                              onlooker.data, TABLE_STATUS_NOT_READY));
+}
+
+void CTableHall::Look(CServerSession& session, uint32_t uid)
+{
+    const uint64_t id = session.Id();
+    if (uid == 0) {
+        RemoveOnlooker(id, true);
+        session.SendJson(qnp::WriteJson(Command("resplook")));
+        return;
+    }
+    int seat = -1;
+    Table* table = TableOfUid(uid, &seat);
+    if (!table || uid == session.Player().uid || TableOf(id) == table) {
+        Log(6, "%u cannot watch %u: not at a table", session.Player().uid, uid);
+        session.SendJson(qnp::WriteJson(Command("resplook")));
+        return;
+    }
+    // A person in a running hand stays there; one at a waiting table leaves it.
+    if (Table* own = TableOf(id)) {
+        if (own->hand)
+            return;
+        RemovePerson(id, false);
+    }
+    RemoveOnlooker(id, false);
+
+    Onlooker onlooker;
+    const Person self = PersonOf(session);
+    onlooker.sessionId = id;
+    onlooker.uid = self.uid;
+    onlooker.name = self.name;
+    onlooker.data = self.data;
+    onlooker.seat = seat;
+    table->onlookers.push_back(onlooker);
+    m_TableOfOnlooker[id] = table;
+    SendTableTo(id, *table, seat, uid);
+    SendToTable(*table, TablePlayerJson(onlooker.uid, ONLOOKER_STATUS, seat, onlooker.name, onlooker.data,
+                                        TABLE_STATUS_NOT_READY));
+    session.SendJson(qnp::WriteJson(Command("resplook")));
+    Log(6, "%u watches %u at table %d seat %d", onlooker.uid, uid, table->id, seat);
+}
+
+void CTableHall::RemoveOnlooker(uint64_t sessionId, bool tellLeaver)
+{
+    auto found = m_TableOfOnlooker.find(sessionId);
+    if (found == m_TableOfOnlooker.end())
+        return;
+    Table& table = *found->second;
+    m_TableOfOnlooker.erase(found);
+    auto onlooker = std::find_if(table.onlookers.begin(), table.onlookers.end(),
+                                 [&](const Onlooker& o) { return o.sessionId == sessionId; });
+    if (onlooker == table.onlookers.end())
+        return;
+    const Onlooker gone = *onlooker;
+    table.onlookers.erase(onlooker);
+    if (tellLeaver)
+        SendTo(sessionId, JoinTableJson(-1, 0, ""));
+    SendToTable(table, TablePlayerJson(gone.uid, 0, gone.seat, gone.name, gone.data, TABLE_STATUS_NOT_READY));
+}
+
+void CTableHall::OnSessionGone(uint64_t sessionId)
+{
+    RemoveOnlooker(sessionId, false);
+    int seat = -1;
+    Table* table = TableOf(sessionId, &seat);
+    if (!table)
+        return;
+    Person& person = *table->people[static_cast<size_t>(seat)];
+    const bool keep = table->hand && table->id >= 0 && !person.guest && m_Services.options.seatHoldMs > 0;
+    if (!keep)
+        return RemovePersonAt(*table, seat, false);
+    // The seat waits for a new login; the turn limits play for it meanwhile.
+    m_TableOfSession.erase(sessionId);
+    person.sessionId = 0;
+    person.held = true;
+    m_Holds.Hold(person.uid, table->id, seat, CEventLoop::NowMs(), m_Services.options.seatHoldMs);
+    Log(6, "%u dropped out of table %d seat %d; the seat is kept", person.uid, table->id, seat);
+    ArmHoldTimer();
+}
+
+void CTableHall::ArmHoldTimer()
+{
+    m_Services.loop.CancelTimer(m_HoldTimer);
+    m_HoldTimer = 0;
+    const std::optional<int64_t> next = m_Holds.NextDeadline();
+    if (!next)
+        return;
+    m_HoldTimer = m_Services.loop.AddTimer(std::max<int64_t>(*next - CEventLoop::NowMs(), 0), [this] {
+        m_HoldTimer = 0;
+        OnHoldTimer();
+    });
+}
+
+void CTableHall::OnHoldTimer()
+{
+    for (const SeatHold& hold : m_Holds.TakeExpired(CEventLoop::NowMs())) {
+        Table* table = FindTableAnywhere(hold.tableId);
+        if (!table)
+            continue;
+        const auto& person = table->people[static_cast<size_t>(hold.seat)];
+        if (!person || person->uid != hold.uid || !person->held)
+            continue;
+        Log(6, "%u did not come back to table %d in time", hold.uid, table->id);
+        // As if it had left: a computer plays the seat to the hand's end.
+        RemovePersonAt(*table, hold.seat, false);
+    }
+    ArmHoldTimer();
+}
+
+bool CTableHall::KeepsRunningSeatFor(uint32_t uid) const
+{
+    int seat = -1;
+    const Table* table = const_cast<CTableHall*>(this)->TableOfUid(uid, &seat);
+    return table && table->hand;
+}
+
+void CTableHall::Rejoin(CServerSession& session)
+{
+    const uint32_t uid = session.Player().uid;
+    int seat = -1;
+    Table* table = TableOfUid(uid, &seat);
+    if (!table)
+        return;
+    Person& person = *table->people[static_cast<size_t>(seat)];
+    // Taken back from the hold, or over from the session logged in before.
+    if (person.sessionId != 0)
+        m_TableOfSession.erase(person.sessionId);
+    person.sessionId = session.Id();
+    person.held = false;
+    m_Holds.Release(uid);
+    ArmHoldTimer();
+    m_TableOfSession[session.Id()] = table;
+    RemoveOnlooker(session.Id(), false);
+    Log(6, "%u comes back to table %d seat %d", uid, table->id, seat);
+
+    // The table as it stands and then the stream, all in this step of the
+    // loop: no play can fall between the snapshot and the next relayed play.
+    SendTableTo(session.Id(), *table, seat, 0);
+    if (!table->hand)
+        return;
+    ContinueViewer viewer;
+    viewer.tableIndex = table->index;
+    viewer.seat = seat;
+    viewer.level = person.data.Get("dw");
+    viewer.score = person.data.Get("jf");
+    viewer.challengeSelf = person.data.Get("cs");
+    viewer.challengeAdversary = person.data.Get("ca");
+    SendTo(session.Id(), KavrelContinueJson(table->hand->State(), viewer));
+}
+
+bool CTableHall::InRunningHand(const CServerSession& session)
+{
+    const Table* table = TableOf(session.Id());
+    return table && table->hand;
+}
+
+void CTableHall::Quit(CServerSession& session)
+{
+    // A computer takes the seat; the closing session is not kept for.
+    RemovePerson(session.Id(), false);
+    RemoveOnlooker(session.Id(), false);
+}
+
+bool CTableHall::OpenInvitedTable(CServerSession& inviter, CServerSession& invitee, const std::string& type)
+{
+    if (BusyAtTable(inviter) || BusyAtTable(invitee))
+        return false;
+    for (CServerSession* session : {&inviter, &invitee}) {
+        if (TableOf(session->Id()))
+            RemovePerson(session->Id(), false);
+        RemoveOnlooker(session->Id(), false);
+    }
+    auto table = std::make_unique<Table>();
+    table->id = INVITED_TABLE_FIRST_ID + m_NextInvitedTableId;
+    table->index = INVITED_TABLE_FIRST_ID + m_NextInvitedTableId;
+    ++m_NextInvitedTableId;
+    table->room = -1;
+    table->inviteType = type;
+    const int inviteeSeat = type == "together" ? 2 : 1;
+    table->caption = FormatString("%s和%s的%s牌桌", inviter.Player().record.username.c_str(),
+                                  invitee.Player().record.username.c_str(), KindName(type).c_str());
+    table->people[0] = PersonOf(inviter);
+    table->people[static_cast<size_t>(inviteeSeat)] = PersonOf(invitee);
+    m_TableOfSession[inviter.Id()] = table.get();
+    m_TableOfSession[invitee.Id()] = table.get();
+    UpdateComputerLevels(*table);
+    Table& opened = *table;
+    m_InvitedTables.push_back(std::move(table));
+    SendTableTo(inviter.Id(), opened, 0, 0);
+    SendTableTo(invitee.Id(), opened, inviteeSeat, 0);
+    Log(6, "invited table %d (%s) for %u and %u", opened.id, type, inviter.Player().uid, invitee.Player().uid);
+    return true;
+}
+
+void CTableHall::DropTableIfEmpty(Table& table)
+{
+    if (table.inviteType.empty())
+        return;
+    if (std::any_of(table.people.begin(), table.people.end(), [](const auto& p) { return !!p; }))
+        return;
+    for (const Onlooker& onlooker : table.onlookers) {
+        m_TableOfOnlooker.erase(onlooker.sessionId);
+        SendTo(onlooker.sessionId, JoinTableJson(-1, 0, ""));
+    }
+    const int id = table.id;
+    // Not inside a call of the table's own hand: freed on the loop's next round.
+    auto found = std::find_if(m_InvitedTables.begin(), m_InvitedTables.end(),
+                              [&](const auto& invited) { return invited.get() == &table; });
+    if (found == m_InvitedTables.end())
+        return;
+    std::shared_ptr<Table> dropped(found->release());
+    m_InvitedTables.erase(found);
+    m_Services.loop.Post([dropped] {});
+    Log(6, "invited table %d closed", id);
+}
+
+void CTableHall::TellDeal(const Table& table)
+{
+    if (table.inviteType != "huashanlunjian")
+        return;
+    Json::Value sound = Command("ps_snd");
+    sound["name"] = "start";
+    sound["vol"] = 100;
+    sound["pan"] = 0;
+    SendToTable(table, sound);
+}
+
+void CTableHall::TellScore(Table& table, const HandEndReport& report)
+{
+    if (table.inviteType != "huashanlunjian")
+        return;
+    ++table.sideWins[static_cast<size_t>(report.winningSide & 1)];
+    Json::Value text = Command("ps_text");
+    text["defcolor"] = SCORE_TEXT_COLOUR;
+    for (int seat = 0; seat < 4; ++seat) {
+        const auto& person = table.people[static_cast<size_t>(seat)];
+        const int wins = table.sideWins[static_cast<size_t>(seat % 2)];
+        const int other = table.sideWins[static_cast<size_t>(1 - seat % 2)];
+        const std::string name = person ? person->name : "电脑";
+        text["pt"].append(TextBlock(FormatString("%s 胜%d局", name.c_str(), wins),
+                                    wins > other ? SCORE_LEAD_COLOUR : SCORE_TEXT_COLOUR));
+    }
+    text["ltt"] = TextBlock(FormatString("华山论剑 %d : %d", table.sideWins[0], table.sideWins[1]), SCORE_TEXT_COLOUR);
+    SendToTable(table, text);
+}

@@ -1,0 +1,573 @@
+// Watching, rejoining, quitting and invitations on a running server over
+// loopback TLS: an onlooker never receives a hidden card; a person who drops
+// out of a running hand logs in again into it, and its snapshot plus the
+// plays relayed after it are the stored hand; a second login takes a seat
+// over; a kept seat is given up at the hold's end; the quit question; and
+// the invitations with their answers, refusals, cancel and pairing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "lobby_test_client.h"
+#include "qnp/json_helpers.h"
+#include "qnp/messages_control.h"
+#include "qnp/messages_game.h"
+#include "qnp/messages_lobby.h"
+#include "qnp/messages_login.h"
+#include "server/saved_game_store.h"
+#include "server_fixture.h"
+
+namespace {
+
+constexpr uint8_t FACE_DOWN = 55;
+
+CServerOptions SeatServerOptions(int64_t turnMs)
+{
+    CServerOptions options = TestServerOptions();
+    options.tablesPerRoom = 4;
+    options.computerMoveDelayTenths = 0;
+    options.computerDealDelayTenths = 0;
+    options.tableTickMs = 2;
+    options.dealSeed = 777;
+    options.turnTimeFirstMs = turnMs;
+    options.turnTimeMs = turnMs;
+    options.turnTimeShortMs = turnMs;
+    return options;
+}
+
+Json::Value Command(const char* proto)
+{
+    Json::Value command(Json::objectValue);
+    command["proto"] = proto;
+    return command;
+}
+
+class CSeatPlayer : public CLobbyTestClient {
+public:
+    CSeatPlayer(const std::string& account = {})
+    {
+        if (account.empty()) {
+            m_Login.guest = true;
+        } else {
+            m_Login.account = account;
+            m_Login.password = "pw";
+        }
+    }
+    qnp::CRespLobbyLogin LogIn(uint16_t port)
+    {
+        Connect(port);
+        EXPECT_TRUE(WaitForPackage(qnp::PID_GAME_USERONLINE));
+        qnp::CRespLobbyLogin reply;
+        EXPECT_TRUE(ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply));
+        m_Uid = reply.uid;
+        return reply;
+    }
+    void Sit(int table, int seat)
+    {
+        Json::Value sit = Command("sitclk");
+        sit["id"] = table;
+        sit["sit"] = seat;
+        Send(sit);
+    }
+    void Ready()
+    {
+        qnp::CGameClientStart start;
+        start.uid = m_Uid;
+        Send(start);
+    }
+    void Look(uint32_t uid)
+    {
+        Json::Value look = Command("reqlook");
+        look["uid"] = uid;
+        Send(look);
+    }
+    void Invite(const char* type, uint32_t uid)
+    {
+        Json::Value invite = Command("invite");
+        invite["type"] = type;
+        invite["uid"] = uid;
+        Send(invite);
+    }
+    void AnswerInvite(const Json::Value& ask, bool agree, int refuseType = 0)
+    {
+        Json::Value answer = Command("resp_ask_invite");
+        answer["type"] = ask["type"];
+        answer["fromuid"] = ask["fromuid"];
+        answer["agree"] = agree;
+        if (!agree)
+            answer["refusetype"] = refuseType;
+        Send(answer);
+    }
+    // What arrived, in order: a JSON command by its "proto", anything else by its id.
+    std::vector<std::string> Arrivals() const
+    {
+        std::vector<std::string> names;
+        for (const Notification& note : m_Owner.m_Notes) {
+            if (note.code != SOCKNOTIFY_PACKET || note.consumedByCrypt)
+                continue;
+            if (note.id != qnp::PID_PROTOCOL_JSON) {
+                names.push_back(std::to_string(note.id));
+                continue;
+            }
+            qnp::bistream in(note.body.data(), note.body.size());
+            qnp::CProtocolJSON json;
+            json.read(in);
+            Json::Value command;
+            qnp::ParseJson(json.text, command);
+            names.push_back(qnp::JsonString(command, "proto"));
+        }
+        return names;
+    }
+    std::vector<qnp::CPaiOutPai> Plays() const
+    {
+        std::vector<qnp::CPaiOutPai> plays(static_cast<size_t>(CountPackages(qnp::PID_PAI_OUTPAI)));
+        for (size_t i = 0; i < plays.size(); ++i)
+            ReadPackage(qnp::PID_PAI_OUTPAI, plays[i], static_cast<int>(i));
+        return plays;
+    }
+    bool WaitForResult() { return WaitForPackage(qnp::PID_GAME_KAVREL_RESULT); }
+
+    uint32_t m_Uid = 0;
+};
+
+size_t IndexOf(const std::vector<std::string>& names, const std::string& name, size_t from = 0)
+{
+    const auto start = names.begin() + static_cast<std::ptrdiff_t>(std::min(from, names.size()));
+    auto found = std::find(start, names.end(), name);
+    return static_cast<size_t>(found - names.begin());
+}
+
+std::vector<uint8_t> Decode(const std::string& text)
+{
+    std::vector<uint8_t> cards;
+    for (char c : text) {
+        if (c >= 'A' && c <= 'Z')
+            cards.push_back(static_cast<uint8_t>(c - 'A' + 1));
+        else if (c >= 'a' && c <= 'z')
+            cards.push_back(static_cast<uint8_t>(c - 'a' + 27));
+        else if (c >= '1' && c <= '3')
+            cards.push_back(static_cast<uint8_t>(c - '1' + 53));
+    }
+    return cards;
+}
+
+using PlayList = std::vector<std::pair<int, std::vector<uint8_t>>>;
+
+// The plays a snapshot's history holds, turned back to table seats: one
+// play per run of bytes of one seat, a pass its seat bits alone.
+PlayList HistoryPlays(const Json::Value& snapshot, int ownSeat)
+{
+    PlayList plays;
+    for (const Json::Value& item : snapshot["pl"]) {
+        if (item["proto"].asString() != "sendpai" || item["status"].asInt() != 5)
+            continue;
+        int previousSeat = -1;
+        for (const Json::Value& entry : item["pai"]) {
+            const int seat = (static_cast<int>(entry.asUInt() >> 6) + ownSeat) % 4;
+            const uint8_t card = static_cast<uint8_t>(entry.asUInt() & 0x3F);
+            if (seat != previousSeat || card == 0 || plays.back().second.empty())
+                plays.push_back({seat, {}});
+            if (card != 0)
+                plays.back().second.push_back(card);
+            previousSeat = seat;
+        }
+    }
+    return plays;
+}
+
+PlayList AsList(const std::vector<qnp::CPaiOutPai>& relayed)
+{
+    PlayList plays;
+    for (const qnp::CPaiOutPai& play : relayed)
+        plays.push_back({play.seat, std::vector<uint8_t>(play.cards.begin(), play.cards.begin() + play.count)});
+    return plays;
+}
+
+PlayList StoredPlays(uint32_t uid)
+{
+    CSavedGameStore saved;
+    std::string error;
+    EXPECT_TRUE(saved.Open(TestDataFolder() + "/saved_games.sqlite", error)) << error;
+    std::vector<SavedGameEntry> games = saved.ListFor(uid, 10);
+    EXPECT_FALSE(games.empty());
+    PlayList plays;
+    if (games.empty())
+        return plays;
+    std::optional<SavedGame> game = saved.Find(games.back().saveId);
+    EXPECT_TRUE(game.has_value());
+    if (game)
+        for (const SavedGamePlay& play : ReadSavedGamePlays(game->record))
+            plays.push_back({play.seat, play.cards});
+    return plays;
+}
+
+// Messages that carry a seat's held cards (a deal view, a hand shown or
+// restored); the relayed plays show only cards already laid.
+int HeldCardMessages(const CSeatPlayer& player)
+{
+    return player.CountPackages(qnp::PID_GAME_KAVREL_STARTPAI) + player.CountPackages(qnp::PID_PAI_SENDPAI) +
+           player.CountJson("kavrel_continue");
+}
+
+}  // namespace
+
+TEST(ServerSeats, AnOnlookerSeesTheTableAndItsPlaysButNoHiddenCardInAWholeHand)
+{
+    AddTestAccount("seat-ann", "pw");
+    CRunningServer server(SeatServerOptions(150));
+    CSeatPlayer ann("seat-ann"), early, late;
+    ann.LogIn(server.LobbyPort());
+    early.LogIn(server.LobbyPort());
+    late.LogIn(server.LobbyPort());
+    ann.Sit(1, 2);
+    ASSERT_TRUE(ann.Json("join_table").isObject());
+
+    early.Look(ann.m_Uid);
+    Json::Value joined = early.Json("join_table");
+    EXPECT_EQ(joined["idx"].asInt(), 1);
+    EXPECT_EQ(joined["sitidx"].asInt(), 2);
+    EXPECT_EQ(joined["lookuid"].asUInt(), ann.m_Uid);
+    EXPECT_FALSE(joined["play"].asBool());
+    EXPECT_EQ(early.Json("tbplayer")["uid"].asUInt(), ann.m_Uid);
+    EXPECT_EQ(early.CountJson("tbai"), 3);
+    EXPECT_TRUE(early.Json("resplook").isObject());
+    Json::Value seen = ann.Json("tbplayer", 1);
+    EXPECT_EQ(seen["uid"].asUInt(), early.m_Uid);
+    EXPECT_EQ(seen["status"].asInt(), 2);
+
+    ann.Ready();
+    ASSERT_TRUE(ann.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI));
+    // Joining a running hand: "play" true.
+    late.Look(ann.m_Uid);
+    EXPECT_TRUE(late.Json("join_table")["play"].asBool());
+
+    ASSERT_TRUE(ann.WaitForResult());
+    ASSERT_TRUE(PumpUntil([&] { return early.Plays().size() == ann.Plays().size(); }));
+    EXPECT_EQ(AsList(early.Plays()), AsList(ann.Plays()));
+    EXPECT_FALSE(late.Plays().empty());
+    for (const CSeatPlayer* onlooker : {&early, &late}) {
+        EXPECT_EQ(HeldCardMessages(*onlooker), 0);
+        EXPECT_EQ(onlooker->CountPackages(qnp::PID_GAME_KAVREL_RESULT), 0);
+    }
+
+    // Stopping: back to the room, and the table hears it.
+    early.Look(0);
+    EXPECT_EQ(early.Json("join_table", 1)["idx"].asInt(), -1);
+    EXPECT_TRUE(early.Json("resplook", 1).isObject());
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int i = 0; i < ann.CountJson("tbplayer"); ++i) {
+            Json::Value entry = ann.Json("tbplayer", i);
+            if (entry["uid"].asUInt() == early.m_Uid && entry["status"].asInt() == 0)
+                return true;
+        }
+        return false;
+    }));
+}
+
+TEST(ServerSeats, ADroppedPersonLogsInAgainIntoItsHandAndSnapshotPlusStreamIsTheStoredHand)
+{
+    const uint32_t uid = AddTestAccount("seat-bo", "pw");
+    CRunningServer server(SeatServerOptions(100));
+    std::vector<uint8_t> dealt;
+    {
+        CSeatPlayer first("seat-bo");
+        first.LogIn(server.LobbyPort());
+        first.Sit(2, 1);
+        ASSERT_TRUE(first.Json("join_table").isObject());
+        first.Ready();
+        auto deal = first.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI);
+        for (size_t i = 1; i < deal.cards.size(); i += 4)
+            dealt.push_back(deal.cards[i]);
+        ASSERT_TRUE(first.WaitForPackage(qnp::PID_PAI_OUTPAI, 6));
+        // Gone without a word, as a killed client goes.
+    }
+    CSeatPlayer again("seat-bo");
+    const qnp::CRespLobbyLogin reply = again.LogIn(server.LobbyPort());
+    EXPECT_EQ(reply.flag, 1u);
+    Json::Value joined = again.Json("join_table");
+    EXPECT_EQ(joined["idx"].asInt(), 2);
+    EXPECT_EQ(joined["sitidx"].asInt(), 1);
+    EXPECT_TRUE(joined["play"].asBool());
+    const Json::Value snapshot = again.Json("kavrel_continue");
+    EXPECT_EQ(snapshot["masteruid"].asUInt(), 0u);
+    EXPECT_EQ(snapshot["tableidx"].asInt(), 2);
+    EXPECT_TRUE(snapshot["play"].asBool());
+    const std::vector<std::string> arrivals = again.Arrivals();
+    const size_t join = IndexOf(arrivals, "join_table");
+    EXPECT_LT(IndexOf(arrivals, std::to_string(qnp::PID_RESPLOBBYLOGIN)), join);
+    EXPECT_LT(join, IndexOf(arrivals, "tbplayer", join));
+    EXPECT_LT(IndexOf(arrivals, "tbplayer", join), IndexOf(arrivals, "kavrel_continue"));
+    EXPECT_EQ(again.CountJson("kavrel_continue"), 1);
+
+    // Its hand in the snapshot: the deal less what it played meanwhile.
+    const PlayList before = HistoryPlays(snapshot, 1);
+    std::vector<uint8_t> expectedHand = dealt;
+    for (const auto& [seat, cards] : before)
+        if (seat == 1)
+            for (uint8_t card : cards)
+                expectedHand.erase(std::find(expectedHand.begin(), expectedHand.end(), card));
+    std::vector<uint8_t> ownHand;
+    for (const Json::Value& item : snapshot["pl"])
+        if (item["proto"].asString() == "sendpai" && item["status"].asInt() == 1) {
+            EXPECT_EQ(item["sit"].asInt(), 1);
+            ownHand = Decode(item["pai"].asString());
+        }
+    std::sort(ownHand.begin(), ownHand.end());
+    std::sort(expectedHand.begin(), expectedHand.end());
+    EXPECT_EQ(ownHand, expectedHand);
+    EXPECT_GE(before.size(), 6u);
+
+    // The rest of the hand comes as the stream; together they are the stored hand.
+    ASSERT_TRUE(again.WaitForResult());
+    PlayList all = before;
+    for (const auto& play : AsList(again.Plays()))
+        all.push_back(play);
+    EXPECT_EQ(all, StoredPlays(uid));
+}
+
+TEST(ServerSeats, ASecondLoginTakesTheSeatOverAndTheFirstIsKicked)
+{
+    AddTestAccount("seat-cy", "pw");
+    CRunningServer server(SeatServerOptions(100));
+    CSeatPlayer first("seat-cy"), second("seat-cy");
+    first.LogIn(server.LobbyPort());
+    first.Sit(0, 3);
+    ASSERT_TRUE(first.Json("join_table").isObject());
+    first.Ready();
+    ASSERT_TRUE(first.WaitForPackage(qnp::PID_PAI_OUTPAI, 2));
+
+    EXPECT_EQ(second.LogIn(server.LobbyPort()).flag, 1u);
+    EXPECT_FALSE(first.Json("kick_socket")["msg"].asString().empty());
+    EXPECT_EQ(second.Json("join_table")["sitidx"].asInt(), 3);
+    EXPECT_TRUE(second.Json("kavrel_continue")["play"].asBool());
+    ASSERT_TRUE(second.WaitForResult());
+    EXPECT_EQ(first.CountPackages(qnp::PID_GAME_KAVREL_RESULT), 0);
+}
+
+TEST(ServerSeats, AKeptSeatIsGivenUpAtTheHoldsEndAndTheNextLoginJoinsNothing)
+{
+    AddTestAccount("seat-di", "pw");
+    CServerOptions options = SeatServerOptions(60000);
+    options.seatHoldMs = 200;
+    CRunningServer server(options);
+    CSeatPlayer partner;
+    partner.LogIn(server.LobbyPort());
+    partner.Sit(3, 2);
+    ASSERT_TRUE(partner.Json("join_table").isObject());
+    uint32_t uid = 0;
+    {
+        CSeatPlayer di("seat-di");
+        uid = di.LogIn(server.LobbyPort()).uid;
+        di.Sit(3, 0);
+        ASSERT_TRUE(di.Json("join_table").isObject());
+        di.Ready();
+        partner.Ready();
+        ASSERT_TRUE(di.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI));
+    }
+    // The hold runs out: it leaves and a computer plays its seat.
+    const auto tableHeard = [&](const char* proto, auto matches) {
+        return PumpUntil([&] {
+            for (int i = 0; i < partner.CountJson(proto); ++i)
+                if (matches(partner.Json(proto, i)))
+                    return true;
+            return false;
+        });
+    };
+    EXPECT_TRUE(tableHeard("tbplayer", [&](const Json::Value& entry) {
+        return entry["uid"].asUInt() == uid && entry["status"].asInt() == 0;
+    }));
+    EXPECT_TRUE(tableHeard("tbai", [](const Json::Value& entry) {
+        return entry["sit"].asInt() == 0 && entry["ai"].asInt() > 0;
+    }));
+
+    CSeatPlayer later("seat-di");
+    EXPECT_EQ(later.LogIn(server.LobbyPort()).flag, 0u);
+    PumpRounds(50);
+    EXPECT_EQ(later.CountJson("join_table"), 0);
+    EXPECT_EQ(later.CountJson("kavrel_continue"), 0);
+}
+
+TEST(ServerSeats, QuitIsAskedFirstOnlyInARunningHandAndAComputerTakesTheSeat)
+{
+    AddTestAccount("seat-ed", "pw");
+    CRunningServer server(SeatServerOptions(60000));
+    CSeatPlayer ed("seat-ed"), watcher;
+    ed.LogIn(server.LobbyPort());
+    watcher.LogIn(server.LobbyPort());
+
+    ed.Send(Command("req_quit"));
+    Json::Value idle = ed.Json("resp_quit");
+    EXPECT_EQ(idle["flag"].asInt(), 1);
+
+    ed.Sit(0, 1);
+    ASSERT_TRUE(ed.Json("join_table").isObject());
+    ed.Send(Command("req_quit"));
+    EXPECT_EQ(ed.Json("resp_quit", 1)["flag"].asInt(), 1);
+
+    watcher.Look(ed.m_Uid);
+    ASSERT_TRUE(watcher.Json("join_table").isObject());
+    ed.Ready();
+    ASSERT_TRUE(ed.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI));
+    ed.Send(Command("req_quit"));
+    Json::Value asked = ed.Json("resp_quit", 2);
+    EXPECT_EQ(asked["flag"].asInt(), 0);
+    EXPECT_EQ(asked["caption"].asString(), "退出游戏");
+    EXPECT_EQ(asked["msg"].asString(), "牌局正在进行，退出后由电脑代打，确定退出吗？");
+
+    Json::Value quit = Command("quit");
+    quit["uid"] = ed.m_Uid;
+    ed.Send(quit);
+    EXPECT_EQ(ed.Json("resp_quit", 3)["flag"].asInt(), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int i = 0; i < watcher.CountJson("tbplayer"); ++i) {
+            Json::Value entry = watcher.Json("tbplayer", i);
+            if (entry["uid"].asUInt() == ed.m_Uid && entry["status"].asInt() == 0)
+                return true;
+        }
+        return false;
+    }));
+}
+
+namespace {
+
+struct Invited {
+    Json::Value inviter;
+    Json::Value invitee;
+};
+
+// Both sides' "join_table" after an agreed invitation.
+Invited Agree(CSeatPlayer& inviter, CSeatPlayer& invitee, const char* type)
+{
+    inviter.Invite(type, invitee.m_Uid);
+    Json::Value wait = inviter.Json("wait_invite");
+    EXPECT_EQ(wait["waituid"].asUInt(), invitee.m_Uid);
+    Json::Value ask = invitee.Json("ask_invite");
+    EXPECT_EQ(ask["time"].asInt(), 20);
+    EXPECT_EQ(ask["type"].asString(), type);
+    EXPECT_EQ(ask["fromuid"].asUInt(), inviter.m_Uid);
+    EXPECT_FALSE(ask["fromusername"].asString().empty());
+    invitee.AnswerInvite(ask, true);
+    Invited joined{inviter.Json("join_table"), invitee.Json("join_table")};
+    EXPECT_TRUE(inviter.Json("invite_result").isObject());
+    const std::vector<std::string> arrivals = inviter.Arrivals();
+    EXPECT_LT(IndexOf(arrivals, "join_table"), IndexOf(arrivals, "invite_result"));
+    return joined;
+}
+
+}  // namespace
+
+TEST(ServerInvitations, AgreedInvitationsSeatBothAtANewTableOfTheirKind)
+{
+    CRunningServer server(SeatServerOptions(20));
+    struct Case {
+        const char* type;
+        int inviteeSeat;
+    };
+    for (const Case& c : {Case{"together", 2}, Case{"fight", 1}, Case{"huashanlunjian", 1}}) {
+        CSeatPlayer inviter, invitee;
+        inviter.LogIn(server.LobbyPort());
+        invitee.LogIn(server.LobbyPort());
+        const Invited joined = Agree(inviter, invitee, c.type);
+        EXPECT_EQ(joined.inviter["sitidx"].asInt(), 0) << c.type;
+        EXPECT_EQ(joined.invitee["sitidx"].asInt(), c.inviteeSeat) << c.type;
+        EXPECT_EQ(joined.inviter["idx"].asInt(), joined.invitee["idx"].asInt()) << c.type;
+        EXPECT_GE(joined.inviter["idx"].asInt(), 0) << c.type;
+        for (const Json::Value* join : {&joined.inviter, &joined.invitee}) {
+            EXPECT_TRUE((*join)["invite"].asBool()) << c.type;
+            EXPECT_FALSE((*join)["name"].asString().empty()) << c.type;
+        }
+        EXPECT_EQ(inviter.CountJson("tbai"), 2) << c.type;
+        EXPECT_EQ(invitee.CountJson("invite_result"), 0) << c.type;
+        if (std::string(c.type) != "huashanlunjian")
+            continue;
+        // 华山论剑: each deal plays the start sound, each hand's end shows the score.
+        inviter.Ready();
+        invitee.Ready();
+        ASSERT_TRUE(inviter.WaitForResult());
+        Json::Value sound = inviter.Json("ps_snd");
+        EXPECT_EQ(sound["name"].asString(), "start");
+        const std::vector<std::string> arrivals = inviter.Arrivals();
+        EXPECT_LT(IndexOf(arrivals, "ps_snd"), IndexOf(arrivals, std::to_string(qnp::PID_GAME_KAVREL_STARTPAI)));
+        Json::Value score = inviter.Json("ps_text");
+        ASSERT_EQ(score["pt"].size(), 4u);
+        EXPECT_FALSE(score["ltt"]["ts"][0]["t"].asString().empty());
+        EXPECT_TRUE(invitee.Json("ps_text").isObject());
+    }
+}
+
+TEST(ServerInvitations, RefusalsLastForTheInviteesSessionByTheirType)
+{
+    CRunningServer server(SeatServerOptions(60000));
+    CSeatPlayer ann, bo, cy;
+    ann.LogIn(server.LobbyPort());
+    bo.LogIn(server.LobbyPort());
+    cy.LogIn(server.LobbyPort());
+
+    // 0: this time only.
+    ann.Invite("fight", bo.m_Uid);
+    bo.AnswerInvite(bo.Json("ask_invite"), false, 0);
+    EXPECT_FALSE(ann.Json("invite_result")["agree"].asBool());
+    ann.Invite("fight", bo.m_Uid);
+    // 1: no more from ann, others still ask.
+    bo.AnswerInvite(bo.Json("ask_invite", 1), false, 1);
+    ASSERT_TRUE(ann.Json("invite_result", 1).isObject());
+    ann.Invite("together", bo.m_Uid);
+    EXPECT_FALSE(ann.Read<qnp::CPopupMsgBox>(qnp::PID_POPUPMSGBOX).text.empty());
+    cy.Invite("together", bo.m_Uid);
+    // 2: nobody any more.
+    bo.AnswerInvite(bo.Json("ask_invite", 2), false, 2);
+    ASSERT_TRUE(cy.Json("invite_result").isObject());
+    cy.Invite("together", bo.m_Uid);
+    EXPECT_FALSE(cy.Read<qnp::CPopupMsgBox>(qnp::PID_POPUPMSGBOX).text.empty());
+    PumpRounds(50);
+    EXPECT_EQ(bo.CountJson("ask_invite"), 3);
+    EXPECT_EQ(ann.CountJson("wait_invite"), 2);
+    EXPECT_EQ(bo.CountJson("join_table") + ann.CountJson("join_table") + cy.CountJson("join_table"), 0);
+
+    // A new session of the invitee is asked again.
+    CSeatPlayer dee;
+    dee.LogIn(server.LobbyPort());
+    ann.Invite("fight", dee.m_Uid);
+    EXPECT_TRUE(dee.Json("ask_invite").isObject());
+}
+
+TEST(ServerInvitations, CancelSecondInvitationAndAutomaticPairing)
+{
+    CRunningServer server(SeatServerOptions(60000));
+    CSeatPlayer ann, bo, cy, dee;
+    ann.LogIn(server.LobbyPort());
+    bo.LogIn(server.LobbyPort());
+    cy.LogIn(server.LobbyPort());
+    dee.LogIn(server.LobbyPort());
+
+    // One open invitation per player: the second is refused with a pop-up.
+    ann.Invite("together", bo.m_Uid);
+    Json::Value ask = bo.Json("ask_invite");
+    ann.Invite("together", cy.m_Uid);
+    EXPECT_FALSE(ann.Read<qnp::CPopupMsgBox>(qnp::PID_POPUPMSGBOX).text.empty());
+    // The inviter gives up; a late yes finds nothing open.
+    ann.Send(Command("cancel_invite"));
+    EXPECT_FALSE(ann.Json("invite_result")["agree"].asBool());
+    bo.AnswerInvite(ask, true);
+    PumpRounds(50);
+    EXPECT_EQ(cy.CountJson("ask_invite"), 0);
+    EXPECT_EQ(ann.CountJson("join_table") + bo.CountJson("join_table"), 0);
+
+    // uid 0: the next two asking for the same kind play together.
+    cy.Invite("fight", 0);
+    EXPECT_EQ(cy.Json("wait_invite")["waituid"].asUInt(), 0u);
+    dee.Invite("together", 0);
+    EXPECT_EQ(dee.Json("wait_invite")["waituid"].asUInt(), 0u);
+    ann.Invite("fight", 0);
+    Json::Value cyJoined = cy.Json("join_table");
+    Json::Value annJoined = ann.Json("join_table");
+    EXPECT_EQ(cyJoined["idx"].asInt(), annJoined["idx"].asInt());
+    EXPECT_EQ(cyJoined["sitidx"].asInt(), 0);
+    EXPECT_EQ(annJoined["sitidx"].asInt(), 1);
+    EXPECT_TRUE(cy.Json("invite_result")["agree"].asBool());
+    PumpRounds(50);
+    EXPECT_EQ(dee.CountJson("join_table"), 0);
+    dee.Send(Command("cancel_invite"));
+    EXPECT_TRUE(dee.Json("invite_result").isObject());
+}
