@@ -41,6 +41,9 @@ public:
     void SetValue(int value) { m_Value = value; }
     void SetMax(int maximum) { m_Max = maximum; }
     int GetMax() const { return m_Max; }
+    int GetValue() const { return m_Value; }
+    const std::wstring& GetText() const { return m_Text; }
+    int GetTextColor() const { return m_TextColor; }
     void SetText(const std::wstring& text) { m_Text = text; }
     void SetTextColor(int color) { m_TextColor = color; }
     // Direction 0, 1 or 2.

@@ -53,6 +53,11 @@ public:
     // SetMax and SetValue, only when either differs from the stored one.
     void SetProgress(int maximum, int value, bool animate);
 
+    int GetValue() const { return m_Value; }
+    int GetMax() const { return m_Max; }
+    const std::wstring& GetText() const { return m_Text; }
+    int GetCornerRadius() const { return m_CornerRadius; }
+    int GetFontSize() const { return m_FontSize; }
     // value / maximum clamped to 0..1; 0 when the maximum is 0.
     float GetFraction() const;
     float GetShownFraction() const { return m_ShownFraction; }

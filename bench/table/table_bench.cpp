@@ -98,6 +98,19 @@ public:
     // Files from the servers.
     void NavigateAdBrowser(const std::wstring&) override {}
     bool OpenPageFile(const std::wstring&) override { return false; }
+    void SetTransferEnergyCaption(const std::wstring&) override {}
+    void NavigateMatchInfoBrowser(const std::wstring&) override {}
+    int GetMainWindowWidth() const override { return 1024; }
+    int GetMainWindowHeight() const override { return 768; }
+    void PlaceMainWindow(int) override {}
+    void ShowLevelList() override {}
+    void ShowMatchList() override {}
+    LoginDialogResult RunReloginDialog(bool) override { return {}; }
+    ChangePasswordDialogResult RunChangePasswordDialog(const std::wstring&) override { return {}; }
+    UserSettingsDialogResult RunUserSettingsDialog(const UserSettingsValues&) override { return {}; }
+    void ShowCmdWnd() override {}
+    void ExchangeEnergy() override {}
+    bool IsControlKeyDown() const override { return false; }
 };
 
 constexpr uint8_t Card(int suit, int rank)
@@ -143,6 +156,47 @@ public:
     }
     bool IsBuilt() const { return m_Built; }
     void Frame() { m_HgeData.m_Engine->System_Start(); }
+    // The text layer's worst case: an online administrator at a known level
+    // (name line with its bar and buttons, the level lines and bars, the
+    // card counter, frame rate and latency) and four seat lines with the
+    // card-counter lines inside the hands; without, no own player.
+    void ShowTexts(bool show)
+    {
+        m_Players.m_Self = show ? m_Players.GetOrCreatePlayer(1001) : m_Players.m_DefaultSelf.get();
+        m_Players.m_MaxLevel = show ? 10 : -1;
+        m_ClientData.m_Online = show;
+        if (show) {
+            CPlayer& self = *m_Players.m_Self;
+            self.m_ShowName = L"牌友^小明 一号";
+            self.m_Info.right = 1;
+            self.m_Info.adminright = 255u << 24;
+            self.m_GameData.m_Items[CGameData::Dw] = 5;
+            self.m_GameData.m_Items[CGameData::Jf] = 1234;
+            for (int level = 0; level <= 10; ++level) {
+                qnp::CGameKavrelSingleLevel& record = m_Players.m_Levels[level];
+                record.level = static_cast<uint8_t>(level);
+                record.title = "高手";
+                record.score_up = (level + 1) * 1000;
+                record.ai_self = record.ai_adversary = level / 2 + 1;
+                record.basejf_self = level + 1;
+                record.basejf_adversary = level + 2;
+            }
+            m_ClientData.m_CardCounterValue = 2;
+            m_ClientData.m_CardCounterRound = 3;
+            m_ClientData.m_PlayLatency = 42;
+            m_ClientData.m_PlayHistory = {static_cast<uint8_t>(1 << 6 | Card(1, 8)),
+                                          static_cast<uint8_t>(1 << 6 | Card(3, 8)),
+                                          static_cast<uint8_t>(2 << 6 | Card(0, 5)),
+                                          static_cast<uint8_t>(2 << 6 | Card(2, 5))};
+        }
+        m_Table->UpdateButtons();
+        if (!show) {
+            for (std::wstring& line : m_ClientData.m_SeatLines)
+                line.clear();
+            for (std::wstring& line : m_ClientData.m_SeatLines2)
+                line.clear();
+        }
+    }
     void Resize() { m_Table->ResizeScene(); }
 
 private:
@@ -168,6 +222,18 @@ void BM_TableFrame(benchmark::State& state)
     }
     for (auto _ : state)
         g_Table->Frame();
+}
+
+void BM_TableFrameWithTexts(benchmark::State& state)
+{
+    if (!g_Table->IsBuilt()) {
+        state.SkipWithError("the table's engine did not start");
+        return;
+    }
+    g_Table->ShowTexts(true);
+    for (auto _ : state)
+        g_Table->Frame();
+    g_Table->ShowTexts(false);
 }
 
 void BM_PlainFrameCopy(benchmark::State& state)
@@ -204,12 +270,17 @@ int main(int argc, char** argv)
     CRatioReporter reporter;
     using Function = void (*)(benchmark::State&);
     const std::pair<const char*, Function> benchmarks[] = {
-        {"BM_TableFrame", BM_TableFrame}, {"BM_PlainFrameCopy", BM_PlainFrameCopy}, {"BM_ResizeScene", BM_ResizeScene}};
+        {"BM_TableFrame", BM_TableFrame}, {"BM_TableFrameWithTexts", BM_TableFrameWithTexts},
+        {"BM_PlainFrameCopy", BM_PlainFrameCopy}, {"BM_ResizeScene", BM_ResizeScene}};
     for (auto [name, function] : benchmarks)
         benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->UseRealTime();
     reporter.AddComparison("table frame in plain 1920x1080 frame copies", "BM_TableFrame", "BM_PlainFrameCopy",
                            CRatioReporter::Kind::Cost);
     reporter.AddComparison("resize in table frames", "BM_ResizeScene", "BM_TableFrame", CRatioReporter::Kind::Cost);
+    reporter.AddComparison("table frame with the text layer in table frames", "BM_TableFrameWithTexts",
+                           "BM_TableFrame", CRatioReporter::Kind::Cost);
+    reporter.AddComparison("table frame with the text layer in plain 1920x1080 frame copies",
+                           "BM_TableFrameWithTexts", "BM_PlainFrameCopy", CRatioReporter::Kind::Cost);
     CBenchmarkArguments arguments(argc, argv, 5);
     benchmark::Initialize(&arguments.Count(), arguments.Values());
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -9,6 +9,14 @@
 #include "client/main/CGameMessageHandlers.h"
 #include "client/main/CHandResult.h"
 #include "client/main/CTableCommands.h"
+#include "client/main/CPlayStepCommands.h"
+#include "client/main/CInvitationCommands.h"
+#include "client/main/CStandingCommands.h"
+#include "client/main/CPageCommands.h"
+#include "client/main/CMatchTaskCommands.h"
+#include "client/main/CMatchInfoPanel.h"
+#include "client/main/CSettingsCommands.h"
+#include "client/main/CPropCommands.h"
 #include "client/main/CLoginHandlers.h"
 #include "client/main/CQuitCommands.h"
 #include "client/main/CFileDownloads.h"
@@ -149,7 +157,8 @@ void TFormMainFrame::FormCreate()
     m_Lobby = m_Options.makeLobby ? m_Options.makeLobby(*this)
                                   : std::make_unique<CLobbyServices>(
                                         *this, *panelRight, *timerQuit, [this] { Close(); },
-                                        [handle = m_Handle] { PostMessage(handle, WM_CLOSE_FRAME, 0, 0); });
+                                        [handle = m_Handle] { PostMessage(handle, WM_CLOSE_FRAME, 0, 0); },
+                                        [this](int code) { PlaceWindow(code); });
     m_Table = m_Options.makeTable
                   ? m_Options.makeTable(*this)
                   : std::make_unique<CTableServices>(CTableContext{
@@ -160,7 +169,8 @@ void TFormMainFrame::FormCreate()
                                          panelRight->setVisible(show);
                                          splitterLeftRight->handle(1)->setVisible(show);
                                      },
-                                     {}}});
+                                     {}},
+                        m_KeyValueDB.get()});
     m_TimerHost = std::make_unique<CTimerHost>(*this);
     m_Timers = std::make_unique<CMainWindowTimers>(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby, m_Clock,
                                                    *m_TimerHost);
@@ -177,8 +187,15 @@ void TFormMainFrame::FormCreate()
     // Table and room commands.
     m_TableCommands = std::make_unique<CTableCommands>(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby);
     m_TableCommands->RegisterWith(m_JsonDispatcher);
+    // Play steps and replay (the table set directly, a hand restored).
+    m_PlayStepCommands = std::make_unique<CPlayStepCommands>(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby);
+    m_PlayStepCommands->RegisterWith(m_JsonDispatcher);
+    // Invitations.
+    m_InvitationCommands = std::make_unique<CInvitationCommands>(*m_ClientData, *m_Lobby);
+    m_InvitationCommands->RegisterWith(m_JsonDispatcher);
     CreateLobbyFamilies();
     CreateFileFamilies();
+    CreateServerCommandFamilies();
     // Ids and commands whose families are not built yet: logged and dropped.
     // A family registered later still replaces its pending entries.
     RegisterPendingRoutes(m_PacketSwitch, m_JsonDispatcher);

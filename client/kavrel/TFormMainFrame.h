@@ -62,6 +62,14 @@ class CConnectionEvents;
 class CGameMessageHandlers;
 class CHandResult;
 class CTableCommands;
+class CPlayStepCommands;
+class CInvitationCommands;
+class CMatchInfoPanel;
+class CSettingsCommands;
+class CPropCommands;
+class CStandingCommands;
+class CPageCommands;
+class CMatchTaskCommands;
 class CLoginHandlers;
 class CQuitCommands;
 class CChangePasswordReply;
@@ -212,6 +220,9 @@ private:
     void CreateLobbyFamilies();
     // Downloads, finished files, self-update and saved games.
     void CreateFileFamilies();
+    // Settings, chat and administration; props and card analysis; the
+    // match-information panel.
+    void CreateServerCommandFamilies();
     void OnSocketSelect(WPARAM wParam, LPARAM lParam);
     void OnSocketNotify(WPARAM code, LPARAM lParam);
     void OnReconnect(LPARAM lParam);
@@ -263,6 +274,9 @@ private:
     std::unique_ptr<CGameMessageHandlers> m_GameMessages;
     std::unique_ptr<CHandResult> m_HandResult;
     std::unique_ptr<CTableCommands> m_TableCommands;
+    // Play steps and replay; invitations (beside the quit commands).
+    std::unique_ptr<CPlayStepCommands> m_PlayStepCommands;
+    std::unique_ptr<CInvitationCommands> m_InvitationCommands;
     // Lobby life.
     std::unique_ptr<CLobbyPresence> m_LobbyPresence;
     std::unique_ptr<CLevelTables> m_LevelTables;
@@ -275,6 +289,15 @@ private:
     std::unique_ptr<CReceivedFiles> m_ReceivedFiles;
     std::unique_ptr<CFileDownloads> m_FileDownloads;
     std::unique_ptr<CSavedGames> m_SavedGames;
+    // Settings, chat and administration; props; the match-information panel.
+    std::unique_ptr<CMatchInfoPanel> m_MatchInfoPanel;
+    std::unique_ptr<CSettingsCommands> m_SettingsCommands;
+    std::unique_ptr<CPropCommands> m_PropCommands;
+    // Ranking and records; pages, links and server notices; matches, tasks,
+    // placement and timing.
+    std::unique_ptr<CStandingCommands> m_StandingCommands;
+    std::unique_ptr<CPageCommands> m_PageCommands;
+    std::unique_ptr<CMatchTaskCommands> m_MatchTaskCommands;
 
     bool m_StartupComplete = false;  // FormCreate got past the scene
     int m_HandlerDepth = 0;  // window messages being handled, nested

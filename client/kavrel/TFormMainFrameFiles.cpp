@@ -5,11 +5,13 @@
 #include "client/kavrel/CProgramLauncher.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/kavrel/TFormMainFrameConnectionHost.h"
+#include "client/lobby/CLobbyServices.h"
 #include "client/main/CClientData.h"
 #include "client/main/CFileDownloads.h"
 #include "client/main/CReceivedFiles.h"
 #include "client/main/CSavedGames.h"
 #include "client/main/CSelfUpdate.h"
+#include "scene/CHgeData.h"
 #include "util/paths.h"
 #include "util/settings.h"
 #include "util/version.h"
@@ -31,4 +33,17 @@ void TFormMainFrame::CreateFileFamilies()
                                                  m_Options.ownProgram.empty() ? GetModulePath()
                                                                               : m_Options.ownProgram);
     m_SavedGames->RegisterWith(m_PacketSwitch, m_JsonDispatcher);
+    // The lobby's pages read the model; the saved-game list replays a file
+    // with a second copy of the program, the path as its one argument.
+    if (auto* lobby = dynamic_cast<CLobbyServices*>(m_Lobby.get())) {
+        lobby->SetPageModel({m_ClientData.get(), m_PlayerList.get(), [this](const std::wstring& path) {
+                                 const std::wstring program =
+                                     m_Options.ownProgram.empty() ? GetModulePath() : m_Options.ownProgram;
+                                 return m_Launcher->StartProgram(program, {path});
+                             }});
+        // The balloon hints at the table positions: the table's text size,
+        // none while the table's engine is not made.
+        lobby->SetSceneTextSize(
+            [this] { return m_HgeData && m_HgeData->m_Engine ? m_HgeData->m_BaseFontSize : -1; });
+    }
 }

@@ -5,10 +5,14 @@
 #include "client/lobby/RichText.h"
 #include "client/lobby/TFormLoginDlg.h"
 #include "client/lobby/TFormWaitConnectDlg.h"
+#include "client/main/ScreenScale.h"
+#include "client/lobby/CWebView.h"
 #include "platform/core/messagebox.h"
 #include "platform/core/qtstrings.h"
 #include "qnp/log.h"
+#include "util/paths.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QPushButton>
@@ -17,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -27,14 +32,21 @@ constexpr int ScreenDpi = 96;
 }  // namespace
 
 CLobbyServices::CLobbyServices(QWidget& mainWindow, CRightPanel& panel, QTimer& quitTimer,
-                               std::function<void()> closeMainWindow, std::function<void()> postCloseFrame)
-    : m_MainWindow(mainWindow), m_Panel(panel), m_QuitTimer(quitTimer), m_CloseMainWindow(std::move(closeMainWindow))
+                               std::function<void()> closeMainWindow, std::function<void()> postCloseFrame,
+                               std::function<void(int code)> placeWindow)
+    : m_MainWindow(mainWindow),
+      m_Panel(panel),
+      m_QuitTimer(quitTimer),
+      m_CloseMainWindow(std::move(closeMainWindow)),
+      m_PlaceWindow(std::move(placeWindow))
 {
     m_WaitConnectDlg = new TFormWaitConnectDlg(&m_MainWindow, std::move(postCloseFrame));
+    CreateAdminWindows();
 }
 
 CLobbyServices::~CLobbyServices()
 {
+    FreeAdminWindows();
     // The notice goes with the services: hiding it now must not close anything.
     if (m_WaitConnectDlg) {
         m_WaitConnectDlg->Tag = 0;
@@ -45,9 +57,8 @@ CLobbyServices::~CLobbyServices()
 int CLobbyServices::ShowMessageBox(unsigned type, unsigned timeout, const std::wstring& caption,
                                    const std::wstring& text)
 {
-    // The room dialog owns every box while it is open; until it exists the
-    // main window does.
-    QWidget* owner = &m_MainWindow;
+    // The room dialog owns every box while it is open, else the main window.
+    QWidget* owner = MessageBoxOwner();
     if (timeout > 0)
         return MessageBoxTimeout(owner, text, caption, type, timeout);
     return MessageBox(owner, text, caption, type);
@@ -68,7 +79,7 @@ QTextEdit* CLobbyServices::Edit(RichEdit box) const
     switch (box) {
     case RichEdit::reChatLobby: return m_Panel.reChatLobby;
     case RichEdit::reChatTable: return m_Panel.reChatTable;
-    case RichEdit::RichEditMain: return nullptr;  // the command window comes later
+    case RichEdit::RichEditMain: return CommandWindowLog();
     }
     return nullptr;
 }
@@ -81,6 +92,9 @@ void CLobbyServices::AppendRichText(RichEdit box, uint32_t colour, const std::ws
 
 bool CLobbyServices::IsRichEditVisible(RichEdit box) const
 {
+    // The command window's log shows while its window does.
+    if (box == RichEdit::RichEditMain)
+        return IsCmdWndVisible();
     const QTextEdit* edit = Edit(box);
     return edit && !edit->isHidden();
 }
@@ -108,11 +122,6 @@ void CLobbyServices::SetTableUserListCount(int count)
 void CLobbyServices::UpdatePlayerButtons()
 {
     NotBuilt("UpdatePlayerButtons");
-}
-
-void CLobbyServices::ShowSeatHint(int, int, const std::wstring&, const std::wstring&)
-{
-    NotBuilt("ShowSeatHint");
 }
 
 int CLobbyServices::GetScreenDpi()
@@ -143,36 +152,6 @@ bool CLobbyServices::IsWaitConnectDlgVisible() const
     return m_WaitConnectDlg && m_WaitConnectDlg->isVisible();
 }
 
-bool CLobbyServices::IsSInfoVisible() const
-{
-    return false;
-}
-
-void CLobbyServices::SInfoSetInfo(const std::string&, const Json::Value&, int)
-{
-    NotBuilt("SInfoSetInfo");
-}
-
-bool CLobbyServices::IsCmdWndVisible() const
-{
-    return false;
-}
-
-void CLobbyServices::CmdWndSetUid(uint32_t)
-{
-    NotBuilt("CmdWndSetUid");
-}
-
-void CLobbyServices::CmdWndOnCmdComplete(const Json::Value&)
-{
-    NotBuilt("CmdWndOnCmdComplete");
-}
-
-void CLobbyServices::CmdWndOnLuaResult(const Json::Value&)
-{
-    NotBuilt("CmdWndOnLuaResult");
-}
-
 void CLobbyServices::SetQuitTimerEnabled(bool enabled)
 {
     if (enabled)
@@ -191,11 +170,6 @@ void CLobbyServices::SetHelpCaption(const std::wstring& caption)
     m_Panel.sbHelp->setText(ToQString(caption));
 }
 
-void CLobbyServices::ToggleFullScreen()
-{
-    NotBuilt("ToggleFullScreen");
-}
-
 void CLobbyServices::CloseMainWindow()
 {
     if (m_CloseMainWindow)
@@ -204,13 +178,28 @@ void CLobbyServices::CloseMainWindow()
 
 LoginDialogResult CLobbyServices::RunLoginDialog()
 {
+    return RunLoginDialogOf(false);
+}
+
+LoginDialogResult CLobbyServices::RunReloginDialog(bool relogin)
+{
+    return RunLoginDialogOf(relogin);
+}
+
+LoginDialogResult CLobbyServices::RunLoginDialogOf(bool relogin)
+{
     LoginDialogResult result;
     if (m_LoginDlg)
         return result;  // one at a time
     // Owned here until it has been read; the main window is only its parent
     // for placement and modality.
-    std::unique_ptr<TFormLoginDlg> dialog = std::make_unique<TFormLoginDlg>(&m_MainWindow);
+    std::unique_ptr<TFormLoginDlg> dialog = std::make_unique<TFormLoginDlg>(&m_MainWindow, relogin);
     dialog->m_OpenLink = [this](const std::wstring& url) { return OpenLink(url); };
+    // The login page's sized links open the page dialog, scaled like any.
+    dialog->m_OpenWebDialog = [this](const std::wstring& url, int width, int height) {
+        const CScreenScale scale(GetScreenDpi());
+        RunWebDialog(WebContent::Url, url, scale.Scale(width), scale.Scale(height));
+    };
     m_LoginDlg = dialog.get();
     const int modalResult = dialog->exec();
     m_LoginDlg = nullptr;
@@ -257,89 +246,6 @@ void CLobbyServices::LoginDialogShowLoginPage()
 {
     if (m_LoginDlg)
         m_LoginDlg->ShowLoginPage();
-}
-
-std::wstring CLobbyServices::RunWebDialog(WebContent, const std::wstring&, int, int)
-{
-    NotBuilt("RunWebDialog");
-    return {};
-}
-
-bool CLobbyServices::IsWebDialogOpen() const
-{
-    return false;
-}
-
-void CLobbyServices::ShowRankingLists(const std::string&)
-{
-    NotBuilt("ShowRankingLists");
-}
-
-void CLobbyServices::ShowUserDetails(const Json::Value&)
-{
-    NotBuilt("ShowUserDetails");
-}
-
-void CLobbyServices::ShowSaveList(uint32_t)
-{
-    NotBuilt("ShowSaveList");
-}
-
-void CLobbyServices::ShowSaveListJson(uint32_t)
-{
-    NotBuilt("ShowSaveListJson");
-}
-
-bool CLobbyServices::IsSaveListDialogOpen() const
-{
-    return false;
-}
-
-void CLobbyServices::ShowRoomDlg()
-{
-    NotBuilt("ShowRoomDlg");
-}
-
-bool CLobbyServices::IsRoomDialogOpen() const
-{
-    return false;
-}
-
-InviteDialogResult CLobbyServices::RunInviteDialog(const std::wstring&, int)
-{
-    NotBuilt("RunInviteDialog");
-    return {};
-}
-
-bool CLobbyServices::IsInviteDialogOpen() const
-{
-    return false;
-}
-
-WaitInviteResult CLobbyServices::RunWaitInviteDialog(int)
-{
-    NotBuilt("RunWaitInviteDialog");
-    return WaitInviteResult::Cancel;
-}
-
-bool CLobbyServices::IsWaitInviteDialogOpen() const
-{
-    return false;
-}
-
-void CLobbyServices::CloseWaitInviteDialog()
-{
-    NotBuilt("CloseWaitInviteDialog");
-}
-
-bool CLobbyServices::IsChangePasswordDialogOpen() const
-{
-    return false;
-}
-
-bool CLobbyServices::IsEnergyTransferDialogOpen() const
-{
-    return false;
 }
 
 void CLobbyServices::SetMainWindowCaption(const std::wstring& caption)
@@ -389,14 +295,6 @@ void CLobbyServices::RefreshTableUserList()
     m_Panel.listviewTableUserModel->Refresh();
 }
 
-void CLobbyServices::CloseRoomDialog()
-{
-}
-
-void CLobbyServices::UpdateRoomTables(const Json::Value&)
-{
-}
-
 // Files from the servers.
 void CLobbyServices::NavigateAdBrowser(const std::wstring&)
 {
@@ -412,8 +310,51 @@ bool CLobbyServices::OpenPageFile(const std::wstring& file)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
+// Settings and today's tasks.
+void CLobbyServices::SetTransferEnergyCaption(const std::wstring& caption)
+{
+    auto* button = m_MainWindow.findChild<QAbstractButton*>(QStringLiteral("sbTransferEnergy"));
+    if (!button) {
+        NotBuilt("SetTransferEnergyCaption");
+        return;
+    }
+    button->setText(ToQString(caption));
+}
+
+void CLobbyServices::NavigateMatchInfoBrowser(const std::wstring& file)
+{
+    auto* browser = m_Panel.panelMatchInfo->findChild<CWebView*>(QStringLiteral("cwbMatchInfo"));
+    if (!browser) {
+        browser = new CWebView(m_Panel.panelMatchInfo);
+        browser->setObjectName(QStringLiteral("cwbMatchInfo"));
+        browser->SetAllowedFolder(GetAppDataFolder() + L"kavrelL/");
+        auto* layout = new QVBoxLayout(m_Panel.panelMatchInfo);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(browser);
+    }
+    browser->Navigate(file);
+}
+
 void CLobbyServices::NotBuilt(const char* operation) const
 {
     if (m_LoggedOperations.insert(operation).second)
         Log(6, "Lobby: %s is not available yet; nothing shown", std::string(operation));
+}
+
+// Play steps.
+void CLobbyServices::PlaceMainWindow(int code)
+{
+    if (m_PlaceWindow)
+        m_PlaceWindow(code);
+}
+
+// Page, link and server-notice commands.
+int CLobbyServices::GetMainWindowWidth() const
+{
+    return m_MainWindow.width();
+}
+
+int CLobbyServices::GetMainWindowHeight() const
+{
+    return m_MainWindow.height();
 }

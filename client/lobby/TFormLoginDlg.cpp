@@ -3,6 +3,7 @@
 #include "client/lobby/CRegistrationLauncher.h"
 #include "client/lobby/CWebView.h"
 #include "client/lobby/LoginPageLinks.h"
+#include "client/lobby/StarPasswordStyle.h"
 #include "platform/core/messagebox.h"
 #include "platform/core/qtstrings.h"
 #include "platform/core/window_front.h"
@@ -33,18 +34,6 @@ std::wstring LoginPagePath()
 {
     return GetAppDataFolder() + L"kavrelL/loginstart.html";
 }
-
-// The password field masks with '*', as the form asks.
-class CStarPasswordStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == QStyle::SH_LineEdit_PasswordCharacter)
-            return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 QString ColourName(int colour)
 {

@@ -86,6 +86,25 @@ public:
     // "tbstatus" of uid's entries: 0 not ready, 1 ready, 2 playing.
     void SetTableUserStatus(uint32_t uid, int64_t value);
 
+    // Seat texts (CPlayerListSeatTexts.cpp).
+    // The room's colour (0xAARRGGBB) of level and index; -1 when the room
+    // table has no such entry.
+    int64_t GetRoomColour(int level, int index) const;
+    // The lowest "dw" of the m_TableUsers entries whose "status" is 1; -1
+    // when none (a "dw" that is not an integer reads as absent).
+    int LowestReadyLevel() const;
+    // A copy of uid's record in m_TableUserMap; false (record untouched)
+    // when there is none.
+    bool GetTableUser(uint32_t uid, Json::Value& record) const;
+    // The room's computer name for level and seat; empty when absent.
+    std::wstring GetAiName(int level, int seat) const;
+    // The room's computer level for level and seat; 0 when absent.
+    int GetAiLevel(int level, int seat) const;
+
+    // Props (CPlayerListProps.cpp): the count of name + "_gift" plus that of
+    // name + "_buy" in m_PropCounts; a missing key counts 0.
+    int GetPropCount(const std::string& name) const;
+
     // Nothing to reset here yet; called after the client data's game reset
     // and at the end of Clear.
     void ResetGame() {}

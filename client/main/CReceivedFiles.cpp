@@ -16,6 +16,7 @@
 #include "client/main/CPlayerList.h"
 #include "client/main/CSelfUpdate.h"
 #include "client/main/ILobbyServices.h"
+#include "client/main/PageDialogSize.h"
 #include "client/main/ScreenScale.h"
 #include "platform/core/messagebox_style.h"
 #include "platform/net/IClientSocket.h"
@@ -41,7 +42,6 @@ constexpr unsigned SaveFailedTimeoutMs = 5000;
 constexpr int PopupSizeMin = 11;
 constexpr int PopupSizeMax = 9999;
 constexpr size_t PageMarkerWindow = 50;
-constexpr int DialogSizeMin = 50;
 
 bool BeginsWith(const std::string& text, const std::string& prefix)
 {
@@ -284,19 +284,9 @@ void CReceivedFiles::OnRequestedPage(const std::string& name, const std::string&
         return;
     if (!WriteTextFile(wideText, file, kTextUtf8, true))
         return;
-    int width = DialogWidth;
-    int height = DialogHeight;
-    std::vector<std::string> pieces;
-    SplitString(kind.substr(std::string(DialogKindPrefix).size()), "x", pieces);
-    if (pieces.size() == 2) {
-        width = ParseLeadingInt32(pieces[0]);
-        height = ParseLeadingInt32(pieces[1]);
-        if (width < DialogSizeMin)
-            width = DialogWidth;
-        if (height < DialogSizeMin)
-            height = DialogHeight;
-    }
+    const PageDialogSize size = PageDialogSizeFromText(kind.substr(std::string(DialogKindPrefix).size()));
     const CScreenScale scale(m_Lobby.GetScreenDpi());
-    m_Lobby.RunWebDialog(ILobbyServices::WebContent::Url, file, scale.Scale(width), scale.Scale(height));
+    m_Lobby.RunWebDialog(ILobbyServices::WebContent::Url, file, scale.Scale(size.m_Width),
+                         scale.Scale(size.m_Height));
     std::remove(NativePath(file).c_str());
 }

@@ -29,6 +29,28 @@ struct LoginDialogResult {
     bool m_RememberPwd = false; // CheckBoxRememberPwd
 };
 
+// The answer of the change-password dialog; both passwords are secrets,
+// never logged.
+struct ChangePasswordDialogResult {
+    bool m_Ok = false;
+    std::wstring m_OldPassword;
+    std::wstring m_NewPassword;
+};
+
+// The game settings as the settings dialog shows and returns them: the radio
+// groups' item indexes and the sound box.
+struct UserSettingsValues {
+    int m_AdversaryLevel = 0;  // rgAdversaryLevel, 0..3
+    int m_LobbyLook = 2;       // rgLobbyLookon, 0..2
+    int m_TableLook = 1;       // rgTableLookon, 0..2
+    bool m_Sound = true;       // cbSound
+};
+
+struct UserSettingsDialogResult {
+    bool m_Ok = false;
+    UserSettingsValues m_Values;
+};
+
 // The answer of the invitation dialog.
 struct InviteDialogResult {
     bool m_Ok = false;  // btOK; false: btCancel or the countdown ran out
@@ -115,7 +137,8 @@ public:
 
     // Pages and dialogs.
     // The page dialog with page text or an address; the text that followed
-    // "qnclose:" in the link that closed it.
+    // "qnclose:" in the link that closed it. A page dialog is open while any
+    // of these runs (each puts back the state it found).
     virtual std::wstring RunWebDialog(WebContent kind, const std::wstring& content, int width, int height) = 0;
     virtual bool IsWebDialogOpen() const = 0;
     virtual void ShowRankingLists(const std::string& rankingJson) = 0;
@@ -164,6 +187,38 @@ public:
     // for anything else).
     virtual void NavigateAdBrowser(const std::wstring& file) = 0;
     virtual bool OpenPageFile(const std::wstring& file) = 0;
+
+    // Settings and today's tasks: the speed button sbTransferEnergy's
+    // caption; the match-information browser (cwbMatchInfo) opens a page
+    // file of the data folder.
+    virtual void SetTransferEnergyCaption(const std::wstring& caption) = 0;
+    virtual void NavigateMatchInfoBrowser(const std::wstring& file) = 0;
+
+    // Play steps: places the main window in the work area by a placement
+    // code (WindowPlacement.h; 0..8, any other code only restores the normal
+    // state).
+    virtual void PlaceMainWindow(int code) = 0;
+
+    // Page, link and server-notice commands: the main window's size in
+    // pixels (a page dialog sized in percent of it).
+    virtual int GetMainWindowWidth() const = 0;
+    virtual int GetMainWindowHeight() const = 0;
+
+    // Page dialog and pages: the level table and the match list (the last
+    // "singlematch") in the page dialog; nothing while a page dialog is open.
+    virtual void ShowLevelList() = 0;
+    virtual void ShowMatchList() = 0;
+
+    // Account, settings, page, market and prop commands of the table: the
+    // login dialog opened again (relogin: the cancel button reads "取消"),
+    // the change-password and game-settings dialogs, the command window
+    // (modeless), the energy exchange, and the Ctrl key's state.
+    virtual LoginDialogResult RunReloginDialog(bool relogin) = 0;
+    virtual ChangePasswordDialogResult RunChangePasswordDialog(const std::wstring& userName) = 0;
+    virtual UserSettingsDialogResult RunUserSettingsDialog(const UserSettingsValues& values) = 0;
+    virtual void ShowCmdWnd() = 0;
+    virtual void ExchangeEnergy() = 0;
+    virtual bool IsControlKeyDown() const = 0;
 
 protected:
     ILobbyServices() = default;

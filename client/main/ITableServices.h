@@ -162,6 +162,15 @@ public:
     // the line reads them; the face already chosen).
     virtual void QueueFlyMessage(const qnp::CChatMsg& message) = 0;
 
+    // Settings, chat and administration; props: the drawing data's button
+    // switches, a scene button's hover tip (its font baseSize times the
+    // virtual desktop's effective scale, truncated; colour 0xAARRGGBB) and a
+    // press of a scene button from code, as a click would press it.
+    enum class ButtonSwitch { SwapServer, Redeal, SwapCard };
+    virtual void SetButtonSwitch(ButtonSwitch button, bool show) = 0;
+    virtual void SetButtonTip(const std::wstring& button, const std::wstring& tip, uint32_t colour, int baseSize) = 0;
+    virtual void ClickButton(const std::wstring& button) = 0;
+
 protected:
     ITableServices() = default;
     ITableServices(const ITableServices&) = default;

@@ -62,16 +62,6 @@ uint64_t WrappingPower(uint64_t base, unsigned exponent)
 
 }  // namespace
 
-std::string CutUtf8(const std::string& text, size_t limit)
-{
-    if (text.size() <= limit)
-        return text;
-    size_t end = limit;
-    // Step back over continuation bytes to the start of the cut character.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
 
 void BuildLevels(CPlayerList& players)
 {

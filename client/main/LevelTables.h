@@ -45,8 +45,6 @@ void BuildLevelsType2(CPlayerList& players);
 // A copy of the level's record; one with only the level number set when the
 // level is unknown.
 qnp::CGameKavrelSingleLevel GetLevelInfo(const CPlayerList& players, uint8_t level);
-// At most limit bytes of text, never ending inside a UTF-8 character.
-std::string CutUtf8(const std::string& text, size_t limit);
 
 class CLevelTables {
 public:

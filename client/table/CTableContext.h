@@ -14,6 +14,7 @@
 
 class CClientData;
 class CHgeData;
+class CKeyValueDB;
 class CPlayerList;
 class IClock;
 class ILobbyServices;
@@ -39,4 +40,6 @@ struct CTableContext {
     ILobbyServices& lobby;
     IClock& clock;
     CTableWindow window;
+    // The per-user settings store (kvdb.json); null: nothing is stored.
+    CKeyValueDB* keyValueDB = nullptr;
 };

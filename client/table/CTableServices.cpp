@@ -6,6 +6,7 @@
 #include "qnp/log.h"
 #include "scene/CHWAFlyMsg.h"
 #include "scene/CHWABox.h"
+#include "scene/CHWAButton.h"
 #include "scene/CHWAProgress.h"
 #include "scene/CHWAPicture.h"
 #include "scene/CHgeData.h"
@@ -47,6 +48,14 @@ CTableServices::CTableServices(CTableContext context)
       m_Turns(m_Context, *this),
       m_GameFlow(m_Context, *this),
       m_Deal(m_Context, *this),
+      m_Texts(m_Context, *this),
+      m_PlayerInfo(m_Context, *this),
+      m_Hints(m_Context, *this),
+      m_Analysis(m_Context, *this),
+      m_Replay(m_Context, *this),
+      m_Notice(m_HgeData, *this, m_Lobby, m_Context.players),
+      m_AccountCommands(m_Context, *this),
+      m_MarketCommands(m_Context, *this),
       m_Scene(m_Context, *this)
 {
 }
@@ -180,17 +189,27 @@ bool CTableServices::CanSwapCard() const
 
 void CTableServices::ApplyHint()
 {
-    NotBuilt("ApplyHint");
+    m_Hints.ApplyHint();
 }
 
 void CTableServices::DrawMatchPanel()
 {
-    NotBuilt("DrawMatchPanel");
+    m_Texts.DrawMatchPanel();
 }
 
 void CTableServices::DrawSeatTexts()
 {
-    NotBuilt("DrawSeatTexts");
+    m_Texts.DrawSeatTexts();
+}
+
+std::wstring CTableServices::ExpandSeatPlaceholders(const std::wstring& text) const
+{
+    return m_Texts.ExpandSeatPlaceholders(text);
+}
+
+std::wstring CTableServices::GetLevelTitle(int64_t level) const
+{
+    return m_PlayerInfo.GetLevelTitle(level);
 }
 
 void CTableServices::LayoutDesktopMessage()
@@ -428,7 +447,7 @@ void CTableServices::UpdateButtons()
 
 void CTableServices::UpdatePlayerInfo()
 {
-    NotBuilt("UpdatePlayerInfo");
+    m_PlayerInfo.UpdatePlayerInfo();
 }
 
 bool CTableServices::SendToLocalGame(qnp::IProtocol* message)
@@ -473,7 +492,7 @@ void CTableServices::HideRightPanelButton()
 
 void CTableServices::AnalyseCards()
 {
-    NotBuilt("AnalyseCards");
+    m_Hints.AnalyseCards();
 }
 
 void CTableServices::RequestRoomTables()
@@ -483,47 +502,47 @@ void CTableServices::RequestRoomTables()
 
 void CTableServices::LeaveTable()
 {
-    NotBuilt("LeaveTable");
+    m_AccountCommands.LeaveTable();
 }
 
 void CTableServices::ShowHelp()
 {
-    NotBuilt("ShowHelp");
+    m_MarketCommands.ShowHelp();
 }
 
 void CTableServices::ShowWebAccount()
 {
-    NotBuilt("ShowWebAccount");
+    m_MarketCommands.ShowWebAccount();
 }
 
 void CTableServices::ConvertReferrerScore()
 {
-    NotBuilt("ConvertReferrerScore");
+    m_MarketCommands.ConvertReferrerScore();
 }
 
 void CTableServices::ReplayStepBack()
 {
-    NotBuilt("ReplayStepBack");
+    m_Replay.ReplayStepBack();
 }
 
 void CTableServices::ReplayStep()
 {
-    NotBuilt("ReplayStep");
+    m_Replay.ReplayStep();
 }
 
 void CTableServices::ReplayToEnd()
 {
-    NotBuilt("ReplayToEnd");
+    m_Replay.ReplayToEnd();
 }
 
 void CTableServices::RequestUserDetails()
 {
-    NotBuilt("RequestUserDetails");
+    m_AccountCommands.RequestUserDetails();
 }
 
 void CTableServices::RequestSaveList()
 {
-    NotBuilt("RequestSaveList");
+    m_AccountCommands.RequestSaveList();
 }
 
 void CTableServices::NextTurn()
@@ -578,68 +597,72 @@ std::wstring CTableServices::RemainingCardsText() const
 
 void CTableServices::ShowHint()
 {
-    NotBuilt("ShowHint");
+    m_Hints.ShowHint();
 }
 
 void CTableServices::ReplayRestart()
 {
-    NotBuilt("ReplayRestart");
+    m_Replay.ReplayRestart();
 }
 
 void CTableServices::ShowCardRecordDump()
 {
-    NotBuilt("ShowCardRecordDump");
+    m_Analysis.ShowCardRecordDump();
 }
 
 void CTableServices::ApplyPaiAnalysis()
 {
-    NotBuilt("ApplyPaiAnalysis");
+    m_Analysis.ApplyPaiAnalysis();
 }
 
-void CTableServices::ShowNoticeBox(const Json::Value&)
+void CTableServices::ShowNoticeBox(const Json::Value& notice)
 {
-    NotBuilt("ShowNoticeBox");
+    m_Notice.ShowNoticeBox(notice);
 }
 
-void CTableServices::ShowPartnerInfo(const Json::Value&)
+void CTableServices::ShowPartnerInfo(const Json::Value& partner)
 {
-    NotBuilt("ShowPartnerInfo");
+    m_Notice.ShowPartnerInfo(partner);
 }
 
 void CTableServices::ShowUserSettings()
 {
-    NotBuilt("ShowUserSettings");
+    m_AccountCommands.ShowUserSettings();
 }
 
 void CTableServices::UseRedealProp()
 {
-    NotBuilt("UseRedealProp");
+    m_MarketCommands.UseRedealProp();
 }
 
 void CTableServices::UseSwapCardProp()
 {
-    NotBuilt("UseSwapCardProp");
+    m_MarketCommands.UseSwapCardProp();
 }
 
 void CTableServices::ShowEnergyMarket()
 {
-    NotBuilt("ShowEnergyMarket");
+    m_MarketCommands.ShowEnergyMarket();
 }
 
 void CTableServices::ChangePassword()
 {
-    NotBuilt("ChangePassword");
+    m_AccountCommands.ChangePassword();
 }
 
-bool CTableServices::Relogin(bool)
+bool CTableServices::Relogin(bool relogin)
 {
-    NotBuilt("Relogin");
-    return false;
+    return m_AccountCommands.Relogin(relogin);
+}
+
+void CTableServices::ShowCmdWnd()
+{
+    m_MarketCommands.ShowCmdWnd();
 }
 
 void CTableServices::RequestRankingList()
 {
-    NotBuilt("RequestRankingList");
+    m_AccountCommands.RequestRankingList();
 }
 
 RichEdit CTableServices::ActiveChatBox()
@@ -651,9 +674,9 @@ RichEdit CTableServices::ActiveChatBox()
     return RichEdit::reChatLobby;
 }
 
-void CTableServices::AppendJsonChat(const Json::Value&, RichEdit)
+void CTableServices::AppendJsonChat(const Json::Value& line, RichEdit box)
 {
-    NotBuilt("AppendJsonChat");
+    m_Notice.AppendJsonChat(line, box);
 }
 
 void CTableServices::ShowReadyHand(int viewSeat, bool show)
@@ -668,6 +691,37 @@ void CTableServices::QueueFlyMessage(const qnp::CChatMsg& message)
 {
     if (CHWAFlyMsg* line = CHWAFlyMsg::FromWindow(m_HgeData.m_FlyMessage))
         line->AddMessage(message);
+}
+
+// Settings, chat and administration; props.
+void CTableServices::SetButtonSwitch(ButtonSwitch button, bool show)
+{
+    switch (button) {
+    case ButtonSwitch::SwapServer:
+        m_HgeData.m_ShowSwapServerButton = show;
+        break;
+    case ButtonSwitch::Redeal:
+        m_HgeData.m_ShowRedealButton = show;
+        break;
+    case ButtonSwitch::SwapCard:
+        m_HgeData.m_ShowSwapCardButton = show;
+        break;
+    }
+}
+
+void CTableServices::SetButtonTip(const std::wstring& button, const std::wstring& tip, uint32_t colour, int baseSize)
+{
+    CHWAButton* found = CHWAButton::FromWindow(FindWindow(button));
+    if (!found)
+        return;
+    const float scale = m_HgeData.m_Desktop ? m_HgeData.m_Desktop->GetScale() : 1.0f;
+    found->SetTip(tip, static_cast<int>(static_cast<float>(baseSize) * scale), colour);
+}
+
+void CTableServices::ClickButton(const std::wstring& button)
+{
+    if (CHWAButton* found = CHWAButton::FromWindow(FindWindow(button)))
+        found->Click();
 }
 
 CHgeFont* CTableServices::BoxText(BoxFont font) const

@@ -14,6 +14,15 @@
 //   CTableTurns     play application and turn order
 //   CTableGameFlow  new hand, game start and end, the game messages' send path
 //   CTableDeal      the deal display
+//   CTableTexts     the text layer: seat lines, information block
+//   CTablePlayerInfo  the seat texts and score bars
+//   CTableNotice    the notice box, the partner's record, JSON chat lines
+//   CTableHints     the hint and the card analysis request
+//   CTableAnalysis  the analysis applied, the card-record dump
+//   CTableReplay    the replay controls
+//   CTableAccountCommands  relogin, password, settings, ranking, details,
+//                   saved games, leave
+//   CTableMarketCommands   help, forum, market, referrer, the two props
 //
 // The families reach each other's operations through this class, as the
 // main window's members call each other. Operations of later table work are
@@ -25,16 +34,24 @@
 // UI thread only.
 
 #include "client/main/ITableServices.h"
+#include "client/table/CTableAccountCommands.h"
+#include "client/table/CTableAnalysis.h"
 #include "client/table/CTableButtonCommands.h"
 #include "client/table/CTableContext.h"
 #include "client/table/CTableControls.h"
 #include "client/table/CTableDeal.h"
 #include "client/table/CTableGameFlow.h"
+#include "client/table/CTableHints.h"
 #include "client/table/CTableInput.h"
 #include "client/table/CTableLayout.h"
+#include "client/table/CTableMarketCommands.h"
+#include "client/table/CTableNotice.h"
+#include "client/table/CTablePlayerInfo.h"
 #include "client/table/CTablePlayCommands.h"
+#include "client/table/CTableReplay.h"
 #include "client/table/CTableScene.h"
 #include "client/table/CTableStartCommands.h"
+#include "client/table/CTableTexts.h"
 #include "client/table/CTableTurns.h"
 
 #include <set>
@@ -91,6 +108,8 @@ public:
     virtual void ReplayToEnd();
     virtual void RequestUserDetails();
     virtual void RequestSaveList();
+    // The command window (the help speed button for administrators).
+    void ShowCmdWnd();
 
     // Play application, turns, deal.
     void NextTurn();
@@ -103,6 +122,9 @@ public:
     void BeginDealAnimation();
     std::wstring PlayedCardsText(int viewSeat) const;
     std::wstring RemainingCardsText() const;
+    // Table texts.
+    std::wstring ExpandSeatPlaceholders(const std::wstring& text) const;
+    std::wstring GetLevelTitle(int64_t level) const;
     // Offline to the local rules engine, online to the game connection;
     // false when the message did not go out.
     bool SendGameMsg(qnp::IProtocol* message);
@@ -194,6 +216,11 @@ public:
     void ShowReadyHand(int viewSeat, bool show) override;
     void QueueFlyMessage(const qnp::CChatMsg& message) override;
 
+    // Settings, chat and administration; props.
+    void SetButtonSwitch(ButtonSwitch button, bool show) override;
+    void SetButtonTip(const std::wstring& button, const std::wstring& tip, uint32_t colour, int baseSize) override;
+    void ClickButton(const std::wstring& button) override;
+
 private:
     // The window of the scene's tree with that name; null when none.
     CHgeWindow* FindWindow(const std::wstring& name) const;
@@ -214,6 +241,14 @@ private:
     CTableTurns m_Turns;
     CTableGameFlow m_GameFlow;
     CTableDeal m_Deal;
+    CTableTexts m_Texts;
+    CTablePlayerInfo m_PlayerInfo;
+    CTableHints m_Hints;
+    CTableAnalysis m_Analysis;
+    CTableReplay m_Replay;
+    CTableNotice m_Notice;
+    CTableAccountCommands m_AccountCommands;
+    CTableMarketCommands m_MarketCommands;
     CTableScene m_Scene;  // last: its teardown runs first
     mutable std::set<std::string> m_LoggedOperations;
 };

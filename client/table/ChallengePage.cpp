@@ -17,23 +17,6 @@ std::wstring Number(int64_t value)
 
 }  // namespace
 
-std::wstring EscapeHtml(const std::wstring& text)
-{
-    std::wstring escaped;
-    escaped.reserve(text.size());
-    for (wchar_t c : text) {
-        switch (c) {
-        case L'&': escaped += L"&amp;"; break;
-        case L'<': escaped += L"&lt;"; break;
-        case L'>': escaped += L"&gt;"; break;
-        case L'"': escaped += L"&quot;"; break;
-        case L'\'': escaped += L"&#39;"; break;
-        default: escaped += c; break;
-        }
-    }
-    return escaped;
-}
-
 std::wstring BuildChallengePage(std::wstring page, const ChallengePageValues& values)
 {
     const qnp::CGameKavrelSingleLevel& cur = values.current;

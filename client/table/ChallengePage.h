@@ -14,6 +14,7 @@
 //   <!-- WEBFONTSIZE -->                          14, scaled on a scaled screen
 // Level titles come from the server and are HTML-escaped.
 
+#include "client/main/PageText.h"  // EscapeHtml
 #include "qnp/messages_game.h"
 
 #include <cstdint>
@@ -30,5 +31,3 @@ struct ChallengePageValues {
 };
 
 std::wstring BuildChallengePage(std::wstring page, const ChallengePageValues& values);
-// &, <, >, " and ' as character references.
-std::wstring EscapeHtml(const std::wstring& text);

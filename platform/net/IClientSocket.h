@@ -56,6 +56,16 @@ public:
     virtual AesContext* GetSendAES() = 0;
     virtual AesContext* GetRecvAES() = 0;
 
+    // A parameter of the notification being handled (index 2 of a received
+    // package: the length of the frame that carried it, its prefix
+    // included); 0 outside a notification, for an unknown index, and for a
+    // connection that keeps no such parameters.
+    virtual intptr_t GetParam(int index) const
+    {
+        (void)index;
+        return 0;
+    }
+
 protected:
     IClientSocket() = default;
     IClientSocket(const IClientSocket&) = default;

@@ -107,7 +107,7 @@ public:
     void PauseDispatch() override { m_Received.PauseDispatch(); }
     void ResumeDispatch() override { m_Received.ResumeDispatch(); }
     // Valid only during a WM_SOCKET_NOTIFY call; index 0 may carry a pointer.
-    intptr_t GetParam(int index) const;
+    intptr_t GetParam(int index) const override;
     bool IsVarLength() const override { return m_Settings.varLength; }
     bool IsCRC() const override { return m_Settings.crc; }
     void SetCRC(bool crc) override { m_Settings.crc = crc; }

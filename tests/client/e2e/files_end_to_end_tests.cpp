@@ -23,6 +23,7 @@
 #include "server/account_store.h"
 #include "server/saved_game_store.h"
 #include "tests/client/kavrel/main_window_fixture.h"
+#include "tests/client/lobby/ModalScript.h"
 #include "util/settings.h"
 
 #include <QProcess>
@@ -147,6 +148,7 @@ protected:
     uint32_t m_Ann = 0;
     BoxLog m_Boxes;
     std::vector<std::unique_ptr<QProcess>> m_Replays;
+    ModalScript m_PageDialogs{{}};  // the ranking and saved-game lists open modally: closed
 };
 
 TEST_F(FilesEndToEnd, LoginPagesAndRankingLists)

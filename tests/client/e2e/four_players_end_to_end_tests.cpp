@@ -8,6 +8,7 @@
 // cards, and the points and level each result gave are the ones stored.
 
 #include "ScriptTable.h"
+#include "RoomListing.h"
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/main/CClientData.h"
@@ -126,20 +127,7 @@ protected:
     // The first table of the room's listing.
     int FirstTable()
     {
-        SendJson(R"({"proto":"roomopt","opt":"open"})");
-        CClientData& data = *m_Form->GetClientData();
-        EXPECT_TRUE(ProcessUntil([&] {
-            return !data.m_RoomTables.empty() && data.m_RoomTables.back()["type"].asString() == "end";
-        })) << m_Server.ReadOutput();
-        int tableId = -1;
-        for (const Json::Value& part : data.m_RoomTables) {
-            for (const Json::Value& entry : part["list"]) {
-                if (tableId < 0)
-                    tableId = entry["id"].asInt();
-            }
-        }
-        SendJson(R"({"proto":"roomopt","opt":"close"})");
-        return tableId;
+        return FirstTableOfTheRoom([this](const std::string& json) { SendJson(json); });
     }
 
     static std::string SitCommand(int table, int seat)

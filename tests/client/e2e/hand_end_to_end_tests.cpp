@@ -6,6 +6,7 @@
 // the own standing the result box reports is the one the server stored.
 
 #include "ScriptTable.h"
+#include "RoomListing.h"
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/main/CClientData.h"
@@ -146,20 +147,8 @@ TEST_F(HandEndToEnd, ASingleGameHandIsPlayedToItsStoredResult)
 TEST_F(HandEndToEnd, AHandAtSeatTwoOfATableKeepsItsViewSeatsAndTableUsers)
 {
     // The room's listing names the tables; the first one is taken at seat 2.
-    SendJson(R"({"proto":"roomopt","opt":"open"})");
-    CClientData& data = *m_Form->GetClientData();
-    ASSERT_TRUE(ProcessUntil([&] {
-        return !data.m_RoomTables.empty() && data.m_RoomTables.back()["type"].asString() == "end";
-    })) << m_Server.ReadOutput();
-    int tableId = -1;
-    for (const Json::Value& part : data.m_RoomTables) {
-        for (const Json::Value& entry : part["list"]) {
-            if (tableId < 0)
-                tableId = entry["id"].asInt();
-        }
-    }
+    const int tableId = FirstTableOfTheRoom([this](const std::string& json) { SendJson(json); });
     ASSERT_GE(tableId, 0);
-    SendJson(R"({"proto":"roomopt","opt":"close"})");
     SendJson(R"({"proto":"sitclk","id":)" + std::to_string(tableId) + R"(,"sit":2})");
     CPlayerList& players = *m_Form->GetPlayerList();
     const uint32_t uid = players.m_Self->m_Uid;

@@ -17,6 +17,7 @@
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
 #include "tests/client/kavrel/main_window_fixture.h"
+#include "tests/client/lobby/ModalScript.h"
 
 #include <QTextEdit>
 
@@ -189,6 +190,8 @@ TEST_F(LobbyEndToEnd, APasswordChangeIsConfirmedAndTheNewPasswordLogsIn)
     ASSERT_TRUE(ProcessUntil([&] { return m_Boxes.Has(L"登录密码修改成功！"); })) << m_Server.ReadOutput();
     EXPECT_EQ(data.m_Password, L"newpass1");
 
+    // The new login kicks the window, which asks for a login again: cancelled.
+    ModalScript relogin{{}};
     auto again = std::make_unique<CLobbyPeer>("ann", "newpass1");
     again->Connect(m_Server.Ports().game);
     ASSERT_TRUE(ProcessUntil([&] { return again->LoginResult() >= 0; })) << m_Server.ReadOutput();

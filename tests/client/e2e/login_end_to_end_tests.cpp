@@ -20,10 +20,12 @@
 #include "qnp/messages_lobby.h"
 #include "qnp/protocol_ids.h"
 #include "tests/client/kavrel/main_window_fixture.h"
+#include "tests/client/lobby/ModalScript.h"
 #include "util/version.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -247,11 +249,18 @@ TEST_F(EndToEnd, ASecondLoginOfTheAccountKicksTheFirst)
     StartServer();
     auto first = OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann"})"));
     ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*first); })) << m_Server.Output();
+    // The first shows the server's text and opens the login dialog again;
+    // cancelled, it ends.
+    bool askedAgain = false;
+    ModalScript relogin({[&](QWidget& top) {
+        askedAgain = dynamic_cast<TFormLoginDlg*>(&top) != nullptr;
+        if (auto* dialog = qobject_cast<QDialog*>(&top))
+            dialog->reject();
+    }});
     auto second = OpenWindow(LoginFile("ann2.json", R"({"username":"ann","password":"pw-ann"})"));
     ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*second); })) << m_Server.Output();
-    // The first shows the server's text; with no login dialog for a login
-    // again yet, it ends.
     ASSERT_TRUE(ProcessUntil([&] { return first->IsTornDown(); }));
+    EXPECT_TRUE(askedAgain);
     ASSERT_EQ(m_Boxes.texts.size(), 1u);
     EXPECT_FALSE(m_Boxes.texts[0].empty());
     EXPECT_TRUE(IsLoggedIn(*second));

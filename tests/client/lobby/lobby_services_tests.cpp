@@ -136,8 +136,9 @@ TEST(LobbyServices, TheWaitNoticeClosesTheMainWindowOnlyWithItsTagSet)
 TEST(LobbyServices, DialogsOfLaterWorkAnswerNotShown)
 {
     LobbyFixture f;
-    EXPECT_TRUE(f.lobby->RunWebDialog(ILobbyServices::WebContent::Url, L"x.html", 700, 550).empty());
-    EXPECT_EQ(f.lobby->RunWaitInviteDialog(0), WaitInviteResult::Cancel);
+    // The waiting dialog is built (invitation_dialog_tests.cpp): closed
+    // until it runs.
+    EXPECT_FALSE(f.lobby->IsWaitInviteDialogOpen());
     EXPECT_FALSE(f.lobby->IsSInfoVisible());
     EXPECT_FALSE(f.lobby->IsRoomDialogOpen());
 }

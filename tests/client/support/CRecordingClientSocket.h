@@ -5,6 +5,7 @@
 // consumes the ids a test lists.
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ public:
     void SetAES(bool useAES) override;
     AesContext* GetSendAES() override { return &m_SendAES; }
     AesContext* GetRecvAES() override { return &m_RecvAES; }
+    // From the script's m_Params (0 for an index not listed).
+    intptr_t GetParam(int index) const override
+    {
+        const auto found = m_Params.find(index);
+        return found == m_Params.end() ? 0 : found->second;
+    }
 
     // The id of each sent package.
     std::vector<uint16_t> SentIds() const;
@@ -57,6 +64,7 @@ public:
     bool m_SendResult = true;
     bool m_ProtocolAllowed = true;
     std::set<uint16_t> m_CryptIds;  // consumed by the pre-filter
+    std::map<int, intptr_t> m_Params;  // the notification's parameters
     bool m_CRC = true;
     bool m_VarLength = true;
 

@@ -4,6 +4,7 @@ int CRecordingLobbyServices::ShowMessageBox(unsigned type, unsigned timeout, con
                                             const std::wstring& text)
 {
     Record("ShowMessageBox", type, timeout, caption, text);
+    RunDuringModal();
     if (m_MessageBoxAnswers.empty())
         return m_DefaultMessageBoxAnswer;
     int answer = m_MessageBoxAnswers.front();
@@ -184,6 +185,12 @@ void CRecordingLobbyServices::LoginDialogShowLoginPage()
 std::wstring CRecordingLobbyServices::RunWebDialog(WebContent kind, const std::wstring& content, int width, int height)
 {
     Record("RunWebDialog", static_cast<int>(kind), content, width, height);
+    RunDuringModal();
+    if (!m_WebDialogResults.empty()) {
+        std::wstring result = m_WebDialogResults.front();
+        m_WebDialogResults.pop_front();
+        return result;
+    }
     return m_WebDialogResult;
 }
 
@@ -329,4 +336,93 @@ bool CRecordingLobbyServices::OpenPageFile(const std::wstring& file)
         return file.size() >= suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
     return endsWith(L".htm") || endsWith(L".html");
+}
+
+// Settings and today's tasks.
+void CRecordingLobbyServices::SetTransferEnergyCaption(const std::wstring& caption)
+{
+    Record("SetTransferEnergyCaption", caption);
+}
+
+void CRecordingLobbyServices::NavigateMatchInfoBrowser(const std::wstring& file)
+{
+    Record("NavigateMatchInfoBrowser", file);
+}
+
+// Play steps.
+void CRecordingLobbyServices::PlaceMainWindow(int code)
+{
+    Record("PlaceMainWindow", code);
+}
+
+// Page, link and server-notice commands.
+int CRecordingLobbyServices::GetMainWindowWidth() const
+{
+    return m_MainWindowWidth;
+}
+
+int CRecordingLobbyServices::GetMainWindowHeight() const
+{
+    return m_MainWindowHeight;
+}
+
+// Page dialog and pages.
+void CRecordingLobbyServices::ShowLevelList()
+{
+    Record("ShowLevelList");
+}
+
+void CRecordingLobbyServices::ShowMatchList()
+{
+    Record("ShowMatchList");
+}
+
+void CRecordingLobbyServices::RunDuringModal()
+{
+    if (!m_DuringModal)
+        return;
+    const std::function<void()> step = std::move(m_DuringModal);
+    m_DuringModal = nullptr;
+    step();
+}
+
+LoginDialogResult CRecordingLobbyServices::RunReloginDialog(bool relogin)
+{
+    Record("RunReloginDialog", relogin);
+    RunDuringModal();
+    if (m_LoginAnswers.empty())
+        return {};
+    LoginDialogResult answer = m_LoginAnswers.front();
+    m_LoginAnswers.pop_front();
+    return answer;
+}
+
+ChangePasswordDialogResult CRecordingLobbyServices::RunChangePasswordDialog(const std::wstring& userName)
+{
+    Record("RunChangePasswordDialog", userName);
+    RunDuringModal();
+    return m_ChangePasswordAnswer;
+}
+
+UserSettingsDialogResult CRecordingLobbyServices::RunUserSettingsDialog(const UserSettingsValues& values)
+{
+    Record("RunUserSettingsDialog", values.m_AdversaryLevel, values.m_LobbyLook, values.m_TableLook,
+           values.m_Sound);
+    RunDuringModal();
+    return m_UserSettingsAnswer;
+}
+
+void CRecordingLobbyServices::ShowCmdWnd()
+{
+    Record("ShowCmdWnd");
+}
+
+void CRecordingLobbyServices::ExchangeEnergy()
+{
+    Record("ExchangeEnergy");
+}
+
+bool CRecordingLobbyServices::IsControlKeyDown() const
+{
+    return m_ControlKeyDown;
 }

@@ -7,6 +7,7 @@
 // or https link, as the real one does.
 
 #include <deque>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -82,6 +83,25 @@ public:
     // ".html" name, as the real one does for an existing file.
     void NavigateAdBrowser(const std::wstring& file) override;
     bool OpenPageFile(const std::wstring& file) override;
+    // Settings and today's tasks.
+    void SetTransferEnergyCaption(const std::wstring& caption) override;
+    void NavigateMatchInfoBrowser(const std::wstring& file) override;
+    // Play steps.
+    void PlaceMainWindow(int code) override;
+    // Page, link and server-notice commands: the script's size.
+    int GetMainWindowWidth() const override;
+    int GetMainWindowHeight() const override;
+    // Page dialog and pages.
+    void ShowLevelList() override;
+    void ShowMatchList() override;
+    // Account, settings, page, market and prop commands: the dialogs answer
+    // from the script (the queued answers first, then the default ones).
+    LoginDialogResult RunReloginDialog(bool relogin) override;
+    ChangePasswordDialogResult RunChangePasswordDialog(const std::wstring& userName) override;
+    UserSettingsDialogResult RunUserSettingsDialog(const UserSettingsValues& values) override;
+    void ShowCmdWnd() override;
+    void ExchangeEnergy() override;
+    bool IsControlKeyDown() const override;
 
     // Script.
     std::deque<int> m_MessageBoxAnswers;
@@ -103,4 +123,18 @@ public:
     bool m_WaitInviteDialogOpen = false;
     bool m_ChangePasswordDialogOpen = false;
     bool m_EnergyTransferDialogOpen = false;
+    int m_MainWindowWidth = 1024;
+    int m_MainWindowHeight = 768;
+    // Account, settings, page, market and prop commands. RunWebDialog takes
+    // the queued results first, then m_WebDialogResult. m_DuringModal runs
+    // once inside the next message box or dialog (what the nested loop may
+    // change meanwhile), before it answers.
+    std::deque<std::wstring> m_WebDialogResults;
+    ChangePasswordDialogResult m_ChangePasswordAnswer;
+    UserSettingsDialogResult m_UserSettingsAnswer;  // m_Ok false: cancelled
+    bool m_ControlKeyDown = false;
+    std::function<void()> m_DuringModal;
+
+private:
+    void RunDuringModal();
 };

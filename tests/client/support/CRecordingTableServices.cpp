@@ -421,3 +421,23 @@ void CRecordingTableServices::QueueFlyMessage(const qnp::CChatMsg& message)
 {
     Record("QueueFlyMessage", message.fromName, message.toUid, message.text);
 }
+
+// Settings, chat and administration; props.
+void CRecordingTableServices::SetButtonSwitch(ButtonSwitch button, bool show)
+{
+    const char* name = button == ButtonSwitch::SwapServer ? "SwapServer"
+                       : button == ButtonSwitch::Redeal   ? "Redeal"
+                                                          : "SwapCard";
+    Record("SetButtonSwitch", name, show);
+}
+
+void CRecordingTableServices::SetButtonTip(const std::wstring& button, const std::wstring& tip, uint32_t colour,
+                                           int baseSize)
+{
+    Record("SetButtonTip", button, tip, Hex(colour), baseSize);
+}
+
+void CRecordingTableServices::ClickButton(const std::wstring& button)
+{
+    Record("ClickButton", button);
+}

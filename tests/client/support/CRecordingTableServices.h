@@ -87,6 +87,11 @@ public:
     void ShowReadyHand(int viewSeat, bool show) override;
     // Records the fields the line reads: face, repeats, text.
     void QueueFlyMessage(const qnp::CChatMsg& message) override;
+    // Settings, chat and administration; props. Switches are recorded by
+    // name ("SwapServer", "Redeal", "SwapCard"), colours as eight hex digits.
+    void SetButtonSwitch(ButtonSwitch button, bool show) override;
+    void SetButtonTip(const std::wstring& button, const std::wstring& tip, uint32_t colour, int baseSize) override;
+    void ClickButton(const std::wstring& button) override;
 
     // Hand result. Lines name the font "Title" or "Body" and write colours
     // as eight hex digits ("FF0000FF").

@@ -4,6 +4,7 @@
 // engine's frame and the whole window saved at two window sizes.
 
 #include "table_fixture.h"
+#include "table_texts_state.h"
 
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/main/MainWindowTimers.h"
@@ -57,6 +58,7 @@ void ShootTable(int width, int height)
     CHgeData& hge = *form.GetHgeData();
     ITableServices& table = *form.GetTable();
     SetMidHand(data);
+    SetTableTexts(data, *form.GetPlayerList(), table);
     table.ResizeScene();
 
     // The pointer rests on the previous-trick button: its tip fades in over

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -36,7 +37,16 @@ TEST(TableOnlineHand, ASingleGamePlayedByClicksEndsWithTheStoredResult)
         return 1;
     });
     CServerProcess server(home.root());
-    ASSERT_TRUE(server.AddAccount("ann", "pw-ann"));
+    {
+        // An account with one hand won: no placement match is offered at the start.
+        std::filesystem::create_directories(home.root() + "/server");
+        CAccountStore accounts;
+        std::string error;
+        ASSERT_TRUE(accounts.Open(home.root() + "/server/accounts.sqlite", error)) << error;
+        uint32_t uid = 0;
+        ASSERT_EQ(accounts.AddAccount("ann", "pw-ann", 1000, &uid), AccountChange::Done);
+        ASSERT_TRUE(accounts.SetGameData(uid, "wi", 1));
+    }
     ASSERT_TRUE(server.Start({"--computer-delay", "0", "--computer-deal-delay", "0", "--table-tick", "5",
                               "--deal-seed", "20261213"}))
         << server.Output();
@@ -119,5 +129,6 @@ TEST(TableOnlineHand, ASingleGamePlayedByClicksEndsWithTheStoredResult)
     stored.ParseText(accounts.GameDataText(uid));
     EXPECT_EQ(stored.m_Items[CGameData::Jf], shown.m_Items[CGameData::Jf]);
     EXPECT_EQ(stored.m_Items[CGameData::Dw], shown.m_Items[CGameData::Dw]);
-    EXPECT_EQ(stored.m_Items[CGameData::Win] + stored.m_Items[CGameData::Lose] + stored.m_Items[CGameData::Draw], 1);
+    EXPECT_EQ(stored.m_Items[CGameData::Win] + stored.m_Items[CGameData::Lose] + stored.m_Items[CGameData::Draw], 2)
+        << "the seeded win and this hand";
 }

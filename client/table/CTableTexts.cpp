@@ -1,0 +1,372 @@
+#include "client/table/CTableTexts.h"
+
+#include "client/main/CClientData.h"
+#include "client/main/CPlayerList.h"
+#include "client/main/LevelTables.h"
+#include "client/main/PlacementMatch.h"
+#include "client/table/CTableServices.h"
+#include "client/table/TableTexts.h"
+#include "qnp/json_helpers.h"
+#include "scene/CHWAProgress.h"
+#include "scene/CHWAProgressHorizontal.h"
+#include "scene/CHgeData.h"
+#include "scene/CHgeWindow.h"
+#include "scene/GfxFont.h"
+#include "util/format.h"
+#include "util/numbers.h"
+#include "util/strings.h"
+#include "util/textconv.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int GameIdle = 0;
+constexpr int GamePlaying = 2;
+constexpr int RoomPlayType = 2;
+constexpr int LevelPlayType = 1;
+constexpr int Seats = CHgeData::Seats;
+// Pixels between the table's edge and a name line.
+constexpr int EdgeGap = 5;
+// Around the own name, the bar reaches 8 pixels out, 2 up and 5 down.
+constexpr int NameBarOut = 8;
+constexpr int NameBarUp = 2;
+constexpr int NameBarTaller = 7;
+// After the own name: 18 pixels to the player-info button; the save-list
+// button one and a half of its width further.
+constexpr int NameToButtons = 18;
+constexpr float ButtonStep = 1.5f;
+// The card-counter lines keep 4 desktop units from the hands.
+constexpr float CardCounterGap = 4;
+// The AI reduction applies to levels 4..9.
+constexpr int64_t ReductionFrom = 4;
+constexpr int64_t ReductionTo = 9;
+// The challenge bars are 1.3 m high and 8 m wide; the own bar stands 3 m in.
+constexpr float ChallengeBarHeight = 1.3f;
+constexpr int ChallengeBarWidth = 8;
+constexpr int OwnBarIndent = 3;
+constexpr int ChallengeTipBelow = 4;
+
+enum TipPicture { ChallengeButtonTip = 0, ChallengeScoreTip = 1, ScoreTip = 2 };
+enum Bar { NameBar = 0, OwnChallengeBar = 2, AdversaryChallengeBar = 3 };
+
+bool IsLevelOf(const CPlayerList& players, int64_t level)
+{
+    return level >= 0 && level <= players.m_MaxLevel && players.m_Levels.count(static_cast<int>(level)) != 0;
+}
+
+std::wstring LevelTitle(const CPlayerList& players, int64_t level)
+{
+    return Utf8ToWide(GetLevelInfo(players, static_cast<uint8_t>(level)).title);
+}
+
+}  // namespace
+
+CTableTexts::CTableTexts(CTableContext& context, CTableServices& table) : m_Context(context), m_Table(table) {}
+
+void CTableTexts::DrawMatchPanel()
+{
+    CHgeData& hge = m_Context.hgeData;
+    if (!hge.m_Root || !hge.m_InfoFont)
+        return;
+    const Frame frame{*hge.m_InfoFont, static_cast<int>(hge.m_Root->GetWidth()),
+                      static_cast<int>(hge.m_Root->GetHeight())};
+    DrawCardCounterLines(frame);
+    if (qnp::JsonString(m_Context.clientData.m_SeatColorTexts, "proto") == "ps_text") {
+        m_Table.DrawSeatTexts();
+        return;
+    }
+    DrawNameLines(frame);
+    DrawInformationBlock(frame);
+}
+
+void CTableTexts::DrawCardCounterLines(const Frame& frame) const
+{
+    const CClientData& data = m_Context.clientData;
+    const CPlayerList& players = m_Context.players;
+    const CHgeData& hge = m_Context.hgeData;
+    if (data.m_GameState != GamePlaying || players.InTable() || players.m_MasterUid != 0)
+        return;
+    GfxFont& font = frame.font;
+    const int W = frame.width;
+    const int H = frame.height;
+    const float gap = CardCounterGap * (hge.m_Desktop ? hge.m_Desktop->GetScale() : 1.0f);
+    const std::array<float, 4>& edges = hge.m_InnerHandEdges;
+    std::array<SceneSize, Seats> sizes;
+    for (int seat = 0; seat < Seats; ++seat)
+        sizes[seat] = font.MeasureText(data.m_SeatLines2[seat]);
+    font.SetColor(CardCounterColour);
+    const auto hidden = [&hge](CHgeData::ButtonIndex index) {
+        return !hge.m_Buttons[index] || !hge.m_Buttons[index]->IsVisible();
+    };
+    if (!data.m_SeatLines2[0].empty() && hidden(CHgeData::ButtonRedeal) && hidden(CHgeData::ButtonSwapCards))
+        font.Draw(static_cast<float>((W - sizes[0].width) / 2), edges[0] - sizes[0].height - gap, data.m_SeatLines2[0]);
+    if (!data.m_SeatLines2[1].empty())
+        font.DrawUp(edges[1] - sizes[1].height - gap, static_cast<float>((H - sizes[1].width) / 2 + sizes[1].width),
+                    data.m_SeatLines2[1]);
+    if (!data.m_SeatLines2[2].empty())
+        font.Draw(static_cast<float>((W - sizes[2].width) / 2), edges[2] + gap, data.m_SeatLines2[2]);
+    if (!data.m_SeatLines2[3].empty())
+        font.DrawDown(edges[3] + sizes[3].height + gap, static_cast<float>((H - sizes[3].width) / 2),
+                      data.m_SeatLines2[3]);
+}
+
+void CTableTexts::DrawNameLines(const Frame& frame) const
+{
+    const CClientData& data = m_Context.clientData;
+    const CPlayerList& players = m_Context.players;
+    GfxFont& font = frame.font;
+    const int W = frame.width;
+    const int H = frame.height;
+    const DWORD nameColour = players.IsInChallenge() ? Yellow : White;
+    const int64_t ownLevel = players.m_Self->m_GameData.m_Items[CGameData::Dw];
+    // In play type 2 each line takes the room's colour of the own level; an
+    // absent one (-1) is white.
+    const auto colour = [&](int line) {
+        if (data.m_PlayType != RoomPlayType)
+            return nameColour;
+        return static_cast<DWORD>(players.GetRoomColour(static_cast<int>(ownLevel), line));
+    };
+    std::array<SceneSize, Seats> sizes;
+    for (int seat = 0; seat < Seats; ++seat)
+        sizes[seat] = font.MeasureText(data.m_SeatLines[seat]);
+
+    const int x = (W - sizes[0].width) / 2;
+    const int y = H - sizes[0].height - EdgeGap;
+    if (data.m_Online) {
+        DrawOwnLineOnline(frame, x, y);
+    } else if (!data.m_SeatLines[0].empty()) {
+        font.SetColor(colour(0));
+        font.Draw(static_cast<float>(x), static_cast<float>(y), data.m_SeatLines[0]);
+    }
+    if (!data.m_SeatLines[1].empty()) {
+        font.SetColor(colour(1));
+        font.DrawUp(static_cast<float>(W - EdgeGap - sizes[1].height),
+                    static_cast<float>((H - sizes[1].width) / 2 + sizes[1].width), data.m_SeatLines[1]);
+    }
+    if (!data.m_SeatLines[2].empty()) {
+        font.SetColor(colour(2));
+        font.Draw(static_cast<float>((W - sizes[2].width) / 2), EdgeGap, data.m_SeatLines[2]);
+    }
+    if (!data.m_SeatLines[3].empty()) {
+        font.SetColor(colour(3));
+        font.DrawDown(static_cast<float>(EdgeGap + sizes[3].height), static_cast<float>((H - sizes[3].width) / 2),
+                      data.m_SeatLines[3]);
+    }
+}
+
+void CTableTexts::DrawOwnLineOnline(const Frame& frame, int x, int y) const
+{
+    const CClientData& data = m_Context.clientData;
+    CHgeData& hge = m_Context.hgeData;
+    GfxFont& font = frame.font;
+    const SceneSize size = font.MeasureText(data.m_SeatLines[0]);
+    if (CHgeWindow* bar = hge.m_Bars[NameBar]) {
+        const float scale = hge.m_Desktop ? hge.m_Desktop->GetScale() : 1.0f;
+        if (CHWAProgressHorizontal* progress = CHWAProgressHorizontal::FromWindow(bar))
+            progress->SetCornerRadius(std::max(1, static_cast<int>(scale)));
+        bar->SetRect(static_cast<float>(x - NameBarOut), static_cast<float>(y - NameBarUp),
+                     static_cast<float>(size.width + 2 * NameBarOut), static_cast<float>(size.height + NameBarTaller));
+    }
+    std::vector<std::wstring> words;
+    SplitStringW(data.m_SeatLines[0], L" ", words);
+    RemoveEmptyStringsW(words);
+    float pen = static_cast<float>(x);
+    int tallest = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        // "^" joins two parts of one word: shown as a space, never split at.
+        std::wstring word = ReplaceAllW(words[i], L"^", L" ");
+        if (i + 1 < words.size())
+            word += L' ';
+        font.SetColor(i % 2 == 0 ? Yellow : White);
+        font.Draw(pen, static_cast<float>(y), word);
+        const SceneSize wordSize = font.MeasureText(word);
+        pen += static_cast<float>(wordSize.width);
+        tallest = std::max(tallest, wordSize.height);
+    }
+    pen += NameToButtons;
+    CHgeWindow* info = hge.m_Buttons[CHgeData::ButtonPlayerInfo];
+    CHgeWindow* saves = hge.m_Buttons[CHgeData::ButtonSaveList];
+    if (!info || !saves)
+        return;
+    info->SetPos(pen, static_cast<float>(y + tallest) - info->GetScreenHeight());
+    pen += std::trunc(ButtonStep * info->GetScreenWidth());
+    saves->SetPos(pen, static_cast<float>(y + tallest) - saves->GetScreenHeight());
+}
+
+void CTableTexts::DrawInformationBlock(const Frame& frame)
+{
+    const CClientData& data = m_Context.clientData;
+    const CPlayerList& players = m_Context.players;
+    const CHgeData& hge = m_Context.hgeData;
+    GfxFont& font = frame.font;
+    const int m = hge.m_BaseFontSize;
+    const int lineHeight = m + m / 4;
+    const int x = hge.m_InfoTextX;
+    int y = hge.m_InfoTextY;
+    const auto line = [&](const std::wstring& text) {
+        font.Draw(static_cast<float>(x), static_cast<float>(y), text);
+        y += lineHeight + 2;
+    };
+    font.SetColor(White);
+
+    if (data.IsReplayMode()) {
+        const CFPData& replay = data.m_Replay;
+        line(FormatStringW(L"复盘: %I64d/%d", replay.m_ReplayPosition, static_cast<int>(replay.m_Plays.size())));
+        line(FormatStringW(L"开始: %S", FormatTime(replay.m_StartTime)));
+        line(FormatStringW(L"结束: %S", FormatTime(replay.m_Time)));
+    }
+    if (!IsLevelOf(players, players.m_Self->m_GameData.m_Items[CGameData::Dw]))
+        return;
+
+    if (players.InTable()) {
+        if (players.m_VirtualJf.size() >= 2) {
+            line(FormatStringW(L"比分：%I64d vs %I64d", players.m_VirtualJf[0], players.m_VirtualJf[1]));
+        } else {
+            // -1 (no ready user) is asked for as level 255.
+            const qnp::CGameKavrelSingleLevel lowest =
+                GetLevelInfo(players, static_cast<uint8_t>(players.LowestReadyLevel()));
+            if (!lowest.title.empty())
+                line(FormatStringW(L"底分：%d", lowest.basejf_self));
+        }
+    } else if (data.m_PlayType == LevelPlayType) {
+        if (InPlacementMatch(data, players))
+            DrawPlacementLines(frame, x, y);
+        else
+            DrawLevelLines(frame, x, y);
+    } else if (data.m_PlayType == RoomPlayType) {
+        const auto count = [&players](const char* key) {
+            auto found = players.m_PropCounts.find(key);
+            return found == players.m_PropCounts.end() ? 0 : found->second;
+        };
+        const auto visible = [&hge](CHgeData::ButtonIndex index) {
+            return hge.m_Buttons[index] && hge.m_Buttons[index]->IsVisible();
+        };
+        const int64_t redeal = static_cast<int64_t>(count("redeal_gift")) + count("redeal_buy");
+        const int64_t swap = static_cast<int64_t>(count("swappai_gift")) + count("swappai_buy");
+        if (visible(CHgeData::ButtonRedeal) && redeal > 0)
+            line(FormatStringW(L"重发道具: %I64d", redeal));
+        if (visible(CHgeData::ButtonSwapCards) && swap > 0)
+            line(FormatStringW(L"换牌道具: %I64d", swap));
+    }
+
+    if (data.m_GameState == GamePlaying && (data.m_CardCounterRound > 0 || data.m_CardCounterTime > 0))
+        line(tabletexts::CardCounterText(data.m_CardCounterTime, data.m_CardCounterRound));
+    if (players.IsSelfAdmin())
+        DrawFrameRate(frame, x, y);
+}
+
+void CTableTexts::DrawPlacementLines(const Frame& frame, int x, int& y) const
+{
+    const CClientData& data = m_Context.clientData;
+    const CPlayerList& players = m_Context.players;
+    const int m = m_Context.hgeData.m_BaseFontSize;
+    const int lineHeight = m + m / 4;
+    const int score = PlacementScore(data, players);
+    const int level = std::clamp(PlacementDwForScore(data, score), 0, std::max(0, players.m_MaxLevel));
+    const int rounds = PlacementRounds(data, players);
+    const std::wstring roundLine = data.m_GameState == GameIdle ? FormatStringW(L"定级赛: 已 %d 局", rounds)
+                                                                : FormatStringW(L"定级赛: 第 %d 局", rounds + 1);
+    frame.font.Draw(static_cast<float>(x), static_cast<float>(y), roundLine);
+    y += lineHeight + 2;
+    frame.font.Draw(static_cast<float>(x), static_cast<float>(y),
+                    FormatStringW(L"已得分: %d分[%s]", score, LevelTitle(players, level)));
+    y += lineHeight + 2;
+}
+
+void CTableTexts::DrawLevelLines(const Frame& frame, int x, int& y) const
+{
+    const CClientData& data = m_Context.clientData;
+    const CPlayerList& players = m_Context.players;
+    CHgeData& hge = m_Context.hgeData;
+    GfxFont& font = frame.font;
+    const int m = hge.m_BaseFontSize;
+    const int lineHeight = m + m / 4;
+    const CGameData& own = players.m_Self->m_GameData;
+    const int64_t level = own.m_Items[CGameData::Dw];
+    const int64_t reduction = level >= ReductionFrom && level <= ReductionTo ? data.m_LevelOffset : 0;
+    const bool challenge = players.IsInChallenge();
+
+    std::wstring title = challenge ? FormatStringW(L"%s: %s", L"挑战赛", LevelTitle(players, level + 1))
+                                   : FormatStringW(L"%s: %s", L"积分赛", LevelTitle(players, level));
+    if (!challenge && reduction > 0)
+        title += FormatStringW(L"(智能降%I64d级)", reduction);
+    font.Draw(static_cast<float>(x), static_cast<float>(y), title);
+    y += lineHeight + 2;
+    if (!challenge) {
+        const qnp::CGameKavrelSingleLevel record = GetLevelInfo(players, static_cast<uint8_t>(level));
+        font.Draw(static_cast<float>(x), static_cast<float>(y + 2),
+                  FormatStringW(L"积分: %I64d/%d", own.m_Items[CGameData::Jf], record.score_up));
+        y += lineHeight + 4;
+    }
+
+    // The bars and tips that go with these lines.
+    CHgeWindow* ownBar = hge.m_SeatBars[0];
+    const CHWAProgress* ownProgress = CHWAProgress::FromWindow(ownBar);
+    const int imageHeight = ownProgress ? ownProgress->GetImageHeight() : 0;
+    const float barX = static_cast<float>(x + OwnBarIndent * m);
+    const float barY = static_cast<float>(y + m - imageHeight);
+    if (ownBar)
+        ownBar->SetPos(barX, barY);
+    const int barHeight = static_cast<int>(ChallengeBarHeight * static_cast<float>(m));
+    const int H = frame.height;
+    const std::array<std::pair<Bar, int>, 2> challengeBars = {
+        {{OwnChallengeBar, H - barHeight - x}, {AdversaryChallengeBar, H - 2 * barHeight - 2 * x}}};
+    for (const auto& [index, top] : challengeBars) {
+        CHgeWindow* bar = hge.m_Bars[index];
+        if (!bar)
+            continue;
+        bar->SetRect(static_cast<float>(x), static_cast<float>(top), static_cast<float>(ChallengeBarWidth * m),
+                     static_cast<float>(barHeight));
+        if (CHWAProgressHorizontal* progress = CHWAProgressHorizontal::FromWindow(bar))
+            progress->SetFontSize(m);
+    }
+    if (ownBar) {
+        if (challenge) {
+            if (CHgeWindow* adversaryBar = hge.m_SeatBars[1])
+                adversaryBar->SetPos(barX, barY);
+            if (CHgeWindow* tip = hge.m_TipPictures[ChallengeScoreTip])
+                tip->SetPos(ownBar->GetScreenRight(),
+                            ownBar->GetScreenY() + static_cast<float>(imageHeight + ChallengeTipBelow));
+        } else if (CHgeWindow* tip = hge.m_TipPictures[ScoreTip]) {
+            tip->SetPos(ownBar->GetScreenRight(), ownBar->GetScreenY() + static_cast<float>(imageHeight));
+        }
+    }
+
+    if (!challenge) {
+        const qnp::CGameKavrelSingleLevel base = GetLevelInfo(players, static_cast<uint8_t>(level - reduction));
+        const std::wstring text = base.basejf_self == base.basejf_adversary
+                                      ? FormatStringW(L"底分: %d", base.basejf_self)
+                                      : FormatStringW(L"底分: %d:%d", base.basejf_self, base.basejf_adversary);
+        font.Draw(static_cast<float>(x), static_cast<float>(y), text);
+        y += lineHeight + 2;
+    }
+}
+
+void CTableTexts::DrawFrameRate(const Frame& frame, int x, int& y)
+{
+    const CHgeData& hge = m_Context.hgeData;
+    const int m = hge.m_BaseFontSize;
+    const int lineHeight = m + m / 4;
+    m_FrameTimeSum += hge.m_FrameTime;
+    ++m_FramesSince;
+    if (hge.m_LastFrameTime - m_MeasuredAt >= FrameRatePeriodMs) {
+        m_AverageFrameTime = m_FrameTimeSum / m_FramesSince;
+        m_MeasuredAt = hge.m_LastFrameTime;
+        m_FrameTimeSum = 0;
+        m_FramesSince = 0;
+    }
+    if (m_AverageFrameTime > 0) {
+        frame.font.Draw(static_cast<float>(x), static_cast<float>(y),
+                        FormatStringW(L"帧率: %dfps", tabletexts::ShownFramesPerSecond(m_AverageFrameTime)));
+        y += lineHeight + 2;
+    }
+    if (m_Context.clientData.m_PlayLatency > 0) {
+        frame.font.Draw(static_cast<float>(x), static_cast<float>(y),
+                        FormatStringW(L"延迟: %dms", m_Context.clientData.m_PlayLatency));
+        y += lineHeight + 2;
+    }
+}

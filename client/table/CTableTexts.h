@@ -1,0 +1,74 @@
+#pragma once
+// The table's text layer (TFormMainFrame::DrawMatchPanel, DrawSeatTexts,
+// ExpandSeatPlaceholders), drawn every frame after the window tree with the
+// small scene font (CHgeData::m_InfoFont):
+//
+//   - the card-counter lines inside the hands while playing at no table;
+//   - the four name lines along the table's edges (the side ones turned), or,
+//     while the last "ps_text" message is kept, the server's coloured seat
+//     texts and its top-left lines instead of everything below;
+//   - the information block from the text origin (8, 8): replay progress,
+//     the match and level lines, props, the card counter, and for
+//     administrators frame rate and latency;
+//   - and the widgets that go with those lines: the "pg2test" bar behind the
+//     own name, the player-info and save-list buttons after it, the "blood"
+//     and "challenge_jf" bars and the two score tip pictures.
+//
+// Everything is recomputed from the client data, the player list and the
+// drawing data each frame; only the frame-rate counters are kept. The
+// server's JSON is read through typed helpers: a wrong type reads as absent
+// and nothing throws inside the render callback.
+//
+// UI thread only.
+
+#include "client/table/CTableContext.h"
+
+#include <cstdint>
+#include <string>
+
+class CTableServices;
+class GfxFont;
+
+class CTableTexts {
+public:
+    // The text colours.
+    static constexpr uint32_t White = 0xFFFFFFFF;
+    static constexpr uint32_t Yellow = 0xFFFFFF00;
+    static constexpr uint32_t CardCounterColour = 0xFF00FFFF;
+    // A new frame-rate average is taken after this many milliseconds.
+    static constexpr uint32_t FrameRatePeriodMs = 500;
+
+    CTableTexts(CTableContext& context, CTableServices& table);
+
+    void DrawMatchPanel();
+    void DrawSeatTexts();
+    std::wstring ExpandSeatPlaceholders(const std::wstring& text) const;
+
+private:
+    struct Frame {
+        GfxFont& font;
+        int width;   // the root window's, truncated
+        int height;
+    };
+
+    void DrawCardCounterLines(const Frame& frame) const;
+    void DrawNameLines(const Frame& frame) const;
+    // The own name online: its words alternately yellow and white, the bar
+    // behind it and the two buttons after it.
+    void DrawOwnLineOnline(const Frame& frame, int x, int y) const;
+    void DrawInformationBlock(const Frame& frame);
+    // The match lines of the player outside a table in play type 1; y is the
+    // next line's top.
+    void DrawPlacementLines(const Frame& frame, int x, int& y) const;
+    void DrawLevelLines(const Frame& frame, int x, int& y) const;
+    void DrawFrameRate(const Frame& frame, int x, int& y);
+
+    CTableContext& m_Context;
+    CTableServices& m_Table;
+    // The frame-rate counters: the last measurement's frame time (ms), the
+    // average frame time (s), the sum of frame times and the frames since.
+    uint32_t m_MeasuredAt = 0;
+    double m_AverageFrameTime = 0;
+    double m_FrameTimeSum = 0;
+    int m_FramesSince = 0;
+};

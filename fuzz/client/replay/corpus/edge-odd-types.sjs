@@ -1,0 +1,1 @@
+﻿{"outpai":"5B67D4567HL4E5","players":5,"proto":"saverecord","result":-2,"saveid":77,"sit":3,"sitidx":3,"startpai":{"pai":"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz12ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz12"},"starttime":1699999000,"strtype":[],"time":"late"}

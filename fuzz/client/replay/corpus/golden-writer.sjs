@@ -1,0 +1,1 @@
+﻿{"outpai":[65,0],"players":[{"ai":3,"uid":3,"username":"段位2(牌力:400)"},{"dw":9,"jf":1200,"uid":67890,"username":"Bob 段位91200分"},{"dw":6,"jf":-5,"uid":12345,"username":"小明 段位6-5分"},{"ai":1,"uid":1,"username":"(牌力:100)"}],"proto":"saverecord","result":-2,"saveid":77,"sit":2,"sitidx":2,"startpai":{"pai":[1,2,3]},"starttime":1699999000,"strtype":"za","time":1700000000}
