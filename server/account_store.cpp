@@ -106,24 +106,15 @@ CAccountStore::~CAccountStore()
 
 bool CAccountStore::Execute(const char* sql)
 {
-    char* message = nullptr;
-    if (sqlite3_exec(m_Db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    Log(3, "SQL failed: %s", message ? message : "");
-    sqlite3_free(message);
-    return false;
+    return ExecuteSql(m_Db, sql);
 }
 
 bool CAccountStore::Open(const std::string& path, std::string& error)
 {
-    if (sqlite3_open_v2(path.c_str(), &m_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        error = "cannot open " + path + ": " + (m_Db ? sqlite3_errmsg(m_Db) : "");
+    if (!OpenDatabase(path, m_Db, error))
         return false;
-    }
     // The file holds password hashes: the owner's alone.
     chmod(path.c_str(), 0600);
-    sqlite3_busy_timeout(m_Db, 5000);
     if (!Execute(SCHEMA)) {
         error = "cannot set up the tables in " + path;
         return false;

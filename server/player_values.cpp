@@ -106,12 +106,7 @@ CPlayerValues::~CPlayerValues()
 
 bool CPlayerValues::Execute(const char* sql)
 {
-    char* message = nullptr;
-    if (sqlite3_exec(m_Db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    Log(3, "SQL failed: %s", message ? message : "");
-    sqlite3_free(message);
-    return false;
+    return ExecuteSql(m_Db, sql);
 }
 
 template <typename Body>
@@ -130,12 +125,8 @@ bool CPlayerValues::InTransaction(Body body)
 
 bool CPlayerValues::Open(const std::string& path, std::string& error)
 {
-    if (sqlite3_open_v2(path.c_str(), &m_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        error = "cannot open " + path + ": " + (m_Db ? sqlite3_errmsg(m_Db) : "");
+    if (!OpenDatabase(path, m_Db, error))
         return false;
-    }
-    sqlite3_busy_timeout(m_Db, 5000);
     if (!Execute(SCHEMA)) {
         error = "cannot set up the player tables in " + path;
         return false;

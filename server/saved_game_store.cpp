@@ -34,16 +34,6 @@ CREATE INDEX IF NOT EXISTS saved_game_seats_uid ON saved_game_seats(uid, save_id
 
 constexpr size_t MAX_NAME = 60;
 
-bool Execute(sqlite3* db, const char* sql)
-{
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    Log(3, "SQL failed: %s", message ? message : "");
-    sqlite3_free(message);
-    return false;
-}
-
 }  // namespace
 
 CSavedGameStore::CSavedGameStore() = default;
@@ -55,13 +45,9 @@ CSavedGameStore::~CSavedGameStore()
 
 bool CSavedGameStore::Open(const std::string& path, std::string& error)
 {
-    if (sqlite3_open_v2(path.c_str(), &m_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        error = "cannot open " + path + ": " + (m_Db ? sqlite3_errmsg(m_Db) : "");
+    if (!OpenDatabase(path, m_Db, error))
         return false;
-    }
-    sqlite3_busy_timeout(m_Db, 5000);
-    if (!Execute(m_Db, SCHEMA)) {
+    if (!ExecuteSql(m_Db, SCHEMA)) {
         error = "cannot set up the tables in " + path;
         return false;
     }
@@ -75,7 +61,7 @@ uint32_t CSavedGameStore::Save(const SavedGameHand& hand)
         Log(4, "a hand of %u plays does not fit a saved record", static_cast<unsigned>(hand.plays.size()));
         return 0;
     }
-    if (!Execute(m_Db, "BEGIN IMMEDIATE"))
+    if (!ExecuteSql(m_Db, "BEGIN IMMEDIATE"))
         return 0;
     CStatement insert(m_Db, "INSERT INTO saved_games(start_time, time, finish_order, record) VALUES(?, ?, ?, ?)");
     bool ok = insert.Bind(1, int64_t{hand.startTime})
@@ -97,11 +83,11 @@ uint32_t CSavedGameStore::Save(const SavedGameHand& hand)
                  .Step() == SQLITE_DONE;
     }
     if (!ok || id <= 0 || id > UINT32_MAX) {
-        Execute(m_Db, "ROLLBACK");
+        ExecuteSql(m_Db, "ROLLBACK");
         return 0;
     }
-    if (!Execute(m_Db, "COMMIT")) {
-        Execute(m_Db, "ROLLBACK");
+    if (!ExecuteSql(m_Db, "COMMIT")) {
+        ExecuteSql(m_Db, "ROLLBACK");
         return 0;
     }
     return static_cast<uint32_t>(id);

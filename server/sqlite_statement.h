@@ -10,6 +10,31 @@
 
 #include "qnp/log.h"
 
+// Opens (or creates) the database at path for use from several threads,
+// waiting up to five seconds on a lock; false with error set when it cannot.
+inline bool OpenDatabase(const std::string& path, sqlite3*& db, std::string& error)
+{
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "");
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return true;
+}
+
+// Runs fixed SQL (schemas, BEGIN, COMMIT, ROLLBACK: never outside values);
+// a failure is logged.
+inline bool ExecuteSql(sqlite3* db, const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    Log(3, "SQL failed: %s", message ? message : "");
+    sqlite3_free(message);
+    return false;
+}
+
 // A prepared statement, finalised on scope exit.
 class CStatement {
 public:
