@@ -291,6 +291,10 @@ TEST_F(RejoinEndToEnd, WatchesAHandThenComesBackIntoItsOwnAndQuitsIt)
     ASSERT_TRUE(ProcessUntil([&] { return OwnEchoesFrom(seenAtRejoin) >= 1; }, 120000)) << m_Server.ReadOutput();
     ASSERT_TRUE(m_Table->CallsOf("EndGame").empty()) << "the hand ended before the quit";
 
+    // What the window saw after the rejoin, read while its table still exists.
+    const std::vector<SavedGamePlay> seenAfterRejoin(m_Table->m_Relayed.begin() + static_cast<long>(seenAtRejoin),
+                                                     m_Table->m_Relayed.end());
+
     // Closing while the hand runs: the server asks, Yes quits, the window goes.
     m_Boxes.clear();
     m_Form->close();
@@ -299,8 +303,6 @@ TEST_F(RejoinEndToEnd, WatchesAHandThenComesBackIntoItsOwnAndQuitsIt)
     EXPECT_EQ(m_Boxes.front().m_Caption, L"退出游戏");
     EXPECT_EQ(m_Boxes.front().m_Text, L"牌局正在进行，退出后由电脑代打，确定退出吗？");
     EXPECT_EQ(m_Boxes.front().m_Style & MB_YESNO, static_cast<UINT>(MB_YESNO));
-    const std::vector<SavedGamePlay> seenAfterRejoin(m_Table->m_Relayed.begin() + static_cast<long>(seenAtRejoin),
-                                                     m_Table->m_Relayed.end());
 
     // A computer plays the seat to the hand's end with bob; the stored hand holds the
     // restored history, then what the window saw after it, nothing lost or
