@@ -62,8 +62,6 @@ class CReceivedFiles final : public IFileReceiver {
 public:
     static constexpr int PopupWidth = 900;
     static constexpr int PopupHeight = 600;
-    static constexpr int DialogWidth = 700;
-    static constexpr int DialogHeight = 550;
 
     CReceivedFiles(CClientData& data, CPlayerList& players, ILobbyServices& lobby, IClock& clock,
                    CSelfUpdate& selfUpdate, CJsonDispatcher& json);
