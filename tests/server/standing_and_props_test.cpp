@@ -302,9 +302,17 @@ TEST(ServerProps, PropsAreRefusedAtATableWithPeopleWithNoCountLeftAndAfterTheFir
     // After cy's first play (the analysis chooses it) a prop is refused. The
     // computers play first when they lead.
     ASSERT_TRUE(Values().AddProps(cyUid, "redeal_gift", 1));
+    // Plays of earlier hands (the computers at the table with du) are still
+    // in the received list: only those after the third deal count.
     auto ownTurn = [&] {
+        int deals = 0;
+        int playsSinceDeal = 0;
+        for (const uint16_t id : cy.PackageIds()) {
+            deals += id == qnp::PID_GAME_KAVREL_STARTPAI ? 1 : 0;
+            playsSinceDeal += id == qnp::PID_PAI_OUTPAI && deals >= 3 ? 1 : 0;
+        }
         const int plays = cy.CountPackages(qnp::PID_PAI_OUTPAI);
-        if (plays == 0)
+        if (playsSinceDeal == 0)
             return deal.firstSeat == 0;
         qnp::CPaiOutPai last;
         cy.ReadPackage(qnp::PID_PAI_OUTPAI, last, plays - 1);

@@ -182,7 +182,15 @@ TEST_F(PagesEndToEnd, AnotherPlayersDetailsAndTheRankingLists)
 
 TEST_F(PagesEndToEnd, SavedGameListReplaysFromDiskOrAsksTheServer)
 {
-    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    // The list is paged by day: all three games at noon yesterday, local
+    // time, so a run near midnight still shows them on one page.
+    const std::time_t yesterday = std::time(nullptr) - 86400;
+    std::tm noon{};
+    localtime_r(&yesterday, &noon);
+    noon.tm_hour = 12;
+    noon.tm_min = 0;
+    noon.tm_sec = 0;
+    const uint32_t firstStart = static_cast<uint32_t>(std::mktime(&noon));
     {
         std::string error;
         CSavedGameStore store;
@@ -194,7 +202,7 @@ TEST_F(PagesEndToEnd, SavedGameListReplaysFromDiskOrAsksTheServer)
         hand.plays = {{0, {1, 2}}, {1, {}}};
         for (uint32_t i = 0; i < 3; ++i) {
             hand.finishOrder = i == 1 ? 0x27 : 0x1B;
-            hand.startTime = now - 7200 + i * 600;
+            hand.startTime = firstStart + i * 600;
             hand.time = hand.startTime + 300;
             ASSERT_NE(store.Save(hand), 0u);
         }
