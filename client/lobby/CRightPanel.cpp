@@ -1,7 +1,9 @@
 #include "client/lobby/CRightPanel.h"
 
 #include "client/lobby/CUserListModel.h"
+#include "client/lobby/CWebView.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QTabBar>
@@ -34,7 +36,13 @@ CRightPanel::CRightPanel(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
 
-    panelButtons = new QWidget(this);
+    panelPlayerInfo = new QWidget(this);
+    panelPlayerInfo->setObjectName("panelPlayerInfo");
+    panelPlayerInfo->setFixedHeight(PlayerInfoHeight);
+    auto* playerInfo = new QVBoxLayout(panelPlayerInfo);
+    playerInfo->setContentsMargins(0, 0, 0, 0);
+    playerInfo->setSpacing(0);
+    panelButtons = new QWidget(panelPlayerInfo);
     panelButtons->setObjectName("panelButtons");
     panelButtons->setFixedHeight(ButtonPanelHeight);
     auto* buttons = new QHBoxLayout(panelButtons);
@@ -49,7 +57,11 @@ CRightPanel::CRightPanel(QWidget* parent) : QWidget(parent)
     for (QToolButton* button : {sbLogin, sbChgPwd, sbHelp})
         buttons->addWidget(button);
     buttons->addStretch();
-    column->addWidget(panelButtons);
+    playerInfo->addWidget(panelButtons);
+    cwbAD = new CWebView(panelPlayerInfo);
+    cwbAD->setObjectName("cwbAD");
+    playerInfo->addWidget(cwbAD, 1);
+    column->addWidget(panelPlayerInfo);
 
     pagectrlMain = new QTabWidget(this);
     pagectrlMain->setObjectName("pagectrlMain");
@@ -62,6 +74,22 @@ CRightPanel::CRightPanel(QWidget* parent) : QWidget(parent)
     listviewTableUserModel = new CUserListModel(TableUserListColumns(), this);
     listviewUser = MakeList(listviewUserModel, tabsheetRoom);
     listviewUser->setObjectName("listviewUser");
+    panelPlayerCtrl = new QWidget(tabsheetRoom);
+    panelPlayerCtrl->setObjectName("panelPlayerCtrl");
+    panelPlayerCtrl->setFixedHeight(PlayerCtrlHeight);
+    auto* playerButtons = new QHBoxLayout(panelPlayerCtrl);
+    playerButtons->setContentsMargins(1, 1, 1, 1);
+    playerButtons->setSpacing(1);
+    sbLook = MakePlayerButton("sbLook", QStringLiteral("旁观对局"));
+    sbTransferEnergy = MakePlayerButton("sbTransferEnergy", QStringLiteral("传输内力"));
+    sbJoinTable = MakePlayerButton("sbJoinTable", QStringLiteral("加入桌子"));
+    sbRequestHuaShanLunJian = MakePlayerButton("sbRequestHuaShanLunJian", QStringLiteral("华山论剑"));
+    sbRequestTogether = MakePlayerButton("sbRequestTogether", QStringLiteral("邀请合作"));
+    sbRequestFight = MakePlayerButton("sbRequestFight", QStringLiteral("邀请对战"));
+    for (QToolButton* button :
+         {sbLook, sbTransferEnergy, sbJoinTable, sbRequestHuaShanLunJian, sbRequestTogether, sbRequestFight})
+        playerButtons->addWidget(button, 1);
+    tabsheetRoom->layout()->addWidget(panelPlayerCtrl);
     // A header click sorts the lobby list by that column.
     connect(listviewUser->horizontalHeader(), &QHeaderView::sectionClicked, listviewUserModel,
             [model = listviewUserModel](int column) { model->SortByColumn(column); });
@@ -93,6 +121,19 @@ CRightPanel::CRightPanel(QWidget* parent) : QWidget(parent)
     boxes->addWidget(reChatLobby, 1);
     boxes->addWidget(reChatTable, 1);
     chat->addWidget(panelChatRichEdit, 1);
+    panelChatComBox = new QWidget(panelChat);
+    panelChatComBox->setObjectName("panelChatComBox");
+    auto* line = new QHBoxLayout(panelChatComBox);
+    line->setContentsMargins(0, 1, 0, 1);
+    comboboxChat = new QComboBox(panelChatComBox);
+    comboboxChat->setObjectName("comboboxChat");
+    comboboxChat->setEditable(true);
+    // The history is kept by the chat input, newest first; Enter must not
+    // add the line a second time.
+    comboboxChat->setInsertPolicy(QComboBox::NoInsert);
+    comboboxChat->setMaxVisibleItems(12);
+    line->addWidget(comboboxChat);
+    chat->addWidget(panelChatComBox);
     column->addWidget(panelChat);
 }
 
@@ -149,6 +190,19 @@ QToolButton* CRightPanel::MakeButton(const QString& caption, const QString& hint
     button->setAutoRaise(true);
     button->setFixedSize(ButtonWidth, ButtonHeight);
     button->setFont(FormFont(u"新宋体", 17));
+    return button;
+}
+
+QToolButton* CRightPanel::MakePlayerButton(const char* name, const QString& caption)
+{
+    auto* button = new QToolButton(panelPlayerCtrl);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Six share the column's width, whatever their captions ask for.
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    button->setFont(FormFont(u"宋体", 12));
     return button;
 }
 
