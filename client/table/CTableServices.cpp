@@ -2,6 +2,7 @@
 
 #include "client/main/CClientData.h"
 #include "client/main/ILobbyServices.h"
+#include "client/main/RoomTablesRequest.h"
 #include "client/table/TableGeometry.h"
 #include "qnp/log.h"
 #include "scene/CHWAFlyMsg.h"
@@ -322,9 +323,10 @@ void CTableServices::FadeIn(const std::wstring& window, float seconds)
         found->FadeIn(seconds);
 }
 
-void CTableServices::ShowIcon(const std::wstring&, bool)
+void CTableServices::ShowIcon(const std::wstring& window, bool show)
 {
-    NotBuilt("ShowIcon");
+    if (CHWAButton* button = CHWAButton::FromWindow(FindWindow(window)))
+        button->ShowIcon(show);
 }
 
 void CTableServices::SetTitleGap(int gap)
@@ -497,7 +499,7 @@ void CTableServices::AnalyseCards()
 
 void CTableServices::RequestRoomTables()
 {
-    NotBuilt("RequestRoomTables");
+    ::RequestRoomTables(m_ClientData, m_Context.players);
 }
 
 void CTableServices::LeaveTable()
