@@ -95,3 +95,11 @@ void CServerProcess::WriteGameAreas(uint16_t gamePort) const
         << R"(,"areas":[{"caption":"测试区","host":"127.0.0.1","port":)" << game
         << R"(,"bgtext":"欢迎来到测试区"}]})";
 }
+
+std::string CServerProcess::WriteLoginFile(const std::string& account, const std::string& password) const
+{
+    const std::string path = m_Home + "/" + account + ".json";
+    std::ofstream(path, std::ios::trunc) << R"({"username":")" << account << R"(","password":")" << password
+                                         << R"(","gamearea":"测试区"})";
+    return path;
+}

@@ -35,6 +35,9 @@ public:
     // The game-area list in the client's data folder: one area and the
     // guest server on the game port, the update server on the update port.
     void WriteGameAreas(uint16_t gamePort) const;
+    // A start-up login file (account, password, the area above) in the home
+    // folder; its path.
+    std::string WriteLoginFile(const std::string& account, const std::string& password) const;
     std::string Output() const { return m_Output.toStdString(); }
     // Output, after taking in what the running server printed since.
     std::string ReadOutput();

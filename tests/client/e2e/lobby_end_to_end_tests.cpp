@@ -16,6 +16,7 @@
 #include "platform/net/socket_notify.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
+#include "server/account_store.h"
 #include "tests/client/kavrel/main_window_fixture.h"
 #include "tests/client/lobby/ModalScript.h"
 
@@ -63,8 +64,7 @@ protected:
     // The main window logged in as ann from a login file.
     std::unique_ptr<TFormMainFrame> OpenAnn(bool framePump)
     {
-        const std::string path = m_Home.root() + "/ann.json";
-        std::ofstream(path, std::ios::trunc) << R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})";
+        const std::string path = m_Server.WriteLoginFile("ann", "pw-ann");
         TFormMainFrameOptions options = OfflineOptions();
         options.startFramePump = framePump;
         options.startupLogin = true;
@@ -149,7 +149,13 @@ TEST_F(LobbyEndToEnd, PlayersChatBeepsAndTheLoginNoticeReachTheLobby)
         << window->panelRight->reChatLobby->toPlainText().toStdString();
     EXPECT_FALSE(ChatHas(*window, QStringLiteral("[cy]: 大家好")));
 
-    // cy calls ann.
+    // cy calls ann, paying the call's energy.
+    {
+        CAccountStore accounts;
+        std::string error;
+        ASSERT_TRUE(accounts.Open(m_Home.root() + "/server/accounts.sqlite", error)) << error;
+        ASSERT_TRUE(accounts.SetGameData(cy->Uid(), "en", 100));
+    }
     qnp::CBeepMsg beep;
     beep.scope = 3;
     beep.uid = ann;

@@ -1,6 +1,7 @@
 #include "lobby_peer.h"
 
 #include "platform/net/socket_notify.h"
+#include "qnp/messages_lobby.h"
 #include "qnp/messages_crypt.h"
 #include "qnp/messages_login.h"
 #include "qnp/streams.h"
@@ -73,4 +74,14 @@ int CLobbyPeer::CountPackages(uint16_t id) const
     for (const Package& package : m_Packages)
         count += package.m_Id == id;
     return count;
+}
+
+void CLobbyPeer::SendCommandLine(const std::string& text, uint64_t stamp)
+{
+    qnp::CChatMsg line;
+    line.scope = 3;
+    line.stamp = stamp;
+    line.fromUid = m_Uid;
+    line.text = text;
+    Send(line);
 }

@@ -27,6 +27,9 @@ public:
     int LoginResult() const { return m_LoginResult; }
     uint32_t Uid() const { return m_Uid; }
     bool Send(const qnp::IProtocol& message) { return m_Socket->SendProtocol(message); }
+    // A command line as the command window sends it: lobby scope, the
+    // command id in the stamp.
+    void SendCommandLine(const std::string& text, uint64_t stamp);
     void Close() { m_Socket->Close(false); }
     int CountPackages(uint16_t id) const;
 

@@ -123,8 +123,7 @@ protected:
                                     "--turn-time", "60"}))
             << m_Server.Output();
         m_Server.WriteGameAreas(m_Server.Ports().game);
-        const std::string loginFile = m_Home.root() + "/ann.json";
-        std::ofstream(loginFile) << R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})";
+        const std::string loginFile = m_Server.WriteLoginFile("ann", "pw-ann");
 
         TFormMainFrameOptions options = LoginOptions(loginFile);
         options.makeTable = [this](TFormMainFrame&) {

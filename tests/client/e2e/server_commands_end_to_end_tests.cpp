@@ -51,17 +51,6 @@ class CCommandPeer : public CLobbyPeer {
 public:
     using CLobbyPeer::CLobbyPeer;
 
-    // A command line as the command window sends it: lobby scope, the
-    // command id in the stamp.
-    void SendLine(const std::string& text, uint64_t stamp)
-    {
-        qnp::CChatMsg line;
-        line.scope = 3;
-        line.stamp = stamp;
-        line.fromUid = Uid();
-        line.text = text;
-        Send(line);
-    }
     void SendJson(const Json::Value& command) { Socket().SendJSON(0, qnp::WriteJson(command) + "\n"); }
 
     // The first command named proto for which match holds; null when none.
@@ -235,12 +224,7 @@ protected:
         m_Form->show();
         ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*m_Form); })) << m_Server.ReadOutput();
     }
-    std::string AnnLoginFile()
-    {
-        const std::string path = m_Home.root() + "/ann.json";
-        std::ofstream(path, std::ios::trunc) << R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})";
-        return path;
-    }
+    std::string AnnLoginFile() { return m_Server.WriteLoginFile("ann", "pw-ann"); }
 
     std::unique_ptr<CCommandPeer> JoinPeer(const std::string& name)
     {
@@ -353,7 +337,7 @@ TEST_F(ServerCommandsEndToEnd, AnAdministratorsCommandsReachThePlayerAndANormalA
     ASSERT_TRUE(ProcessUntil([&] { return boss->LoggedIn() && cat->LoggedIn(); })) << m_Server.ReadOutput();
 
     // A command pushed with /send: the settings words take effect.
-    boss->SendLine("/send " + annId +
+    boss->SendCommandLine("/send " + annId +
                        R"( {"proto":"alts","energyname":"真气","energyunit":"两","energytransfer":"赠送"})",
                    101);
     ASSERT_TRUE(ProcessUntil([&] { return data.m_EnergyWord == L"真气"; })) << m_Server.ReadOutput();
@@ -362,9 +346,9 @@ TEST_F(ServerCommandsEndToEnd, AnAdministratorsCommandsReachThePlayerAndANormalA
     EXPECT_TRUE(ProcessUntil([&] { return boss->FindId("admin_cmd_complete", 101) != nullptr; }));
 
     // A page of the server's pages folder and a QR-code dialog.
-    boss->SendLine("/html " + annId + " todaytaskhelp_play.html", 102);
+    boss->SendCommandLine("/html " + annId + " todaytaskhelp_play.html", 102);
     EXPECT_TRUE(ProcessUntil([&] { return DialogShowed(L"todaytaskhelp_play.html"); })) << m_Server.ReadOutput();
-    boss->SendLine("/qrcode " + annId + " https://pay.example.invalid/q?order=7", 103);
+    boss->SendCommandLine("/qrcode " + annId + " https://pay.example.invalid/q?order=7", 103);
     EXPECT_TRUE(ProcessUntil([&] { return DialogShowed(L"https://pay.example.invalid/q?order=7"); }))
         << m_Server.ReadOutput();
     EXPECT_TRUE(ProcessUntil([&] { return boss->FindId("admin_cmd_complete", 103) != nullptr; }));
@@ -383,15 +367,15 @@ TEST_F(ServerCommandsEndToEnd, AnAdministratorsCommandsReachThePlayerAndANormalA
         << m_Server.ReadOutput();
 
     // An honour given by the administrator is listed when ann asks.
-    boss->SendLine("/honor " + annId + " 周赛冠军", 105);
+    boss->SendCommandLine("/honor " + annId + " 周赛冠军", 105);
     ASSERT_TRUE(ProcessUntil([&] { return boss->FindId("admin_cmd_complete", 105) != nullptr; }));
     ASSERT_TRUE(m_Form->GetGameSocket()->SendJSON(0, R"({"proto":"reqhonorlist","uid":)" + annId + "}\n"));
     EXPECT_TRUE(ProcessUntil([&] { return BoxShowed(L"周赛冠军"); })) << m_Server.ReadOutput();
 
     // The same attempts from a normal account: the lines stay ordinary chat,
     // no script runs, and ann keeps her words and her connection.
-    cat->SendLine("/send " + annId + R"( {"proto":"alts","energyname":"坏"})", 201);
-    cat->SendLine("/kick " + annId + " 走开", 202);
+    cat->SendCommandLine("/send " + annId + R"( {"proto":"alts","energyname":"坏"})", 201);
+    cat->SendCommandLine("/kick " + annId + " 走开", 202);
     script["id"] = 8;
     script["lua"] = "cmd('/kick " + annId + "')";
     cat->SendJson(script);
@@ -406,7 +390,7 @@ TEST_F(ServerCommandsEndToEnd, AnAdministratorsCommandsReachThePlayerAndANormalA
 
     // The administrator kicks ann: her window is told why and offers a new
     // login (closed here).
-    boss->SendLine("/kick " + annId + " 请稍后再来", 104);
+    boss->SendCommandLine("/kick " + annId + " 请稍后再来", 104);
     EXPECT_TRUE(ProcessUntil([&] { return !m_Form->GetGameSocket()->IsConnected(); })) << m_Server.ReadOutput();
     EXPECT_TRUE(ProcessUntil([&] { return BoxShowed(L"请稍后再来"); }));
     EXPECT_TRUE(ProcessUntil([&] { return boss->FindId("admin_cmd_complete", 104) != nullptr; }));
@@ -423,7 +407,7 @@ TEST_F(ServerCommandsEndToEnd, ARedealAtASingleGameDropsTheHandAndDealsAnew)
     // One redeal given by the administrator; the counts reach the lobby chat.
     auto boss = JoinPeer("boss");
     ASSERT_TRUE(ProcessUntil([&] { return boss->LoggedIn(); })) << m_Server.ReadOutput();
-    boss->SendLine("/give " + std::to_string(ann) + " redeal 1 gift", 1);
+    boss->SendCommandLine("/give " + std::to_string(ann) + " redeal 1 gift", 1);
     ASSERT_TRUE(ProcessUntil([&] { return players.m_PropCounts["redeal_gift"] == 1; })) << m_Server.ReadOutput();
     EXPECT_TRUE(ProcessUntil([&] { return LobbyChatHas(QStringLiteral("重发: 1 (赠送1次)")); }))
         << m_Form->panelRight->reChatLobby->toPlainText().toStdString();

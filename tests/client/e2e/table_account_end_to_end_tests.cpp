@@ -110,12 +110,7 @@ protected:
         m_Server.WriteGameAreas(m_Server.Ports().game);
     }
     std::string StorePath() const { return m_Home.root() + "/server/accounts.sqlite"; }
-    std::string AnnLoginFile()
-    {
-        const std::string path = m_Home.root() + "/ann.json";
-        std::ofstream(path, std::ios::trunc) << R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})";
-        return path;
-    }
+    std::string AnnLoginFile() { return m_Server.WriteLoginFile("ann", "pw-ann"); }
     void OpenAnn(TFormMainFrameOptions options)
     {
         m_Form = std::make_unique<TFormMainFrame>(std::move(options));

@@ -62,20 +62,6 @@ public:
     std::vector<std::wstring> m_Drawn;
 };
 
-// An administrator in the lobby that sends command lines.
-class CAdministrator : public CLobbyPeer {
-public:
-    using CLobbyPeer::CLobbyPeer;
-    void SendLine(const std::string& text, uint64_t stamp)
-    {
-        qnp::CChatMsg line;
-        line.scope = 3;
-        line.stamp = stamp;
-        line.fromUid = Uid();
-        line.text = text;
-        Send(line);
-    }
-};
 
 class TableTextsEndToEnd : public ::testing::Test {
 protected:
@@ -108,12 +94,7 @@ protected:
         SetMessageBoxAutoAnswer({});
     }
 
-    std::string AnnLoginFile()
-    {
-        const std::string path = m_Home.root() + "/ann.json";
-        std::ofstream(path, std::ios::trunc) << R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})";
-        return path;
-    }
+    std::string AnnLoginFile() { return m_Server.WriteLoginFile("ann", "pw-ann"); }
 
     // The small font swapped for one that notes its texts (same face and
     // size, so the layout keeps it).
@@ -193,13 +174,13 @@ TEST_F(TableTextsEndToEnd, OwnLineAndInformationBlockShowAndPushedTextsShow)
     EXPECT_TRUE(font.Drew(FormatStringW(L"积分: 0/%d", level.score_up)));
     Shoot("h28-e2e-lobby.png");
 
-    auto boss = std::make_unique<CAdministrator>("boss", "pw-boss");
+    auto boss = std::make_unique<CLobbyPeer>("boss", "pw-boss");
     boss->Connect(m_Server.Ports().game);
     ASSERT_TRUE(ProcessUntil([&] { return boss->LoggedIn(); })) << m_Server.ReadOutput();
     const std::string ann = std::to_string(players.m_Self->m_Uid);
 
     // The coloured seat texts replace the name lines and the block.
-    boss->SendLine("/send " + ann +
+    boss->SendCommandLine("/send " + ann +
                        R"( {"proto":"ps_text","defcolor":4294967295,"pt":[{"ts":[{"t":"东家 ","c":4294901760},)"
                        R"({"t":"出牌中"}]},{"ts":[{"t":"南家"}]},{"ts":[{"t":"西家"}]},{"ts":[{"t":"北家"}]}],)"
                        R"("ltt":{"ts":[{"t":"第1局","c":4294967040}]}})",
@@ -211,14 +192,14 @@ TEST_F(TableTextsEndToEnd, OwnLineAndInformationBlockShowAndPushedTextsShow)
         EXPECT_TRUE(font.Drew(text)) << WideToUtf8(text);
     EXPECT_FALSE(font.Drew(L"ann ")) << "the name lines give way";
     Shoot("h28-e2e-seat-texts.png");
-    boss->SendLine("/send " + ann + R"( {"proto":"ps_text","type":"clear"})", 4);
+    boss->SendCommandLine("/send " + ann + R"( {"proto":"ps_text","type":"clear"})", 4);
     ASSERT_TRUE(ProcessUntil([&] { return data.m_SeatColorTexts.isNull(); })) << m_Server.ReadOutput();
 
     // A notice: the result box with its title and body.
     CHWABox* box = CHWABox::FromWindow(hge.m_ResultBox);
     ASSERT_NE(box, nullptr);
     ASSERT_FALSE(hge.m_ResultBox->IsVisible());
-    boss->SendLine("/send " + ann +
+    boss->SendCommandLine("/send " + ann +
                        R"( {"proto":"result_text","captionalign":"center","caption":[{"t":"本局结束","s":30,"b":1}],)"
                        R"("textalign":"left","text":[{"t":"你方胜"},{"t":"\\n"},{"t":"积分 +5","c":4294901760}],)"
                        R"("showcup":true})",
@@ -234,7 +215,7 @@ TEST_F(TableTextsEndToEnd, OwnLineAndInformationBlockShowAndPushedTextsShow)
 
     // The partner's record in the same box.
     hge.m_ResultBox->SetVisible(false);
-    boss->SendLine("/send " + ann +
+    boss->SendCommandLine("/send " + ann +
                        R"( {"proto":"partner_base_info","username":"bob","dw":0,"jf":3,"ranking":12,)"
                        R"("win":523,"lose":400,"draw":77,"escape":7})",
                    3);
