@@ -65,6 +65,26 @@ CREATE TABLE IF NOT EXISTS banned(
   PRIMARY KEY(kind, value));
 )sql";
 
+// The queries of every login, kept prepared (CStatementCache: by address).
+const char* const FIND_ACCOUNT_SQL =
+    "SELECT uid, salt, hash, iterations, underwrite, right_bits, adminright, viplevel, orgid, bhid, "
+    "sex, clothid, isp, disabled, locked, machine FROM accounts WHERE name = ?";
+const char* const IS_BANNED_SQL = "SELECT 1 FROM banned WHERE kind = ? AND value = ?";
+const char* const GAME_DATA_SQL = "SELECT code, value FROM game_data WHERE uid = ?";
+// The games one player has played, read by its key: a player without games
+// has no place, and the ranking below need not be worked out for it.
+const char* const GAMES_PLAYED_SQL =
+    "SELECT SUM(CASE WHEN code IN ('wi', 'lo', 'dr') THEN value ELSE 0 END) FROM game_data WHERE uid = ?";
+const char* const RANK_SQL = R"sql(
+SELECT place FROM (
+  SELECT uid, ROW_NUMBER() OVER (ORDER BY jf DESC, dw DESC, uid) AS place FROM (
+    SELECT uid,
+           SUM(CASE WHEN code = 'jf' THEN value ELSE 0 END) AS jf,
+           SUM(CASE WHEN code = 'dw' THEN value ELSE 0 END) AS dw,
+           SUM(CASE WHEN code IN ('wi', 'lo', 'dr') THEN value ELSE 0 END) AS games
+    FROM game_data GROUP BY uid HAVING games > 0))
+WHERE uid = ?)sql";
+
 const char* BanKindName(BanKind kind)
 {
     return kind == BanKind::Address ? "address" : "machine";
@@ -97,10 +117,11 @@ bool IsValidAccountName(const std::string& name)
     return true;
 }
 
-CAccountStore::CAccountStore() = default;
+CAccountStore::CAccountStore() : m_Statements(std::make_unique<CStatementCache>(nullptr)) {}
 
 CAccountStore::~CAccountStore()
 {
+    m_Statements.reset();
     sqlite3_close(m_Db);
 }
 
@@ -111,7 +132,9 @@ bool CAccountStore::Execute(const char* sql)
 
 bool CAccountStore::Open(const std::string& path, std::string& error)
 {
-    if (!OpenDatabase(path, m_Db, error))
+    const bool opened = OpenDatabase(path, m_Db, error);
+    m_Statements = std::make_unique<CStatementCache>(m_Db);
+    if (!opened)
         return false;
     // The file holds password hashes: the owner's alone.
     chmod(path.c_str(), 0600);
@@ -201,9 +224,7 @@ AccountChange CAccountStore::SetAccountValue(const std::string& name, const std:
 
 std::optional<AccountRecord> CAccountStore::FindAccount(const std::string& name)
 {
-    CStatement select(m_Db,
-                      "SELECT uid, salt, hash, iterations, underwrite, right_bits, adminright, viplevel, orgid, bhid, "
-                      "sex, clothid, isp, disabled, locked, machine FROM accounts WHERE name = ?");
+    CStatement select(*m_Statements, FIND_ACCOUNT_SQL);
     if (select.Bind(1, name).Step() != SQLITE_ROW)
         return std::nullopt;
     AccountRecord account;
@@ -288,7 +309,7 @@ bool CAccountStore::SetBanned(BanKind kind, const std::string& value, bool banne
 
 bool CAccountStore::IsBanned(BanKind kind, const std::string& value)
 {
-    CStatement select(m_Db, "SELECT 1 FROM banned WHERE kind = ? AND value = ?");
+    CStatement select(*m_Statements, IS_BANNED_SQL);
     return select.Bind(1, std::string(BanKindName(kind))).Bind(2, value).Step() == SQLITE_ROW;
 }
 
@@ -302,7 +323,7 @@ bool CAccountStore::SetGameData(uint32_t uid, const std::string& code, int64_t v
 std::string CAccountStore::GameDataText(uint32_t uid)
 {
     std::array<int64_t, GAME_DATA_CODES.size()> values{};
-    CStatement select(m_Db, "SELECT code, value FROM game_data WHERE uid = ?");
+    CStatement select(*m_Statements, GAME_DATA_SQL);
     select.Bind(1, int64_t{uid});
     while (select.Step() == SQLITE_ROW) {
         std::string code = select.Text(0);
@@ -318,15 +339,12 @@ std::string CAccountStore::GameDataText(uint32_t uid)
 
 uint32_t CAccountStore::Rank(uint32_t uid)
 {
-    CStatement select(m_Db, R"sql(
-SELECT place FROM (
-  SELECT uid, ROW_NUMBER() OVER (ORDER BY jf DESC, dw DESC, uid) AS place FROM (
-    SELECT uid,
-           SUM(CASE WHEN code = 'jf' THEN value ELSE 0 END) AS jf,
-           SUM(CASE WHEN code = 'dw' THEN value ELSE 0 END) AS dw,
-           SUM(CASE WHEN code IN ('wi', 'lo', 'dr') THEN value ELSE 0 END) AS games
-    FROM game_data GROUP BY uid HAVING games > 0))
-WHERE uid = ?)sql");
+    {
+        CStatement games(*m_Statements, GAMES_PLAYED_SQL);
+        if (games.Bind(1, int64_t{uid}).Step() != SQLITE_ROW || games.Int(0) <= 0)
+            return 0;
+    }
+    CStatement select(*m_Statements, RANK_SQL);
     if (select.Bind(1, int64_t{uid}).Step() != SQLITE_ROW)
         return 0;
     return static_cast<uint32_t>(select.Int(0));

@@ -20,6 +20,7 @@
 #include "server/password_hash.h"
 
 struct sqlite3;
+class CStatementCache;
 
 constexpr uint32_t FIRST_ACCOUNT_UID = 10001;
 
@@ -124,6 +125,8 @@ public:
 private:
     bool Execute(const char* sql);
     sqlite3* m_Db = nullptr;
+    // The statements every login runs, prepared once.
+    std::unique_ptr<CStatementCache> m_Statements;
 };
 
 // Whether name may be an account name: 1 to 60 bytes, no control characters.

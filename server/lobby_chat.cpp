@@ -4,15 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "qnp/log.h"
 #include "qnp/messages_lobby.h"
 #include "server/event_loop.h"
+#include "server/game_data_push.h"
 #include "server/lobby_presence.h"
 #include "server/message_router.h"
 #include "server/package_frames.h"
 #include "server/package_io.h"
+#include "server/player_values.h"
 #include "server/rate_limit.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
+#include "server/table_hall.h"
 
 namespace {
 
@@ -46,7 +50,7 @@ public:
         if (!session.IsLoggedIn() || line->channel != 0 || line->text.empty())
             return;
         const bool isPrivate = line->toUid != 0;
-        if (!isPrivate && line->scope != CHAT_SCOPE_LOBBY)
+        if (!isPrivate && line->scope != CHAT_SCOPE_LOBBY && line->scope != CHAT_SCOPE_TABLE)
             return;
         // An administrator's command line is not chat (admin_requests.h).
         if (!isPrivate && line->text[0] == '/' && m_Services.adminLine &&
@@ -54,6 +58,9 @@ public:
             return;
         CServerSession* addressee = nullptr;
         if (isPrivate && !(addressee = m_Services.presence.FindByUid(line->toUid)))
+            return;
+        const bool atTable = !isPrivate && line->scope == CHAT_SCOPE_TABLE;
+        if (atTable && !(m_Services.tables && m_Services.tables->AtTable(session)))
             return;
         if (!Allow(session))
             return;
@@ -71,7 +78,10 @@ public:
             return;
         }
         line->toName.clear();
-        SendToAll(*line, m_Services.presence.Online());
+        if (atTable)
+            m_Services.tables->SendToOwnTable(session, *line);
+        else
+            SendToAll(*line, m_Services.presence.Online());
     }
 
     void OnBeep(CServerSession& session, qnp::bistream& body)
@@ -83,11 +93,51 @@ public:
         CServerSession* called = m_Services.presence.FindByUid(beep.uid);
         if (!called || !Allow(session))
             return;
-        beep.scope = session.Player().uid;
+        const uint32_t callerUid = session.Player().uid;
+        if (!PayForBeep(session))
+            return;
+        beep.scope = callerUid;
         SendToAll(beep, PairOf(session, *called));
     }
 
 private:
+    // Takes the beep's cost from the caller's energy and tells the new
+    // balance; when it cannot, tells the caller why and answers false.
+    bool PayForBeep(CServerSession& session)
+    {
+        const SessionPlayer& caller = session.Player();
+        auto result = CPlayerValues::Purchase::NotEnough;
+        if (!caller.guest && m_Services.values)
+            result = m_Services.values->ExchangeBalance(caller.uid, "en", BEEP_ENERGY_COST, "en", 0);
+        switch (result) {
+        case CPlayerValues::Purchase::Done:
+            PushGameData(m_Services, caller.uid);
+            return true;
+        case CPlayerValues::Purchase::NotEnough:
+            Notice(session, EnergyName() + "不足，无法呼叫玩家。\n");
+            return false;
+        case CPlayerValues::Purchase::Failed:
+            Log(4, "the beep of %u could not be paid", caller.uid);
+            Notice(session, "呼叫未能完成，请稍后再试。\n");
+            return false;
+        }
+        return false;
+    }
+
+    std::string EnergyName() const
+    {
+        return m_Services.values ? m_Services.values->Setting("energyname", "内力") : "内力";
+    }
+
+    static void Notice(CServerSession& session, const std::string& text)
+    {
+        auto line = std::make_unique<qnp::CChatMsg>();
+        line->channel = CHAT_CHANNEL_NOTICE;
+        line->value = CHAT_NOTICE_COLOR;
+        line->text = text;
+        session.Send(*line);
+    }
+
     bool Allow(CServerSession& session)
     {
         return m_Rate.Allow(std::to_string(session.Id()), CEventLoop::NowMs());

@@ -11,12 +11,17 @@
 //     online; the addressee's name is taken from its session) and back to
 //     the sender, scope 0.
 //   - otherwise scope 3: a lobby line, to every online player, the sender
-//     included; but a line beginning with "/" from an administrator is a
-//     command (admin_requests.h), not chat.
-//   - any other scope (2, the table page's) is dropped: the lobby has no
-//     tables to say it at.
-// Beep: the called player must be online; it gets the beep with the
-// caller's uid in CBeepMsg::scope, and the caller gets the same back.
+//     included; scope 2: a table line, to everyone at the table the sender
+//     sits at or watches (seated or watching, the sender included), dropped
+//     when the sender is at no table. A public line beginning with "/" from
+//     an administrator is a command (admin_requests.h), not chat.
+//   - any other scope is dropped.
+// Beep: the called player must be online. The call costs the caller
+// BEEP_ENERGY_COST energy ("en"), taken in one transaction and told like
+// every balance change (game_data_push.h); a caller with less (a guest has
+// none) gets a notice line (channel 4) saying so, and nothing goes to the
+// called player. Paid, the called player gets the beep with the caller's
+// uid in CBeepMsg::scope, and the caller gets the same back.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +31,12 @@ struct ServerServices;
 
 constexpr size_t CHAT_RATE_COUNT = 10;
 constexpr int64_t CHAT_RATE_WINDOW_MS = 10 * 1000;
-// CChatMsg::scope of a line typed in the lobby.
+// CChatMsg::scope of a line typed in the lobby and on the table page.
 constexpr uint8_t CHAT_SCOPE_LOBBY = 3;
+constexpr uint8_t CHAT_SCOPE_TABLE = 2;
+// A notice line to one player, shown without links (its colour in value).
+constexpr uint8_t CHAT_CHANNEL_NOTICE = 4;
+constexpr uint32_t CHAT_NOTICE_COLOR = 0x0000FF;  // red, 0x00BBGGRR
+constexpr int64_t BEEP_ENERGY_COST = 10;
 
 void RegisterChatHandlers(CMessageRouter& router, ServerServices& services);

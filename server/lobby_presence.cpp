@@ -1,24 +1,14 @@
 #include "server/lobby_presence.h"
 
 #include <algorithm>
+#include <memory>
+#include <span>
 
 #include "qnp/messages_lobby.h"
 #include "server/package_frames.h"
 #include "server/server_session.h"
 
 namespace {
-
-// Tells each receiver of message as news (written with the next presence
-// flush), framed once per frame-settings variant.
-void Broadcast(const qnp::IProtocol& message, const std::vector<CServerSession*>& receivers)
-{
-    CPackageFrames frames;
-    auto frame = [&](const FrameSettings& settings, std::vector<uint8_t>& out) {
-        return AppendPackage(out, message, settings);
-    };
-    for (CServerSession* receiver : receivers)
-        receiver->SendDeferred(frames.For(receiver->Settings(), frame));
-}
 
 qnp::CGameGlobalData GlobalData(const SessionPlayer& player)
 {
@@ -37,7 +27,33 @@ qnp::CGameUserDataV2 UserData(const SessionPlayer& player)
     return message;
 }
 
-void SendOnlineList(CServerSession& newcomer, const std::vector<CServerSession*>& online)
+// A newcomer's first view of the lobby is framed into this block and
+// handed to its session a piece at a time: the session writes a large
+// piece straight to TLS, so the view is neither copied into the session's
+// own buffer nor written in many small records. Kept per thread, so its
+// capacity is allocated once.
+constexpr size_t BURST_PIECE = 64 * 1024;
+
+std::vector<uint8_t>& BurstBlock()
+{
+    thread_local std::vector<uint8_t> block;
+    return block;
+}
+
+// Hands what block holds to newcomer and empties it; false when the
+// newcomer's session closed meanwhile.
+bool HandOver(CServerSession& newcomer, std::vector<uint8_t>& block)
+{
+    if (!block.empty())
+        newcomer.SendPackage(block);
+    block.clear();
+    return !newcomer.IsClosed();
+}
+
+// Appends the online list (13044) in parts of at most MAX_COUNT players; a
+// part that cannot be framed is left out (nothing of it is appended).
+void AppendOnlineList(std::vector<uint8_t>& block, const FrameSettings& settings,
+                      const std::vector<CServerSession*>& online)
 {
     auto list = std::make_unique<qnp::CGameUserOnline>();
     const size_t total = online.size();
@@ -52,7 +68,7 @@ void SendOnlineList(CServerSession& newcomer, const std::vector<CServerSession*>
             list->values[i] = player.rank;
             list->states[i] = player.status;
         }
-        newcomer.Send(*list);
+        AppendPackage(block, *list, settings);
     }
 }
 
@@ -69,23 +85,33 @@ std::span<const uint8_t> LobbyFrames(CServerSession& online, const FrameSettings
 
 }  // namespace
 
+int64_t NewsDelayMs(size_t online)
+{
+    constexpr int64_t SESSIONS_PER_MS = 10;
+    constexpr int64_t LONGEST_MS = 500;
+    return std::min(PRESENCE_FLUSH_MS + static_cast<int64_t>(online) / SESSIONS_PER_MS, LONGEST_MS);
+}
+
 void CLobbyPresence::Join(CServerSession& newcomer)
 {
     const SessionPlayer& player = newcomer.Player();
-    std::vector<CServerSession*> others = m_Online;
     m_Online.push_back(&newcomer);
 
     // A send may write and fail, and the failed session then leaves m_Online:
     // the loops run over copies. A newcomer gone during its burst has left
     // again, and nobody is told of its arrival.
     const std::vector<CServerSession*> online = m_Online;
+    const FrameSettings newcomerSettings = newcomer.Settings();
+    std::vector<uint8_t>& block = BurstBlock();
+    block.clear();
     for (CServerSession* known : online) {
-        newcomer.SendPackage(LobbyFrames(*known, newcomer.Settings()));
-        if (newcomer.IsClosed())
+        std::span<const uint8_t> frames = LobbyFrames(*known, newcomerSettings);
+        block.insert(block.end(), frames.begin(), frames.end());
+        if (block.size() >= BURST_PIECE && !HandOver(newcomer, block))
             return;
     }
-    SendOnlineList(newcomer, online);
-    if (newcomer.IsClosed())
+    AppendOnlineList(block, newcomerSettings, online);
+    if (!HandOver(newcomer, block))
         return;
 
     // Everyone else, as news: the newcomer's record, game data, status and
@@ -100,15 +126,14 @@ void CLobbyPresence::Join(CServerSession& newcomer)
     rank->values[0] = player.rank;
     qnp::CGameUserEnter enter;
     enter.uid = player.uid;
-    CPackageFrames arrival;
-    auto frameArrival = [&](const FrameSettings& settings, std::vector<uint8_t>& out) {
+    m_News.Append([&](const FrameSettings& settings, std::vector<uint8_t>& out) {
         std::span<const uint8_t> lobby = LobbyFrames(newcomer, settings);
-        out.assign(lobby.begin(), lobby.end());
+        out.insert(out.end(), lobby.begin(), lobby.end());
         return !lobby.empty() && AppendPackage(out, *status, settings) && AppendPackage(out, *rank, settings) &&
                AppendPackage(out, enter, settings);
-    };
-    for (CServerSession* other : others)
-        other->SendDeferred(arrival.For(other->Settings(), frameArrival));
+    });
+    // From here on the newcomer is told what the others are.
+    m_News.Follow(newcomer);
 }
 
 void CLobbyPresence::Leave(CServerSession& session)
@@ -117,9 +142,10 @@ void CLobbyPresence::Leave(CServerSession& session)
     if (found == m_Online.end())
         return;
     m_Online.erase(found);
+    m_News.Unfollow(session);
     qnp::CGameUserLeave leave;
     leave.uid = session.Player().uid;
-    Broadcast(leave, std::vector<CServerSession*>(m_Online));
+    Tell(leave);
 }
 
 CServerSession* CLobbyPresence::FindByUid(uint32_t uid) const
@@ -132,5 +158,7 @@ CServerSession* CLobbyPresence::FindByUid(uint32_t uid) const
 
 void CLobbyPresence::Tell(const qnp::IProtocol& message)
 {
-    Broadcast(message, std::vector<CServerSession*>(m_Online));
+    m_News.Append([&](const FrameSettings& settings, std::vector<uint8_t>& out) {
+        return AppendPackage(out, message, settings);
+    });
 }

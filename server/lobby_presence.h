@@ -12,20 +12,31 @@
 //
 // Cost at scale: each player's 13052 and 13053 are framed once (per frame
 // settings variant) and kept with its session until its data changes, so a
-// newcomer's burst copies ready packages; what everyone else is told is
-// framed once per message, not once per receiver, and leaves with the next
-// presence flush (server_session.h, PRESENCE_FLUSH_MS).
+// newcomer's burst copies ready packages and leaves in large writes; what
+// everyone else is told is framed once per message, not once per receiver,
+// kept once in the news journal (news_journal.h) and written to every
+// online session from there with the next presence flush (NewsDelayMs).
 //
 // The sessions are owned by CServer; a session leaves here before it is freed.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "server/news_journal.h"
 
 class CServerSession;
 namespace qnp {
 class IProtocol;
 }
+
+// How long news waits for the next presence flush with online players
+// online: PRESENCE_FLUSH_MS (server_session.h) and 1 ms more per 10 of them,
+// at most half a second. A flush writes once to every online session, so
+// the wait grows with their number and a busy lobby's news costs a bounded
+// number of writes per second however many are online.
+int64_t NewsDelayMs(size_t online);
 
 class CLobbyPresence {
 public:
@@ -39,7 +50,12 @@ public:
     // The online players in order of arrival, as a copy: a send may make a
     // failed session leave meanwhile.
     std::vector<CServerSession*> Online() const { return m_Online; }
+    // requestFlush is called when news waits; FlushNews, called
+    // NewsDelayMs(Count()) after that, writes it to the online sessions.
+    void OnNewsWaiting(std::function<void()> requestFlush) { m_News.OnWaiting(std::move(requestFlush)); }
+    void FlushNews() { m_News.Flush(); }
 
 private:
     std::vector<CServerSession*> m_Online;
+    CNewsJournal m_News;
 };

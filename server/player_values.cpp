@@ -7,6 +7,14 @@
 
 namespace {
 
+// The queries of every login, kept prepared (CStatementCache: by address).
+const char* const SETTING_SQL = "SELECT value FROM server_settings WHERE key = ?";
+const char* const ALTS_SQL = "SELECT v, ll, tl FROM player_settings WHERE uid = ?";
+const char* const BEST_SQL = "SELECT dw, jf, recordtime FROM best_records WHERE uid = ?";
+const char* const WORLD_SQL =
+    "SELECT b.uid, a.name, b.dw, b.jf, b.recordtime FROM best_records b JOIN accounts a ON a.uid = b.uid "
+    "ORDER BY b.dw DESC, b.jf DESC, b.recordtime, b.uid LIMIT 1";
+
 const char* const SCHEMA = R"sql(
 PRAGMA journal_mode=WAL;
 CREATE TABLE IF NOT EXISTS game_data(
@@ -97,10 +105,11 @@ bool IsPropCode(const std::string& code)
     return false;
 }
 
-CPlayerValues::CPlayerValues() = default;
+CPlayerValues::CPlayerValues() : m_Statements(std::make_unique<CStatementCache>(nullptr)) {}
 
 CPlayerValues::~CPlayerValues()
 {
+    m_Statements.reset();
     sqlite3_close(m_Db);
 }
 
@@ -125,7 +134,9 @@ bool CPlayerValues::InTransaction(Body body)
 
 bool CPlayerValues::Open(const std::string& path, std::string& error)
 {
-    if (!OpenDatabase(path, m_Db, error))
+    const bool opened = OpenDatabase(path, m_Db, error);
+    m_Statements = std::make_unique<CStatementCache>(m_Db);
+    if (!opened)
         return false;
     if (!Execute(SCHEMA)) {
         error = "cannot set up the player tables in " + path;
@@ -209,9 +220,29 @@ CPlayerValues::Purchase CPlayerValues::ExchangeBalance(uint32_t uid, const std::
     return done ? Purchase::Done : tooLittle ? Purchase::NotEnough : Purchase::Failed;
 }
 
+CPlayerValues::Purchase CPlayerValues::TransferBalance(uint32_t fromUid, int64_t cost, uint32_t toUid, int64_t gain,
+                                                       const std::string& code)
+{
+    if (cost < 0 || gain < 0 || fromUid == toUid)
+        return Purchase::Failed;
+    bool tooLittle = false;
+    const bool done = InTransaction([&] {
+        const int64_t from = ReadItem(m_Db, fromUid, code);
+        if (from < cost) {
+            tooLittle = true;
+            return false;
+        }
+        const int64_t to = ReadItem(m_Db, toUid, code);
+        if (gain > INT64_MAX - to)
+            return false;
+        return SetItem(m_Db, fromUid, code, from - cost) && SetItem(m_Db, toUid, code, to + gain);
+    });
+    return done ? Purchase::Done : tooLittle ? Purchase::NotEnough : Purchase::Failed;
+}
+
 std::string CPlayerValues::Setting(const std::string& key, const std::string& fallback)
 {
-    CStatement select(m_Db, "SELECT value FROM server_settings WHERE key = ?");
+    CStatement select(*m_Statements, SETTING_SQL);
     return select.Bind(1, key).Step() == SQLITE_ROW ? select.Text(0) : fallback;
 }
 
@@ -225,7 +256,7 @@ bool CPlayerValues::SetSetting(const std::string& key, const std::string& value)
 AltSettings CPlayerValues::Alts(uint32_t uid)
 {
     AltSettings alts;
-    CStatement select(m_Db, "SELECT v, ll, tl FROM player_settings WHERE uid = ?");
+    CStatement select(*m_Statements, ALTS_SQL);
     if (select.Bind(1, int64_t{uid}).Step() == SQLITE_ROW) {
         alts.adversary = select.Int(0);
         alts.lobbyLook = select.Int(1);
@@ -263,7 +294,7 @@ bool CPlayerValues::AddHonour(uint32_t uid, const std::string& date, const std::
 
 std::optional<BestRecord> CPlayerValues::Best(uint32_t uid)
 {
-    CStatement select(m_Db, "SELECT dw, jf, recordtime FROM best_records WHERE uid = ?");
+    CStatement select(*m_Statements, BEST_SQL);
     if (select.Bind(1, int64_t{uid}).Step() != SQLITE_ROW)
         return std::nullopt;
     return BestRecord{select.Int(0), select.Int(1), select.Text(2)};
@@ -281,9 +312,7 @@ bool CPlayerValues::OfferBest(uint32_t uid, const BestRecord& record)
 
 std::optional<WorldRecord> CPlayerValues::World()
 {
-    CStatement select(m_Db, "SELECT b.uid, a.name, b.dw, b.jf, b.recordtime FROM best_records b "
-                            "JOIN accounts a ON a.uid = b.uid "
-                            "ORDER BY b.dw DESC, b.jf DESC, b.recordtime, b.uid LIMIT 1");
+    CStatement select(*m_Statements, WORLD_SQL);
     if (select.Step() != SQLITE_ROW)
         return std::nullopt;
     WorldRecord world;

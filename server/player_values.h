@@ -24,11 +24,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+class CStatementCache;
 
 // The prop names and the codes of their counts.
 inline constexpr const char* PROP_REDEAL = "redeal";
@@ -89,6 +91,9 @@ public:
     // both or neither; NotEnough when the balance is below cost.
     Purchase ExchangeBalance(uint32_t uid, const std::string& fromCode, int64_t cost, const std::string& toCode,
                              int64_t gain);
+    // Takes cost from one player's game-data balance (code) and adds gain to
+    // another's, both or neither; NotEnough when the giver has less than cost.
+    Purchase TransferBalance(uint32_t fromUid, int64_t cost, uint32_t toUid, int64_t gain, const std::string& code);
 
     // Server-wide settings.
     std::string Setting(const std::string& key, const std::string& fallback);
@@ -135,4 +140,6 @@ private:
     bool InTransaction(Body body);
 
     sqlite3* m_Db = nullptr;
+    // The statements every login runs, prepared once.
+    std::unique_ptr<CStatementCache> m_Statements;
 };

@@ -18,6 +18,7 @@
 #include "server/certificate_authority.h"
 #include "server/client_info.h"
 #include "server/file_requests.h"
+#include "server/energy_transfer.h"
 #include "server/fly_message.h"
 #include "server/invitation_desk.h"
 #include "server/lobby_chat.h"
@@ -146,6 +147,7 @@ bool CServer::Start(std::string& error)
     RegisterInvitationHandlers(m_LobbyRouter, *m_Services);
     RegisterStandingCommands(m_LobbyRouter, *m_Services);
     RegisterPropCommands(m_LobbyRouter, *m_Services);
+    RegisterEnergyTransfer(m_LobbyRouter, *m_Services);
     RegisterCardAnalysis(m_LobbyRouter, *m_Services);
     m_Services->traffic = [this] { return Traffic(); };
     RegisterAdministration(m_LobbyRouter, *m_Services);
@@ -156,6 +158,10 @@ bool CServer::Start(std::string& error)
         return false;
     m_Loop.SetRoundEnd([this] { EndRound(); });
     m_Loop.AddTimer(SWEEP_INTERVAL_MS, [this] { Sweep(); });
+    // News of other players waits for one write to each online session;
+    // what a socket does not take is flushed with the round's end.
+    m_Presence.OnNewsWaiting(
+        [this] { m_Loop.AddTimer(NewsDelayMs(m_Presence.Count()), [this] { m_Presence.FlushNews(); }); });
 
     if (!m_Options.portsFile.empty() &&
         !WriteFileReplacing(m_Options.portsFile, std::to_string(m_LobbyPort) + " " + std::to_string(m_UpdatePort) +

@@ -11,9 +11,9 @@
 //
 // Each round of the loop ends with the flush of every session that framed
 // bytes during it, and then frees the sessions closed during it. News of
-// other players (arrivals, departures) waits up to PRESENCE_FLUSH_MS, so
-// that a busy lobby writes to each online session once per interval rather
-// than once per login. A sweep
+// other players (arrivals, departures) waits for the presence flush
+// (NewsDelayMs, lobby_presence.h), so that a busy lobby writes to each
+// online session once per interval rather than once per login. A sweep
 // every second closes logged-in sessions silent for too long and sessions
 // not logged in by their deadline, which runs from the accept (keep-alives
 // do not extend it).

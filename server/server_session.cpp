@@ -137,7 +137,10 @@ void CServerSession::Deliver(const uint8_t* data, size_t length)
 
 bool CServerSession::Send(const qnp::IProtocol& message)
 {
-    if (m_Closed || !AppendPackage(*m_SendBuffer, message, m_Settings))
+    if (m_Closed)
+        return false;
+    TakeNews();
+    if (!AppendPackage(*m_SendBuffer, message, m_Settings))
         return false;
     return Queued();
 }
@@ -146,6 +149,26 @@ bool CServerSession::SendPackage(std::span<const uint8_t> packages)
 {
     if (m_Closed || packages.empty())
         return false;
+    TakeNews();
+    // A logged-in player's large block (its first view of the lobby) is
+    // written to TLS from where it lies, behind what was framed before it;
+    // only what the socket does not take is kept in the send buffer.
+    if (packages.size() >= SEND_EAGER_FLUSH && IsLoggedIn() && m_HandshakeDone && !m_WatchingWrite) {
+        if (m_SendBuffer->Size() > 0)
+            Flush();
+        if (m_Closed)
+            return false;
+        if (m_SendBuffer->Size() == 0) {
+            packages = packages.subspan(WriteFrom(packages));
+            if (m_Closed)
+                return false;
+            if (packages.empty()) {
+                if (m_CloseAfterFlush)
+                    Close();
+                return true;
+            }
+        }
+    }
     m_SendBuffer->Append(packages.data(), packages.size());
     return Queued();
 }
@@ -154,6 +177,7 @@ bool CServerSession::SendDeferred(std::span<const uint8_t> packages)
 {
     if (m_Closed || packages.empty())
         return false;
+    TakeNews();
     m_SendBuffer->Append(packages.data(), packages.size());
     return Queued(true);
 }
@@ -199,29 +223,62 @@ bool CServerSession::SendJson(const std::string& text)
     return Send(message);
 }
 
+void CServerSession::TakeNews()
+{
+    if (!m_News || m_NewsPosition >= m_News->size())
+        return;
+    m_SendBuffer->Append(m_News->data() + m_NewsPosition, m_News->size() - m_NewsPosition);
+    m_NewsPosition = m_News->size();
+}
+
+void CServerSession::WriteNews()
+{
+    if (m_Closed || !m_News || m_NewsPosition >= m_News->size())
+        return;
+    if (m_SendBuffer->Size() == 0 && m_HandshakeDone && !m_WatchingWrite) {
+        // A failed write closes the session, and the journal then lets go of it.
+        const size_t written = WriteFrom({m_News->data() + m_NewsPosition, m_News->size() - m_NewsPosition});
+        if (m_Closed || !m_News)
+            return;
+        m_NewsPosition += written;
+        if (m_NewsPosition >= m_News->size())
+            return;
+    }
+    TakeNews();
+    Queued();
+}
+
+size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes)
+{
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ERR_clear_error();
+        int n = SSL_write(m_Tls, bytes.data() + written, static_cast<int>(std::min<size_t>(bytes.size() - written, INT_MAX)));
+        if (n > 0) {
+            m_BytesSent += static_cast<size_t>(n);
+            written += static_cast<size_t>(n);
+            continue;
+        }
+        int error = SSL_get_error(m_Tls, n);
+        if (error == SSL_ERROR_WANT_WRITE)
+            WatchWrite(true);
+        else if (error != SSL_ERROR_WANT_READ)
+            CloseForTlsFailure("TLS write", error);
+        break;
+    }
+    return written;
+}
+
 void CServerSession::Flush()
 {
     m_OutputRequested = false;
     m_DeferredRequested = false;
     if (m_Closed || !m_HandshakeDone)
         return;
-    while (m_SendBuffer->Size() > 0) {
-        ERR_clear_error();
-        int n = SSL_write(m_Tls, m_SendBuffer->Data(), static_cast<int>(std::min<size_t>(m_SendBuffer->Size(), INT_MAX)));
-        if (n > 0) {
-            m_BytesSent += static_cast<size_t>(n);
-            m_SendBuffer->Pop(static_cast<size_t>(n));
-            continue;
-        }
-        int error = SSL_get_error(m_Tls, n);
-        if (error == SSL_ERROR_WANT_WRITE) {
-            WatchWrite(true);
+    if (m_SendBuffer->Size() > 0) {
+        m_SendBuffer->Pop(WriteFrom({m_SendBuffer->Data(), m_SendBuffer->Size()}));
+        if (m_Closed || m_SendBuffer->Size() > 0)
             return;
-        }
-        if (error == SSL_ERROR_WANT_READ)
-            return;
-        CloseForTlsFailure("TLS write", error);
-        return;
     }
     WatchWrite(false);
     if (m_SendBuffer->Capacity() > SEND_BUFFER_KEEP)

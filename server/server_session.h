@@ -4,8 +4,10 @@
 // (package_io.h). Sends are framed into the send buffer at once and written
 // to TLS when the host flushes its sessions at the end of the event round,
 // so many messages to one client leave in few TLS records. News of other
-// players waits for the host's next presence flush (PRESENCE_FLUSH_MS); a
-// logged-in session's burst is written every SEND_EAGER_FLUSH bytes.
+// players is shared by the online sessions (news_journal.h) and written with
+// the next presence flush; a logged-in session's large block (its first
+// view of the lobby) is written straight from where it lies, and any other
+// burst every SEND_EAGER_FLUSH bytes.
 //
 // Life: accepted -> TLS handshake (SessionState::Handshake) -> ready
 // (OnSessionReady; SOCKSTATE_READY-like bit 4) -> logged in (bit 8, lobby
@@ -51,8 +53,9 @@ constexpr size_t MAX_PENDING_SEND = 8 * 1024 * 1024;
 constexpr size_t MAX_PENDING_SEND_BEFORE_LOGIN = 64 * 1024;
 constexpr size_t SEND_BUFFER_START = 256;
 constexpr size_t SEND_BUFFER_KEEP = 16 * 1024;
-// News of other players waits at most this long, so that one write to each
-// online session carries every arrival and departure of that time.
+// News of other players waits this long (and longer with many players
+// online, NewsDelayMs in lobby_presence.h), so that one write to each online
+// session carries every arrival and departure of that time.
 constexpr int64_t PRESENCE_FLUSH_MS = 50;
 // With this many bytes framed, a session writes at once instead of at the
 // end of the round (below the allocator's mapping threshold when doubled).
@@ -131,6 +134,24 @@ public:
     // This player's presence packages as the lobby presence framed them from
     // Player(); emptied whenever Player() changes.
     CPackageFrames& PresenceFrames() { return m_PresenceFrames; }
+    // The news shared by the online players (news_journal.h): the block this
+    // session follows (null: none) and its position there; the bytes from
+    // the position on are its news not yet written.
+    void FollowNews(const std::vector<uint8_t>* news, size_t position)
+    {
+        m_News = news;
+        m_NewsPosition = position;
+    }
+    const std::vector<uint8_t>* FollowedNews() const { return m_News; }
+    size_t NewsPosition() const { return m_NewsPosition; }
+    // Moves the followed news not yet written into the send buffer, behind
+    // what waits there: done before anything else is framed for this
+    // session, so that it leaves after the news sent before it.
+    void TakeNews();
+    // Writes the followed news not yet written: straight from the block when
+    // nothing else waits and the socket takes it, else through the send
+    // buffer. The session may close (a failed write).
+    void WriteNews();
     int m_VersionRequests = 0;
     bool m_VersionAnswered = false;
     bool m_VersionRefused = false;  // the client is older than the minimum
@@ -156,6 +177,10 @@ private:
     void CloseForTlsFailure(const char* what, int error);
     void ReadAll();
     void Deliver(const uint8_t* data, size_t length);
+    // Writes bytes to TLS as far as the socket takes them; the count
+    // written. Watches for the socket to take more when it is full, closes
+    // the session when TLS fails.
+    size_t WriteFrom(std::span<const uint8_t> bytes);
     void WatchWrite(bool on);
     // After bytes were framed: drops a client that stopped reading, else
     // asks the host for a flush (at the round's end, or deferred).
@@ -191,4 +216,8 @@ private:
     int64_t m_LastActivityMs;
     SessionPlayer m_Player;
     CPackageFrames m_PresenceFrames;
+    // Owned by the lobby presence's news journal, which lets go of this
+    // session before the session is freed.
+    const std::vector<uint8_t>* m_News = nullptr;
+    size_t m_NewsPosition = 0;
 };

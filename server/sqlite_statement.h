@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qnp/log.h"
@@ -35,7 +36,45 @@ inline bool ExecuteSql(sqlite3* db, const char* sql)
     return false;
 }
 
-// A prepared statement, finalised on scope exit.
+// Statements prepared once and kept for the life of one connection, for the
+// SQL run on every login: preparing a query anew costs more than running
+// it. Keyed by the address of the SQL text, so only fixed texts (string
+// literals) may be kept. SQLite prepares a kept statement again by itself
+// when the schema changes. Must be destroyed before its connection closes.
+class CStatementCache {
+public:
+    explicit CStatementCache(sqlite3* db) : m_Db(db) {}
+    ~CStatementCache()
+    {
+        for (const auto& [sql, statement] : m_Statements)
+            sqlite3_finalize(statement);
+    }
+    CStatementCache(const CStatementCache&) = delete;
+    CStatementCache& operator=(const CStatementCache&) = delete;
+
+    // The statement for sql, prepared on first use; null when it cannot be.
+    sqlite3_stmt* Get(const char* sql)
+    {
+        for (const auto& [kept, statement] : m_Statements)
+            if (kept == sql)
+                return statement;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(m_Db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+            Log(3, "SQL prepare failed: %s", sqlite3_errmsg(m_Db));
+            sqlite3_finalize(statement);
+            return nullptr;
+        }
+        m_Statements.emplace_back(sql, statement);
+        return statement;
+    }
+
+private:
+    sqlite3* m_Db;
+    std::vector<std::pair<const char*, sqlite3_stmt*>> m_Statements;
+};
+
+// A prepared statement, finalised on scope exit; or a kept one from a
+// CStatementCache, reset and cleared of its values on scope exit instead.
 class CStatement {
 public:
     CStatement(sqlite3* db, const char* sql)
@@ -43,7 +82,17 @@ public:
         if (sqlite3_prepare_v2(db, sql, -1, &m_Statement, nullptr) != SQLITE_OK)
             Log(3, "SQL prepare failed: %s", sqlite3_errmsg(db));
     }
-    ~CStatement() { sqlite3_finalize(m_Statement); }
+    // sql: a string literal (see CStatementCache).
+    CStatement(CStatementCache& cache, const char* sql) : m_Statement(cache.Get(sql)), m_Kept(true) {}
+    ~CStatement()
+    {
+        if (!m_Kept) {
+            sqlite3_finalize(m_Statement);
+        } else if (m_Statement) {
+            sqlite3_reset(m_Statement);
+            sqlite3_clear_bindings(m_Statement);
+        }
+    }
     CStatement(const CStatement&) = delete;
     CStatement& operator=(const CStatement&) = delete;
 
@@ -81,4 +130,5 @@ public:
 
 private:
     sqlite3_stmt* m_Statement = nullptr;
+    bool m_Kept = false;
 };

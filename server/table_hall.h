@@ -94,6 +94,11 @@ public:
     bool OpenInvitedTable(CServerSession& inviter, CServerSession& invitee, const std::string& type);
     // Whether the session sits at a table whose hand runs (an onlooker is not busy).
     bool BusyAtTable(const CServerSession& session);
+    // Table chat (table_hall_chat.cpp): whether the session sits at or
+    // watches a table; message to everyone there, seated or watching, the
+    // session included (false, nothing sent, when it is at no table).
+    bool AtTable(const CServerSession& session) { return OwnTable(session) != nullptr; }
+    bool SendToOwnTable(const CServerSession& session, const qnp::IProtocol& message);
 
     // Props, the placement match and the analysis (table_hall_props.cpp,
     // table_hall_placement.cpp). Hooks run after each deal (its people
@@ -151,6 +156,8 @@ public:
 private:
     Table* FindTable(int id);
     Table* TableOf(uint64_t sessionId, int* seat = nullptr);
+    // The table the session sits at or watches; null when none.
+    Table* OwnTable(const CServerSession& session);
     void RemovePerson(uint64_t sessionId, bool tellLeaver);
     void SendTo(uint64_t sessionId, const Json::Value& command);
     void SendTo(uint64_t sessionId, const qnp::IProtocol& message);

@@ -6,6 +6,9 @@
 #include <QPen>
 #include <QRadialGradient>
 
+#include <algorithm>
+#include <cmath>
+
 bool PaintStatusIcon(QImage& image, int code)
 {
     struct CStatusLook {
@@ -115,5 +118,97 @@ bool PaintRoomSeat(QImage& image, int state)
     } else {
         painter.drawEllipse(QPointF(w * 0.5, h * 0.28), w * 0.2, w * 0.2);
     }
+    return true;
+}
+
+namespace {
+
+// A round badge with a soft shine, the ground of the relogin and help icons.
+void DrawBadge(QPainter& painter, const QRectF& box, const QColor& colour)
+{
+    QRadialGradient fill(box.center() - QPointF(box.width() * 0.18, box.height() * 0.22), box.width() * 0.75);
+    fill.setColorAt(0, colour.lighter(160));
+    fill.setColorAt(0.55, colour);
+    fill.setColorAt(1, colour.darker(140));
+    painter.setPen(QPen(colour.darker(190), 1));
+    painter.setBrush(fill);
+    painter.drawEllipse(box);
+}
+
+void DrawRelogin(QPainter& painter, const QRectF& box)
+{
+    DrawBadge(painter, box, QColor(0x2a, 0x8a, 0x3a));
+    // Three quarters of a circle, the arrow's head at its open end.
+    const QRectF ring = box.adjusted(box.width() * 0.25, box.height() * 0.25, -box.width() * 0.25, -box.height() * 0.25);
+    QPen pen(Qt::white, std::max<qreal>(1.6, box.width() * 0.11));
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(ring, 100 * 16, 270 * 16);
+    const qreal r = ring.width() / 2;
+    const QPointF end(ring.center().x() + r * std::cos(10.0 * M_PI / 180), ring.center().y() - r * std::sin(10.0 * M_PI / 180));
+    const qreal head = box.width() * 0.2;
+    QPainterPath arrow;
+    arrow.moveTo(end + QPointF(-head * 0.75, -head * 0.05));
+    arrow.lineTo(end + QPointF(head * 0.75, -head * 0.05));
+    arrow.lineTo(end + QPointF(0, head * 0.85));
+    arrow.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPath(arrow.translated(0, -head * 0.45));
+}
+
+void DrawKey(QPainter& painter, const QRectF& box)
+{
+    const QColor gold(0xe8, 0xb0, 0x20);
+    const qreal w = box.width();
+    const qreal h = box.height();
+    painter.save();
+    painter.translate(box.center());
+    painter.rotate(-40);
+    painter.translate(-box.center());
+    QLinearGradient metal(box.topLeft(), box.bottomLeft());
+    metal.setColorAt(0, gold.lighter(150));
+    metal.setColorAt(1, gold.darker(130));
+    painter.setPen(QPen(gold.darker(220), 1));
+    painter.setBrush(metal);
+    // The bow with its hole, the shaft and two teeth.
+    QPainterPath key;
+    const QPointF bow(box.left() + w * 0.26, box.center().y());
+    key.addEllipse(bow, w * 0.22, h * 0.22);
+    key.addRect(QRectF(bow.x() + w * 0.18, bow.y() - h * 0.06, w * 0.56, h * 0.12));
+    key.addRect(QRectF(box.left() + w * 0.66, bow.y() + h * 0.04, w * 0.08, h * 0.16));
+    key.addRect(QRectF(box.left() + w * 0.80, bow.y() + h * 0.04, w * 0.08, h * 0.2));
+    key.setFillRule(Qt::WindingFill);
+    QPainterPath hole;
+    hole.addEllipse(bow, w * 0.08, h * 0.08);
+    painter.drawPath(key.simplified().subtracted(hole));
+    painter.restore();
+}
+
+void DrawHelp(QPainter& painter, const QRectF& box)
+{
+    DrawBadge(painter, box, QColor(0x2a, 0x6a, 0xd0));
+    QFont font = IndexFont(static_cast<int>(box.height() * 0.78));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(box.translated(0, box.height() * 0.03), Qt::AlignCenter, QStringLiteral("?"));
+}
+
+}  // namespace
+
+bool PaintAccountIcon(QImage& image, const QString& name)
+{
+    QPainter painter(&image);
+    PrepareSmoothPainter(painter);
+    const QRectF box(1, 1, image.width() - 2, image.height() - 2);
+    if (name == QLatin1String("relogin"))
+        DrawRelogin(painter, box);
+    else if (name == QLatin1String("password"))
+        DrawKey(painter, box);
+    else if (name == QLatin1String("help"))
+        DrawHelp(painter, box);
+    else
+        return false;
     return true;
 }

@@ -11,3 +11,6 @@ bool PaintStatusIcon(QImage& image, int code);
 // Table-choice pictures: the table, and a seat in state 0..3.
 void PaintRoomTable(QImage& image);
 bool PaintRoomSeat(QImage& image, int state);
+// The pictures of the account buttons over the server's page: "relogin" (a
+// round arrow), "password" (a key) and "help" (a question mark).
+bool PaintAccountIcon(QImage& image, const QString& name);

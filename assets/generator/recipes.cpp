@@ -70,6 +70,7 @@ const std::map<std::string, CImageRecipe>& ImageRecipes()
              const int state = Number(entry, 0, ok);
              return ok && PaintRoomSeat(image, state);
          }},
+        {"accounticon", [](const CAssetEntry& entry, QImage& image) { return PaintAccountIcon(image, Text(entry, 0)); }},
     };
     return recipes;
 }

@@ -452,7 +452,7 @@ int main(int argc, char** argv)
                 settings.repetitions, settings.accounts ? "account" : "guest");
     std::printf("%-4s %12s %12s %14s %14s %10s %10s %12s\n", "rep", "handshakes/s", "logins/s", "cpu/handshake",
                 "cpu/login", "rate", "cpu", "client cpu");
-    std::vector<double> rateRatios, cpuRatios;
+    std::vector<double> rateRatios, cpuRatios, handshakeCpus, loginCpus;
     int nextAccount = settings.online;
     for (int repetition = 0; repetition < settings.repetitions; ++repetition) {
         Clients handshakes = MakeClients(settings.newcomers, true, false, 0, clock);
@@ -485,6 +485,8 @@ int main(int argc, char** argv)
         rateRatios.push_back(loginRate / handshakeRate);
         if (cpuPerHandshake > 0)
             cpuRatios.push_back(cpuPerLogin / cpuPerHandshake);
+        handshakeCpus.push_back(cpuPerHandshake);
+        loginCpus.push_back(cpuPerLogin);
         std::printf("%-4d %12.1f %12.1f %11.3f ms %11.3f ms %9.2fx %9.2fx %10.3f s\n", repetition, handshakeRate,
                     loginRate, cpuPerHandshake, cpuPerLogin, loginRate / handshakeRate,
                     cpuPerHandshake > 0 ? cpuPerLogin / cpuPerHandshake : 0.0, ownCpu);
@@ -497,7 +499,8 @@ int main(int argc, char** argv)
     std::printf("\nidle memory per connection: bare TLS %.1f KiB, server session %.1f KiB\n", bareMemory, serverMemory);
     std::printf("median ratios (load average %.2f %.2f %.2f)\n", load[0], load[1], load[2]);
     std::printf("  logins/s vs bare handshakes/s      %6.2fx  (goal >= 0.8)\n", Median(rateRatios));
-    std::printf("  server CPU per login vs handshake  %6.2fx  (goal <= 1.5)\n", Median(cpuRatios));
+    std::printf("  server CPU per login vs handshake  %6.2fx  (goal <= 1.5; medians %.3f ms vs %.3f ms)\n",
+                Median(cpuRatios), Median(loginCpus), Median(handshakeCpus));
     std::printf("  idle memory per session vs bare    %6.2fx  (goal <= 1.3)\n",
                 bareMemory > 0 ? serverMemory / bareMemory : 0.0);
 

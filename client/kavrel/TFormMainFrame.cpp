@@ -153,6 +153,7 @@ void TFormMainFrame::FormCreate()
         ScaleForm();
     panelRight->reChatTable->hide();
     panelRight->listviewUserModel->SetLobbyRows(m_PlayerList.get(), m_ClientData->m_ImageFolder);
+    panelRight->listviewTableUserModel->SetTableRows(m_PlayerList.get(), m_ClientData->m_ImageFolder);
 
     m_Lobby = m_Options.makeLobby ? m_Options.makeLobby(*this)
                                   : std::make_unique<CLobbyServices>(
@@ -435,8 +436,10 @@ void TFormMainFrame::Teardown()
     m_CloseQuery.reset();
     m_Table.reset();
     m_ClientData.reset();
-    if (panelRight)
+    if (panelRight) {
         panelRight->listviewUserModel->SetLobbyRows(nullptr, L"");
+        panelRight->listviewTableUserModel->SetTableRows(nullptr, L"");
+    }
     m_PlayerList.reset();
     m_HgeData.reset();
     m_TornDown = true;

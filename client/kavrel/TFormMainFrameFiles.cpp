@@ -40,7 +40,8 @@ void TFormMainFrame::CreateFileFamilies()
                                  const std::wstring program =
                                      m_Options.ownProgram.empty() ? GetModulePath() : m_Options.ownProgram;
                                  return m_Launcher->StartProgram(program, {path});
-                             }});
+                             },
+                             m_Table.get()});
         // The balloon hints at the table positions: the table's text size,
         // none while the table's engine is not made.
         lobby->SetSceneTextSize(

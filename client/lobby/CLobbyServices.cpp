@@ -1,5 +1,9 @@
 #include "client/lobby/CLobbyServices.h"
 
+#include "client/lobby/CChatInput.h"
+#include "client/lobby/CLobbyLists.h"
+#include "client/lobby/CPagePanels.h"
+#include "client/lobby/CPlayerActions.h"
 #include "client/lobby/CRightPanel.h"
 #include "client/lobby/CUserListModel.h"
 #include "client/lobby/RichText.h"
@@ -121,7 +125,8 @@ void CLobbyServices::SetTableUserListCount(int count)
 
 void CLobbyServices::UpdatePlayerButtons()
 {
-    NotBuilt("UpdatePlayerButtons");
+    if (m_Lists)
+        m_Lists->UpdatePlayerButtons();
 }
 
 int CLobbyServices::GetScreenDpi()
@@ -296,9 +301,11 @@ void CLobbyServices::RefreshTableUserList()
 }
 
 // Files from the servers.
-void CLobbyServices::NavigateAdBrowser(const std::wstring&)
+void CLobbyServices::NavigateAdBrowser(const std::wstring& file)
 {
-    NotBuilt("NavigateAdBrowser");
+    // The server's page as downloaded: local pages of the data folder only.
+    m_Panel.cwbAD->SetAllowedFolder(GetAppDataFolder() + L"kavrelL/");
+    m_Panel.cwbAD->Navigate(file);
 }
 
 bool CLobbyServices::OpenPageFile(const std::wstring& file)
@@ -328,9 +335,12 @@ void CLobbyServices::NavigateMatchInfoBrowser(const std::wstring& file)
         browser = new CWebView(m_Panel.panelMatchInfo);
         browser->setObjectName(QStringLiteral("cwbMatchInfo"));
         browser->SetAllowedFolder(GetAppDataFolder() + L"kavrelL/");
-        auto* layout = new QVBoxLayout(m_Panel.panelMatchInfo);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(browser);
+        // Placed by hand, its border outside the panel (panelMatchInfoResize).
+        if (m_PagePanels)
+            m_PagePanels->AttachMatchInfo(*browser);
+        else
+            CPagePanels::panelMatchInfoResize(*m_Panel.panelMatchInfo, *browser);
+        browser->show();
     }
     browser->Navigate(file);
 }

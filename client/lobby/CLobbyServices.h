@@ -31,9 +31,14 @@ class TFormSaveListDlg;
 class TFormWebDlg;
 class TFormWaitConnectDlg;
 class CBalloonHint;
+class CLobbyLists;
+class CPlayerActions;
 class TFormChgPwdDlg;
 class TFormCmdWnd;
 class TFormSInfo;
+class CChatInput;
+class CPagePanels;
+class ITableServices;
 class QTextEdit;
 namespace qnp {
 class CGameKavrelSaveList;
@@ -65,11 +70,18 @@ public:
         CClientData* data = nullptr;
         CPlayerList* players = nullptr;
         std::function<bool(const std::wstring& path)> startReplay;
+        // Page panels and account buttons: the table's account and market
+        // commands (the main window's; outlives this object).
+        ITableServices* table = nullptr;
     };
     void SetPageModel(PageModel model);
     // The page dialog and the saved-game list while they run; null otherwise.
     TFormWebDlg* GetWebDlg() const { return m_WebDlg; }
     TFormSaveListDlg* GetSaveListDlg() const { return m_SaveListDlg; }
+    // The chat line and the chat boxes' switch; null until SetPageModel.
+    CChatInput* GetChatInput() const { return m_ChatInput.get(); }
+    // The player menu and the player buttons' actions; null until SetPageModel.
+    CPlayerActions* GetPlayerActions() const { return m_PlayerActions.get(); }
     // Invitation, table-choice and energy dialogs while they run; null
     // otherwise.
     TFormInviteDlg* GetInviteDlg() const { return m_InviteDlg; }
@@ -210,6 +222,16 @@ private:
     mutable std::set<std::string> m_LoggedOperations;
     // Page dialog and pages. Each dialog is owned by the call that runs it.
     PageModel m_PageModel;
+    std::unique_ptr<CChatInput> m_ChatInput;
+    // The page panels' links and the account buttons; null until the model
+    // and the table are given.
+    std::unique_ptr<CPagePanels> m_PagePanels;
+    // The user lists' clicks and the player buttons' state; null until
+    // SetPageModel is given the model.
+    std::unique_ptr<CLobbyLists> m_Lists;
+    // The player menu and the player buttons' actions; null until
+    // SetPageModel is given the model.
+    std::unique_ptr<CPlayerActions> m_PlayerActions;
     TFormWebDlg* m_WebDlg = nullptr;
     TFormSaveListDlg* m_SaveListDlg = nullptr;
     // Invitation, table-choice and energy dialogs (CLobbyServicesDialogs.cpp),

@@ -6,7 +6,14 @@
 
 #include "client/lobby/CLobbyServices.h"
 
+#include "client/lobby/CChatInput.h"
+#include "client/lobby/CLobbyLists.h"
+#include "client/lobby/CPagePanels.h"
+#include "client/lobby/CPlayerActions.h"
+#include "client/lobby/CRightPanel.h"
+#include "client/lobby/CWebView.h"
 #include "client/lobby/TFormSaveListDlg.h"
+#include "client/lobby/TFormSInfo.h"
 #include "client/lobby/TFormWebDlg.h"
 #include "client/main/CClientData.h"
 #include "client/main/CPlayer.h"
@@ -17,6 +24,7 @@
 #include "client/main/RankingPage.h"
 #include "client/main/ScreenScale.h"
 #include "client/main/UserDetailsPage.h"
+#include "platform/core/clock.h"
 #include "platform/core/messagebox.h"
 #include "qnp/log.h"
 #include "util/files.h"
@@ -65,6 +73,30 @@ std::wstring ReadTemplate(const CClientData& data, const wchar_t* name)
 void CLobbyServices::SetPageModel(PageModel model)
 {
     m_PageModel = std::move(model);
+    m_Lists.reset();
+    if (m_PageModel.data && m_PageModel.players)
+        m_Lists = std::make_unique<CLobbyLists>(m_Panel, *m_PageModel.data, *m_PageModel.players);
+    m_PlayerActions.reset();
+    if (m_PageModel.data && m_PageModel.players)
+        m_PlayerActions = std::make_unique<CPlayerActions>(
+            CPlayerActions::Context{m_MainWindow, m_Panel, *m_PageModel.data, *m_PageModel.players, *this,
+                                    m_EnergyTransferDlg, SystemClock(), [this] { return GetScreenDpi(); }});
+    m_PagePanels.reset();
+    if (m_PageModel.data && m_PageModel.players && m_PageModel.table) {
+        m_PagePanels = std::make_unique<CPagePanels>(m_Panel, *m_PageModel.data, *m_PageModel.players, *this,
+                                                     *m_PageModel.table);
+        if (auto* browser = m_Panel.panelMatchInfo->findChild<CWebView*>(QStringLiteral("cwbMatchInfo")))
+            m_PagePanels->AttachMatchInfo(*browser);
+    }
+    m_ChatInput.reset();
+    if (m_PageModel.data && m_PageModel.players)
+        m_ChatInput = std::make_unique<CChatInput>(
+            m_Panel, *m_PageModel.data, *m_PageModel.players,
+            CChatInput::Actions{[this] {
+                                    if (m_SInfo)
+                                        m_SInfo->show();
+                                },
+                                m_PageModel.startReplay, {}, {}});
 }
 
 std::wstring CLobbyServices::RunWebDialog(WebContent kind, const std::wstring& content, int width, int height)

@@ -13,7 +13,18 @@
 //   column 3  the points; column 4 the rank, " " for none
 // The own row is light red, other even rows light green. A row beyond the
 // order, or of an unknown uid, stays empty and uncoloured. Sorting by a
-// column rebuilds the order in the player list. Texts are plain text.
+// column rebuilds the order in the player list.
+//
+// Given the player list (SetTableRows), the model draws the table list's
+// rows from the player list's table users (the server's objects, a value of
+// the wrong type read as missing, so as 0 or the empty text):
+//   column 0  the status image of "tbstatus" (none for 0 or below)
+//   column 1  "name"; column 2 the title of level "dw" & 0xFF, or "(L)"
+//   column 3  "jf"; column 4 the games, "win" + "lose" + "draw"
+// The row whose "uid" is the own uid is light red, other even rows light
+// green.
+//
+// Texts are plain text; the lists show no tips.
 
 #include <QAbstractTableModel>
 #include <QImage>
@@ -43,6 +54,11 @@ public:
     // Lobby rows from players (owned by the main window, outliving the
     // model); the status images come from imageFolder (ends with a separator).
     void SetLobbyRows(CPlayerList* players, const std::wstring& imageFolder);
+    // Table rows from the same player list's table users; the same images.
+    void SetTableRows(CPlayerList* players, const std::wstring& imageFolder);
+    // The player list the rows come from; null before SetLobbyRows or
+    // SetTableRows and after they were given null.
+    CPlayerList* Players() const { return m_Players; }
     // The header click: the player list's order sorted by column, repainted.
     void SortByColumn(int column);
 
@@ -57,11 +73,18 @@ public:
     static constexpr int StatusImages = 15;
 
 private:
+    void SetRows(CPlayerList* players, const std::wstring& imageFolder, bool table);
     QVariant LobbyData(int row, int column, int role) const;
+    QVariant TableData(int row, int column, int role) const;
+    QVariant StatusImage(int64_t status) const;
+    // The own row's colour, else the even rows' stripe, else none.
+    QVariant RowBackground(int row, bool own) const;
+    QString LevelTitle(int64_t level) const;
     // The player of a row; null outside the order or for an unknown uid.
     CPlayer* LobbyPlayer(int row) const;
 
     CPlayerList* m_Players = nullptr;
+    bool m_TableRows = false;
     std::array<QImage, StatusImages> m_StatusImages;
     QStringList m_Captions;
     std::vector<int> m_Widths;

@@ -171,6 +171,10 @@ public:
     virtual void SetButtonTip(const std::wstring& button, const std::wstring& tip, uint32_t colour, int baseSize) = 0;
     virtual void ClickButton(const std::wstring& button) = 0;
 
+    // Page panels and account buttons: the help page (the help button of
+    // everybody but administrators).
+    virtual void ShowHelp() = 0;
+
 protected:
     ITableServices() = default;
     ITableServices(const ITableServices&) = default;

@@ -127,7 +127,9 @@ TEST(ServerChat, LinesTheLobbyCannotCarryAreDropped)
 TEST(ServerChat, BeepGoesToTheCalledPlayerAndBackWithTheCallersUid)
 {
     CRunningServer server;
-    TestPlayer a = LogInPlayer(server), b = LogInPlayer(server), c = LogInPlayer(server);
+    // A beep costs the caller energy (table_chat_test.cpp).
+    TestPlayer a = LogInPlayerWithEnergy(server, "beepcaller", 100), b = LogInPlayer(server),
+               c = LogInPlayer(server);
     ASSERT_TRUE(a.uid && b.uid && c.uid);
     qnp::CBeepMsg beep;
     beep.scope = 3;
@@ -152,7 +154,7 @@ TEST(ServerChat, BeepGoesToTheCalledPlayerAndBackWithTheCallersUid)
 TEST(ServerChat, TenLinesAndBeepsPerTenSecondsThenTheRestIsDropped)
 {
     CRunningServer server;
-    TestPlayer a = LogInPlayer(server), b = LogInPlayer(server);
+    TestPlayer a = LogInPlayerWithEnergy(server, "ratebeeper", 100), b = LogInPlayer(server);
     ASSERT_TRUE(a.uid && b.uid);
     for (size_t i = 0; i < CHAT_RATE_COUNT - 1; ++i)
         a.client->m_Socket.SendProtocol(*Line("line " + std::to_string(i)));

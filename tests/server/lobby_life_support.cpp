@@ -4,6 +4,7 @@
 #include "qnp/json_helpers.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
+#include "server/account_store.h"
 
 TestPlayer LogInPlayer(CRunningServer& server, const std::string& account, const std::string& password)
 {
@@ -20,6 +21,16 @@ TestPlayer LogInPlayer(CRunningServer& server, const std::string& account, const
         player.name = reply.user.username;
     }
     return player;
+}
+
+TestPlayer LogInPlayerWithEnergy(CRunningServer& server, const std::string& account, int64_t energy)
+{
+    const uint32_t uid = AddTestAccount(account, "pw");
+    CAccountStore store;
+    std::string error;
+    if (uid == 0 || !store.Open(TestDataFolder() + "/accounts.sqlite", error) || !store.SetGameData(uid, "en", energy))
+        return {};
+    return LogInPlayer(server, account, "pw");
 }
 
 bool Fence(TestPlayer& player)

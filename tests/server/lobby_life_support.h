@@ -18,6 +18,8 @@ struct TestPlayer {
 // Logs in with account and password, or as a guest when account is empty;
 // waits until the lobby's online list has come.
 TestPlayer LogInPlayer(CRunningServer& server, const std::string& account = {}, const std::string& password = {});
+// Makes the account (password "pw") with energy ("en"), then logs it in.
+TestPlayer LogInPlayerWithEnergy(CRunningServer& server, const std::string& account, int64_t energy);
 // Sends "req_quit" and waits for its answer: everything the server sent
 // the player before it, in answer to what the player sent before it, has
 // come then.

@@ -1,11 +1,18 @@
-// Lobby presence between two CClientSocket clients over loopback TLS: the
+// Lobby presence between CClientSocket clients over loopback TLS: the
 // second sees the first in its online list, the first sees the second
-// arrive (record, game data, status, rank, then the arrival) and leave.
+// arrive (record, game data, status, rank, then the arrival) and leave; a
+// burst of logins gives every player one order of arrivals; news waiting
+// for the presence flush still comes before what is sent after it.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "lobby_test_client.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
+#include "server/lobby_chat.h"
 #include "server_fixture.h"
 
 namespace {
@@ -16,6 +23,27 @@ uint32_t LoggedInUid(CLobbyTestClient& client)
     EXPECT_TRUE(client.WaitForPackage(qnp::PID_GAME_USERONLINE));
     EXPECT_TRUE(client.ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply));
     return reply.uid;
+}
+
+std::vector<uint32_t> OnlineList(const CLobbyTestClient& client)
+{
+    auto online = std::make_unique<qnp::CGameUserOnline>();
+    EXPECT_TRUE(client.ReadPackage(qnp::PID_GAME_USERONLINE, *online));
+    EXPECT_NE(online->option & qnp::CGameUserOnline::OPTION_REFRESH, 0);
+    return std::vector<uint32_t>(online->uids.begin(), online->uids.begin() + online->count);
+}
+
+// The user ids of the packages with that id client received from index first on.
+template <typename Message>
+std::vector<uint32_t> UidsOf(const CLobbyTestClient& client, uint16_t id, int first = 0)
+{
+    std::vector<uint32_t> uids;
+    for (int i = first; i < client.CountPackages(id); ++i) {
+        auto message = std::make_unique<Message>();
+        EXPECT_TRUE(client.ReadPackage(id, *message, i));
+        uids.push_back(message->uid);
+    }
+    return uids;
 }
 
 }  // namespace
@@ -88,4 +116,74 @@ TEST(ServerPresence, SecondLoginOfOneAccountReplacesTheFirstSession)
     auto online = std::make_unique<qnp::CGameUserOnline>();
     ASSERT_TRUE(second.ReadPackage(qnp::PID_GAME_USERONLINE, *online));
     EXPECT_EQ(online->count, 1);
+}
+
+TEST(ServerPresence, ABurstOfLoginsGivesEveryPlayerTheWholeListAndEachArrivalOnceInOneOrder)
+{
+    constexpr int NEWCOMERS = 50;
+    CServerOptions options = TestServerOptions();
+    options.maxUnloggedSessions = 2 * NEWCOMERS;
+    options.maxUnloggedPerAddress = 2 * NEWCOMERS;
+    CRunningServer server(options);
+    CLobbyTestClient first;
+    first.m_Login.guest = true;
+    first.Connect(server.LobbyPort());
+    const uint32_t firstUid = LoggedInUid(first);
+
+    std::vector<std::unique_ptr<CLobbyTestClient>> newcomers;
+    for (int i = 0; i < NEWCOMERS; ++i) {
+        newcomers.push_back(std::make_unique<CLobbyTestClient>());
+        newcomers.back()->m_Login.guest = true;
+        newcomers.back()->Connect(server.LobbyPort());
+    }
+    ASSERT_TRUE(first.WaitForPackage(qnp::PID_GAME_USERENTER, NEWCOMERS));
+    // The order of arrival, as the first player was told it.
+    std::vector<uint32_t> order = UidsOf<qnp::CGameUserEnter>(first, qnp::PID_GAME_USERENTER);
+    order.insert(order.begin(), firstUid);
+    ASSERT_EQ(order.size(), NEWCOMERS + 1u);
+    EXPECT_EQ(UidsOf<qnp::CGameGlobalData>(first, qnp::PID_GAME_GLOBALDATA), order) << "its own record, then each newcomer's";
+
+    for (const auto& newcomer : newcomers) {
+        const uint32_t uid = LoggedInUid(*newcomer);
+        const auto found = std::find(order.begin(), order.end(), uid);
+        ASSERT_NE(found, order.end());
+        const std::vector<uint32_t> before(order.begin(), found + 1);
+        const std::vector<uint32_t> after(found + 1, order.end());
+        EXPECT_EQ(OnlineList(*newcomer), before) << "everyone there before it, and itself last";
+        ASSERT_TRUE(newcomer->WaitForPackage(qnp::PID_GAME_USERENTER, static_cast<int>(after.size())));
+        EXPECT_EQ(UidsOf<qnp::CGameUserEnter>(*newcomer, qnp::PID_GAME_USERENTER), after);
+        std::vector<uint32_t> records = before;
+        records.insert(records.end(), after.begin(), after.end());
+        EXPECT_EQ(UidsOf<qnp::CGameGlobalData>(*newcomer, qnp::PID_GAME_GLOBALDATA), records);
+    }
+    PumpRounds(100);
+    EXPECT_EQ(first.CountPackages(qnp::PID_GAME_USERENTER), NEWCOMERS) << "no arrival told twice";
+}
+
+TEST(ServerPresence, NewsWaitingForTheFlushComesBeforeWhatIsSentAfterIt)
+{
+    CRunningServer server;
+    CLobbyTestClient first;
+    first.m_Login.guest = true;
+    first.Connect(server.LobbyPort());
+    LoggedInUid(first);
+    CLobbyTestClient second;
+    second.m_Login.guest = true;
+    second.Connect(server.LobbyPort());
+    const uint32_t secondUid = LoggedInUid(second);
+
+    // Sent at once after the login, the line reaches the server while the
+    // news of the arrival waits for the presence flush.
+    qnp::CChatMsg line;
+    line.scope = CHAT_SCOPE_LOBBY;
+    line.text = "hello";
+    second.Send(line);
+    ASSERT_TRUE(first.WaitForPackage(qnp::PID_CHATMSG));
+    const std::vector<uint16_t> ids = first.PackageIds();
+    const auto arrival = std::find(ids.begin(), ids.end(), qnp::PID_GAME_USERENTER);
+    const auto chat = std::find(ids.begin(), ids.end(), qnp::PID_CHATMSG);
+    EXPECT_LT(arrival, chat) << "the speaker arrives before its line";
+    qnp::CGameUserEnter enter;
+    ASSERT_TRUE(first.ReadPackage(qnp::PID_GAME_USERENTER, enter));
+    EXPECT_EQ(enter.uid, secondUid);
 }

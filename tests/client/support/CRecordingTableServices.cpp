@@ -441,3 +441,9 @@ void CRecordingTableServices::ClickButton(const std::wstring& button)
 {
     Record("ClickButton", button);
 }
+
+// Page panels and account buttons.
+void CRecordingTableServices::ShowHelp()
+{
+    Record("ShowHelp");
+}

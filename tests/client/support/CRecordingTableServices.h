@@ -92,6 +92,8 @@ public:
     void SetButtonSwitch(ButtonSwitch button, bool show) override;
     void SetButtonTip(const std::wstring& button, const std::wstring& tip, uint32_t colour, int baseSize) override;
     void ClickButton(const std::wstring& button) override;
+    // Page panels and account buttons.
+    void ShowHelp() override;
 
     // Hand result. Lines name the font "Title" or "Body" and write colours
     // as eight hex digits ("FF0000FF").

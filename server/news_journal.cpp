@@ -1,0 +1,108 @@
+#include "server/news_journal.h"
+
+#include <algorithm>
+
+#include "server/server_session.h"
+
+namespace {
+
+// A block that grew beyond this during a burst gives its memory back once
+// it is empty again.
+constexpr size_t BLOCK_KEEP = 256 * 1024;
+
+}  // namespace
+
+void CNewsJournal::Follow(CServerSession& session)
+{
+    Unfollow(session);
+    auto found = std::find_if(m_Variants.begin(), m_Variants.end(),
+                              [&](const auto& variant) { return variant->settings == session.Settings(); });
+    if (found == m_Variants.end()) {
+        m_Variants.push_back(std::make_unique<Variant>());
+        m_Variants.back()->settings = session.Settings();
+        found = m_Variants.end() - 1;
+    }
+    Variant& variant = **found;
+    variant.followers.push_back(&session);
+    session.FollowNews(&variant.bytes, variant.bytes.size());
+}
+
+void CNewsJournal::Unfollow(CServerSession& session)
+{
+    for (auto it = m_Variants.begin(); it != m_Variants.end(); ++it) {
+        Variant& variant = **it;
+        if (session.FollowedNews() != &variant.bytes)
+            continue;
+        if (!session.IsClosed())
+            session.TakeNews();
+        variant.followers.erase(std::find(variant.followers.begin(), variant.followers.end(), &session));
+        session.FollowNews(nullptr, 0);
+        // Not inside a flush's walk over the variants: Flush drops unfollowed ones itself.
+        if (variant.followers.empty() && !m_Flushing)
+            m_Variants.erase(it);
+        return;
+    }
+}
+
+void CNewsJournal::Append(const CPackageFrames::FrameFunction& frame)
+{
+    bool appended = false;
+    for (const auto& variant : m_Variants) {
+        const size_t before = variant->bytes.size();
+        if (!frame(variant->settings, variant->bytes))
+            variant->bytes.resize(before);
+        appended |= variant->bytes.size() > before;
+    }
+    if (appended && !m_FlushRequested && m_RequestFlush) {
+        m_FlushRequested = true;
+        m_RequestFlush();
+    }
+}
+
+void CNewsJournal::Flush()
+{
+    m_FlushRequested = false;
+    m_Flushing = true;
+    // A write may fail and close its session, which then stops following:
+    // the walks run over copies, and ask each session whether it still follows.
+    for (size_t i = 0; i < m_Variants.size(); ++i) {
+        Variant& variant = *m_Variants[i];
+        const std::vector<CServerSession*> followers = variant.followers;
+        for (CServerSession* follower : followers)
+            if (follower->FollowedNews() == &variant.bytes)
+                follower->WriteNews();
+        Trim(variant);
+    }
+    m_Flushing = false;
+    std::erase_if(m_Variants, [](const auto& variant) { return variant->followers.empty(); });
+}
+
+void CNewsJournal::Trim(Variant& variant)
+{
+    size_t lowest = variant.bytes.size();
+    for (const CServerSession* follower : variant.followers)
+        lowest = std::min(lowest, follower->NewsPosition());
+    if (lowest == 0)
+        return;
+    variant.bytes.erase(variant.bytes.begin(), variant.bytes.begin() + static_cast<std::ptrdiff_t>(lowest));
+    for (CServerSession* follower : variant.followers)
+        follower->FollowNews(&variant.bytes, follower->NewsPosition() - lowest);
+    if (variant.bytes.empty() && variant.bytes.capacity() > BLOCK_KEEP)
+        std::vector<uint8_t>().swap(variant.bytes);
+}
+
+size_t CNewsJournal::FollowerCount() const
+{
+    size_t count = 0;
+    for (const auto& variant : m_Variants)
+        count += variant->followers.size();
+    return count;
+}
+
+size_t CNewsJournal::KeptBytes() const
+{
+    size_t bytes = 0;
+    for (const auto& variant : m_Variants)
+        bytes += variant->bytes.size();
+    return bytes;
+}
