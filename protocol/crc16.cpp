@@ -74,19 +74,45 @@ constexpr uint64_t PowerOfX(int power)
 // Carry-less multiplication. With a zero initial value the CRC register of a
 // message M is M(x) * x^16 mod P(x), so any shorter polynomial congruent to
 // M modulo P gives the same register. The message is read sixteen bytes at a
-// time into a 128-bit polynomial (first byte highest); the one read so far,
-// A = H * x^64 + L, moves past the next block B as
-// A * x^128 + B = H * (x^192 mod P) + L * (x^128 mod P) + B: two products of
-// at most 79 bits, so the running polynomial stays within 128 bits. Its 16
-// bytes then go through the tables.
+// time into 128-bit polynomials (first byte highest); a block A = H * x^64 + L
+// moves k bits further as A * x^k = H * (x^(k+64) mod P) + L * (x^k mod P):
+// two products of at most 79 bits, so every running polynomial stays within
+// 128 bits.
 //
 // Leading zero bytes leave a zero register as it is, so a message whose
 // length is no multiple of sixteen is read as if it began with enough zero
-// bytes: its first n % 16 bytes fill the low end of the first block, and
-// every later block is whole. Longer messages are read in two interleaved
-// chains (even and odd blocks, each moved past two blocks at a time with
-// x^320 and x^256), joined at the end, so the multiplications overlap.
+// bytes: its first n % 16 bytes fill the low end of the first block (one
+// load of the first sixteen bytes and one byte shuffle), and every later
+// block is whole. A message of a few hundred bytes spends its time waiting on
+// multiplications, not doing them, so up to PARALLEL_BLOCKS blocks each block
+// is moved to its place by its own constants, all independent of each other,
+// and the products summed; longer messages run four interleaved chains, each
+// moved past four blocks at a time, joined the same way at the end. Where
+// the processor has 512-bit VPCLMULQDQ, four blocks are moved by one
+// instruction. The sum is brought within 80 bits by one more multiplication,
+// and its bytes go through eight tables at once, with no dependence from one
+// byte to the next.
 #define QNP_CARRYLESS __attribute__((target("pclmul,ssse3")))
+#define QNP_WIDE_CARRYLESS __attribute__((target("pclmul,ssse3,avx2,avx512f,avx512bw,vpclmulqdq")))
+
+// HEAD_SHUFFLES[h] takes the first h bytes of a 16-byte load (1 <= h <= 16)
+// to the low end of a block with the first byte highest, the rest zero.
+using Shuffle = std::array<uint8_t, 16>;
+constexpr std::array<Shuffle, 17> MakeHeadShuffles()
+{
+    std::array<Shuffle, 17> shuffles{};
+    for (int head = 0; head <= 16; ++head)
+        for (int j = 0; j < 16; ++j)
+            shuffles[head][j] = static_cast<uint8_t>(j < head ? head - 1 - j : 0x80);
+    return shuffles;
+}
+alignas(16) constexpr std::array<Shuffle, 17> HEAD_SHUFFLES = MakeHeadShuffles();
+
+QNP_CARRYLESS inline __m128i Shuffled(const uint8_t* bytes, size_t head)
+{
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(HEAD_SHUFFLES[head].data())));
+}
 
 // Sixteen bytes as a polynomial, the first byte's top bit highest.
 QNP_CARRYLESS inline __m128i LoadBlock(const uint8_t* block, __m128i reverse)
@@ -94,52 +120,149 @@ QNP_CARRYLESS inline __m128i LoadBlock(const uint8_t* block, __m128i reverse)
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), reverse);
 }
 
-// folded * x^k + block, with constants (x^(k+64) mod P, x^k mod P).
-QNP_CARRYLESS inline __m128i Fold(__m128i folded, __m128i constants, __m128i block)
+// folded * x^k mod P (congruent, within 79 bits), with constants (x^(k+64) mod P, x^k mod P).
+QNP_CARRYLESS inline __m128i MoveOn(__m128i folded, __m128i constants)
 {
-    const __m128i high = _mm_clmulepi64_si128(folded, constants, 0x11);
-    const __m128i low = _mm_clmulepi64_si128(folded, constants, 0x00);
-    return _mm_xor_si128(_mm_xor_si128(high, low), block);
+    return _mm_xor_si128(_mm_clmulepi64_si128(folded, constants, 0x11), _mm_clmulepi64_si128(folded, constants, 0x00));
 }
 
-// n >= 16 (the callers give at least 32).
+// folded * x^k + block.
+QNP_CARRYLESS inline __m128i Fold(__m128i folded, __m128i constants, __m128i block)
+{
+    return _mm_xor_si128(MoveOn(folded, constants), block);
+}
+
+// Up to this many whole blocks behind the first, every block is moved to its
+// place at once (one multiplication each, none waiting on another); longer
+// messages run four chains first.
+constexpr size_t PARALLEL_BLOCKS = 16;
+
+// MOVES[t]: the constants that move a block past t blocks, k = 128 t bits:
+// x^k mod P in the low half, x^(k+64) mod P in the high half.
+using MoveConstants = std::array<uint64_t, 2>;
+constexpr std::array<MoveConstants, PARALLEL_BLOCKS + 1> MakeMoves()
+{
+    std::array<MoveConstants, PARALLEL_BLOCKS + 1> moves{};
+    for (size_t t = 0; t <= PARALLEL_BLOCKS; ++t)
+        moves[t] = {PowerOfX(static_cast<int>(128 * t)), PowerOfX(static_cast<int>(128 * t + 64))};
+    return moves;
+}
+alignas(16) constexpr std::array<MoveConstants, PARALLEL_BLOCKS + 1> MOVES = MakeMoves();
+
+// MOVES from last to first, so that four consecutive entries are the
+// constants of four consecutive blocks.
+constexpr std::array<MoveConstants, PARALLEL_BLOCKS + 1> MakeReversedMoves()
+{
+    std::array<MoveConstants, PARALLEL_BLOCKS + 1> reversed{};
+    for (size_t t = 0; t <= PARALLEL_BLOCKS; ++t)
+        reversed[t] = MOVES[PARALLEL_BLOCKS - t];
+    return reversed;
+}
+alignas(16) constexpr std::array<MoveConstants, PARALLEL_BLOCKS + 1> REVERSED_MOVES = MakeReversedMoves();
+
+QNP_CARRYLESS inline __m128i Moves(size_t blocks)
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(MOVES[blocks].data()));
+}
+
+// The register of a polynomial A = H * x^64 + L (within 128 bits) congruent
+// to the message: A * x^16 mod P. One more multiplication first brings it
+// within 80 bits, T = H * (x^80 mod P) + L * x^16, which is congruent to
+// A * x^16; T's two low bytes are part of the register as they are, and each
+// higher byte j (2 to 9) contributes TABLES[j - 2][byte] = byte * x^(8j) mod P.
+// The bytes are taken from general registers, not through memory, which would
+// make each byte's load wait for the vector store.
+QNP_CARRYLESS inline uint16_t Finish(__m128i folded)
+{
+    static constexpr int64_t X80 = PowerOfX(80);
+    const __m128i shiftedLow = _mm_slli_si128(_mm_move_epi64(folded), 2);
+    const __m128i within80 = _mm_xor_si128(_mm_clmulepi64_si128(folded, _mm_cvtsi64_si128(X80), 0x01), shiftedLow);
+    const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(within80));
+    const uint64_t high = static_cast<uint64_t>(_mm_extract_epi16(within80, 4));
+    return static_cast<uint16_t>(low ^ TABLES[0][(low >> 16) & 0xFF] ^ TABLES[1][(low >> 24) & 0xFF] ^
+                                 TABLES[2][(low >> 32) & 0xFF] ^ TABLES[3][(low >> 40) & 0xFF] ^
+                                 TABLES[4][(low >> 48) & 0xFF] ^ TABLES[5][low >> 56] ^ TABLES[6][high & 0xFF] ^
+                                 TABLES[7][high >> 8]);
+}
+
+// n >= 16.
 QNP_CARRYLESS uint16_t UpdateCarrylessMultiply(const uint8_t* data, size_t n)
 {
-    const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    static constexpr int64_t X128 = PowerOfX(128), X192 = PowerOfX(192), X256 = PowerOfX(256), X320 = PowerOfX(320);
-    const __m128i oneBlock = _mm_set_epi64x(X192, X128);
-    const size_t head = n % 16;
-    __m128i folded;
-    size_t i;
-    if (head == 0) {
-        folded = LoadBlock(data, reverse);
-        i = 16;
-    } else {
-        alignas(16) uint8_t first[16] = {};
-        std::memcpy(first + 16 - head, data, head);
-        folded = LoadBlock(first, reverse);
-        i = head;
-    }
-    if (n - i >= 48) {
-        const __m128i twoBlocks = _mm_set_epi64x(X320, X256);
-        __m128i odd = LoadBlock(data + i, reverse);
-        i += 16;
-        for (; i + 32 <= n; i += 32) {
-            folded = Fold(folded, twoBlocks, LoadBlock(data + i, reverse));
-            odd = Fold(odd, twoBlocks, LoadBlock(data + i + 16, reverse));
+    const __m128i reverse = _mm_load_si128(reinterpret_cast<const __m128i*>(HEAD_SHUFFLES[16].data()));
+    const size_t head = n % 16 ? n % 16 : 16;
+    const uint8_t* block = data + head;
+    // Whole blocks behind the first.
+    size_t behind = (n - head) / 16;
+    __m128i folded = Shuffled(data, head);
+    if (behind >= PARALLEL_BLOCKS) {
+        __m128i second = LoadBlock(block, reverse);
+        __m128i third = LoadBlock(block + 16, reverse);
+        __m128i fourth = LoadBlock(block + 32, reverse);
+        block += 48;
+        behind -= 3;
+        const __m128i fourBlocks = Moves(4);
+        for (; behind >= 4; behind -= 4, block += 64) {
+            folded = Fold(folded, fourBlocks, LoadBlock(block, reverse));
+            second = Fold(second, fourBlocks, LoadBlock(block + 16, reverse));
+            third = Fold(third, fourBlocks, LoadBlock(block + 32, reverse));
+            fourth = Fold(fourth, fourBlocks, LoadBlock(block + 48, reverse));
         }
-        folded = Fold(folded, oneBlock, odd);
+        // The chains are joined in the sum below, each moved past the other
+        // chains' last blocks and the (at most three) blocks left.
+        folded = _mm_xor_si128(_mm_xor_si128(MoveOn(folded, Moves(behind + 3)), MoveOn(second, Moves(behind + 2))),
+                               MoveOn(third, Moves(behind + 1)));
+        folded = _mm_xor_si128(folded, behind ? MoveOn(fourth, Moves(behind)) : fourth);
+    } else if (behind > 0) {
+        folded = MoveOn(folded, Moves(behind));
     }
-    for (; i < n; i += 16)
-        folded = Fold(folded, oneBlock, LoadBlock(data + i, reverse));
-    alignas(16) uint8_t bytes[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_shuffle_epi8(folded, reverse));
-    return UpdateSliced(0, bytes, 16);
+    // Each remaining block moved past the ones behind it, all at once.
+    for (; behind > 1; --behind, block += 16)
+        folded = _mm_xor_si128(folded, MoveOn(LoadBlock(block, reverse), Moves(behind - 1)));
+    if (behind == 1)
+        folded = _mm_xor_si128(folded, LoadBlock(block, reverse));
+    return Finish(folded);
+}
+
+// The same with four blocks per multiplication (512-bit VPCLMULQDQ), for
+// messages with 4 to PARALLEL_BLOCKS whole blocks behind the first: the
+// blocks left over from whole groups of four are moved one by one, the
+// groups four at a time, and the four lanes summed at the end.
+QNP_WIDE_CARRYLESS uint16_t UpdateWideCarrylessMultiply(const uint8_t* data, size_t n)
+{
+    const __m128i reverse = _mm_load_si128(reinterpret_cast<const __m128i*>(HEAD_SHUFFLES[16].data()));
+    // (The zero-masked forms: the plain ones start from an undefined register,
+    // which GCC 12 warns about.)
+    const __m512i reverseLanes = _mm512_maskz_broadcast_i32x4(0xFFFF, reverse);
+    const size_t head = n % 16 ? n % 16 : 16;
+    const uint8_t* block = data + head;
+    size_t behind = (n - head) / 16;
+    __m128i folded = MoveOn(Shuffled(data, head), Moves(behind));
+    for (; behind % 4; --behind, block += 16)
+        folded = _mm_xor_si128(folded, MoveOn(LoadBlock(block, reverse), Moves(behind - 1)));
+    __m512i lanes = _mm512_setzero_si512();
+    for (; behind; behind -= 4, block += 64) {
+        const __m512i blocks = _mm512_shuffle_epi8(_mm512_loadu_si512(block), reverseLanes);
+        // Lanes: the constants for behind - 1 down to behind - 4 blocks.
+        const __m512i constants = _mm512_loadu_si512(REVERSED_MOVES[PARALLEL_BLOCKS + 1 - behind].data());
+        lanes = _mm512_ternarylogic_epi64(lanes, _mm512_clmulepi64_epi128(blocks, constants, 0x00),
+                                          _mm512_clmulepi64_epi128(blocks, constants, 0x11), 0x96);
+    }
+    const __m256i halves = _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xF, lanes, 0), _mm512_maskz_extracti64x4_epi64(0xF, lanes, 1));
+    const __m128i quarters = _mm_xor_si128(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
+    return Finish(_mm_xor_si128(folded, quarters));
 }
 
 bool HasCarrylessMultiply()
 {
     static const bool supported = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+    return supported;
+}
+
+bool HasWideCarrylessMultiply()
+{
+    static const bool supported = HasCarrylessMultiply() && __builtin_cpu_supports("avx2") &&
+                                  __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("vpclmulqdq");
     return supported;
 }
 
@@ -150,11 +273,34 @@ bool HasCarrylessMultiply()
 uint16_t Crc16(const uint8_t* data, size_t n)
 {
 #if defined(__x86_64__)
-    // Below two blocks the folding saves nothing.
-    if (n >= 32 && HasCarrylessMultiply())
+    // Below two blocks the sixteen-table finish costs more than slicing.
+    if (n >= 32 && HasCarrylessMultiply()) {
+        const size_t behind = (n - 1) / 16;  // whole blocks behind the first
+        if (behind >= 4 && behind <= PARALLEL_BLOCKS && HasWideCarrylessMultiply())
+            return static_cast<uint16_t>(~UpdateWideCarrylessMultiply(data, n));
+        return static_cast<uint16_t>(~UpdateCarrylessMultiply(data, n));
+    }
+#endif
+    return static_cast<uint16_t>(~UpdateSliced(0, data, n));
+}
+
+uint16_t Crc16Carryless(const uint8_t* data, size_t n)
+{
+#if defined(__x86_64__)
+    if (n >= 16 && HasCarrylessMultiply())
         return static_cast<uint16_t>(~UpdateCarrylessMultiply(data, n));
 #endif
     return static_cast<uint16_t>(~UpdateSliced(0, data, n));
+}
+
+uint16_t Crc16WideCarryless(const uint8_t* data, size_t n)
+{
+#if defined(__x86_64__)
+    const size_t behind = n ? (n - 1) / 16 : 0;
+    if (behind >= 4 && behind <= PARALLEL_BLOCKS && HasWideCarrylessMultiply())
+        return static_cast<uint16_t>(~UpdateWideCarrylessMultiply(data, n));
+#endif
+    return Crc16Carryless(data, n);
 }
 
 uint16_t Crc16Sliced(const uint8_t* data, size_t n)

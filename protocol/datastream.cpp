@@ -9,7 +9,7 @@ CDataStream::CDataStream(size_t capacity) : m_Buffer(new uint8_t[capacity ? capa
 {
 }
 
-void CDataStream::Append(const uint8_t* bytes, size_t n)
+uint8_t* CDataStream::Room(size_t n)
 {
     if (m_Capacity - m_ReadOffset - m_Size < n) {
         if (m_Capacity - m_Size >= n) {
@@ -25,9 +25,25 @@ void CDataStream::Append(const uint8_t* bytes, size_t n)
         }
         m_ReadOffset = 0;
     }
-    if (n)
-        std::memcpy(m_Buffer.get() + m_ReadOffset + m_Size, bytes, n);
+    m_Room = n;
+    return m_Buffer.get() + m_ReadOffset + m_Size;
+}
+
+void CDataStream::Commit(size_t n)
+{
+    if (n > m_Room)
+        throw CException("CDataStream::Commit", "CDataStream::Commit fail");
     m_Size += n;
+    m_Room = 0;
+}
+
+void CDataStream::Append(const uint8_t* bytes, size_t n)
+{
+    uint8_t* room = Room(n);
+    if (n)
+        std::memcpy(room, bytes, n);
+    m_Size += n;
+    m_Room = 0;
 }
 
 void CDataStream::Pop(size_t n)
@@ -36,6 +52,7 @@ void CDataStream::Pop(size_t n)
         throw CException("CDataStream::Pop", "CDataStream::Pop fail");
     m_ReadOffset += n;
     m_Size -= n;
+    m_Room = 0;
     if (m_Size == 0)
         m_ReadOffset = 0;
 }
@@ -44,6 +61,7 @@ void CDataStream::Clear()
 {
     m_ReadOffset = 0;
     m_Size = 0;
+    m_Room = 0;
 }
 
 void CDataStream::ShrinkTo(size_t capacity)
@@ -57,4 +75,5 @@ void CDataStream::ShrinkTo(size_t capacity)
     m_Buffer = std::move(smaller);
     m_Capacity = capacity;
     m_ReadOffset = 0;
+    m_Room = 0;
 }

@@ -32,14 +32,38 @@ void CReceiveQueue::RunGuarded(const char* what, Callback&& callback)
     }
 }
 
-uint8_t* CReceiveQueue::DepthBuffer(std::vector<std::unique_ptr<uint8_t[]>>& buffers, size_t size) const
+uint8_t* CReceiveQueue::NewDepthBuffer(std::vector<std::unique_ptr<uint8_t[]>>& buffers, size_t size) const
 {
     if (buffers.size() <= m_DeliveryDepth)
         buffers.resize(m_DeliveryDepth + 1);
-    std::unique_ptr<uint8_t[]>& buffer = buffers[m_DeliveryDepth];
-    if (!buffer)
-        buffer.reset(new uint8_t[size]);
-    return buffer.get();
+    buffers[m_DeliveryDepth].reset(new uint8_t[size]);
+    return buffers[m_DeliveryDepth].get();
+}
+
+bool CReceiveQueue::IsDeciphering() const
+{
+    return m_Cipher && m_Cipher->m_Encrypt;
+}
+
+CProtoData CReceiveQueue::TakeQueueEntry(size_t length)
+{
+    CProtoData package;
+    const size_t size = length + RECEIVE_SPARE_LEN;
+    if (!m_SpareEntries.empty() && m_SpareEntries.back().capacity >= size) {
+        package = std::move(m_SpareEntries.back());
+        m_SpareEntries.pop_back();
+    } else {
+        package.data.reset(new uint8_t[size]);
+        package.capacity = size;
+    }
+    package.length = length;
+    return package;
+}
+
+void CReceiveQueue::KeepQueueEntry(CProtoData&& package)
+{
+    if (m_SpareEntries.size() < SPARE_ENTRY_COUNT && package.capacity <= SPARE_ENTRY_LIMIT)
+        m_SpareEntries.push_back(std::move(package));
 }
 
 bool CReceiveQueue::ParseReceived()
@@ -52,25 +76,42 @@ bool CReceiveQueue::ParseReceived()
             return m_RecvBuffer.Size() < RECEIVE_OVERFLOW_MARK;
 
         const size_t length = found.total - found.prefixSize;
+        const uint8_t* received = m_RecvBuffer.Data() + found.prefixSize;
         ++m_PackagesReceived;
-        if (m_Queue.empty() && m_DispatchEnabled) {
+        if (m_Queue.empty() && m_DispatchEnabled && !IsDeciphering()) {
             // Nothing waits before it and delivery is open: the package is
-            // opened from this delivery level's own buffer, without a queue
-            // entry of its own.
-            uint8_t* package = DepthBuffer(m_PackageBuffers, MAX_PACKAGE_LEN + RECEIVE_SPARE_LEN);
-            std::memcpy(package, m_RecvBuffer.Data() + found.prefixSize, length);
+            // opened without a queue entry, where it lies in the receive
+            // buffer (one pass of the CRC and one of LZ4 over the received
+            // bytes, no copy before them), into this delivery level's
+            // buffers. Only an uncompressed body is copied, since nothing
+            // of the receive buffer may be held across a delivery.
+            uint8_t* inflated = DepthBuffer(m_InflateBuffers, PACKAGE_BUFFER_LEN);
+            const OpenedPackage opened = OpenPackage(received, length, m_Settings.crc, inflated);
+            if (opened.check != PackageCheck::Deliver || opened.data == inflated) {
+                m_RecvBuffer.Pop(found.total);
+                Deliver(opened, found.total);
+                continue;
+            }
+            uint8_t* copy = DepthBuffer(m_PackageBuffers, MAX_PACKAGE_LEN + RECEIVE_SPARE_LEN);
+            std::memcpy(copy, opened.data, opened.length);
             m_RecvBuffer.Pop(found.total);
-            if (m_Cipher)
-                m_Cipher->Decipher(package, length);
-            Deliver(package, length, found.total);
+            Deliver({PackageCheck::Deliver, copy, opened.length}, found.total);
+            continue;
+        }
+        if (m_Queue.empty() && m_DispatchEnabled) {
+            // The same with the cipher step on: deciphered in a copy first.
+            uint8_t* package = DepthBuffer(m_PackageBuffers, MAX_PACKAGE_LEN + RECEIVE_SPARE_LEN);
+            std::memcpy(package, received, length);
+            m_RecvBuffer.Pop(found.total);
+            m_Cipher->Decipher(package, length);
+            Deliver(OpenPackage(package, length, m_Settings.crc, DepthBuffer(m_InflateBuffers, PACKAGE_BUFFER_LEN)),
+                    found.total);
             continue;
         }
 
-        CProtoData package;
-        package.length = length;
+        CProtoData package = TakeQueueEntry(length);
         package.rawLength = found.total;
-        package.data.reset(new uint8_t[package.length + RECEIVE_SPARE_LEN]);
-        std::memcpy(package.data.get(), m_RecvBuffer.Data() + found.prefixSize, package.length);
+        std::memcpy(package.data.get(), received, length);
         m_RecvBuffer.Pop(found.total);
         if (m_Cipher)
             m_Cipher->Decipher(package.data.get(), package.length);
@@ -85,14 +126,15 @@ void CReceiveQueue::DispatchQueue()
     while (!m_Queue.empty() && m_DispatchEnabled) {
         CProtoData package = std::move(m_Queue.front());
         m_Queue.pop_front();
-        Deliver(package.data.get(), package.length, package.rawLength);
+        OpenedPackage opened =
+            OpenPackage(package.data.get(), package.length, m_Settings.crc, DepthBuffer(m_InflateBuffers, PACKAGE_BUFFER_LEN));
+        Deliver(opened, package.rawLength);
+        KeepQueueEntry(std::move(package));
     }
 }
 
-void CReceiveQueue::Deliver(const uint8_t* package, size_t length, size_t rawLength)
+void CReceiveQueue::Deliver(const OpenedPackage& opened, size_t rawLength)
 {
-    uint8_t* scratch = DepthBuffer(m_InflateBuffers, PACKAGE_BUFFER_LEN);
-    OpenedPackage opened = OpenPackage(package, length, m_Settings.crc, scratch);
     if (opened.check == PackageCheck::Close) {
         RunGuarded("corrupt package", m_Corrupt);
         return;

@@ -5,7 +5,8 @@
 //                       (when the processor has it), else slicing-by-8
 //   Crc16/Sliced/N      slicing-by-8 over N bytes
 //   Crc16/Bytewise/N    one table lookup per byte over the same bytes
-// N: 16 (a short command), 200 (a typical JSON message), 1500, 61440 (the
+// N: 16 (a short command), 136 (a typical JSON message after LZ4, as the
+// receive path checks it), 200 (the same uncompressed), 1500, 61440 (the
 // largest package).
 
 #include <benchmark/benchmark.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int Sizes[] = {16, 200, 1500, 61440};
+constexpr int Sizes[] = {16, 136, 200, 1500, 61440};
 
 std::vector<uint8_t> RandomBytes(size_t n)
 {

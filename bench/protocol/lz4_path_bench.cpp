@@ -11,7 +11,11 @@
 //   Path/Send/HC               the same with the high-compression level 7
 //                              (the level a connection starts with)
 //   Path/Receive               the package appended to a receive queue, cut,
-//                              copied, CRC-checked, inflated and delivered
+//                              CRC-checked, inflated and delivered
+//   Split/ReceiveWithoutCrc    the same package framed without the CRC: the
+//                              path less its CRC check
+//   Split/Crc                  Crc16 alone over the bytes the receive path
+//                              checks (id and LZ4 block)
 //
 // Goals: the send path at least as fast as LZ4_compress_default alone, the
 // receive path at least 0.8 times as fast as LZ4_decompress_safe alone.
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "bench/common/ratio_report.h"
+#include "qnp/crc16.h"
 #include "qnp/datastream.h"
 #include "qnp/frame.h"
 #include "qnp/messages_control.h"
@@ -131,18 +136,27 @@ void Send(benchmark::State& state, int level)
     state.SetItemsProcessed(state.iterations());
 }
 
-void Receive(benchmark::State& state)
+// The package the receive cases are given: the message sealed with fast LZ4,
+// with or without the CRC.
+std::vector<uint8_t> ReceivedPackage(const FrameSettings& settings, size_t& idAndBodyLength)
 {
     const qnp::CProtocolJSON message = Message();
-    const FrameSettings settings = Settings(0);
     std::unique_ptr<uint8_t[]> work(new uint8_t[PACKAGE_WORK_LEN]);
     const size_t offset = PackageIdOffset(settings);
     qnp::bostream out(work.get() + offset, PACKAGE_BUFFER_LEN - offset);
     out << message.id();
     message.write(out);
-    const size_t expected = static_cast<size_t>(out.tell());
-    auto sealed = SealPackage(work.get(), expected, true, settings, nullptr);
-    const std::vector<uint8_t> package(sealed.begin(), sealed.end());
+    idAndBodyLength = static_cast<size_t>(out.tell());
+    auto sealed = SealPackage(work.get(), idAndBodyLength, true, settings, nullptr);
+    return {sealed.begin(), sealed.end()};
+}
+
+void Receive(benchmark::State& state, bool crc)
+{
+    FrameSettings settings = Settings(0);
+    settings.crc = crc;
+    size_t expected = 0;
+    const std::vector<uint8_t> package = ReceivedPackage(settings, expected);
 
     size_t delivered = 0;
     CReceiveQueue queue(
@@ -161,6 +175,19 @@ void Receive(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void CrcAlone(benchmark::State& state)
+{
+    size_t expected = 0;
+    const std::vector<uint8_t> package = ReceivedPackage(Settings(0), expected);
+    // Behind the one-byte prefix and the CRC itself.
+    const std::vector<uint8_t> checked(package.begin() + 3, package.end());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(checked.data());
+        benchmark::DoNotOptimize(Crc16(checked.data(), checked.size()));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -171,10 +198,15 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Lz4/DecompressSafe", DecompressSafe);
     benchmark::RegisterBenchmark("Path/Send/Fast", Send, 0);
     benchmark::RegisterBenchmark("Path/Send/HC", Send, HC_LEVEL);
-    benchmark::RegisterBenchmark("Path/Receive", Receive);
+    benchmark::RegisterBenchmark("Path/Receive", Receive, true);
+    benchmark::RegisterBenchmark("Split/ReceiveWithoutCrc", Receive, false);
+    benchmark::RegisterBenchmark("Split/Crc", CrcAlone);
     reporter.AddComparison("send path vs LZ4_compress_default (goal >= 1.0)", "Path/Send/Fast", "Lz4/CompressDefault");
     reporter.AddComparison("send path HC vs LZ4_compress_HC", "Path/Send/HC", "Lz4/CompressHC");
     reporter.AddComparison("receive path vs LZ4_decompress_safe (goal >= 0.8)", "Path/Receive", "Lz4/DecompressSafe");
+    reporter.AddComparison("receive path without CRC vs LZ4_decompress_safe", "Split/ReceiveWithoutCrc",
+                           "Lz4/DecompressSafe");
+    reporter.AddComparison("CRC alone vs LZ4_decompress_safe", "Split/Crc", "Lz4/DecompressSafe");
     CBenchmarkArguments arguments(argc, argv, 7);
     benchmark::Initialize(&arguments.Count(), arguments.Values());
     benchmark::RunSpecifiedBenchmarks(&reporter);

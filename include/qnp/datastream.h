@@ -15,6 +15,12 @@ public:
     CDataStream& operator=(const CDataStream&) = delete;
 
     void Append(const uint8_t* bytes, size_t n);
+    // Room for n bytes behind the data, to be written in place (a read from
+    // the network straight into the buffer) and then added by Commit, with
+    // at most n. Any other change of the stream withdraws the room.
+    uint8_t* Room(size_t n);
+    // Throws CException ("CDataStream::Commit fail") beyond the room given.
+    void Commit(size_t n);
     const uint8_t* Data() const { return m_Buffer.get() + m_ReadOffset; }
     size_t Size() const { return m_Size; }
     size_t Capacity() const { return m_Capacity; }
@@ -31,4 +37,5 @@ private:
     size_t m_Capacity;
     size_t m_ReadOffset = 0;
     size_t m_Size = 0;
+    size_t m_Room = 0;
 };

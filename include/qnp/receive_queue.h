@@ -7,10 +7,13 @@
 // may send, close, reconnect (ClearQueue and Clear) or run a nested message
 // loop that delivers further packages. Each package is taken off the queue
 // before it is delivered (a package with nothing queued before it, while
-// dispatch is enabled, is not queued at all), nothing of the receive buffer
-// is held across a delivery, and each nesting level of delivery has its own
-// package and inflate buffers, so a nested delivery never overwrites a
-// package a handler is still reading.
+// dispatch is enabled, is not queued at all: without the cipher step it is
+// CRC-checked and inflated where it lies in the receive buffer), nothing of
+// the receive buffer is held across a delivery, and each nesting level of
+// delivery has its own package and inflate buffers, so a nested delivery
+// never overwrites a package a handler is still reading. Queue entries'
+// buffers are kept for reuse (a few small ones), so a paused connection
+// does not allocate per package once it has run for a while.
 //
 // Exceptions: an exception out of the owner's callbacks ends that one
 // package (it is logged and dropped); the packages queued or buffered behind
@@ -32,6 +35,7 @@ class CCipherStep;
 // One received package waiting in the queue.
 struct CProtoData {
     std::unique_ptr<uint8_t[]> data;  // the bytes after the prefix, RECEIVE_SPARE_LEN longer
+    size_t capacity = 0;              // bytes in data
     size_t length = 0;                // CRC, id and body
     size_t rawLength = 0;             // the whole package on the wire, prefix included
 };
@@ -49,6 +53,10 @@ public:
     CReceiveQueue& operator=(const CReceiveQueue&) = delete;
 
     void Append(const uint8_t* bytes, size_t n) { m_RecvBuffer.Append(bytes, n); }
+    // Room for n bytes at the end of the receive buffer, for a read to fill in
+    // place; CommitReceived adds the bytes the read gave (at most n).
+    uint8_t* ReceiveRoom(size_t n) { return m_RecvBuffer.Room(n); }
+    void CommitReceived(size_t n) { m_RecvBuffer.Commit(n); }
     // Cuts every whole package out of the receive buffer, queuing and
     // dispatching each; false when the stream is unusable (a package above
     // MAX_PACKAGE_LEN, or RECEIVE_OVERFLOW_MARK bytes without a whole one).
@@ -58,8 +66,13 @@ public:
     void ClearQueue() { m_Queue.clear(); }
     // Empties the receive buffer (the queue stays).
     void ClearBuffer() { m_RecvBuffer.Clear(); }
-    // Gives back receive buffer memory beyond capacity bytes (unread bytes stay).
-    void ShrinkBuffer(size_t capacity) { m_RecvBuffer.ShrinkTo(capacity); }
+    // Gives back receive buffer memory beyond capacity bytes (unread bytes
+    // stay) and the queue entries kept for reuse.
+    void ShrinkBuffer(size_t capacity)
+    {
+        m_RecvBuffer.ShrinkTo(capacity);
+        m_SpareEntries.clear();
+    }
     // Empties queue and buffer and enables dispatch: the state of a fresh
     // connection, whatever the previous one left paused.
     void Reset();
@@ -76,10 +89,22 @@ private:
     // Runs one of the owner's callbacks; an exception out of it is logged and dropped.
     template <typename Callback>
     void RunGuarded(const char* what, Callback&& callback);
-    // Opens one package (CRC, inflate) and hands it to the owner.
-    void Deliver(const uint8_t* package, size_t length, size_t rawLength);
+    // Hands an opened package to the owner, or reports it corrupt, or drops it.
+    void Deliver(const OpenedPackage& opened, size_t rawLength);
+    // The cipher step is on: packages are copied and deciphered before they are opened.
+    bool IsDeciphering() const;
+    // A queue entry of length bytes (plus the spare), from the kept ones when one is large enough.
+    CProtoData TakeQueueEntry(size_t length);
+    // Keeps a delivered entry's buffer for reuse, within SPARE_ENTRY_COUNT and SPARE_ENTRY_LIMIT.
+    void KeepQueueEntry(CProtoData&& package);
     // The buffer of the current delivery level in buffers, made when first needed.
-    uint8_t* DepthBuffer(std::vector<std::unique_ptr<uint8_t[]>>& buffers, size_t size) const;
+    uint8_t* DepthBuffer(std::vector<std::unique_ptr<uint8_t[]>>& buffers, size_t size) const
+    {
+        if (m_DeliveryDepth < buffers.size() && buffers[m_DeliveryDepth]) [[likely]]
+            return buffers[m_DeliveryDepth].get();
+        return NewDepthBuffer(buffers, size);
+    }
+    uint8_t* NewDepthBuffer(std::vector<std::unique_ptr<uint8_t[]>>& buffers, size_t size) const;
 
     const FrameSettings& m_Settings;
     CCipherStep* m_Cipher;
@@ -87,6 +112,9 @@ private:
     CorruptFunction m_Corrupt;
     CDataStream m_RecvBuffer{256};
     std::deque<CProtoData> m_Queue;
+    static constexpr size_t SPARE_ENTRY_COUNT = 8;
+    static constexpr size_t SPARE_ENTRY_LIMIT = 4096;
+    std::vector<CProtoData> m_SpareEntries;
     bool m_DispatchEnabled = true;
     uint32_t m_PackagesReceived = 0;
     // Inflate buffers, and buffers of packages delivered without queuing,

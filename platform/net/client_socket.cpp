@@ -243,16 +243,20 @@ CClientSocket::ReadOutcome CClientSocket::ReadAvailable()
     if (!PollHandshake())
         return ReadOutcome::Drained;  // still handshaking; nothing to read yet
     const uint64_t generation = m_ConnectGeneration;
-    uint8_t chunk[READ_CHUNK_LEN];
     size_t taken = 0;
     int result = 0;
     while (taken < READ_EVENT_LIMIT) {
         WSASetLastError(0);
-        const int want = static_cast<int>(std::min(sizeof chunk, READ_EVENT_LIMIT - taken));
-        result = m_Tls ? SSL_read(m_Tls.get(), chunk, want) : -1;
+        const size_t want = std::min(READ_CHUNK_LEN, READ_EVENT_LIMIT - taken);
+        if (!m_Tls) {
+            result = -1;
+            break;
+        }
+        // TLS writes the bytes straight behind the receive buffer's data.
+        result = SSL_read(m_Tls.get(), m_Received.ReceiveRoom(want), static_cast<int>(want));
         if (result <= 0)
             break;
-        m_Received.Append(chunk, static_cast<size_t>(result));
+        m_Received.CommitReceived(static_cast<size_t>(result));
         m_BytesReceived += static_cast<uint32_t>(result);
         taken += static_cast<size_t>(result);
         // Cut after every chunk: whole packages go out at once, and a length

@@ -1,6 +1,7 @@
-// The fast CRC-16 versions (carry-less multiplication where the processor
-// has it, slicing-by-8) against the byte-wise reference: every length up to a
-// few hundred bytes at every start alignment, and large random buffers.
+// The fast CRC-16 versions (carry-less multiplication on 16 and on 64 bytes
+// at once where the processor has it, slicing-by-8) against the byte-wise
+// reference: every length up to a few hundred bytes at every start
+// alignment, and large random buffers.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,20 @@ TEST(Crc16Versions, EveryVersionGivesTheCheckValue)
     EXPECT_EQ(Crc16Sliced(nullptr, 0), 0xFFFF);
 }
 
+struct Version {
+    const char* name;
+    uint16_t (*function)(const uint8_t*, size_t);
+};
+
+// Every version by name: Crc16 picks one by length and processor, so each
+// kernel is also checked on its own over the whole range of lengths.
+constexpr Version VERSIONS[] = {
+    {"Crc16", Crc16},
+    {"Crc16Sliced", Crc16Sliced},
+    {"Crc16Carryless", Crc16Carryless},
+    {"Crc16WideCarryless", Crc16WideCarryless},
+};
+
 TEST(Crc16Versions, EqualTheReferenceAtEveryLengthAndAlignment)
 {
     const std::vector<uint8_t> random = RandomBytes(300 + 8, 1);
@@ -47,10 +62,9 @@ TEST(Crc16Versions, EqualTheReferenceAtEveryLengthAndAlignment)
                 alignas(64) uint8_t buffer[320];
                 std::memcpy(buffer + alignment, source->data(), length);
                 uint16_t reference = Crc16Bytewise(buffer + alignment, length);
-                ASSERT_EQ(Crc16(buffer + alignment, length), reference)
-                    << "length " << length << " alignment " << alignment;
-                ASSERT_EQ(Crc16Sliced(buffer + alignment, length), reference)
-                    << "sliced, length " << length << " alignment " << alignment;
+                for (const Version& version : VERSIONS)
+                    ASSERT_EQ(version.function(buffer + alignment, length), reference)
+                        << version.name << ", length " << length << " alignment " << alignment;
             }
 }
 
@@ -62,8 +76,9 @@ TEST(Crc16Versions, EqualTheReferenceOnLargeRandomBuffers)
         size_t offset = generator() % 8;
         std::vector<uint8_t> bytes = RandomBytes(length + offset, seed);
         uint16_t reference = Crc16Bytewise(bytes.data() + offset, length);
-        EXPECT_EQ(Crc16(bytes.data() + offset, length), reference) << "length " << length << " offset " << offset;
-        EXPECT_EQ(Crc16Sliced(bytes.data() + offset, length), reference) << "sliced, length " << length;
+        for (const Version& version : VERSIONS)
+            EXPECT_EQ(version.function(bytes.data() + offset, length), reference)
+                << version.name << ", length " << length << " offset " << offset;
     }
 }
 

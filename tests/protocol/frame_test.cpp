@@ -214,6 +214,32 @@ TEST(DataStream, ShrinkGivesBackMemoryAndKeepsTheUnreadBytes)
     }
 }
 
+// A read fills the room behind the data in place; Commit adds at most what
+// was given, and any other change of the stream withdraws the room.
+TEST(DataStream, RoomIsFilledInPlaceAndCommittedWithinIt)
+{
+    CDataStream stream(8);
+    Bytes bytes = Body(6);
+    stream.Append(bytes.data(), 6);
+    stream.Pop(4);
+    uint8_t* room = stream.Room(20);  // more than the capacity: grows, the unread bytes kept
+    EXPECT_GE(stream.Capacity(), 22u);
+    Bytes read = Body(20, 90);
+    std::memcpy(room, read.data(), read.size());
+    stream.Commit(12);
+    Bytes expected{bytes[4], bytes[5]};
+    expected.insert(expected.end(), read.begin(), read.begin() + 12);
+    EXPECT_EQ(Bytes(stream.Data(), stream.Data() + stream.Size()), expected);
+
+    EXPECT_THROW(stream.Commit(1), CException);  // the room was used up
+    stream.Room(4);
+    stream.Pop(1);
+    EXPECT_THROW(stream.Commit(1), CException);  // withdrawn by the Pop
+    stream.Room(4);
+    EXPECT_THROW(stream.Commit(5), CException);
+    EXPECT_EQ(stream.Size(), 13u);
+}
+
 TEST(DataStream, PopBeyondTheDataFailsWithTypedException)
 {
     CDataStream stream(4);
@@ -302,6 +328,73 @@ TEST(ReceiveQueue, PausedDispatchKeepsPackagesUntilResumed)
     ASSERT_EQ(receiver.delivered.size(), 3u);
     for (uint16_t id = 1; id <= 3; ++id)
         EXPECT_EQ(receiver.delivered[id - 1], IdAndBody(id, Body(id)));
+}
+
+// Queue entries' buffers are kept and reused: packages of other sizes queued
+// in them later still arrive whole and in order.
+TEST(ReceiveQueue, ReusedQueueEntriesKeepEachPackageWhole)
+{
+    Receiver receiver(Settings(true, true));
+    const std::vector<std::vector<size_t>> rounds = {{300, 5, 40}, {6, 290, 1000, 0}, {4000, 3}};
+    std::vector<Bytes> expected;
+    uint16_t id = 1;
+    for (const std::vector<size_t>& sizes : rounds) {
+        receiver.queue.PauseDispatch();
+        for (size_t size : sizes) {
+            EXPECT_TRUE(receiver.Feed(Frame(id, Body(size, static_cast<uint8_t>(id)), receiver.settings)));
+            expected.push_back(IdAndBody(id, Body(size, static_cast<uint8_t>(id))));
+            ++id;
+        }
+        EXPECT_EQ(receiver.queue.QueuedCount(), sizes.size());
+        receiver.queue.ResumeDispatch();
+    }
+    EXPECT_EQ(receiver.delivered, expected);
+}
+
+// Packages read straight into the receive buffer (ReceiveRoom) arrive whole,
+// and what a handler is given never lies in the receive buffer: the handler
+// scribbles over the buffer's room (where the package it reads came in) and
+// still reads its own bytes, compressed or not, with and without the CRC.
+TEST(ReceiveQueue, PackagesReadInPlaceAreDeliveredOutsideTheReceiveBuffer)
+{
+    struct Case {
+        const char* name;
+        FrameSettings settings;
+        bool compressed;
+    };
+    const Case cases[] = {
+        {"crc_lz4", Settings(true, true, 1, 0), true},
+        {"crc_uncompressed", Settings(true, true), false},
+        {"lz4_without_crc", Settings(true, false, 1, 7), true},
+        {"plain_fixed_prefix", Settings(false), false},
+    };
+    for (const auto& c : cases) {
+        const Bytes bodies[] = {Repetitive(300), Body(40, 3), Repetitive(2000)};
+        Bytes stream;
+        for (uint16_t id = 1; id <= 3; ++id) {
+            Bytes package = Frame(id, bodies[id - 1], c.settings, c.compressed);
+            stream.insert(stream.end(), package.begin(), package.end());
+        }
+        std::vector<Bytes> delivered;
+        CReceiveQueue* self = nullptr;
+        CReceiveQueue queue{c.settings, nullptr,
+                            [&](const uint8_t* data, size_t length, size_t) {
+                                uint8_t* room = self->ReceiveRoom(8192);
+                                std::memset(room, 0xEE, 8192);
+                                delivered.emplace_back(data, data + length);
+                            },
+                            [] { ADD_FAILURE() << "no package is corrupt"; }};
+        self = &queue;
+        for (size_t at = 0; at < stream.size(); at += 7) {
+            const size_t piece = std::min<size_t>(7, stream.size() - at);
+            std::memcpy(queue.ReceiveRoom(piece), stream.data() + at, piece);
+            queue.CommitReceived(piece);
+            EXPECT_TRUE(queue.ParseReceived()) << c.name;
+        }
+        ASSERT_EQ(delivered.size(), 3u) << c.name;
+        for (uint16_t id = 1; id <= 3; ++id)
+            EXPECT_EQ(delivered[id - 1], IdAndBody(id, bodies[id - 1])) << c.name << " package " << id;
+    }
 }
 
 TEST(ReceiveQueue, LimitsOfOnePackageAndOfTheUnreadBytes)
