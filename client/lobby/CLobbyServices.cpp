@@ -50,6 +50,12 @@ CLobbyServices::CLobbyServices(QWidget& mainWindow, CRightPanel& panel, QTimer& 
 
 CLobbyServices::~CLobbyServices()
 {
+    // The parts built on the model go first, while the dialog pointers they
+    // may clear still belong to a living object.
+    m_ChatInput.reset();
+    m_PagePanels.reset();
+    m_PlayerActions.reset();
+    m_Lists.reset();
     FreeAdminWindows();
     // The notice goes with the services: hiding it now must not close anything.
     if (m_WaitConnectDlg) {

@@ -24,7 +24,6 @@
 #include "client/main/RankingPage.h"
 #include "client/main/ScreenScale.h"
 #include "client/main/UserDetailsPage.h"
-#include "platform/core/clock.h"
 #include "platform/core/messagebox.h"
 #include "qnp/log.h"
 #include "util/files.h"
@@ -73,30 +72,28 @@ std::wstring ReadTemplate(const CClientData& data, const wchar_t* name)
 void CLobbyServices::SetPageModel(PageModel model)
 {
     m_PageModel = std::move(model);
-    m_Lists.reset();
-    if (m_PageModel.data && m_PageModel.players)
-        m_Lists = std::make_unique<CLobbyLists>(m_Panel, *m_PageModel.data, *m_PageModel.players);
-    m_PlayerActions.reset();
-    if (m_PageModel.data && m_PageModel.players)
-        m_PlayerActions = std::make_unique<CPlayerActions>(
-            CPlayerActions::Context{m_MainWindow, m_Panel, *m_PageModel.data, *m_PageModel.players, *this,
-                                    m_EnergyTransferDlg, SystemClock(), [this] { return GetScreenDpi(); }});
+    m_ChatInput.reset();
     m_PagePanels.reset();
-    if (m_PageModel.data && m_PageModel.players && m_PageModel.table) {
-        m_PagePanels = std::make_unique<CPagePanels>(m_Panel, *m_PageModel.data, *m_PageModel.players, *this,
-                                                     *m_PageModel.table);
+    m_PlayerActions.reset();
+    m_Lists.reset();
+    if (!m_PageModel.data || !m_PageModel.players)
+        return;
+    CClientData& data = *m_PageModel.data;
+    CPlayerList& players = *m_PageModel.players;
+    m_Lists = std::make_unique<CLobbyLists>(m_Panel, data, players);
+    m_PlayerActions = std::make_unique<CPlayerActions>(CPlayerActions::Context{
+        m_MainWindow, m_Panel, data, players, *this, m_EnergyTransferDlg, data.GetClock(), [this] { return GetScreenDpi(); }});
+    if (m_PageModel.table) {
+        m_PagePanels = std::make_unique<CPagePanels>(m_Panel, data, players, *this, *m_PageModel.table);
         if (auto* browser = m_Panel.panelMatchInfo->findChild<CWebView*>(QStringLiteral("cwbMatchInfo")))
             m_PagePanels->AttachMatchInfo(*browser);
     }
-    m_ChatInput.reset();
-    if (m_PageModel.data && m_PageModel.players)
-        m_ChatInput = std::make_unique<CChatInput>(
-            m_Panel, *m_PageModel.data, *m_PageModel.players,
-            CChatInput::Actions{[this] {
-                                    if (m_SInfo)
-                                        m_SInfo->show();
-                                },
-                                m_PageModel.startReplay, {}, {}});
+    m_ChatInput = std::make_unique<CChatInput>(m_Panel, data, players,
+                                               CChatInput::Actions{[this] {
+                                                                       if (m_SInfo)
+                                                                           m_SInfo->show();
+                                                                   },
+                                                                   m_PageModel.startReplay, {}, {}});
 }
 
 std::wstring CLobbyServices::RunWebDialog(WebContent kind, const std::wstring& content, int width, int height)

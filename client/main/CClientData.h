@@ -181,6 +181,9 @@ public:
     std::wstring m_TransferWord;
     std::string m_PaiAnalysis;
 
+    // The main window's clock, which the model's times are read from.
+    IClock& GetClock() const { return m_Clock; }
+
 private:
     IClock& m_Clock;
 };
