@@ -13,7 +13,6 @@
 #include "client/lobby/TFormUserSet.h"
 #include "platform/core/messagebox.h"
 #include "qnp/json_helpers.h"
-#include "scene/FontFaces.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,13 +30,6 @@
 #include "lobby_test_application.h"
 
 namespace {
-
-void EnsureWidgets()
-{
-    EnsureApplication();
-    static const bool fonts = (InstallFontSubstitutions(), true);
-    (void)fonts;
-}
 
 TEST(SeatHintAnchor, PointsAtEachTablePosition)
 {
@@ -83,7 +75,7 @@ struct ServicesFixture {
     }
     ~ServicesFixture() { SetMessageBoxAutoAnswer({}); }
 
-    bool application = (EnsureWidgets(), true);  // before any widget
+    bool application = (EnsureFonts(), true);  // before any widget
     QMainWindow window;
     QWidget* panelLeft;
     CRightPanel* panel;
@@ -233,7 +225,7 @@ TEST(AdminWindowsServices, ToolWindowsTakeAnswersAndLogLines)
 
 TEST(AdminWindowsServices, PictureOfTheSettingsDialog)
 {
-    EnsureWidgets();
+    EnsureFonts();
     TFormUserSet dialog(nullptr);
     dialog.rgAdversaryLevel->SetItemIndex(0);
     dialog.rgLobbyLookon->SetItemIndex(2);

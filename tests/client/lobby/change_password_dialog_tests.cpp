@@ -3,7 +3,6 @@
 #include "client/lobby/ChangePasswordChecks.h"
 #include "client/lobby/TFormChgPwdDlg.h"
 #include "platform/core/messagebox.h"
-#include "scene/FontFaces.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -16,13 +15,6 @@
 namespace {
 
 using Field = ChangePasswordFailure::Field;
-
-void EnsureWidgets()
-{
-    EnsureApplication();
-    static const bool fonts = (InstallFontSubstitutions(), true);
-    (void)fonts;
-}
 
 struct CheckCase {
     const char16_t* oldPassword;
@@ -76,7 +68,7 @@ class ChangePasswordDialog : public ::testing::Test {
 protected:
     ChangePasswordDialog()
     {
-        EnsureWidgets();
+        EnsureFonts();
         SetMessageBoxAutoAnswer([this](const MessageBoxRequest& request) {
             m_Boxes.push_back(request);
             return IDOK;

@@ -10,8 +10,8 @@
 #include "client/main/CPlayerList.h"
 #include "platform/core/clock.h"
 #include "platform/net/socket_notify.h"
-#include "scene/FontFaces.h"
 #include "tests/client/support/CRecordingClientSocket.h"
+#include "util/paths.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lobby_test_application.h"
+#include "LobbyServicesFixture.h"
 
 namespace {
 
@@ -43,23 +43,16 @@ void Enter(QComboBox& line, const QString& text)
 
 TEST(ChatAreaLook, LobbyLinesAndTheOpenHistory)
 {
-    EnsureApplication();
-    static const bool fonts = (InstallFontSubstitutions(), true);
-    (void)fonts;
-    QMainWindow window;
-    auto* panel = new CRightPanel(&window);
+    LobbyPanelParts f(GetModuleFolder());  // the test program's folder, as in the main window
+    QMainWindow& window = f.window;
+    CRightPanel* panel = f.panel;
     window.setCentralWidget(panel);
     window.resize(CRightPanel::DefaultWidth, 720);
     panel->panelPlayerInfo->hide();
     panel->panelMatchInfo->hide();
-    CManualClock clock{0, 1800000000};
-    CClientData data{clock};
-    CPlayerList players;
-    players.m_Self = players.GetOrCreatePlayer(10006);
-    CRecordingClientSocket socket;
-    socket.m_State = SOCKSTATE_LOGIN;
-    data.m_GameSocket = &socket;
-    CChatInput input(*panel, data, players, {});
+    f.players.m_Self = f.players.GetOrCreatePlayer(10006);
+    f.socket.m_State = SOCKSTATE_LOGIN;
+    CChatInput input(*panel, f.data, f.players, {});
 
     QTextEdit* lobby = panel->reChatLobby;
     auto say = [&](const wchar_t* name, const wchar_t* text) {

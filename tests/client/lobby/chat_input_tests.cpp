@@ -16,6 +16,7 @@
 #include "platform/net/socket_notify.h"
 #include "qnp/messages_lobby.h"
 #include "tests/client/support/CRecordingClientSocket.h"
+#include "util/paths.h"
 #include "util/textconv.h"
 
 #include <QComboBox>
@@ -30,23 +31,22 @@
 
 #include <gtest/gtest.h>
 
-#include "lobby_test_application.h"
+#include "LobbyServicesFixture.h"
 
 namespace {
 
 constexpr uint32_t OwnUid = 4242;
 
-struct ChatFixture {
-    explicit ChatFixture(bool admin = false)
+// The model's program folder is the test program's, as in the main window.
+struct ChatFixture : LobbyPanelParts {
+    explicit ChatFixture(bool admin = false) : LobbyPanelParts(GetModuleFolder())
     {
-        panel = new CRightPanel(&window);
         players.m_Self = players.GetOrCreatePlayer(OwnUid);
         if (admin) {
             players.m_Self->m_Info.right = 1;
             players.m_Self->m_Info.adminright = 1u << 24;
         }
         socket.m_State = SOCKSTATE_LOGIN;
-        data.m_GameSocket = &socket;
         input = std::make_unique<CChatInput>(
             *panel, data, players,
             CChatInput::Actions{[this] { ++serverInfoShown; },
@@ -91,13 +91,6 @@ struct ChatFixture {
         return items;
     }
 
-    bool application = (EnsureApplication(), true);  // before any widget
-    QMainWindow window;
-    CRightPanel* panel;
-    CManualClock clock{0, 1800000000};
-    CClientData data{clock};
-    CPlayerList players;
-    CRecordingClientSocket socket;
     std::unique_ptr<CChatInput> input;
     int beeps = 0;
     int serverInfoShown = 0;
@@ -310,28 +303,21 @@ TEST(ChatInput, ChatBoxesKeepTheirNewestLines)
 
 TEST(ChatInput, LobbyServicesWireTheChatLine)
 {
-    EnsureApplication();
-    QMainWindow window;
-    auto* panel = new CRightPanel(&window);
-    auto* quitTimer = new QTimer(&window);
-    CManualClock clock{0, 1800000000};
-    CClientData data{clock};
-    CPlayerList players;
-    players.m_Self = players.GetOrCreatePlayer(OwnUid);
-    players.m_Self->m_Info.right = 1;
-    players.m_Self->m_Info.adminright = 255u << 24;
-    CRecordingClientSocket socket;
-    socket.m_State = SOCKSTATE_LOGIN;
-    data.m_GameSocket = &socket;
-    CLobbyServices lobby(window, *panel, *quitTimer, [] {});
+    LobbyPanelParts f(GetModuleFolder());
+    f.players.m_Self = f.players.GetOrCreatePlayer(OwnUid);
+    f.players.m_Self->m_Info.right = 1;
+    f.players.m_Self->m_Info.adminright = 255u << 24;
+    f.socket.m_State = SOCKSTATE_LOGIN;
+    auto* quitTimer = new QTimer(&f.window);
+    CLobbyServices lobby(f.window, *f.panel, *quitTimer, [] {});
     EXPECT_EQ(lobby.GetChatInput(), nullptr);
-    lobby.SetPageModel({&data, &players, {}});
+    lobby.SetPageModel({&f.data, &f.players, {}});
     ASSERT_NE(lobby.GetChatInput(), nullptr);
 
-    panel->comboboxChat->setEditText(QStringLiteral("/sinfo"));
+    f.panel->comboboxChat->setEditText(QStringLiteral("/sinfo"));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(panel->comboboxChat, &press);
+    QApplication::sendEvent(f.panel->comboboxChat, &press);
     EXPECT_TRUE(lobby.GetSInfo()->isVisible());
-    EXPECT_TRUE(socket.m_SentPackages.empty());
+    EXPECT_TRUE(f.socket.m_SentPackages.empty());
     lobby.GetSInfo()->hide();
 }

@@ -7,7 +7,6 @@
 #include "platform/core/messagebox.h"
 #include "qnp/json_helpers.h"
 #include "qnp/messages_lobby.h"
-#include "scene/FontFaces.h"
 #include "tests/client/support/CRecordingClientSocket.h"
 
 #include <QApplication>
@@ -97,9 +96,7 @@ class CommandWindow : public ::testing::Test {
 protected:
     CommandWindow()
     {
-        EnsureApplication();
-        static const bool fonts = (InstallFontSubstitutions(), true);
-        (void)fonts;
+        EnsureFonts();
         SetMessageBoxAutoAnswer([this](const MessageBoxRequest& request) {
             m_Boxes.push_back(request);
             return m_Answer;

@@ -11,7 +11,6 @@
 #include "client/main/CPlayerList.h"
 #include "platform/core/clock.h"
 #include "platform/core/messagebox.h"
-#include "scene/FontFaces.h"
 #include "tests/client/support/CRecordingClientSocket.h"
 
 #include <QApplication>
@@ -25,18 +24,11 @@
 #include <gtest/gtest.h>
 
 #include "ModalScript.h"
-#include "lobby_test_application.h"
+#include "LobbyServicesFixture.h"
 
 #include <limits>
 
 namespace {
-
-void EnsureFonts()
-{
-    EnsureApplication();
-    static const bool fonts = (InstallFontSubstitutions(), true);
-    (void)fonts;
-}
 
 const std::wstring Empty = L"请输入传输的内力点数";
 const std::wstring ExchangeAtLeastOne = L"兑换的内力至少1点";
@@ -208,30 +200,16 @@ TEST(EnergyDialog, Pictures)
 
 namespace {
 
-struct ExchangeFixture {
+struct ExchangeFixture : LobbyServicesParts {
     ExchangeFixture()
     {
-        panel = new CRightPanel(&window);
-        quitTimer = new QTimer(&window);
-        lobby = std::make_unique<CLobbyServices>(window, *panel, *quitTimer, [] {});
-        lobby->SetPageModel({&data, &players, {}});
-        data.m_GameSocket = &socket;
+        MakeLobby();
         for (int n = 0; n <= 5; ++n) {
             players.m_Levels[n].title = "级" + std::to_string(n);
             players.m_Levels[n].score_up = (n + 1) * 100;
         }
         players.m_MaxLevel = 5;
     }
-
-    bool application = (EnsureFonts(), true);  // before any widget
-    QMainWindow window;
-    CRightPanel* panel;
-    QTimer* quitTimer;
-    CManualClock clock{0, 1800000000};
-    CClientData data{clock, L"./"};
-    CPlayerList players;
-    CRecordingClientSocket socket;
-    std::unique_ptr<CLobbyServices> lobby;
 };
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "client/main/CInvitationCommands.h"
 #include "client/main/CPlayerList.h"
 #include "platform/core/clock.h"
-#include "scene/FontFaces.h"
 #include "tests/client/support/CRecordingClientSocket.h"
 
 #include <QApplication>
@@ -26,36 +25,12 @@
 #include <gtest/gtest.h>
 
 #include "ModalScript.h"
-#include "lobby_test_application.h"
+#include "LobbyServicesFixture.h"
 
 namespace {
 
-void EnsureFonts()
-{
-    EnsureApplication();
-    static const bool fonts = (InstallFontSubstitutions(), true);
-    (void)fonts;
-}
-
-struct InviteFixture {
-    InviteFixture()
-    {
-        panel = new CRightPanel(&window);
-        quitTimer = new QTimer(&window);
-        lobby = std::make_unique<CLobbyServices>(window, *panel, *quitTimer, [] {});
-        lobby->SetPageModel({&data, &players, {}});
-        data.m_GameSocket = &socket;
-    }
-
-    bool application = (EnsureFonts(), true);  // before any widget
-    QMainWindow window;
-    CRightPanel* panel;
-    QTimer* quitTimer;
-    CManualClock clock{0, 1800000000};
-    CClientData data{clock, L"./"};
-    CPlayerList players;
-    CRecordingClientSocket socket;
-    std::unique_ptr<CLobbyServices> lobby;
+struct InviteFixture : LobbyServicesParts {
+    InviteFixture() { MakeLobby(); }
 };
 
 QString Caption(const char* utf8)

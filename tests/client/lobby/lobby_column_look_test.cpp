@@ -12,7 +12,6 @@
 #include "client/main/CPlayerList.h"
 #include "platform/core/clock.h"
 #include "qnp/json_helpers.h"
-#include "scene/FontFaces.h"
 #include "tests/client/support/CRecordingClientSocket.h"
 
 #include <QMainWindow>
@@ -24,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lobby_test_application.h"
+#include "LobbyServicesFixture.h"
 
 namespace {
 
@@ -36,11 +35,9 @@ constexpr const char* Names[] = {"令狐冲", "岳灵珊", "任盈盈", "林平�
                                  "陶根仙", "陶干仙", "陶枝仙", "陶叶仙", "陶花仙",   "陶实仙"};
 constexpr const char* Levels[] = {"新兵", "列兵", "上等兵", "", "中士", "上士", "少尉", "中尉", "上尉", "少校", "中校"};
 
-struct ColumnFixture {
+struct ColumnFixture : LobbyServicesParts {
     ColumnFixture()
     {
-        static const bool fonts = (InstallFontSubstitutions(), true);
-        (void)fonts;
         for (int level = 0; level < static_cast<int>(std::size(Levels)); ++level) {
             if (*Levels[level])  // level 3 is missing: shown as "(3)"
                 players.m_Levels[level].title = Levels[level];
@@ -64,16 +61,12 @@ struct ColumnFixture {
         players.m_Self->m_GameData.m_Items[CGameData::Dw] = 3;
 
         window.resize(CRightPanel::DefaultWidth, 1000);
-        panel = new CRightPanel(&window);
         window.setCentralWidget(panel);
         panel->panelChat->setFixedHeight(250);
         panel->panelMatchInfo->hide();
-        quitTimer = new QTimer(&window);
         panel->listviewUserModel->SetLobbyRows(&players, ImageFolder);
         panel->listviewTableUserModel->SetTableRows(&players, ImageFolder);
-        data.m_GameSocket = &socket;
-        lobby = std::make_unique<CLobbyServices>(window, *panel, *quitTimer, [] {});
-        lobby->SetPageModel({&data, &players, {}});
+        MakeLobby();
         lobby->SetUserListCount(static_cast<int>(players.m_Order.size()));
         lobby->SetUserListCaption(1, L"用户名(30)");
         window.show();
@@ -88,16 +81,6 @@ struct ColumnFixture {
         QApplication::processEvents();
         return window.grab().toImage();
     }
-
-    bool application = (EnsureApplication(), true);  // before any widget
-    QMainWindow window;
-    CRightPanel* panel;
-    QTimer* quitTimer;
-    CManualClock clock{0, 1800000000};
-    CClientData data{clock, L"./"};
-    CPlayerList players;
-    CRecordingClientSocket socket;
-    std::unique_ptr<CLobbyServices> lobby;
 };
 
 Json::Value TableUser(uint32_t uid, const char* name, int status, int level, int points, int win, int lose)

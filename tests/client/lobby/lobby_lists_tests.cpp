@@ -30,7 +30,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lobby_test_application.h"
+#include "LobbyServicesFixture.h"
 
 namespace {
 
@@ -51,22 +51,18 @@ void AddPlayer(CPlayerList& players, uint32_t uid, const std::string& name)
 }
 
 // The lobby column in a window, the lists wired by the lobby services.
-struct ListsFixture {
+struct ListsFixture : LobbyServicesParts {
     ListsFixture()
     {
         AddPlayer(players, OwnUid, "我自己");
         AddPlayer(players, OtherUid, "<b>令狐冲</b>");
         players.m_Self = players.FindPlayer(OwnUid);
         players.m_Order = {OwnUid, OtherUid, UnknownUid};
-        panel = new CRightPanel(&window);
         window.setCentralWidget(panel);
-        quitTimer = new QTimer(&window);
         panel->listviewUserModel->SetLobbyRows(&players, L"");
         panel->listviewUserModel->SetRowCount(3);
         panel->listviewTableUserModel->SetTableRows(&players, L"");
-        data.m_GameSocket = &socket;
-        lobby = std::make_unique<CLobbyServices>(window, *panel, *quitTimer, [] {});
-        lobby->SetPageModel({&data, &players, {}});
+        MakeLobby();
         window.resize(340, 700);
         window.show();
         QApplication::processEvents();
@@ -82,16 +78,6 @@ struct ListsFixture {
     {
         return list->visualRect(list->model()->index(row, 1)).center();
     }
-
-    bool application = (EnsureApplication(), true);  // before any widget
-    QMainWindow window;
-    CRightPanel* panel;
-    QTimer* quitTimer;
-    CManualClock clock{0, 1800000000};
-    CClientData data{clock, L"./"};
-    CPlayerList players;
-    CRecordingClientSocket socket;
-    std::unique_ptr<CLobbyServices> lobby;
 };
 
 void SendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, QPoint position)

@@ -9,7 +9,6 @@
 #include "client/lobby/CWebView.h"
 #include "client/main/CSavePwd.h"
 #include "platform/core/messagebox.h"
-#include "scene/FontFaces.h"
 #include "tests/util/temp_home.h"
 #include "util/settings.h"
 
@@ -29,16 +28,9 @@
 
 namespace {
 
-void EnsureWidgets()
-{
-    EnsureApplication();
-    static const bool fonts = (InstallFontSubstitutions(), true);
-    (void)fonts;
-}
-
 class LoginDialog : public ::testing::Test {
 protected:
-    LoginDialog() { EnsureWidgets(); }
+    LoginDialog() { EnsureFonts(); }
 
     void SetUp() override { std::filesystem::create_directories(m_Home.dataFolder() + "kavrelL"); }
 
@@ -310,7 +302,7 @@ TEST_F(LoginDialog, PictureOfTheDialog)
 
 TEST(WaitConnectDialog, HiddenWithTagOneClosesTheMainWindowWithTagZeroNothing)
 {
-    EnsureWidgets();
+    EnsureFonts();
     int closes = 0;
     TFormWaitConnectDlg dialog(nullptr, [&] { ++closes; });
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("重新连接"));

@@ -15,7 +15,6 @@
 #include "platform/core/clock.h"
 #include "platform/core/messagebox.h"
 #include "platform/core/qtstrings.h"
-#include "scene/FontFaces.h"
 #include "tests/client/support/CRecordingClientSocket.h"
 #include "tests/util/temp_home.h"
 #include "util/textconv.h"
@@ -36,18 +35,11 @@
 #include <filesystem>
 
 #include "ModalScript.h"
-#include "lobby_test_application.h"
+#include "LobbyServicesFixture.h"
 
 namespace {
 
 const char* const OutputDir = TESSORAN_TEST_OUTPUT_DIR;
-
-void EnsureFonts()
-{
-    EnsureApplication();
-    static const bool fonts = (InstallFontSubstitutions(), true);
-    (void)fonts;
-}
 
 void SavePicture(QWidget& widget, const char* name)
 {
@@ -263,20 +255,22 @@ TEST(PageDialog, ALocalPageSpelledWithBackslashesOpensAndLeadsOnlyBesideIt)
 
 namespace {
 
-class LobbyPages : public ::testing::Test {
+// The temporary home is made before the window and the model.
+struct PagesHome {
+    bool application = (EnsureFonts(), true);
+    TempHome home;
+};
+
+class LobbyPages : public ::testing::Test, protected PagesHome, protected LobbyServicesParts {
 protected:
-    LobbyPages()
+    LobbyPages() : LobbyServicesParts(L"" TESSORAN_SOURCE_DIR "/assets/")
     {
-        panel = new CRightPanel(&window);
-        quitTimer = new QTimer(&window);
-        lobby = std::make_unique<CLobbyServices>(window, *panel, *quitTimer, [] {});
-        lobby->SetPageModel({&data, &players, [this](const std::wstring& path) {
-                                 replays.push_back(path);
-                                 return true;
-                             }});
+        MakeLobby({&data, &players, [this](const std::wstring& path) {
+                       replays.push_back(path);
+                       return true;
+                   }});
         players.m_Self = players.GetOrCreatePlayer(4242);
         data.m_EnergyWord = L"内力";
-        data.m_GameSocket = &socket;
         for (int n : {0, 1, 2, 3, 4, 5}) {
             qnp::CGameKavrelSingleLevel& level = players.m_Levels[n];
             static const char* const Titles[] = {"新手", "学徒", "棋士", "高手", "大师", "宗师"};
@@ -307,16 +301,6 @@ protected:
         return -1;
     }
 
-    bool application = (EnsureFonts(), true);  // before any widget
-    TempHome home;
-    QMainWindow window;
-    CRightPanel* panel;
-    QTimer* quitTimer;
-    CManualClock clock{0, 1800000000};
-    CClientData data{clock, L"" TESSORAN_SOURCE_DIR "/assets/"};
-    CPlayerList players;
-    CRecordingClientSocket socket;
-    std::unique_ptr<CLobbyServices> lobby;
     std::vector<std::wstring> replays;
     std::vector<std::wstring> boxes;
 };

@@ -15,7 +15,6 @@
 #include "platform/core/clock.h"
 #include "qnp/json_helpers.h"
 #include "qnp/messages_files.h"
-#include "scene/FontFaces.h"
 #include "tests/client/support/CRecordingClientSocket.h"
 #include "tests/client/support/CRecordingLobbyServices.h"
 #include "tests/client/support/CRecordingTableServices.h"
@@ -30,7 +29,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lobby_test_application.h"
+#include "LobbyServicesFixture.h"
 
 #include <filesystem>
 #include <string>
@@ -39,13 +38,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-void EnsureFonts()
-{
-    EnsureApplication();
-    static const bool fonts = (InstallFontSubstitutions(), true);
-    (void)fonts;
-}
 
 std::wstring ProgramFolder()
 {
@@ -101,12 +93,11 @@ TEST(PanelLinks, EachPanelTakesItsOwnCommandsAndDialogPages)
 
 namespace {
 
-struct PanelsFixture {
-    PanelsFixture()
+struct PanelsFixture : LobbyPanelParts {
+    PanelsFixture() : LobbyPanelParts(ProgramFolder())
     {
         window.resize(CRightPanel::DefaultWidth, 700);
         window.setCentralWidget(panel);
-        data.m_GameSocket = &socket;
         panels = std::make_unique<CPagePanels>(*panel, data, players, lobby, table);
     }
     void MakeSelfAdmin()
@@ -127,13 +118,6 @@ struct PanelsFixture {
         return requests;
     }
 
-    bool application = (EnsureFonts(), true);  // before any widget
-    QMainWindow window;
-    CRightPanel* panel = new CRightPanel(&window);
-    CManualClock clock{0, 1800000000};
-    CClientData data{clock, ProgramFolder()};
-    CPlayerList players;
-    CRecordingClientSocket socket;
     CRecordingLobbyServices lobby;
     CRecordingTableServices table;
     std::unique_ptr<CPagePanels> panels;
@@ -248,18 +232,15 @@ TEST(PagePanels, ScreenshotOfTheButtonsTheServersPageAndTheTaskPanel)
 {
     EnsureFonts();
     TempHome home;
-    QMainWindow window;
-    auto* panel = new CRightPanel(&window);
-    window.setCentralWidget(panel);
-    window.resize(CRightPanel::DefaultWidth, 720);
-    QTimer quitTimer;
-    CManualClock clock{0, 1800000000};
-    CClientData data{clock, ProgramFolder()};
-    CPlayerList players;
-    CRecordingTableServices table;
-    CLobbyServices services(window, *panel, quitTimer, [] {});
-    services.SetPageModel({&data, &players, {}, &table});
-    window.show();
+    CRecordingTableServices table;  // outlives the services
+    LobbyServicesParts f(ProgramFolder());
+    f.data.m_GameSocket = nullptr;  // the pictures are taken without a connection
+    f.window.setCentralWidget(f.panel);
+    f.window.resize(CRightPanel::DefaultWidth, 720);
+    f.MakeLobby({&f.data, &f.players, {}, &table});
+    f.window.show();
+    CRightPanel* panel = f.panel;
+    CLobbyServices& services = *f.lobby;
 
     // The server's page as the download writes it into the data folder.
     const std::wstring folder = GetAppDataFolder() + L"kavrelL/";
@@ -273,8 +254,8 @@ TEST(PagePanels, ScreenshotOfTheButtonsTheServersPageAndTheTaskPanel)
     ASSERT_TRUE(qnp::ParseJson(R"({"opt":"update","list":[
         {"name":"play","title":"完成10局游戏","value":6,"round":10},
         {"name":"win","title":"赢得5局","value":5,"round":5}]})",
-                               data.m_TodayTask));
-    CMatchInfoPanel(data, services).ShowTodayTask();
+                               f.data.m_TodayTask));
+    CMatchInfoPanel(f.data, services).ShowTodayTask();
     ASSERT_FALSE(panel->panelMatchInfo->isHidden());
     auto* matchInfo = panel->panelMatchInfo->findChild<CWebView*>(QStringLiteral("cwbMatchInfo"));
     ASSERT_NE(matchInfo, nullptr);
@@ -285,5 +266,5 @@ TEST(PagePanels, ScreenshotOfTheButtonsTheServersPageAndTheTaskPanel)
 
     EXPECT_TRUE(panel->panelPlayerInfo->grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/h43-account-panel.png")));
     EXPECT_TRUE(panel->panelChat->grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/h43-match-info.png")));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/h43-right-column.png")));
+    EXPECT_TRUE(f.window.grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/h43-right-column.png")));
 }

@@ -16,7 +16,6 @@
 #include "qnp/json_helpers.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/streams.h"
-#include "scene/FontFaces.h"
 #include "tests/client/support/CRecordingClientSocket.h"
 #include "tests/client/support/CRecordingLobbyServices.h"
 
@@ -33,7 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "ModalScript.h"
-#include "lobby_test_application.h"
+#include "LobbyServicesFixture.h"
 
 #include <json/value.h>
 
@@ -46,10 +45,9 @@ constexpr uint32_t Other = 10002;
 constexpr uint32_t Computer = 5;
 constexpr uint32_t Unknown = 10009;  // in the order, not in the player list
 
-struct PlayerActionsFixture {
+struct PlayerActionsFixture : LobbyPanelParts {
     PlayerActionsFixture()
     {
-        panel = new CRightPanel(&window);
         AddPlayer(Own, "东方不败");
         AddPlayer(Other, "令狐冲");
         AddPlayer(Computer, "电脑");
@@ -57,7 +55,6 @@ struct PlayerActionsFixture {
         players.m_Order = {Own, Other, Computer, Unknown};
         panel->listviewUserModel->SetLobbyRows(&players, L"./images/");
         panel->listviewUserModel->SetRowCount(static_cast<int>(players.m_Order.size()));
-        data.m_GameSocket = &socket;
         actions = std::make_unique<CPlayerActions>(CPlayerActions::Context{
             window, *panel, data, players, lobby, energyDialog, clock, [] { return 96; }});
     }
@@ -89,13 +86,6 @@ struct PlayerActionsFixture {
     }
     bool OpenMenu() { return actions->listviewUserContextPopup(window.mapToGlobal(QPoint(20, 20))); }
 
-    bool application = (EnsureApplication(), true);  // before any widget
-    QMainWindow window;
-    CRightPanel* panel;
-    CManualClock clock{0, 1800000000};
-    CClientData data{clock, L"./"};
-    CPlayerList players;
-    CRecordingClientSocket socket;
     CRecordingLobbyServices lobby;
     TFormEnergyTransferDlg* energyDialog = nullptr;
     std::unique_ptr<CPlayerActions> actions;
@@ -305,7 +295,6 @@ TEST(PlayerActions, SaveListComesFromTheCacheWhileYoungerThan120Seconds)
 TEST(PlayerActions, EnergyTransferRunsOneDialogAndSendsTheCheckedAmount)
 {
     PlayerActionsFixture f;
-    InstallFontSubstitutions();
     f.players.m_Self->m_GameData.SetItem(GDI_ENERGY, 999);  // the button still opens the dialog
     SetMessageBoxAutoAnswer([](const MessageBoxRequest&) { return IDYES; });
     f.Select(1);

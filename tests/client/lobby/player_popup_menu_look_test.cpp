@@ -11,7 +11,6 @@
 #include "client/main/CPlayer.h"
 #include "client/main/CPlayerList.h"
 #include "platform/core/clock.h"
-#include "scene/FontFaces.h"
 #include "tests/client/support/CRecordingClientSocket.h"
 
 #include <QAction>
@@ -22,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lobby_test_application.h"
+#include "LobbyServicesFixture.h"
 
 namespace {
 
@@ -39,11 +38,8 @@ struct Someone {
 
 TEST(PlayerPopupMenuLook, TheMenuOverTheLobbyList)
 {
-    EnsureApplication();
-    InstallFontSubstitutions();
-    CManualClock clock{0, 1800000000};
-    CClientData data{clock, L"./"};
-    CPlayerList players;
+    LobbyServicesParts f;
+    CPlayerList& players = f.players;
     for (const auto& [level, title] : {std::pair{7, "少尉"}, {8, "中尉"}, {9, "上尉"}, {10, "少校"}})
         players.m_Levels[level].title = title;
     const Someone people[] = {
@@ -72,19 +68,16 @@ TEST(PlayerPopupMenuLook, TheMenuOverTheLobbyList)
     players.m_Self->m_Info.right = 1;
     players.m_Self->m_Info.adminright = 1u << 24;
 
-    QMainWindow window;
+    QMainWindow& window = f.window;
+    CRightPanel* panel = f.panel;
     window.resize(CRightPanel::DefaultWidth, 760);
-    auto* panel = new CRightPanel(&window);
     window.setCentralWidget(panel);
     panel->panelChat->setFixedHeight(160);
     panel->panelMatchInfo->hide();
-    auto* quitTimer = new QTimer(&window);
-    CRecordingClientSocket socket;
-    data.m_GameSocket = &socket;
     panel->listviewUserModel->SetLobbyRows(&players, ImageFolder);
-    data.m_ImageFolder = ImageFolder;
-    CLobbyServices lobby(window, *panel, *quitTimer, [] {});
-    lobby.SetPageModel({&data, &players, {}});
+    f.data.m_ImageFolder = ImageFolder;
+    f.MakeLobby();
+    CLobbyServices& lobby = *f.lobby;
     lobby.SetUserListCount(static_cast<int>(players.m_Order.size()));
     window.show();
     QApplication::processEvents();

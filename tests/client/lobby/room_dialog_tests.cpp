@@ -14,7 +14,6 @@
 #include "platform/core/clock.h"
 #include "platform/core/messagebox.h"
 #include "qnp/json_helpers.h"
-#include "scene/FontFaces.h"
 #include "tests/client/support/CRecordingClientSocket.h"
 
 #include <QApplication>
@@ -27,16 +26,9 @@
 #include <gtest/gtest.h>
 
 #include "ModalScript.h"
-#include "lobby_test_application.h"
+#include "LobbyServicesFixture.h"
 
 namespace {
-
-void EnsureFonts()
-{
-    EnsureApplication();
-    static const bool fonts = (InstallFontSubstitutions(), true);
-    (void)fonts;
-}
 
 // The generated pictures of the program folder.
 const std::wstring ImageFolder = L"" TESSORAN_PROGRAM_DIR "/images/";
@@ -91,26 +83,9 @@ std::vector<CTable> DozenTables()
     return tables;
 }
 
-struct RoomFixture {
-    RoomFixture()
-    {
-        panel = new CRightPanel(&window);
-        quitTimer = new QTimer(&window);
-        lobby = std::make_unique<CLobbyServices>(window, *panel, *quitTimer, [] {});
-        lobby->SetPageModel({&data, &players, {}});
-        data.m_GameSocket = &socket;
-    }
+struct RoomFixture : LobbyServicesParts {
+    RoomFixture() : LobbyServicesParts(L"" TESSORAN_PROGRAM_DIR "/") { MakeLobby(); }
     ~RoomFixture() { SetMessageBoxAutoAnswer({}); }
-
-    bool application = (EnsureFonts(), true);  // before any widget
-    QMainWindow window;
-    CRightPanel* panel;
-    QTimer* quitTimer;
-    CManualClock clock{0, 1800000000};
-    CClientData data{clock, L"" TESSORAN_PROGRAM_DIR "/"};
-    CPlayerList players;
-    CRecordingClientSocket socket;
-    std::unique_ptr<CLobbyServices> lobby;
 };
 
 void Click(QWidget& widget)

@@ -4,7 +4,6 @@
 #include "client/lobby/ServerInfoRows.h"
 #include "client/lobby/TFormSInfo.h"
 #include "qnp/json_helpers.h"
-#include "scene/FontFaces.h"
 
 #include <QApplication>
 #include <QTableView>
@@ -83,13 +82,6 @@ TEST(ServerInfoRows, FromTheLastTwoAnswers)
     EXPECT_EQ(MakeServerInfoRow(second, &badPrevious, 0, 0).m_Change, "10");
 }
 
-void EnsureWidgets()
-{
-    EnsureApplication();
-    static const bool fonts = (InstallFontSubstitutions(), true);
-    (void)fonts;
-}
-
 QString Cell(const TFormSInfo& window, int row, int column)
 {
     const QAbstractItemModel* model = window.ListViewInfo->model();
@@ -98,7 +90,7 @@ QString Cell(const TFormSInfo& window, int row, int column)
 
 TEST(ServerInfoWindow, KeepsTheLastTwoAnswersUntilHidden)
 {
-    EnsureWidgets();
+    EnsureFonts();
     TFormSInfo window(nullptr);
     window.show();
     window.SetInfo(FirstAnswer, Parse(FirstAnswer), 280);
