@@ -20,11 +20,7 @@ public:
     {
         m_Login.account = account;
         m_Login.password = "pw";
-        Connect(port);
-        EXPECT_TRUE(WaitForPackage(qnp::PID_GAME_USERONLINE));
-        qnp::CRespLobbyLogin reply;
-        EXPECT_TRUE(ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply));
-        return reply.uid;
+        return ConnectAndLogIn(port).uid;
     }
     void Give(int64_t from, int64_t to, int64_t energy, bool broadcast)
     {

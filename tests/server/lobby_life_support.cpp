@@ -13,13 +13,9 @@ TestPlayer LogInPlayer(CRunningServer& server, const std::string& account, const
     player.client->m_Login.guest = account.empty();
     player.client->m_Login.account = account;
     player.client->m_Login.password = password;
-    player.client->Connect(server.LobbyPort());
-    qnp::CRespLobbyLogin reply;
-    if (player.client->WaitForPackage(qnp::PID_GAME_USERONLINE) &&
-        player.client->ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply)) {
-        player.uid = reply.uid;
-        player.name = reply.user.username;
-    }
+    const qnp::CRespLobbyLogin reply = player.client->ConnectAndLogIn(server.LobbyPort());
+    player.uid = reply.uid;
+    player.name = reply.user.username;
     return player;
 }
 

@@ -23,6 +23,15 @@ void CLobbyTestClient::Connect(uint16_t port)
     m_Socket.Connect("127.0.0.1", port);
 }
 
+qnp::CRespLobbyLogin CLobbyTestClient::ConnectAndLogIn(uint16_t port)
+{
+    Connect(port);
+    qnp::CRespLobbyLogin reply;
+    if (!WaitForPackage(qnp::PID_GAME_USERONLINE) || !ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply))
+        return {};
+    return reply;
+}
+
 void CLobbyTestClient::OnNote(const Notification& note)
 {
     if (note.code == SOCKNOTIFY_READY) {

@@ -15,6 +15,7 @@
 #include "lobby_handshake.h"
 #include "net_test_support.h"
 #include "platform/net/client_socket.h"
+#include "qnp/messages_login.h"
 #include "qnp/protocolbase.h"
 
 // Makes the Qt application and the trusted CA before the connection reads its settings.
@@ -32,6 +33,9 @@ public:
     bool m_AnswerSpeedTest = true;
 
     void Connect(uint16_t port);
+    // Connects with m_Login and waits for the lobby's online list; the
+    // login reply (uid 0 when none came).
+    qnp::CRespLobbyLogin ConnectAndLogIn(uint16_t port);
     bool WaitForPackage(uint16_t id, int count = 1);
     bool WaitForClose();
     int CountPackages(uint16_t id) const;

@@ -62,11 +62,7 @@ public:
     {
         m_Login.account = account;
         m_Login.password = "pw";
-        Connect(port);
-        EXPECT_TRUE(WaitForPackage(qnp::PID_GAME_USERONLINE));
-        qnp::CRespLobbyLogin reply;
-        EXPECT_TRUE(ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply));
-        return reply.uid;
+        return ConnectAndLogIn(port).uid;
     }
     // The next command of proto (one more than now), waited for.
     Json::Value Next(const std::string& proto) { return Json(proto, CountJson(proto)); }

@@ -56,10 +56,7 @@ public:
     }
     qnp::CRespLobbyLogin LogIn(uint16_t port)
     {
-        Connect(port);
-        EXPECT_TRUE(WaitForPackage(qnp::PID_GAME_USERONLINE));
-        qnp::CRespLobbyLogin reply;
-        EXPECT_TRUE(ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply));
+        const qnp::CRespLobbyLogin reply = ConnectAndLogIn(port);
         m_Uid = reply.uid;
         return reply;
     }

@@ -40,11 +40,7 @@ class CTablePlayer : public CLobbyTestClient {
 public:
     uint32_t LogIn(uint16_t port)
     {
-        Connect(port);
-        EXPECT_TRUE(WaitForPackage(qnp::PID_GAME_USERONLINE));
-        qnp::CRespLobbyLogin reply;
-        EXPECT_TRUE(ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply));
-        return reply.uid;
+        return ConnectAndLogIn(port).uid;
     }
 };
 

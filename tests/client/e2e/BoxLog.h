@@ -8,6 +8,13 @@
 #include <string>
 #include <vector>
 
+// One of texts holds part.
+inline bool AnyTextHolds(const std::vector<std::wstring>& texts, const std::wstring& part)
+{
+    return std::any_of(texts.begin(), texts.end(),
+                       [&part](const std::wstring& text) { return text.find(part) != std::wstring::npos; });
+}
+
 struct BoxLog {
     BoxLog()
     {

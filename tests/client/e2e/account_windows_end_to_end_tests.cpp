@@ -7,6 +7,7 @@
 // server's page open a page of the server in a dialog and the level list.
 // Dialogs are driven from inside their own loops; boxes answer yes.
 
+#include "BoxLog.h"
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/lobby/CLobbyServices.h"
@@ -132,14 +133,7 @@ protected:
             texts += QString::fromStdWString(text).toStdString() + "\n";
         return texts;
     }
-    bool BoxShowed(const std::wstring& part) const
-    {
-        for (const std::wstring& text : m_Boxes) {
-            if (text.find(part) != std::wstring::npos)
-                return true;
-        }
-        return false;
-    }
+    bool BoxShowed(const std::wstring& part) const { return AnyTextHolds(m_Boxes, part); }
     // The change-password dialog filled in and confirmed by the button.
     static ModalScript::Action FillPasswords(const QString& oldPassword, const QString& newPassword)
     {

@@ -9,6 +9,7 @@
 // that plays its own turns.
 
 #include "ScriptTable.h"
+#include "BoxLog.h"
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/lobby/CRightPanel.h"
@@ -182,14 +183,7 @@ protected:
         }
         return false;
     }
-    bool BoxShowed(const std::wstring& part) const
-    {
-        for (const std::wstring& text : m_Boxes) {
-            if (text.find(part) != std::wstring::npos)
-                return true;
-        }
-        return false;
-    }
+    bool BoxShowed(const std::wstring& part) const { return AnyTextHolds(m_Boxes, part); }
 
     // ann's window with a script table of type Table.
     template <typename Table>

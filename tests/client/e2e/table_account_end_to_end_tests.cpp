@@ -8,6 +8,7 @@
 // answer yes. The settings dialog is not built yet: that test's window runs
 // on the scripted lobby.
 
+#include "BoxLog.h"
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/lobby/CLobbyServices.h"
@@ -137,14 +138,7 @@ protected:
         ASSERT_TRUE(m_Form->SendGameMsg(&start));
     }
     void SendJson(const std::string& text) { ASSERT_TRUE(m_Form->GetGameSocket()->SendJSON(0, text + "\n")); }
-    bool BoxShowed(const std::wstring& part) const
-    {
-        for (const std::wstring& text : m_Boxes) {
-            if (text.find(part) != std::wstring::npos)
-                return true;
-        }
-        return false;
-    }
+    bool BoxShowed(const std::wstring& part) const { return AnyTextHolds(m_Boxes, part); }
     int64_t StoredEnergy(uint32_t uid)
     {
         CAccountStore accounts;
