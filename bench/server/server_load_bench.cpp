@@ -3,7 +3,7 @@
 //
 //   server_load_bench [--online N] [--newcomers K] [--repetitions R]
 //                     [--mode guest|account] [--iterations I] [--hash-threads T]
-//                     [--server PATH]
+//                     [--client-workers W] [--server PATH]
 //
 // Two server processes run side by side on free loopback ports, each with N
 // idle clients connected first (default 1000):
@@ -22,9 +22,15 @@
 // Idle memory: the resident-set growth of each process from before its N
 // clients to after them, per connection, and their ratio.
 //
-// The clients all run in this process on one thread, so when the machine is
-// busy the wall-clock figures partly measure the clients; the CPU figures
-// are the servers' own. This process's CPU time is printed beside them.
+// The N idle clients run in this process on one thread. The K newcomers of
+// either side are shared out among W client worker processes (this program
+// again, --client-worker; default min(4, processors / 2)), each with its own
+// event loop and sockets, made and started the same way for the handshakes
+// and the logins, so the newcomers' own CPU (3-5 ms a login) is spread over
+// several processors instead of setting the pace. A batch's time runs from
+// the start signal to the last worker's report of its last newcomer done
+// (one monotonic clock). The CPU figures are the servers' own; the clients'
+// CPU (this process and the workers) is printed beside them.
 //
 // --server runs another tessoran-server binary (an earlier build, to compare).
 //
@@ -36,6 +42,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -49,18 +58,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "lobby_handshake.h"
 #include "platform/core/win32.h"
 #include "platform/net/client_socket.h"
+#include "platform/net/tls_transport.h"
 #include "qnp/messages_crypt.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
@@ -74,6 +87,11 @@ namespace {
 
 constexpr int64_t PHASE_LIMIT_MS = 600000;
 
+int DefaultClientWorkers()
+{
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+}
+
 struct BenchSettings {
     int online = 1000;
     int newcomers = 100;
@@ -81,6 +99,7 @@ struct BenchSettings {
     bool accounts = false;
     uint32_t iterations = 600000;
     int hashThreads = 2;
+    int clientWorkers = DefaultClientWorkers();
     std::string serverBinary = std::string(TESSORAN_BIN_DIR) + "/tessoran-server";
 };
 
@@ -353,6 +372,307 @@ void Settle(int milliseconds)
     }
 }
 
+// Nanoseconds on the monotonic clock, which all processes share.
+int64_t MonotonicNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Runs the loop's pending events, then sleeps until something happens; a
+// 1 ms timer bounds the sleep, so a process waiting for its sockets leaves
+// the processors to the servers without missing anything for long.
+class CEventWait {
+public:
+    CEventWait()
+    {
+        m_Tick.setTimerType(Qt::PreciseTimer);
+        m_Tick.start(1);
+    }
+    void Pump()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+private:
+    QTimer m_Tick;
+};
+
+bool WriteLine(int fd, const std::string& line)
+{
+    size_t written = 0;
+    while (written < line.size()) {
+        ssize_t result = write(fd, line.data() + written, line.size() - written);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            return false;
+        written += static_cast<size_t>(result);
+    }
+    return true;
+}
+
+// Reads up to a newline (blocking); false on end of file or an error.
+bool ReadLine(int fd, std::string& line)
+{
+    line.clear();
+    char c = 0;
+    for (;;) {
+        ssize_t result = read(fd, &c, 1);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            return false;
+        if (c == '\n')
+            return true;
+        line += c;
+    }
+}
+
+// A client worker (--client-worker PORT COUNT FIRST HANDSHAKE_ONLY ACCOUNTS),
+// talking to the main process over its standard input (a socket): makes its
+// newcomers and its TLS context and says "ready"; on "go" connects them all
+// and, once the last is done, reports "done <1 if all succeeded> <monotonic
+// nanoseconds>"; then keeps them reading until the socket closes, and leaves.
+int RunClientWorker(char** argv)
+{
+    constexpr int control = 0;
+    const auto port = static_cast<uint16_t>(std::atoi(argv[2]));
+    const int count = std::atoi(argv[3]);
+    const int firstIndex = std::atoi(argv[4]);
+    const bool handshakeOnly = std::string(argv[5]) == "1";
+    const bool accounts = std::string(argv[6]) == "1";
+    RaiseDescriptorLimit();
+    signal(SIGPIPE, SIG_IGN);
+    static int applicationArgc = 1;
+    QCoreApplication application(applicationArgc, argv);
+
+    QElapsedTimer clock;
+    clock.start();
+    Clients clients = MakeClients(count, handshakeOnly, accounts, firstIndex, clock);
+    // The process's client TLS context (certificates loaded, tens of
+    // milliseconds) is built now, not by the first connection of the batch.
+    if (!SharedClientTlsContext())
+        return 1;
+    std::string command;
+    if (!WriteLine(control, "ready\n") || !ReadLine(control, command) || command != "go")
+        return 1;
+    CEventWait events;
+    clock.restart();
+    for (auto& client : clients)
+        client->Connect(port);
+    auto allDone = [&] {
+        return std::all_of(clients.begin(), clients.end(), [](const auto& client) { return client->Done(); });
+    };
+    while (!allDone() && clock.elapsed() < PHASE_LIMIT_MS)
+        events.Pump();
+    const int64_t doneNanoseconds = MonotonicNanoseconds();
+    const bool succeeded =
+        std::all_of(clients.begin(), clients.end(), [](const auto& client) { return client->Succeeded(); });
+    if (!WriteLine(control, std::string("done ") + (succeeded ? "1 " : "0 ") + std::to_string(doneNanoseconds) + "\n"))
+        return 1;
+    bool leave = false;
+    QSocketNotifier notifier(control, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] { leave = true; });
+    while (!leave)
+        events.Pump();
+    clients.clear();
+    return 0;
+}
+
+// The client workers of one batch of newcomers, as the main process sees them.
+class CClientWorkers {
+public:
+    CClientWorkers() = default;
+    CClientWorkers(const CClientWorkers&) = delete;
+    CClientWorkers& operator=(const CClientWorkers&) = delete;
+    ~CClientWorkers() { Leave(); }
+
+    // Starts up to workers processes sharing count newcomers (accounts from
+    // firstIndex) and waits until each has made its clients; false when one
+    // did not start or did not get ready.
+    bool Start(const std::string& self, uint16_t port, int count, int workers, bool handshakeOnly, bool accounts,
+               int firstIndex, CEventWait& events)
+    {
+        workers = std::clamp(workers, 1, std::max(1, count));
+        for (int i = 0, next = firstIndex; i < workers; ++i) {
+            const int share = count / workers + (i < count % workers ? 1 : 0);
+            auto worker = std::make_unique<Worker>();
+            worker->pid = Spawn({self, "--client-worker", std::to_string(port), std::to_string(share),
+                                 std::to_string(next), handshakeOnly ? "1" : "0", accounts ? "1" : "0"},
+                                worker->control);
+            next += share;
+            if (!worker->pid)
+                return false;
+            Worker* watched = worker.get();
+            worker->notifier = std::make_unique<QSocketNotifier>(worker->control, QSocketNotifier::Read);
+            QObject::connect(worker->notifier.get(), &QSocketNotifier::activated, [this, watched] { Read(*watched); });
+            m_Workers.push_back(std::move(worker));
+        }
+        const int64_t limit = MonotonicNanoseconds() + 60 * int64_t(1000000000);
+        auto allReady = [&] {
+            return std::all_of(m_Workers.begin(), m_Workers.end(), [](const auto& worker) { return worker->ready; });
+        };
+        auto anyGone = [&] {
+            return std::any_of(m_Workers.begin(), m_Workers.end(), [](const auto& worker) { return worker->reported; });
+        };
+        while (!allReady() && !anyGone() && MonotonicNanoseconds() < limit)
+            events.Pump();
+        return allReady() && !anyGone();
+    }
+
+    // Tells every worker to connect its newcomers; the monotonic time it did.
+    int64_t Go()
+    {
+        const int64_t start = MonotonicNanoseconds();
+        for (auto& worker : m_Workers)
+            if (!WriteLine(worker->control, "go\n"))
+                Gone(*worker);
+        return start;
+    }
+
+    // Whether every worker has reported (or is gone).
+    bool Reported() const
+    {
+        return std::all_of(m_Workers.begin(), m_Workers.end(), [](const auto& worker) { return worker->reported; });
+    }
+    bool Succeeded() const
+    {
+        return !m_Workers.empty() &&
+               std::all_of(m_Workers.begin(), m_Workers.end(), [](const auto& worker) { return worker->succeeded; });
+    }
+    int64_t LastDoneNanoseconds() const
+    {
+        int64_t last = 0;
+        for (const auto& worker : m_Workers)
+            last = std::max(last, worker->doneNanoseconds);
+        return last;
+    }
+    // CPU seconds the workers have run so far.
+    double WorkerCpuSeconds() const
+    {
+        double seconds = 0;
+        for (const auto& worker : m_Workers)
+            seconds += CpuSeconds(worker->pid);
+        return seconds;
+    }
+
+    // Closes every worker's socket, so that its newcomers leave, and waits
+    // for it to end (ending it after ten seconds).
+    void Leave()
+    {
+        for (auto& worker : m_Workers) {
+            worker->notifier.reset();
+            close(worker->control);
+        }
+        for (auto& worker : m_Workers) {
+            int i = 0;
+            for (; i < 10000 && waitpid(worker->pid, nullptr, WNOHANG) == 0; ++i)
+                Sleep(1);
+            if (i == 10000) {
+                kill(worker->pid, SIGKILL);
+                waitpid(worker->pid, nullptr, 0);
+            }
+        }
+        m_Workers.clear();
+    }
+
+private:
+    struct Worker {
+        pid_t pid = 0;
+        int control = -1;
+        std::string input;
+        bool ready = false;
+        bool reported = false;
+        bool succeeded = false;
+        int64_t doneNanoseconds = 0;
+        std::unique_ptr<QSocketNotifier> notifier;
+    };
+
+    // Starts arguments[0] with one end of a socket pair as its standard
+    // input; the process id (0 when it did not start) and the other end.
+    static pid_t Spawn(const std::vector<std::string>& arguments, int& control)
+    {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            return 0;
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(pair[1], 0);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(pair[1]);
+        if (pid < 0) {
+            close(pair[0]);
+            return 0;
+        }
+        control = pair[0];
+        return pid;
+    }
+
+    void Read(Worker& worker)
+    {
+        char buffer[256];
+        ssize_t result = recv(worker.control, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return;
+        if (result <= 0) {
+            Gone(worker);
+            return;
+        }
+        worker.input.append(buffer, static_cast<size_t>(result));
+        for (size_t end; (end = worker.input.find('\n')) != std::string::npos;) {
+            const std::string line = worker.input.substr(0, end);
+            worker.input.erase(0, end + 1);
+            if (line == "ready") {
+                worker.ready = true;
+            } else if (line.rfind("done ", 0) == 0 && line.size() > 7) {
+                worker.reported = true;
+                worker.succeeded = line[5] == '1';
+                worker.doneNanoseconds = std::atoll(line.c_str() + 7);
+            }
+        }
+    }
+
+    // A worker that closed its socket or could not be told: it counts as
+    // reported and failed.
+    static void Gone(Worker& worker)
+    {
+        if (worker.notifier)
+            worker.notifier->setEnabled(false);
+        worker.reported = true;
+        worker.succeeded = worker.succeeded && worker.doneNanoseconds > 0;
+    }
+
+    std::vector<std::unique_ptr<Worker>> m_Workers;
+};
+
+// Starts workers' newcomers and pumps until every worker has reported and
+// until() holds; the wall seconds from the start until the last newcomer
+// was done, or -1 on a failure. clientCpu: the CPU seconds this process and
+// the workers ran meanwhile.
+template <typename Until>
+double RunNewcomers(CClientWorkers& workers, CEventWait& events, Until until, double& clientCpu)
+{
+    const double cpuBefore = OwnCpuSeconds() + workers.WorkerCpuSeconds();
+    const int64_t start = workers.Go();
+    const int64_t limit = start + PHASE_LIMIT_MS * 1000000;
+    while (!workers.Reported() && MonotonicNanoseconds() < limit)
+        events.Pump();
+    while (!until() && MonotonicNanoseconds() < limit)
+        events.Pump();
+    clientCpu = OwnCpuSeconds() + workers.WorkerCpuSeconds() - cpuBefore;
+    if (!workers.Succeeded() || !until())
+        return -1;
+    return static_cast<double>(workers.LastDoneNanoseconds() - start) / 1e9;
+}
+
 BenchSettings ParseArguments(int argc, char** argv)
 {
     BenchSettings settings;
@@ -371,6 +691,8 @@ BenchSettings ParseArguments(int argc, char** argv)
             settings.iterations = static_cast<uint32_t>(std::max(1, number));
         else if (name == "--hash-threads")
             settings.hashThreads = std::max(1, number);
+        else if (name == "--client-workers")
+            settings.clientWorkers = std::max(1, number);
         else if (name == "--server")
             settings.serverBinary = value;
     }
@@ -383,6 +705,8 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "--bare-tls-server")
         return RunBareTlsServer(argv[2], argv[3], argv[4]);
+    if (argc == 7 && std::string(argv[1]) == "--client-worker")
+        return RunClientWorker(argv);
 
     BenchSettings settings = ParseArguments(argc, argv);
     RaiseDescriptorLimit();
@@ -448,29 +772,36 @@ int main(int argc, char** argv)
     for (auto& client : serverOnline)
         client->CountArrivals();
 
-    std::printf("online=%d newcomers=%d repetitions=%d mode=%s\n", settings.online, settings.newcomers,
-                settings.repetitions, settings.accounts ? "account" : "guest");
+    std::printf("online=%d newcomers=%d repetitions=%d mode=%s client-workers=%d\n", settings.online,
+                settings.newcomers, settings.repetitions, settings.accounts ? "account" : "guest",
+                std::min(settings.clientWorkers, settings.newcomers));
     std::printf("%-4s %12s %12s %14s %14s %10s %10s %12s\n", "rep", "handshakes/s", "logins/s", "cpu/handshake",
                 "cpu/login", "rate", "cpu", "client cpu");
     std::vector<double> rateRatios, cpuRatios, handshakeCpus, loginCpus;
     int nextAccount = settings.online;
+    CEventWait events;
     for (int repetition = 0; repetition < settings.repetitions; ++repetition) {
-        Clients handshakes = MakeClients(settings.newcomers, true, false, 0, clock);
+        // The same number of workers, started the same way, for both sides.
+        CClientWorkers handshakes;
+        bool started = handshakes.Start(self, static_cast<uint16_t>(barePort), settings.newcomers,
+                                        settings.clientWorkers, true, false, 0, events);
         double bareCpu = CpuSeconds(bare);
-        double bareSeconds = RunBatch(handshakes, static_cast<uint16_t>(barePort), clock, [] { return true; });
+        double handshakeClientCpu = 0;
+        double bareSeconds = started ? RunNewcomers(handshakes, events, [] { return true; }, handshakeClientCpu) : -1;
         bareCpu = CpuSeconds(bare) - bareCpu;
-        handshakes.clear();
+        handshakes.Leave();
 
-        Clients logins = MakeClients(settings.newcomers, false, settings.accounts, nextAccount, clock);
+        CClientWorkers logins;
+        started = logins.Start(self, static_cast<uint16_t>(serverPort), settings.newcomers, settings.clientWorkers,
+                               false, settings.accounts, nextAccount, events);
         nextAccount += settings.newcomers;
         const int64_t arrivalsExpected = g_ArrivalsSeen + int64_t(settings.online) * settings.newcomers;
         double serverCpu = CpuSeconds(server);
-        const double clientCpu = OwnCpuSeconds();
-        double loginSeconds = RunBatch(logins, static_cast<uint16_t>(serverPort), clock,
-                                       [&] { return g_ArrivalsSeen >= arrivalsExpected; });
+        double loginClientCpu = 0;
+        double loginSeconds =
+            started ? RunNewcomers(logins, events, [&] { return g_ArrivalsSeen >= arrivalsExpected; }, loginClientCpu) : -1;
         serverCpu = CpuSeconds(server) - serverCpu;
-        const double ownCpu = OwnCpuSeconds() - clientCpu;
-        logins.clear();  // they leave; the departures settle before the next repetition
+        logins.Leave();  // they leave; the departures settle before the next repetition
         Settle(300);
 
         if (bareSeconds <= 0 || loginSeconds <= 0) {
@@ -489,7 +820,7 @@ int main(int argc, char** argv)
         loginCpus.push_back(cpuPerLogin);
         std::printf("%-4d %12.1f %12.1f %11.3f ms %11.3f ms %9.2fx %9.2fx %10.3f s\n", repetition, handshakeRate,
                     loginRate, cpuPerHandshake, cpuPerLogin, loginRate / handshakeRate,
-                    cpuPerHandshake > 0 ? cpuPerLogin / cpuPerHandshake : 0.0, ownCpu);
+                    cpuPerHandshake > 0 ? cpuPerLogin / cpuPerHandshake : 0.0, loginClientCpu);
     }
 
     const double bareMemory = settings.online ? static_cast<double>(bareAfter - bareBefore) / settings.online : 0;
