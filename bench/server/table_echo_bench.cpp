@@ -150,11 +150,7 @@ private:
 
     void OnPackage(uint16_t id, const uint8_t* body, size_t length)
     {
-        qnp::bistream in(body, length);
-        if (m_Socket->HandleCryptProtocol(id, in))
-            return;
-        qnp::bistream handshake(body, length);
-        if (AnswerLobbyHandshake(*m_Socket, id, handshake, m_Login))
+        if (TakeWayInPackage(*m_Socket, id, body, length, m_Login))
             return;
         qnp::bistream message(body, length);
         if (id == qnp::PID_PAI_OUTPAI) {

@@ -48,3 +48,13 @@ bool AnswerLobbyHandshake(CClientSocket& socket, uint16_t id, qnp::bistream& bod
         socket.SetState(SOCKSTATE_LOGIN);
     return false;
 }
+
+bool TakeWayInPackage(CClientSocket& socket, uint16_t id, const uint8_t* body, size_t length,
+                      const LoginSettings& settings)
+{
+    qnp::bistream crypt(body, length);
+    if (socket.HandleCryptProtocol(id, crypt))
+        return true;
+    qnp::bistream handshake(body, length);
+    return AnswerLobbyHandshake(socket, id, handshake, settings);
+}

@@ -22,3 +22,7 @@ struct LoginSettings {
 void SendVersionRequest(CClientSocket& socket, const LoginSettings& settings);
 // Handles id when it belongs to the way in; true when it sent the login.
 bool AnswerLobbyHandshake(CClientSocket& socket, uint16_t id, qnp::bistream& body, const LoginSettings& settings);
+// A received package run through the connection's crypt exchange, then the
+// way in; true when either took it (nothing more is read of it then).
+bool TakeWayInPackage(CClientSocket& socket, uint16_t id, const uint8_t* body, size_t length,
+                      const LoginSettings& settings);

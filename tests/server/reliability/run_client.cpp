@@ -190,11 +190,7 @@ void CRunClient::StartLog(std::vector<uint8_t> dealt, bool fromSnapshot)
 
 void CRunClient::OnPackage(uint16_t id, const uint8_t* body, size_t length)
 {
-    qnp::bistream in(body, length);
-    if (m_Socket->HandleCryptProtocol(id, in))
-        return;
-    qnp::bistream handshake(body, length);
-    if (AnswerLobbyHandshake(*m_Socket, id, handshake, m_Login))
+    if (TakeWayInPackage(*m_Socket, id, body, length, m_Login))
         return;
     qnp::bistream message(body, length);
     if (id == qnp::PID_RESPLOBBYLOGIN) {
