@@ -82,6 +82,18 @@ void PlainMix(uint32_t* destination, const uint32_t* a, const uint32_t* b, uint3
         destination[i] = MixPixels(a[i], b[i], weightB);
 }
 
+void PlainMixBlend(uint32_t* destination, const uint32_t* a, const uint32_t* b, uint32_t weightB, int count,
+                   uint32_t color)
+{
+    if (color == 0xFFFFFFFFu) {
+        for (int i = 0; i < count; ++i)
+            destination[i] = BlendPixel(MixPixels(a[i], b[i], weightB), destination[i]);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        destination[i] = BlendPixel(ModulatePixel(MixPixels(a[i], b[i], weightB), color), destination[i]);
+}
+
 constexpr CSpanKernels PlainKernels{"plain",
                                     PlainBlend,
                                     PlainModulateBlend,
@@ -89,7 +101,8 @@ constexpr CSpanKernels PlainKernels{"plain",
                                     PlainSample,
                                     PlainSampleRow,
                                     PlainSamplePlannedRow,
-                                    PlainMix};
+                                    PlainMix,
+                                    PlainMixBlend};
 
 } // namespace
 
@@ -100,11 +113,12 @@ void PlanRow(const CSampleSource& source, int64_t u, int64_t stepU, int count, C
     plan.m_Count = std::max(count, 0);
     plan.m_MinX = source.m_MinX;
     plan.m_MaxX = source.m_MaxX;
-    size_t padded = (size_t(plan.m_Count) + 7) / 8 * 8;
+    size_t padded = (size_t(plan.m_Count) + 15) / 16 * 16;
     plan.m_Left.resize(padded);
     plan.m_Right.resize(padded);
     plan.m_Weights.resize(padded);
     plan.m_Windows.resize(padded / 8);
+    plan.m_WideWindows.resize(padded / 16);
     for (size_t i = 0; i < padded; ++i) {
         // As PlainSampleRow takes them.
         int64_t at = u + std::min<int64_t>(int64_t(i), plan.m_Count - 1) * stepU;
@@ -115,11 +129,16 @@ void PlanRow(const CSampleSource& source, int64_t u, int64_t stepU, int count, C
         plan.m_Right[i] = x1;
         plan.m_Weights[i] = weight | weight << 16;
     }
-    for (size_t block = 0; block < plan.m_Windows.size(); ++block) {
-        auto first = plan.m_Left.begin() + std::ptrdiff_t(block * 8), last = plan.m_Right.begin() + std::ptrdiff_t(block * 8);
-        int32_t lowest = *std::min_element(first, first + 8), highest = *std::max_element(last, last + 8);
-        plan.m_Windows[block] = highest - lowest < 16 ? lowest : -1;
-    }
+    auto window = [&](size_t first, size_t size, int32_t reach) {
+        auto left = plan.m_Left.begin() + std::ptrdiff_t(first), right = plan.m_Right.begin() + std::ptrdiff_t(first);
+        int32_t lowest = *std::min_element(left, left + std::ptrdiff_t(size));
+        int32_t highest = *std::max_element(right, right + std::ptrdiff_t(size));
+        return highest - lowest < reach ? lowest : -1;
+    };
+    for (size_t block = 0; block < plan.m_Windows.size(); ++block)
+        plan.m_Windows[block] = window(block * 8, 8, 16);
+    for (size_t block = 0; block < plan.m_WideWindows.size(); ++block)
+        plan.m_WideWindows[block] = window(block * 16, 16, 32);
 }
 
 const CSpanKernels& PlainSpanKernels()
@@ -130,6 +149,8 @@ const CSpanKernels& PlainSpanKernels()
 const CSpanKernels& FastestSpanKernels()
 {
     static const CSpanKernels* fastest = [] {
+        if (const CSpanKernels* avx512 = Avx512SpanKernels())
+            return avx512;
         if (const CSpanKernels* avx2 = Avx2SpanKernels())
             return avx2;
         if (const CSpanKernels* sse2 = Sse2SpanKernels())
@@ -142,7 +163,7 @@ const CSpanKernels& FastestSpanKernels()
 std::vector<const CSpanKernels*> AvailableSpanKernels()
 {
     std::vector<const CSpanKernels*> kernels{&PlainKernels};
-    for (const CSpanKernels* version : {Sse2SpanKernels(), Avx2SpanKernels()})
+    for (const CSpanKernels* version : {Sse2SpanKernels(), Avx2SpanKernels(), Avx512SpanKernels()})
         if (version)
             kernels.push_back(version);
     return kernels;

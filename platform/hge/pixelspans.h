@@ -31,13 +31,15 @@ struct CRowPlan {
     // What the plan was made for (m_Count 0: nothing yet).
     int64_t m_U = 0, m_StepU = 0;
     int m_Count = 0, m_MinX = 0, m_MaxX = 0;
-    // m_Count entries rounded up to a whole block of eight, the padding
+    // m_Count entries rounded up to a whole block of sixteen, the padding
     // repeating the last sample.
     std::vector<int32_t> m_Left, m_Right;
     std::vector<uint32_t> m_Weights; // weight | weight << 16, weight 0..255
     // Per block of eight: its lowest column when every column of the block
     // lies within the sixteen texels from there, else -1.
     std::vector<int32_t> m_Windows;
+    // The same per block of sixteen, within the thirty-two texels from there.
+    std::vector<int32_t> m_WideWindows;
 
     bool IsFor(const CSampleSource& source, int64_t u, int64_t stepU, int count) const
     {
@@ -71,6 +73,11 @@ struct CSpanKernels {
     void (*m_SamplePlannedRow)(const uint32_t* texels, int64_t readable, const CRowPlan& plan, uint32_t* samples);
     // destination[i] = MixPixels(a[i], b[i], weightB): the vertical half.
     void (*m_Mix)(uint32_t* destination, const uint32_t* a, const uint32_t* b, uint32_t weightB, int count);
+    // m_Mix, then m_ModulateBlend of the mixed pixels (m_Blend where color is
+    // white) in one pass: destination[i] = ModulatePixel(MixPixels(a[i], b[i],
+    // weightB), color) over destination[i]. The rows of an axis-aligned quad.
+    void (*m_MixBlend)(uint32_t* destination, const uint32_t* a, const uint32_t* b, uint32_t weightB, int count,
+                       uint32_t color);
 };
 
 // The plain C++ versions.
@@ -84,5 +91,6 @@ std::vector<const CSpanKernels*> AvailableSpanKernels();
 // (or the build is for another processor).
 const CSpanKernels* Sse2SpanKernels();
 const CSpanKernels* Avx2SpanKernels();
+const CSpanKernels* Avx512SpanKernels();
 
 } // namespace hgecore

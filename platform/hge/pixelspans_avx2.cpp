@@ -269,6 +269,47 @@ HGE_AVX2 void Avx2MixSpans(uint32_t* destination, const uint32_t* a, const uint3
     }
 }
 
+// Eight pixels of a mixed with b, modulated unless they stay white.
+template <bool White>
+HGE_AVX2 inline __m256i Avx2MixModulate(const uint32_t* a, const uint32_t* b, __m256i weight, __m256i factor)
+{
+    __m256i mixed = Avx2Mix(Avx2Load(a), Avx2Load(b), weight);
+    return White ? mixed : Avx2Modulate(mixed, factor);
+}
+
+template <bool White>
+HGE_AVX2 void Avx2MixBlendBlocks(uint32_t* destination, const uint32_t* a, const uint32_t* b, __m256i weight,
+                                 __m256i factor, int count)
+{
+    const int last = count - 8;
+    __m256i lastBlock = count % 8
+        ? Avx2Blend(Avx2MixModulate<White>(a + last, b + last, weight, factor), Avx2Load(destination + last))
+        : __m256i{};
+    for (int i = 0; i + 8 <= count; i += 8) {
+        __m256i pixels = Avx2MixModulate<White>(a + i, b + i, weight, factor);
+        if (_mm256_testz_si256(pixels, pixels))
+            continue; // all transparent
+        Avx2Store(destination + i, Avx2BlendUnlessOpaque(pixels, Avx2Load(destination + i)));
+    }
+    if (count % 8)
+        Avx2Store(destination + last, lastBlock);
+}
+
+HGE_AVX2 void Avx2MixBlendSpan(uint32_t* destination, const uint32_t* a, const uint32_t* b, uint32_t weightB,
+                               int count, uint32_t color)
+{
+    if (count < 8) {
+        PlainSpanKernels().m_MixBlend(destination, a, b, weightB, count, color);
+        return;
+    }
+    const __m256i weight = _mm256_set1_epi32(int(weightB | weightB << 16));
+    const __m256i factor = _mm256_set1_epi32(int(color));
+    if (color == 0xFFFFFFFFu)
+        Avx2MixBlendBlocks<true>(destination, a, b, weight, factor, count);
+    else
+        Avx2MixBlendBlocks<false>(destination, a, b, weight, factor, count);
+}
+
 // Coordinates, clamping and addresses eight lanes at a time, the texels by
 // gathers. Every lane's address is clamped into the texel rectangle, also
 // for lanes past the end of the span, so no gather reads outside the texture.
@@ -324,7 +365,8 @@ constexpr CSpanKernels Avx2Kernels{"avx2",
                                    Avx2SampleSpan,
                                    Avx2SampleTexelRow,
                                    Avx2SamplePlannedRow,
-                                   Avx2MixSpans};
+                                   Avx2MixSpans,
+                                   Avx2MixBlendSpan};
 
 } // namespace
 

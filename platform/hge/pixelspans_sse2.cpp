@@ -232,6 +232,23 @@ void Sse2MixSpans(uint32_t* destination, const uint32_t* a, const uint32_t* b, u
         destination[i] = MixPixels(a[i], b[i], weightB);
 }
 
+// The mix of a stretch of the span, then its blend, a stretch at a time so
+// that the mixed pixels stay in the first-level cache.
+void Sse2MixBlendSpan(uint32_t* destination, const uint32_t* a, const uint32_t* b, uint32_t weightB, int count,
+                      uint32_t color)
+{
+    constexpr int Stretch = 64;
+    alignas(16) uint32_t mixed[Stretch];
+    for (int i = 0; i < count; i += Stretch) {
+        int length = std::min(Stretch, count - i);
+        Sse2MixSpans(mixed, a + i, b + i, weightB, length);
+        if (color == 0xFFFFFFFFu)
+            Sse2BlendSpan(destination + i, mixed, length);
+        else
+            Sse2ModulateBlendSpan(destination + i, mixed, length, color);
+    }
+}
+
 constexpr CSpanKernels Sse2Kernels{"sse2",
                                    Sse2BlendSpan,
                                    Sse2ModulateBlendSpan,
@@ -239,7 +256,8 @@ constexpr CSpanKernels Sse2Kernels{"sse2",
                                    Sse2SampleSpan,
                                    Sse2SampleTexelRow,
                                    Sse2SamplePlannedRow,
-                                   Sse2MixSpans};
+                                   Sse2MixSpans,
+                                   Sse2MixBlendSpan};
 
 } // namespace
 

@@ -67,11 +67,8 @@ inline int64_t RoundToInteger(double value)
         return std::llround(value);
     int64_t whole = int64_t(value);
     double fraction = value - double(whole); // exact: whole is value truncated
-    if (fraction >= 0.5)
-        ++whole;
-    else if (fraction <= -0.5)
-        --whole;
-    return whole;
+    // Without branches: the fraction's side of one half is no better than a coin toss.
+    return whole + int64_t(fraction >= 0.5) - int64_t(fraction <= -0.5);
 }
 
 // First pixel whose centre lies at or after coordinate (pixel i has its centre at i + 0.5).
@@ -254,8 +251,8 @@ void CRasterizer::SampleTexelRow(const CSampleSource& source, int row, int64_t u
         m_Kernels->m_SampleRow(source, row, u + end * stepU, stepU, count - end, samples + end);
 }
 
-const uint32_t* CRasterizer::SampleAxisAlignedRow(const CSampleSource& source, int64_t u, int64_t v, int64_t stepU,
-                                                  int count)
+CRasterizer::CTexelRowPair CRasterizer::AxisAlignedTexelRows(const CSampleSource& source, int64_t u, int64_t v,
+                                                              int64_t stepU, int count)
 {
     // The texel rows above and below the samples, clamped like CSpanKernels::m_Sample.
     int top = int(std::clamp<int64_t>(v >> 16, source.m_MinY - 1, source.m_MaxY + 1));
@@ -276,11 +273,31 @@ const uint32_t* CRasterizer::SampleAxisAlignedRow(const CSampleSource& source, i
     const uint32_t* topSamples = samplesOf(top, nullptr);
     // A zero weight, or one row twice, mixes to the top row's samples exactly.
     if (weight == 0 || top == bottom)
-        return topSamples;
+        return {topSamples, topSamples, 0};
     const CTexelRowSamples* topSlot = topSamples == m_TexelRows[0].m_Samples.data() ? &m_TexelRows[0] : &m_TexelRows[1];
-    const uint32_t* bottomSamples = samplesOf(bottom, topSlot);
-    m_Kernels->m_Mix(m_Row.data(), topSamples, bottomSamples, weight, count);
+    return {topSamples, samplesOf(bottom, topSlot), weight};
+}
+
+const uint32_t* CRasterizer::SampleAxisAlignedRow(const CSampleSource& source, int64_t u, int64_t v, int64_t stepU,
+                                                  int count)
+{
+    CTexelRowPair rows = AxisAlignedTexelRows(source, u, v, stepU, count);
+    if (rows.m_Weight == 0)
+        return rows.m_Top;
+    m_Kernels->m_Mix(m_Row.data(), rows.m_Top, rows.m_Bottom, rows.m_Weight, count);
     return m_Row.data();
+}
+
+void CRasterizer::DrawAxisAlignedRow(uint32_t* destination, const CSampleSource& source, int64_t u, int64_t v,
+                                     int64_t stepU, int count, uint32_t color)
+{
+    CTexelRowPair rows = AxisAlignedTexelRows(source, u, v, stepU, count);
+    if (rows.m_Weight != 0)
+        m_Kernels->m_MixBlend(destination, rows.m_Top, rows.m_Bottom, rows.m_Weight, count, color);
+    else if (color == 0xFFFFFFFFu)
+        m_Kernels->m_Blend(destination, rows.m_Top, count);
+    else
+        m_Kernels->m_ModulateBlend(destination, rows.m_Top, count, color);
 }
 
 const uint32_t* CRasterizer::SampleQuarterTurnedRow(const CTexture& texture, const CSampleSource& source, int64_t u,
@@ -407,6 +424,8 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
     else if (count == 4 && corner[0].x == corner[1].x && corner[2].x == corner[3].x && corner[1].y == corner[2].y
              && corner[3].y == corner[0].y)
         uprightEdge = 2;
+    int64_t fixedU = 0;
+    int fixedUColumn = -1; // the first column fixedU was worked out for, -1 none
     for (int y = firstRow; y < endRow; ++y) {
         double centreY = y + 0.5;
         double left = 1e30, right = -1e30;
@@ -451,8 +470,19 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
                 shade(x, 0xFFFFFFFFu);
             continue;
         }
-        double u = o.u + udx * dx + udy * dy - 0.5, v = o.v + vdx * dx + vdy * dy - 0.5;
-        int64_t fixedU = RoundToInteger(u * 65536.0), fixedV = RoundToInteger(v * 65536.0);
+        double v = o.v + vdx * dx + vdy * dy - 0.5;
+        int64_t fixedV = RoundToInteger(v * 65536.0);
+        // u depends on the row's first column alone where udy is 0 (adding
+        // udy * dy, a zero, leaves the sum as it is): kept from the last row.
+        if (!(udy == 0 && firstColumn == fixedUColumn)) {
+            double u = o.u + udx * dx + udy * dy - 0.5;
+            fixedU = RoundToInteger(u * 65536.0);
+            fixedUColumn = firstColumn;
+        }
+        if (axisAligned && uniform) {
+            DrawAxisAlignedRow(destination + firstColumn, source, fixedU, fixedV, stepU, count, color[0]);
+            continue;
+        }
         const uint32_t* samples = m_Row.data();
         if (axisAligned)
             samples = SampleAxisAlignedRow(source, fixedU, fixedV, stepU, count);

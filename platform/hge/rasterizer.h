@@ -62,6 +62,19 @@ private:
     // samples, which are kept, since the next pixel row mostly needs one or
     // both of them again. The same pixels as CSpanKernels::m_Sample.
     const uint32_t* SampleAxisAlignedRow(const CSampleSource& source, int64_t u, int64_t v, int64_t stepU, int count);
+    // What SampleAxisAlignedRow mixes: the kept horizontal samples of the
+    // texel rows above and below the pixel row, and the weight of the lower
+    // one (0: the upper row's samples are the row's samples).
+    struct CTexelRowPair {
+        const uint32_t* m_Top;
+        const uint32_t* m_Bottom;
+        uint32_t m_Weight;
+    };
+    CTexelRowPair AxisAlignedTexelRows(const CSampleSource& source, int64_t u, int64_t v, int64_t stepU, int count);
+    // SampleAxisAlignedRow's samples, colour-modulated, over count pixels from
+    // destination: the vertical mix fused with the blend.
+    void DrawAxisAlignedRow(uint32_t* destination, const CSampleSource& source, int64_t u, int64_t v, int64_t stepU,
+                            int count, uint32_t color);
     // The bilinear samples of one pixel row of a quad turned a quarter (texel
     // column fixed along the span): the two texel columns around u mixed
     // first, then sampled along the mix, as CSpanKernels::m_Sample mixes

@@ -111,6 +111,33 @@ TEST(SpanKernels, BlendModulateAndColourMatchThePlainLoops)
     }
 }
 
+// The fused mix and blend gives exactly the pixels of the mix followed by the
+// blend, in every version, over every remainder of a block and every start.
+TEST(SpanKernels, MixBlendIsTheMixThenTheBlendExactly)
+{
+    const CSpanKernels& plain = hgecore::PlainSpanKernels();
+    for (const CSpanKernels* kernels : hgecore::AvailableSpanKernels()) {
+        SCOPED_TRACE(kernels->m_Name);
+        CRandom random(13);
+        for (int round = 0; round < 600; ++round) {
+            int count = round < 70 ? round : random.Between(0, 300);
+            int offset = random.Between(0, 15);
+            std::vector<uint32_t> a = random.Pixels(size_t(count + offset)), b = random.Pixels(size_t(count + offset));
+            std::vector<uint32_t> under = random.Pixels(size_t(count + offset));
+            uint32_t weight = round % 5 == 0 ? uint32_t(round % 2 * 256) : uint32_t(random.Between(0, 256));
+            uint32_t color = round % 3 == 0 ? random.Premultiplied() : 0xFFFFFFFFu;
+            SCOPED_TRACE("count " + std::to_string(count) + " offset " + std::to_string(offset) + " weight "
+                         + std::to_string(weight));
+
+            std::vector<uint32_t> mixed(size_t(count) + 1), expected = under, actual = under;
+            plain.m_Mix(mixed.data(), a.data() + offset, b.data() + offset, weight, count);
+            plain.m_ModulateBlend(expected.data() + offset, mixed.data(), count, color);
+            kernels->m_MixBlend(actual.data() + offset, a.data() + offset, b.data() + offset, weight, count, color);
+            ASSERT_EQ(expected, actual) << "round " << round << " colour " << std::hex << color;
+        }
+    }
+}
+
 TEST(SpanKernels, BilinearSamplesAndTheirHalvesMatchThePlainLoops_InsideOutsideAndFarOutside)
 {
     const CSpanKernels& plain = hgecore::PlainSpanKernels();
