@@ -1,6 +1,7 @@
 #include "qnp/crc16.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -72,12 +73,16 @@ constexpr uint64_t PowerOfX(int power)
 }
 
 // Carry-less multiplication. With a zero initial value the CRC register of a
-// message M is M(x) * x^16 mod P(x), so any shorter polynomial congruent to
-// M modulo P gives the same register. The message is read sixteen bytes at a
+// message M is M(x) * x^16 mod P(x). The message is read sixteen bytes at a
 // time into 128-bit polynomials (first byte highest); a block A = H * x^64 + L
-// moves k bits further as A * x^k = H * (x^(k+64) mod P) + L * (x^k mod P):
-// two products of at most 79 bits, so every running polynomial stays within
-// 128 bits.
+// with k bits of the message behind it contributes A * x^(k+16) to M * x^16,
+// which is congruent to H * (x^(k+80) mod P) + L * (x^(k+16) mod P): two
+// products of at most 79 bits. The sum of every block's contribution so
+// taken is within 80 bits and congruent to M * x^16, so the register is that
+// sum modulo P, which two more multiplications give (Barrett reduction, see
+// Finish). (Four interleaved chains over long messages fold with plain moves,
+// A * x^k for k = 512, whose products stay within 128 bits, and take the x^16
+// when they are joined.)
 //
 // Leading zero bytes leave a zero register as it is, so a message whose
 // length is no multiple of sixteen is read as if it began with enough zero
@@ -89,9 +94,8 @@ constexpr uint64_t PowerOfX(int power)
 // and the products summed; longer messages run four interleaved chains, each
 // moved past four blocks at a time, joined the same way at the end. Where
 // the processor has 512-bit VPCLMULQDQ, four blocks are moved by one
-// instruction. The sum is brought within 80 bits by one more multiplication,
-// and its bytes go through eight tables at once, with no dependence from one
-// byte to the next.
+// instruction. The last block is multiplied like every other, so the sum is
+// within 80 bits without a further step.
 #define QNP_CARRYLESS __attribute__((target("pclmul,ssse3")))
 #define QNP_WIDE_CARRYLESS __attribute__((target("pclmul,ssse3,avx2,avx512f,avx512bw,vpclmulqdq")))
 
@@ -120,7 +124,7 @@ QNP_CARRYLESS inline __m128i LoadBlock(const uint8_t* block, __m128i reverse)
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), reverse);
 }
 
-// folded * x^k mod P (congruent, within 79 bits), with constants (x^(k+64) mod P, x^k mod P).
+// folded * x^k mod P (congruent, within 79 bits), with constants (x^k mod P, x^(k+64) mod P).
 QNP_CARRYLESS inline __m128i MoveOn(__m128i folded, __m128i constants)
 {
     return _mm_xor_si128(_mm_clmulepi64_si128(folded, constants, 0x11), _mm_clmulepi64_si128(folded, constants, 0x00));
@@ -137,14 +141,15 @@ QNP_CARRYLESS inline __m128i Fold(__m128i folded, __m128i constants, __m128i blo
 // messages run four chains first.
 constexpr size_t PARALLEL_BLOCKS = 16;
 
-// MOVES[t]: the constants that move a block past t blocks, k = 128 t bits:
-// x^k mod P in the low half, x^(k+64) mod P in the high half.
+// MOVES[t]: the constants that take a block with t blocks behind it to its
+// part of M * x^16, k = 128 t + 16 bits: x^k mod P in the low half,
+// x^(k+64) mod P in the high half.
 using MoveConstants = std::array<uint64_t, 2>;
 constexpr std::array<MoveConstants, PARALLEL_BLOCKS + 1> MakeMoves()
 {
     std::array<MoveConstants, PARALLEL_BLOCKS + 1> moves{};
     for (size_t t = 0; t <= PARALLEL_BLOCKS; ++t)
-        moves[t] = {PowerOfX(static_cast<int>(128 * t)), PowerOfX(static_cast<int>(128 * t + 64))};
+        moves[t] = {PowerOfX(static_cast<int>(128 * t + 16)), PowerOfX(static_cast<int>(128 * t + 80))};
     return moves;
 }
 alignas(16) constexpr std::array<MoveConstants, PARALLEL_BLOCKS + 1> MOVES = MakeMoves();
@@ -165,24 +170,40 @@ QNP_CARRYLESS inline __m128i Moves(size_t blocks)
     return _mm_load_si128(reinterpret_cast<const __m128i*>(MOVES[blocks].data()));
 }
 
-// The register of a polynomial A = H * x^64 + L (within 128 bits) congruent
-// to the message: A * x^16 mod P. One more multiplication first brings it
-// within 80 bits, T = H * (x^80 mod P) + L * x^16, which is congruent to
-// A * x^16; T's two low bytes are part of the register as they are, and each
-// higher byte j (2 to 9) contributes TABLES[j - 2][byte] = byte * x^(8j) mod P.
-// The bytes are taken from general registers, not through memory, which would
-// make each byte's load wait for the vector store.
-QNP_CARRYLESS inline uint16_t Finish(__m128i folded)
+// The chains' step past four blocks, k = 512 (no x^16: the join adds it).
+alignas(16) constexpr MoveConstants FOUR_BLOCKS = {PowerOfX(512), PowerOfX(576)};
+
+// floor(x^80 / P) less its x^64 term: the Barrett constant of the finish.
+constexpr uint64_t BarrettQuotient()
 {
-    static constexpr int64_t X80 = PowerOfX(80);
-    const __m128i shiftedLow = _mm_slli_si128(_mm_move_epi64(folded), 2);
-    const __m128i within80 = _mm_xor_si128(_mm_clmulepi64_si128(folded, _mm_cvtsi64_si128(X80), 0x01), shiftedLow);
-    const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(within80));
-    const uint64_t high = static_cast<uint64_t>(_mm_extract_epi16(within80, 4));
-    return static_cast<uint16_t>(low ^ TABLES[0][(low >> 16) & 0xFF] ^ TABLES[1][(low >> 24) & 0xFF] ^
-                                 TABLES[2][(low >> 32) & 0xFF] ^ TABLES[3][(low >> 40) & 0xFF] ^
-                                 TABLES[4][(low >> 48) & 0xFF] ^ TABLES[5][low >> 56] ^ TABLES[6][high & 0xFF] ^
-                                 TABLES[7][high >> 8]);
+    // Long division of x^80 by P, bit by bit from the top: the remainder
+    // stays within 16 bits, the quotient collects in its 65 bits.
+    uint32_t remainder = 0;
+    uint64_t quotient = 0;
+    for (int power = 80; power >= 0; --power) {
+        remainder = (remainder << 1) | (power == 80 ? 1u : 0u);
+        if (remainder & 0x10000) {
+            remainder ^= 0x10000 | POLYNOMIAL;
+            if (power < 64)
+                quotient |= uint64_t{1} << power;
+        }
+    }
+    return quotient;
+}
+
+// The register from a sum S within 80 bits congruent to M * x^16: S mod P by
+// Barrett reduction. With H = S / x^16 (64 bits) and mu = x^80 / P (65 bits,
+// its top bit x^64), the quotient S / P is exactly H * mu / x^64 =
+// H + (H * (mu - x^64)) / x^64 over polynomials of these degrees, and the
+// remainder's 16 bits are S's low bits plus those of the quotient times P's
+// low terms: two multiplications, no table.
+QNP_CARRYLESS inline uint16_t Finish(__m128i sum)
+{
+    const __m128i constants = _mm_set_epi64x(POLYNOMIAL, static_cast<int64_t>(BarrettQuotient()));
+    const __m128i high = _mm_srli_si128(sum, 2);
+    const __m128i quotient = _mm_xor_si128(high, _mm_srli_si128(_mm_clmulepi64_si128(high, constants, 0x00), 8));
+    const __m128i product = _mm_clmulepi64_si128(quotient, constants, 0x10);
+    return static_cast<uint16_t>(_mm_cvtsi128_si32(_mm_xor_si128(sum, product)));
 }
 
 // n >= 16.
@@ -200,7 +221,7 @@ QNP_CARRYLESS uint16_t UpdateCarrylessMultiply(const uint8_t* data, size_t n)
         __m128i fourth = LoadBlock(block + 32, reverse);
         block += 48;
         behind -= 3;
-        const __m128i fourBlocks = Moves(4);
+        const __m128i fourBlocks = _mm_load_si128(reinterpret_cast<const __m128i*>(FOUR_BLOCKS.data()));
         for (; behind >= 4; behind -= 4, block += 64) {
             folded = Fold(folded, fourBlocks, LoadBlock(block, reverse));
             second = Fold(second, fourBlocks, LoadBlock(block + 16, reverse));
@@ -210,16 +231,13 @@ QNP_CARRYLESS uint16_t UpdateCarrylessMultiply(const uint8_t* data, size_t n)
         // The chains are joined in the sum below, each moved past the other
         // chains' last blocks and the (at most three) blocks left.
         folded = _mm_xor_si128(_mm_xor_si128(MoveOn(folded, Moves(behind + 3)), MoveOn(second, Moves(behind + 2))),
-                               MoveOn(third, Moves(behind + 1)));
-        folded = _mm_xor_si128(folded, behind ? MoveOn(fourth, Moves(behind)) : fourth);
-    } else if (behind > 0) {
+                               _mm_xor_si128(MoveOn(third, Moves(behind + 1)), MoveOn(fourth, Moves(behind))));
+    } else {
         folded = MoveOn(folded, Moves(behind));
     }
     // Each remaining block moved past the ones behind it, all at once.
-    for (; behind > 1; --behind, block += 16)
+    for (; behind > 0; --behind, block += 16)
         folded = _mm_xor_si128(folded, MoveOn(LoadBlock(block, reverse), Moves(behind - 1)));
-    if (behind == 1)
-        folded = _mm_xor_si128(folded, LoadBlock(block, reverse));
     return Finish(folded);
 }
 
@@ -266,6 +284,24 @@ bool HasWideCarrylessMultiply()
     return supported;
 }
 
+// The kernels the processor runs, looked up once: Crc16 runs per package, so
+// its choice is one relaxed load (racing threads store the same value).
+enum class Kernels { Unknown, Sliced, Carryless, Wide };
+
+std::atomic<Kernels> g_Kernels{Kernels::Unknown};
+
+inline Kernels AvailableKernels()
+{
+    Kernels kernels = g_Kernels.load(std::memory_order_relaxed);
+    if (kernels == Kernels::Unknown) [[unlikely]] {
+        kernels = HasWideCarrylessMultiply() ? Kernels::Wide
+                  : HasCarrylessMultiply()   ? Kernels::Carryless
+                                             : Kernels::Sliced;
+        g_Kernels.store(kernels, std::memory_order_relaxed);
+    }
+    return kernels;
+}
+
 #endif
 
 }  // namespace
@@ -273,12 +309,14 @@ bool HasWideCarrylessMultiply()
 uint16_t Crc16(const uint8_t* data, size_t n)
 {
 #if defined(__x86_64__)
-    // Below two blocks the sixteen-table finish costs more than slicing.
-    if (n >= 32 && HasCarrylessMultiply()) {
+    // Below two blocks slicing-by-8 serves.
+    if (n >= 32) {
+        const Kernels kernels = AvailableKernels();
         const size_t behind = (n - 1) / 16;  // whole blocks behind the first
-        if (behind >= 4 && behind <= PARALLEL_BLOCKS && HasWideCarrylessMultiply())
+        if (behind >= 4 && behind <= PARALLEL_BLOCKS && kernels == Kernels::Wide)
             return static_cast<uint16_t>(~UpdateWideCarrylessMultiply(data, n));
-        return static_cast<uint16_t>(~UpdateCarrylessMultiply(data, n));
+        if (kernels != Kernels::Sliced)
+            return static_cast<uint16_t>(~UpdateCarrylessMultiply(data, n));
     }
 #endif
     return static_cast<uint16_t>(~UpdateSliced(0, data, n));

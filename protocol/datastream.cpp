@@ -37,7 +37,7 @@ void CDataStream::Commit(size_t n)
     m_Room = 0;
 }
 
-void CDataStream::Append(const uint8_t* bytes, size_t n)
+void CDataStream::AppendMoving(const uint8_t* bytes, size_t n)
 {
     uint8_t* room = Room(n);
     if (n)
@@ -46,15 +46,9 @@ void CDataStream::Append(const uint8_t* bytes, size_t n)
     m_Room = 0;
 }
 
-void CDataStream::Pop(size_t n)
+void CDataStream::ThrowPopFail()
 {
-    if (n > m_Size)
-        throw CException("CDataStream::Pop", "CDataStream::Pop fail");
-    m_ReadOffset += n;
-    m_Size -= n;
-    m_Room = 0;
-    if (m_Size == 0)
-        m_ReadOffset = 0;
+    throw CException("CDataStream::Pop", "CDataStream::Pop fail");
 }
 
 void CDataStream::Clear()

@@ -103,30 +103,6 @@ CCompressor& ThreadCompressor()
 
 }  // namespace
 
-PackageLength ParseLength(const uint8_t* bytes, size_t count, bool varLength)
-{
-    PackageLength length;
-    uint64_t declared = 0;
-    if (varLength) {
-        if (count == 0)
-            return {};
-        length.prefixSize = bytes[0] == 0xFF ? 5 : 1;
-        if (count < length.prefixSize)
-            return {};
-        declared = bytes[0] == 0xFF ? (bytes[1] | bytes[2] << 8 | bytes[3] << 16 | static_cast<uint64_t>(bytes[4]) << 24)
-                                    : bytes[0];
-    } else {
-        if (count < 2)
-            return {};
-        length.prefixSize = 2;
-        declared = ReadU16(bytes);
-    }
-    length.declaredTotal = length.prefixSize + declared;
-    if (count >= length.declaredTotal)
-        length.total = static_cast<size_t>(length.declaredTotal);
-    return length;
-}
-
 size_t PackageIdOffset(const FrameSettings& settings)
 {
     return (settings.varLength ? VAR_PREFIX_ROOM : FIXED_PREFIX_ROOM) + (settings.crc ? CRC_LEN : 0);

@@ -15,7 +15,7 @@ CReceiveQueue::CReceiveQueue(const FrameSettings& settings, CCipherStep* cipher,
 }
 
 template <typename Callback>
-void CReceiveQueue::RunGuarded(const char* what, Callback&& callback)
+[[gnu::always_inline]] inline void CReceiveQueue::RunGuarded(const char* what, Callback&& callback)
 {
     try {
         callback();
@@ -40,7 +40,7 @@ uint8_t* CReceiveQueue::NewDepthBuffer(std::vector<std::unique_ptr<uint8_t[]>>& 
     return buffers[m_DeliveryDepth].get();
 }
 
-bool CReceiveQueue::IsDeciphering() const
+inline bool CReceiveQueue::IsDeciphering() const
 {
     return m_Cipher && m_Cipher->m_Encrypt;
 }
@@ -66,6 +66,23 @@ void CReceiveQueue::KeepQueueEntry(CProtoData&& package)
         m_SpareEntries.push_back(std::move(package));
 }
 
+[[gnu::always_inline]] inline void CReceiveQueue::Deliver(const OpenedPackage& opened, size_t rawLength)
+{
+    if (opened.check == PackageCheck::Close) [[unlikely]] {
+        RunGuarded("corrupt package", m_Corrupt);
+        return;
+    }
+    if (opened.check == PackageCheck::Drop)
+        return;
+
+    ++m_DeliveryDepth;
+    struct DepthGuard {
+        size_t& depth;
+        ~DepthGuard() { --depth; }
+    } guard{m_DeliveryDepth};
+    RunGuarded("package delivery", [&] { m_Deliver(opened.data, opened.length, rawLength); });
+}
+
 bool CReceiveQueue::ParseReceived()
 {
     while (m_RecvBuffer.Size() > 0) {
@@ -85,7 +102,7 @@ bool CReceiveQueue::ParseReceived()
             // bytes, no copy before them), into this delivery level's
             // buffers. Only an uncompressed body is copied, since nothing
             // of the receive buffer may be held across a delivery.
-            uint8_t* inflated = DepthBuffer(m_InflateBuffers, PACKAGE_BUFFER_LEN);
+            uint8_t* inflated = InflateScratch(received);
             const OpenedPackage opened = OpenPackage(received, length, m_Settings.crc, inflated);
             if (opened.check != PackageCheck::Deliver || opened.data == inflated) {
                 m_RecvBuffer.Pop(found.total);
@@ -104,7 +121,7 @@ bool CReceiveQueue::ParseReceived()
             std::memcpy(package, received, length);
             m_RecvBuffer.Pop(found.total);
             m_Cipher->Decipher(package, length);
-            Deliver(OpenPackage(package, length, m_Settings.crc, DepthBuffer(m_InflateBuffers, PACKAGE_BUFFER_LEN)),
+            Deliver(OpenPackage(package, length, m_Settings.crc, InflateScratch(package)),
                     found.total);
             continue;
         }
@@ -127,27 +144,10 @@ void CReceiveQueue::DispatchQueue()
         CProtoData package = std::move(m_Queue.front());
         m_Queue.pop_front();
         OpenedPackage opened =
-            OpenPackage(package.data.get(), package.length, m_Settings.crc, DepthBuffer(m_InflateBuffers, PACKAGE_BUFFER_LEN));
+            OpenPackage(package.data.get(), package.length, m_Settings.crc, InflateScratch(package.data.get()));
         Deliver(opened, package.rawLength);
         KeepQueueEntry(std::move(package));
     }
-}
-
-void CReceiveQueue::Deliver(const OpenedPackage& opened, size_t rawLength)
-{
-    if (opened.check == PackageCheck::Close) {
-        RunGuarded("corrupt package", m_Corrupt);
-        return;
-    }
-    if (opened.check == PackageCheck::Drop)
-        return;
-
-    ++m_DeliveryDepth;
-    struct DepthGuard {
-        size_t& depth;
-        ~DepthGuard() { --depth; }
-    } guard{m_DeliveryDepth};
-    RunGuarded("package delivery", [&] { m_Deliver(opened.data, opened.length, rawLength); });
 }
 
 void CReceiveQueue::Reset()

@@ -16,6 +16,10 @@
 //                              path less its CRC check
 //   Split/Crc                  Crc16 alone over the bytes the receive path
 //                              checks (id and LZ4 block)
+//   Split/CrcAndInflate        Crc16 over those bytes, then LZ4_decompress_safe
+//                              of the block: the two passes the wire requires,
+//                              without any of the path's bookkeeping (the
+//                              ceiling of the receive path)
 //
 // Goals: the send path at least as fast as LZ4_compress_default alone, the
 // receive path at least 0.8 times as fast as LZ4_decompress_safe alone.
@@ -98,15 +102,41 @@ void CompressHC(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The input and output of the bare inflate, placed in one allocation as the
+// receive queue places a package and its inflate output: the output
+// CReceiveQueue::INFLATE_DISTANCE bytes behind the input modulo a page.
+// Left to the heap, the two may start within a few dozen bytes of each other
+// modulo 4096, where each load of the input waits on the stores of the
+// output before it, and the bare call then took 40 - 55 ns instead of 27 -
+// 30: the baseline moved with every change of the benchmark's allocations.
+struct PlacedBlock {
+    explicit PlacedBlock(const std::vector<uint8_t>& bytes)
+        : storage(new char[PAGE * 3 + bytes.size() + PACKAGE_BUFFER_LEN])
+    {
+        // The input starts within the first page, the output at most two
+        // pages and the input's length behind it.
+        const auto start = reinterpret_cast<uintptr_t>(storage.get());
+        input = storage.get() + (PAGE - start % PAGE);
+        std::memcpy(input, bytes.data(), bytes.size());
+        output = input + (bytes.size() / PAGE + 1) * PAGE + CReceiveQueue::INFLATE_DISTANCE;
+    }
+    static constexpr size_t PAGE = CReceiveQueue::INFLATE_PAGE;
+    std::unique_ptr<char[]> storage;
+    char* input = nullptr;
+    char* output = nullptr;  // PACKAGE_BUFFER_LEN bytes
+};
+
 void DecompressSafe(benchmark::State& state)
 {
     const std::vector<uint8_t> body = MessageBody();
-    std::vector<char> block(LZ4_compressBound(static_cast<int>(body.size())));
-    int blockLength = LZ4_compress_default(reinterpret_cast<const char*>(body.data()), block.data(),
-                                           static_cast<int>(body.size()), static_cast<int>(block.size()));
-    std::vector<char> output(PACKAGE_BUFFER_LEN);
+    std::vector<uint8_t> compressed(LZ4_compressBound(static_cast<int>(body.size())));
+    int blockLength =
+        LZ4_compress_default(reinterpret_cast<const char*>(body.data()), reinterpret_cast<char*>(compressed.data()),
+                             static_cast<int>(body.size()), static_cast<int>(compressed.size()));
+    compressed.resize(static_cast<size_t>(blockLength));
+    PlacedBlock placed(compressed);
     for (auto _ : state) {
-        int n = LZ4_decompress_safe(block.data(), output.data(), blockLength, static_cast<int>(output.size()));
+        int n = LZ4_decompress_safe(placed.input, placed.output, blockLength, static_cast<int>(PACKAGE_BUFFER_LEN));
         benchmark::DoNotOptimize(n);
         benchmark::ClobberMemory();
     }
@@ -188,6 +218,31 @@ void CrcAlone(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void CrcAndInflate(benchmark::State& state)
+{
+    size_t expected = 0;
+    const std::vector<uint8_t> package = ReceivedPackage(Settings(0), expected);
+    // Behind the one-byte prefix and the CRC itself; the block behind the id.
+    const std::vector<uint8_t> checkedBytes(package.begin() + 3, package.end());
+    const uint16_t sent = static_cast<uint16_t>(package[1] | package[2] << 8);
+    PlacedBlock placed(checkedBytes);
+    const auto* checked = reinterpret_cast<const uint8_t*>(placed.input);
+    const char* block = placed.input + 2;
+    const int blockLength = static_cast<int>(checkedBytes.size() - 2);
+    size_t delivered = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(checked);
+        if (Crc16(checked, checkedBytes.size()) == sent) {
+            int n = LZ4_decompress_safe(block, placed.output, blockLength, static_cast<int>(PACKAGE_BUFFER_LEN));
+            delivered += static_cast<size_t>(n) + 2 == expected;
+        }
+        benchmark::ClobberMemory();
+    }
+    if (delivered != static_cast<size_t>(state.iterations()))
+        state.SkipWithError("the block did not check or inflate");
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -201,12 +256,15 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Path/Receive", Receive, true);
     benchmark::RegisterBenchmark("Split/ReceiveWithoutCrc", Receive, false);
     benchmark::RegisterBenchmark("Split/Crc", CrcAlone);
+    benchmark::RegisterBenchmark("Split/CrcAndInflate", CrcAndInflate);
     reporter.AddComparison("send path vs LZ4_compress_default (goal >= 1.0)", "Path/Send/Fast", "Lz4/CompressDefault");
     reporter.AddComparison("send path HC vs LZ4_compress_HC", "Path/Send/HC", "Lz4/CompressHC");
     reporter.AddComparison("receive path vs LZ4_decompress_safe (goal >= 0.8)", "Path/Receive", "Lz4/DecompressSafe");
     reporter.AddComparison("receive path without CRC vs LZ4_decompress_safe", "Split/ReceiveWithoutCrc",
                            "Lz4/DecompressSafe");
     reporter.AddComparison("CRC alone vs LZ4_decompress_safe", "Split/Crc", "Lz4/DecompressSafe");
+    reporter.AddComparison("CRC and inflate alone vs LZ4_decompress_safe (ceiling)", "Split/CrcAndInflate",
+                           "Lz4/DecompressSafe");
     CBenchmarkArguments arguments(argc, argv, 7);
     benchmark::Initialize(&arguments.Count(), arguments.Values());
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class CDataStream {
@@ -14,7 +15,17 @@ public:
     CDataStream(const CDataStream&) = delete;
     CDataStream& operator=(const CDataStream&) = delete;
 
-    void Append(const uint8_t* bytes, size_t n);
+    void Append(const uint8_t* bytes, size_t n)
+    {
+        if (m_Capacity - m_ReadOffset - m_Size < n) [[unlikely]] {
+            AppendMoving(bytes, n);
+            return;
+        }
+        if (n)
+            std::memcpy(m_Buffer.get() + m_ReadOffset + m_Size, bytes, n);
+        m_Size += n;
+        m_Room = 0;
+    }
     // Room for n bytes behind the data, to be written in place (a read from
     // the network straight into the buffer) and then added by Commit, with
     // at most n. Any other change of the stream withdraws the room.
@@ -25,7 +36,15 @@ public:
     size_t Size() const { return m_Size; }
     size_t Capacity() const { return m_Capacity; }
     // Throws CException ("CDataStream::Pop fail") when n exceeds Size().
-    void Pop(size_t n);
+    // Moves no bytes: the read position goes on, back to the front once empty.
+    void Pop(size_t n)
+    {
+        if (n > m_Size) [[unlikely]]
+            ThrowPopFail();
+        m_ReadOffset = n == m_Size ? 0 : m_ReadOffset + n;
+        m_Size -= n;
+        m_Room = 0;
+    }
     void Clear();
     // Gives back memory beyond capacity: when the buffer is larger, it is
     // reallocated to capacity bytes (or to Size() when more is unread), the
@@ -33,6 +52,10 @@ public:
     void ShrinkTo(size_t capacity);
 
 private:
+    // Append where the bytes do not fit behind the data: compacts or grows first.
+    void AppendMoving(const uint8_t* bytes, size_t n);
+    [[noreturn]] static void ThrowPopFail();
+
     std::unique_ptr<uint8_t[]> m_Buffer;
     size_t m_Capacity;
     size_t m_ReadOffset = 0;

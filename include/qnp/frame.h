@@ -55,7 +55,30 @@ struct PackageLength {
     uint64_t declaredTotal = 0;
 };
 
-PackageLength ParseLength(const uint8_t* bytes, size_t count, bool varLength);
+// Inline: the receive path runs it once per package.
+inline PackageLength ParseLength(const uint8_t* bytes, size_t count, bool varLength)
+{
+    PackageLength length;
+    uint64_t declared = 0;
+    if (varLength) {
+        if (count == 0)
+            return {};
+        length.prefixSize = bytes[0] == 0xFF ? 5 : 1;
+        if (count < length.prefixSize)
+            return {};
+        declared = bytes[0] == 0xFF ? (bytes[1] | bytes[2] << 8 | bytes[3] << 16 | static_cast<uint64_t>(bytes[4]) << 24)
+                                    : bytes[0];
+    } else {
+        if (count < 2)
+            return {};
+        length.prefixSize = 2;
+        declared = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    }
+    length.declaredTotal = length.prefixSize + declared;
+    if (count >= length.declaredTotal)
+        length.total = static_cast<size_t>(length.declaredTotal);
+    return length;
+}
 
 // Where the pid goes in a send work buffer of PACKAGE_WORK_LEN bytes: behind
 // room for the longest prefix and the CRC. The writer puts pid and body there.

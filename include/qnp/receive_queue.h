@@ -79,6 +79,10 @@ public:
     void PauseDispatch() { m_DispatchEnabled = false; }
     void ResumeDispatch();
 
+    // Where an inflated package goes relative to its received bytes (see InflateScratch).
+    static constexpr uintptr_t INFLATE_PAGE = 4096;
+    static constexpr uintptr_t INFLATE_DISTANCE = 1536;
+
     size_t QueuedCount() const { return m_Queue.size(); }
     size_t BufferedSize() const { return m_RecvBuffer.Size(); }
     size_t BufferCapacity() const { return m_RecvBuffer.Capacity(); }
@@ -105,6 +109,21 @@ private:
         return NewDepthBuffer(buffers, size);
     }
     uint8_t* NewDepthBuffer(std::vector<std::unique_ptr<uint8_t[]>>& buffers, size_t size) const;
+    // The scratch (PACKAGE_BUFFER_LEN bytes) that received's package inflates
+    // into: within this level's inflate buffer, at INFLATE_DISTANCE from
+    // received modulo INFLATE_PAGE. A load whose address equals an earlier
+    // store's in its low 12 bits waits for that store, so an output that
+    // starts just behind its input in the page (as two heap blocks may)
+    // slows the inflate of a short package by up to a half; placed this far
+    // apart, the bytes a short package reads and writes never meet so.
+    uint8_t* InflateScratch(const uint8_t* received)
+    {
+        uint8_t* buffer = DepthBuffer(m_InflateBuffers, PACKAGE_BUFFER_LEN + INFLATE_PAGE);
+        const uintptr_t offset =
+            (reinterpret_cast<uintptr_t>(received) + INFLATE_DISTANCE - reinterpret_cast<uintptr_t>(buffer)) %
+            INFLATE_PAGE;
+        return buffer + offset;
+    }
 
     const FrameSettings& m_Settings;
     CCipherStep* m_Cipher;

@@ -397,6 +397,25 @@ TEST(ReceiveQueue, PackagesReadInPlaceAreDeliveredOutsideTheReceiveBuffer)
     }
 }
 
+TEST(ReceiveQueue, LargestInflationArrivesWholeAtEveryPlaceInThePage)
+{
+    // The inflate output is placed by the address of the received bytes
+    // within a page; a package inflating to the largest body a sender frames
+    // arrives whole wherever the packages before it leave it.
+    const FrameSettings settings = Settings(true, true, 1, 0);
+    const Bytes largest = Repetitive(PACKAGE_BUFFER_LEN - PackageIdOffset(settings) - 2);
+    const Bytes compressed = Frame(2, largest, settings, true);
+    ASSERT_LT(compressed.size(), 1000u);
+    for (size_t lead : {0, 1, 700, 1530, 1531, 2600, 4000, 4090}) {
+        Receiver receiver(settings);
+        Bytes stream = lead ? Frame(1, Body(lead), settings) : Bytes{};
+        stream.insert(stream.end(), compressed.begin(), compressed.end());
+        EXPECT_TRUE(receiver.Feed(stream)) << lead;
+        ASSERT_EQ(receiver.delivered.size(), lead ? 2u : 1u) << lead;
+        EXPECT_EQ(receiver.delivered.back(), IdAndBody(2, largest)) << lead;
+    }
+}
+
 TEST(ReceiveQueue, LimitsOfOnePackageAndOfTheUnreadBytes)
 {
     struct Case {
