@@ -55,8 +55,15 @@ void Accept(CServerSession& session, SessionPlayer player, ServerServices& servi
         services.presence.Leave(*earlier);
         earlier->CloseAfterFlush();
     }
-    player.gameDataText = services.accounts.GameDataText(player.uid);
-    player.rank = services.accounts.Rank(player.uid);
+    if (player.guest) {
+        // Nothing is ever stored for a guest: its game data are every
+        // item's zero, the same text for all guests, and it has no rank.
+        thread_local std::string guestGameData = services.accounts.GameDataText(player.uid);
+        player.gameDataText = guestGameData;
+    } else {
+        player.gameDataText = services.accounts.GameDataText(player.uid);
+        player.rank = services.accounts.Rank(player.uid);
+    }
     session.SetLoggedIn(player);
 
     auto reply = std::make_unique<qnp::CRespLobbyLogin>();

@@ -27,13 +27,9 @@ qnp::CGameUserDataV2 UserData(const SessionPlayer& player)
     return message;
 }
 
-// A newcomer's first view of the lobby is framed into this block and
-// handed to its session a piece at a time: the session writes a large
-// piece straight to TLS, so the view is neither copied into the session's
-// own buffer nor written in many small records. Kept per thread, so its
-// capacity is allocated once.
-constexpr size_t BURST_PIECE = 64 * 1024;
-
+// The end of a newcomer's first view (its own packages and the online
+// list) is framed into this block. Kept per thread, so its capacity is
+// allocated once.
 std::vector<uint8_t>& BurstBlock()
 {
     thread_local std::vector<uint8_t> block;
@@ -102,14 +98,16 @@ void CLobbyPresence::Join(CServerSession& newcomer)
     // again, and nobody is told of its arrival.
     const std::vector<CServerSession*> online = m_Online;
     const FrameSettings newcomerSettings = newcomer.Settings();
+    // The session writes a large block straight to TLS from where it lies.
+    const std::vector<uint8_t>& view = ViewBeforeNewest(newcomerSettings);
+    if (!view.empty())
+        newcomer.SendPackage(view);
+    if (newcomer.IsClosed())
+        return;
     std::vector<uint8_t>& block = BurstBlock();
     block.clear();
-    for (CServerSession* known : online) {
-        std::span<const uint8_t> frames = LobbyFrames(*known, newcomerSettings);
-        block.insert(block.end(), frames.begin(), frames.end());
-        if (block.size() >= BURST_PIECE && !HandOver(newcomer, block))
-            return;
-    }
+    std::span<const uint8_t> own = LobbyFrames(newcomer, newcomerSettings);
+    block.insert(block.end(), own.begin(), own.end());
     AppendOnlineList(block, newcomerSettings, online);
     if (!HandOver(newcomer, block))
         return;
@@ -142,10 +140,35 @@ void CLobbyPresence::Leave(CServerSession& session)
     if (found == m_Online.end())
         return;
     m_Online.erase(found);
+    for (LobbyView& view : m_Views)
+        view.stale = true;
     m_News.Unfollow(session);
     qnp::CGameUserLeave leave;
     leave.uid = session.Player().uid;
     Tell(leave);
+}
+
+const std::vector<uint8_t>& CLobbyPresence::ViewBeforeNewest(const FrameSettings& settings)
+{
+    auto found = std::find_if(m_Views.begin(), m_Views.end(),
+                              [&](const LobbyView& view) { return view.settings == settings; });
+    if (found == m_Views.end()) {
+        m_Views.push_back(LobbyView{settings, {}, 0, CServerSession::PlayerChangeCount(), false});
+        found = m_Views.end() - 1;
+    }
+    LobbyView& view = *found;
+    const size_t players = m_Online.empty() ? 0 : m_Online.size() - 1;
+    if (view.stale || view.changes != CServerSession::PlayerChangeCount() || view.players > players) {
+        view.bytes.clear();
+        view.players = 0;
+        view.changes = CServerSession::PlayerChangeCount();
+        view.stale = false;
+    }
+    for (; view.players < players; ++view.players) {
+        std::span<const uint8_t> frames = LobbyFrames(*m_Online[view.players], settings);
+        view.bytes.insert(view.bytes.end(), frames.begin(), frames.end());
+    }
+    return view.bytes;
 }
 
 CServerSession* CLobbyPresence::FindByUid(uint32_t uid) const

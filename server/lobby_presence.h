@@ -11,8 +11,11 @@
 // which the client shows and refreshes on. A departure is one 13009.
 //
 // Cost at scale: each player's 13052 and 13053 are framed once (per frame
-// settings variant) and kept with its session until its data changes, so a
-// newcomer's burst copies ready packages and leaves in large writes; what
+// settings variant) and kept with its session until its data changes, and
+// all online players' are kept joined in arrival order (the lobby view), so
+// a newcomer's burst is written from one ready block in large writes; the
+// view grows by each newcomer and is joined again after a departure or a
+// change of a player's data. What
 // everyone else is told is framed once per message, not once per receiver,
 // kept once in the news journal (news_journal.h) and written to every
 // online session from there with the next presence flush (NewsDelayMs).
@@ -56,6 +59,23 @@ public:
     void FlushNews() { m_News.Flush(); }
 
 private:
+    // 13052 and 13053 of the first `players` of m_Online, framed with
+    // settings, as of CServerSession::PlayerChangeCount() == changes; stale
+    // after a departure. Its bytes are freed only when it is joined anew.
+    struct LobbyView {
+        FrameSettings settings;
+        std::vector<uint8_t> bytes;
+        size_t players = 0;
+        uint64_t changes = 0;
+        bool stale = false;
+    };
+    // The view of every online player but the newest (the newcomer, which
+    // Join has just added) for settings: extended by the players who came
+    // since, or joined anew when stale. A player whose packages cannot be
+    // framed is left out.
+    const std::vector<uint8_t>& ViewBeforeNewest(const FrameSettings& settings);
+
     std::vector<CServerSession*> m_Online;
+    std::vector<LobbyView> m_Views;
     CNewsJournal m_News;
 };

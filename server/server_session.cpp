@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "qnp/log.h"
 #include "qnp/messages_control.h"
@@ -16,15 +17,20 @@
 namespace {
 
 constexpr size_t READ_CHUNK = 16384;
+// Plaintext sealed before its records go to the socket in one send: a
+// newcomer's whole first view of a lobby of 1000 (about 230 KB) in one.
+constexpr size_t SEAL_CHUNK = 256 * 1024;
 
 }  // namespace
 
 CServerSession::CServerSession(uint64_t id, int fd, SSL* tls, std::string peerAddress, ServerRole role,
                                CEventLoop& loop, ISessionHost& host)
     : m_Id(id), m_Fd(fd), m_Tls(tls), m_PeerAddress(std::move(peerAddress)), m_Role(role), m_Loop(loop),
-      m_Host(host), m_AcceptedMs(CEventLoop::NowMs()), m_LastActivityMs(m_AcceptedMs)
+      m_Host(host), m_Records(fd), m_AcceptedMs(CEventLoop::NowMs()), m_LastActivityMs(m_AcceptedMs)
 {
     m_Settings.varLength = true;
+    // Without it TLS writes each record to the socket itself, which works the same, only slower.
+    m_Records.Attach(m_Tls);
 }
 
 CServerSession::~CServerSession()
@@ -44,6 +50,8 @@ void CServerSession::OnEvents(uint32_t events)
 {
     if (m_Closed)
         return;
+    if ((events & EPOLLOUT) && m_Records.HasPending() && !SendRecords())
+        return;
     bool handshakeEnded = false;
     if (!m_HandshakeDone) {
         if (!Handshake())
@@ -60,6 +68,8 @@ bool CServerSession::Handshake()
 {
     ERR_clear_error();
     int result = SSL_accept(m_Tls);
+    if (!SendRecords())
+        return false;
     if (result == 1) {
         m_HandshakeDone = true;
         m_State = SESSION_READY;
@@ -71,7 +81,7 @@ bool CServerSession::Handshake()
     }
     int error = SSL_get_error(m_Tls, result);
     if (error == SSL_ERROR_WANT_READ) {
-        WatchWrite(false);
+        WatchWrite(m_Records.HasPending());
         return false;
     }
     if (error == SSL_ERROR_WANT_WRITE) {
@@ -123,6 +133,9 @@ void CServerSession::ReadAll()
             WatchWrite(true);
         else if (error != SSL_ERROR_WANT_READ)
             CloseForTlsFailure("TLS read", error);  // the peer has closed, or TLS failed for good
+        // Reading may have sealed records of its own (a key update's answer).
+        if (!m_Closed && m_Records.HasPending())
+            SendRecords();
         return;
     }
 }
@@ -154,8 +167,10 @@ bool CServerSession::SendPackage(std::span<const uint8_t> packages)
     // written to TLS from where it lies, behind what was framed before it;
     // only what the socket does not take is kept in the send buffer.
     if (packages.size() >= SEND_EAGER_FLUSH && IsLoggedIn() && m_HandshakeDone && !m_WatchingWrite) {
+        // What waits in the send buffer is sealed first and leaves in the
+        // same send as the block.
         if (m_SendBuffer->Size() > 0)
-            Flush();
+            m_SendBuffer->Pop(Seal({m_SendBuffer->Data(), m_SendBuffer->Size()}));
         if (m_Closed)
             return false;
         if (m_SendBuffer->Size() == 0) {
@@ -163,7 +178,7 @@ bool CServerSession::SendPackage(std::span<const uint8_t> packages)
             if (m_Closed)
                 return false;
             if (packages.empty()) {
-                if (m_CloseAfterFlush)
+                if (m_CloseAfterFlush && !m_Records.HasPending())
                     Close();
                 return true;
             }
@@ -248,7 +263,7 @@ void CServerSession::WriteNews()
     Queued();
 }
 
-size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes)
+size_t CServerSession::Seal(std::span<const uint8_t> bytes)
 {
     size_t written = 0;
     while (written < bytes.size()) {
@@ -269,15 +284,50 @@ size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes)
     return written;
 }
 
+size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes)
+{
+    // Seals up to SEAL_CHUNK at a time (TLS returns after each record), then
+    // sends the records, with any sealed before, in one call; stops while
+    // the socket holds some back.
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const size_t chunk = std::min(bytes.size() - written, SEAL_CHUNK);
+        const size_t sealed = Seal(bytes.subspan(written, chunk));
+        written += sealed;
+        if (m_Closed || !SendRecords() || m_Records.HasPending() || sealed < chunk)
+            break;
+    }
+    return written;
+}
+
+bool CServerSession::SendRecords()
+{
+    switch (m_Records.Send()) {
+    case CTlsRecordOutput::SendResult::Done:
+        return true;
+    case CTlsRecordOutput::SendResult::Full:
+        WatchWrite(true);
+        return true;
+    case CTlsRecordOutput::SendResult::Failed:
+        break;
+    }
+    const int savedErrno = errno;
+    m_TlsFailed = true;  // the stream is cut: no close_notify can follow
+    CloseForError(std::string("socket write failed: ") + std::strerror(savedErrno));
+    return false;
+}
+
 void CServerSession::Flush()
 {
     m_OutputRequested = false;
     m_DeferredRequested = false;
     if (m_Closed || !m_HandshakeDone)
         return;
+    if (m_Records.HasPending() && (!SendRecords() || m_Records.HasPending()))
+        return;
     if (m_SendBuffer->Size() > 0) {
         m_SendBuffer->Pop(WriteFrom({m_SendBuffer->Data(), m_SendBuffer->Size()}));
-        if (m_Closed || m_SendBuffer->Size() > 0)
+        if (m_Closed || m_SendBuffer->Size() > 0 || m_Records.HasPending())
             return;
     }
     WatchWrite(false);
@@ -299,6 +349,10 @@ void CServerSession::Close()
         SSL_shutdown(m_Tls);
         ERR_clear_error();
     }
+    // Best effort too: what is still gathered (the close_notify, a fatal
+    // alert) goes out if the socket takes it now.
+    if (m_Records.HasPending())
+        m_Records.Send();
     m_Loop.Unwatch(m_Fd);
     m_Host.OnSessionClosed(*this);
 }
@@ -314,7 +368,7 @@ void CServerSession::CloseForError(const std::string& reason)
 void CServerSession::CloseAfterFlush()
 {
     m_CloseAfterFlush = true;
-    if (m_HandshakeDone && m_SendBuffer->Size() == 0)
+    if (m_HandshakeDone && m_SendBuffer->Size() == 0 && !m_Records.HasPending())
         Close();
     else
         m_Host.OnSessionOutput(*this);
@@ -328,11 +382,28 @@ void CServerSession::WatchWrite(bool on)
     m_Loop.Rewatch(m_Fd, on ? EPOLLIN | EPOLLOUT : EPOLLIN);
 }
 
+namespace {
+
+uint64_t& PlayerChanges()
+{
+    thread_local uint64_t changes = 0;
+    return changes;
+}
+
+}  // namespace
+
+uint64_t CServerSession::PlayerChangeCount()
+{
+    return PlayerChanges();
+}
+
 void CServerSession::SetLoggedIn(const SessionPlayer& player)
 {
     m_Player = player;
     m_PresenceFrames.Clear();
     const bool first = !IsLoggedIn();
+    if (!first)
+        ++PlayerChanges();
     m_State = SESSION_LOGIN;
     if (first)
         m_Host.OnSessionLoggedIn(*this);

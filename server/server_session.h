@@ -7,7 +7,9 @@
 // players is shared by the online sessions (news_journal.h) and written with
 // the next presence flush; a logged-in session's large block (its first
 // view of the lobby) is written straight from where it lies, and any other
-// burst every SEND_EAGER_FLUSH bytes.
+// burst every SEND_EAGER_FLUSH bytes. TLS seals its records into the
+// session's record output (tls_record_output.h), and what one write seals
+// goes to the socket in one send.
 //
 // Life: accepted -> TLS handshake (SessionState::Handshake) -> ready
 // (OnSessionReady; SOCKSTATE_READY-like bit 4) -> logged in (bit 8, lobby
@@ -35,6 +37,7 @@
 #include "qnp/records.h"
 #include "server/package_frames.h"
 #include "server/package_io.h"
+#include "server/tls_record_output.h"
 
 class CEventLoop;
 class CServerSession;
@@ -131,6 +134,10 @@ public:
     // hears of the login.
     void SetLoggedIn(const SessionPlayer& player);
     const SessionPlayer& Player() const { return m_Player; }
+    // How often a logged-in player's data changed on this thread (each
+    // SetLoggedIn of a session already logged in): what is built from many
+    // players' data keeps the count it was built at to know when it is stale.
+    static uint64_t PlayerChangeCount();
     // This player's presence packages as the lobby presence framed them from
     // Player(); emptied whenever Player() changes.
     CPackageFrames& PresenceFrames() { return m_PresenceFrames; }
@@ -181,6 +188,12 @@ private:
     // written. Watches for the socket to take more when it is full, closes
     // the session when TLS fails.
     size_t WriteFrom(std::span<const uint8_t> bytes);
+    // Seals bytes into TLS records, kept for the next SendRecords; the count
+    // sealed (all unless TLS failed, which closes the session).
+    size_t Seal(std::span<const uint8_t> bytes);
+    // Sends the records TLS sealed; when the socket is full, watches for it
+    // to take more. False when the session closed (the socket failed).
+    bool SendRecords();
     void WatchWrite(bool on);
     // After bytes were framed: drops a client that stopped reading, else
     // asks the host for a flush (at the round's end, or deferred).
@@ -193,6 +206,9 @@ private:
     ServerRole m_Role;
     CEventLoop& m_Loop;
     ISessionHost& m_Host;
+    // TLS's write side: sealed records wait here until one send takes them.
+    // m_Tls, which writes into it, is freed in the destructor's body.
+    CTlsRecordOutput m_Records;
     FrameSettings m_Settings;
     CPackageReader m_Reader{m_Settings};
     // Replaced by a small one once a large burst (the lobby's first pushes)

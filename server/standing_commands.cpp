@@ -76,7 +76,24 @@ Json::Value BestRecordJson(ServerServices& services, uint32_t uid)
     return command;
 }
 
-void GreetAfterLogin(ServerServices& services, CServerSession& session)
+// The greeting's commands that are the same for every player, written
+// once: the game settings do not change while the server runs.
+struct FixedGreeting {
+    std::string market;
+    std::string singleMatch;
+};
+
+const FixedGreeting& FixedGreetingOf(ServerServices& services, std::optional<FixedGreeting>& fixed)
+{
+    if (!fixed) {
+        Json::Value match = services.gameSettings.singleMatch;
+        match["proto"] = "singlematch";
+        fixed = FixedGreeting{qnp::WriteJson(MarketJson(services.gameSettings)), qnp::WriteJson(match)};
+    }
+    return *fixed;
+}
+
+void GreetAfterLogin(ServerServices& services, CServerSession& session, std::optional<FixedGreeting>& fixed)
 {
     const SessionPlayer& player = session.Player();
     const uint32_t uid = player.uid;
@@ -103,15 +120,13 @@ void GreetAfterLogin(ServerServices& services, CServerSession& session)
         referrer["scoremonth"] = static_cast<Json::Int64>(items.Get("rm"));
         Send(session, referrer);
     }
-    Send(session, AltsJson(services, uid));
+    Send(session, AltsJson(services, uid, !account));
     Json::Value alt = Command("alt");
     alt["v"] = std::atoi(services.values->Setting("leveloffset", "0").c_str());
     Send(session, alt);
-    Send(session, MarketJson(services.gameSettings));
+    session.SendJson(FixedGreetingOf(services, fixed).market);
     SendTodayTask(services, session);
-    Json::Value match = services.gameSettings.singleMatch;
-    match["proto"] = "singlematch";
-    Send(session, match);
+    session.SendJson(FixedGreetingOf(services, fixed).singleMatch);
     if (services.options.usageReport) {
         Json::Value ask = Command("analyzeset");
         ask["set"] = 1;
@@ -226,9 +241,10 @@ Json::Value PlacementInfoJson(ServerServices& services)
     return command;
 }
 
-Json::Value AltsJson(ServerServices& services, uint32_t uid)
+Json::Value AltsJson(ServerServices& services, uint32_t uid, bool guest)
 {
-    const AltSettings alts = services.values->Alts(uid);
+    // A guest's choices are never stored (StoreAlts): the defaults.
+    const AltSettings alts = guest ? AltSettings{} : services.values->Alts(uid);
     Json::Value command = Command("alts");
     command["v"] = static_cast<Json::Int64>(alts.adversary);
     command["ll"] = static_cast<Json::Int64>(alts.lobbyLook);
@@ -242,7 +258,9 @@ Json::Value AltsJson(ServerServices& services, uint32_t uid)
 
 void RegisterStandingCommands(CMessageRouter& router, ServerServices& services)
 {
-    services.afterLogin.push_back([&services](CServerSession& session) { GreetAfterLogin(services, session); });
+    services.afterLogin.push_back([&services, fixed = std::optional<FixedGreeting>()](CServerSession& session) mutable {
+        GreetAfterLogin(services, session, fixed);
+    });
     router.OnJson("req_user_details", [&services](CServerSession& session, const Json::Value& command) {
         AnswerUserDetails(services, session, command);
     });

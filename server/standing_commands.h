@@ -39,6 +39,7 @@ struct ServerServices;
 // A player "without a level": no placement match finished and no hand played.
 bool NeedsPlacement(ServerServices& services, uint32_t uid);
 Json::Value PlacementInfoJson(ServerServices& services);
-Json::Value AltsJson(ServerServices& services, uint32_t uid);
+// The "alts" command of uid; a guest's are the defaults (never stored).
+Json::Value AltsJson(ServerServices& services, uint32_t uid, bool guest = false);
 
 void RegisterStandingCommands(CMessageRouter& router, ServerServices& services);

@@ -15,6 +15,9 @@ TlsContextPtr CreateServerTlsContext(const std::string& certFile, const std::str
     SSL_CTX_set_mode(context.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER |
                                         SSL_MODE_RELEASE_BUFFERS);
     SSL_CTX_set_options(context.get(), SSL_OP_NO_RENEGOTIATION);
+    // Read what the socket holds in one call, instead of each record's
+    // header and body in two.
+    SSL_CTX_set_read_ahead(context.get(), 1);
     // No session tickets: a ticket is sent after the handshake and costs
     // every new session a record; the clients connect afresh each time.
     SSL_CTX_set_num_tickets(context.get(), 0);

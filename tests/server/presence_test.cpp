@@ -2,7 +2,8 @@
 // second sees the first in its online list, the first sees the second
 // arrive (record, game data, status, rank, then the arrival) and leave; a
 // burst of logins gives every player one order of arrivals; news waiting
-// for the presence flush still comes before what is sent after it.
+// for the presence flush still comes before what is sent after it; a
+// newcomer after a departure is not shown the one who left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,4 +187,28 @@ TEST(ServerPresence, NewsWaitingForTheFlushComesBeforeWhatIsSentAfterIt)
     qnp::CGameUserEnter enter;
     ASSERT_TRUE(first.ReadPackage(qnp::PID_GAME_USERENTER, enter));
     EXPECT_EQ(enter.uid, secondUid);
+}
+
+TEST(ServerPresence, ANewcomerAfterADepartureIsShownOnlyThoseStillThere)
+{
+    CRunningServer server;
+    std::vector<std::unique_ptr<CLobbyTestClient>> clients;
+    std::vector<uint32_t> uids;
+    // The third's arrival makes the server keep a view of the first two.
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<CLobbyTestClient>());
+        clients.back()->m_Login.guest = true;
+        clients.back()->Connect(server.LobbyPort());
+        uids.push_back(LoggedInUid(*clients.back()));
+    }
+    clients[1]->m_Socket.Close(false);
+    ASSERT_TRUE(clients[0]->WaitForPackage(qnp::PID_GAME_USERLEAVE));
+
+    CLobbyTestClient fourth;
+    fourth.m_Login.guest = true;
+    fourth.Connect(server.LobbyPort());
+    const std::vector<uint32_t> stillThere{uids[0], uids[2], LoggedInUid(fourth)};
+    EXPECT_EQ(OnlineList(fourth), stillThere);
+    EXPECT_EQ(UidsOf<qnp::CGameGlobalData>(fourth, qnp::PID_GAME_GLOBALDATA), stillThere);
+    EXPECT_EQ(UidsOf<qnp::CGameUserDataV2>(fourth, qnp::PID_GAME_USERDATA_V2), stillThere);
 }

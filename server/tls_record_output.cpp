@@ -1,0 +1,129 @@
+#include "server/tls_record_output.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+namespace {
+
+// A buffer grows to hold at least this much at once: four full records and
+// their overhead, the most a burst seals before it sends.
+constexpr size_t GATHER_START = 66 * 1024;
+
+// One buffer per thread that the sessions borrow while they gather, so
+// gathering allocates nothing in the common case (all sent at once).
+std::vector<uint8_t>& SpareBuffer()
+{
+    thread_local std::vector<uint8_t> spare;
+    return spare;
+}
+
+int CreateBio(BIO* bio)
+{
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+int WriteRecords(BIO* bio, const char* data, int length)
+{
+    BIO_clear_retry_flags(bio);
+    if (length <= 0)
+        return 0;
+    static_cast<CTlsRecordOutput*>(BIO_get_data(bio))->Append(reinterpret_cast<const uint8_t*>(data),
+                                                               static_cast<size_t>(length));
+    return length;
+}
+
+long Control(BIO* bio, int command, long number, void* pointer)
+{
+    // A flush has nothing to do: the owner sends after each TLS call. Every
+    // other request (pending counts, kernel TLS, ...) is answered "none".
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+// Made once; lives as long as the process.
+BIO_METHOD* RecordMethod()
+{
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "session records");
+        if (made && (BIO_meth_set_create(made, CreateBio) != 1 || BIO_meth_set_write(made, WriteRecords) != 1 ||
+                     BIO_meth_set_ctrl(made, Control) != 1)) {
+            BIO_meth_free(made);
+            made = nullptr;
+        }
+        return made;
+    }();
+    return method;
+}
+
+}  // namespace
+
+CTlsRecordOutput::~CTlsRecordOutput()
+{
+    if (m_Bytes.capacity() > 0) {
+        m_Bytes.clear();
+        m_Start = 0;
+        Release();
+    }
+}
+
+bool CTlsRecordOutput::Attach(SSL* tls)
+{
+    BIO_METHOD* method = RecordMethod();
+    BIO* bio = method ? BIO_new(method) : nullptr;
+    if (!bio)
+        return false;
+    BIO_set_data(bio, this);
+    SSL_set0_wbio(tls, bio);  // tls owns bio from here on
+    return true;
+}
+
+void CTlsRecordOutput::Append(const uint8_t* data, size_t length)
+{
+    if (m_Bytes.capacity() == 0)
+        m_Bytes.swap(SpareBuffer());
+    const size_t needed = m_Bytes.size() + length;
+    if (needed > m_Bytes.capacity()) {
+        // What was sent of a part-taken burst goes before it grows.
+        if (m_Start > 0) {
+            m_Bytes.erase(m_Bytes.begin(), m_Bytes.begin() + static_cast<std::ptrdiff_t>(m_Start));
+            m_Start = 0;
+        }
+        m_Bytes.reserve(std::max({m_Bytes.size() + length, 2 * m_Bytes.capacity(), GATHER_START}));
+    }
+    m_Bytes.insert(m_Bytes.end(), data, data + length);
+}
+
+CTlsRecordOutput::SendResult CTlsRecordOutput::Send()
+{
+    while (m_Start < m_Bytes.size()) {
+        const size_t length = std::min<size_t>(m_Bytes.size() - m_Start, INT_MAX);
+        const ssize_t sent = send(m_Fd, m_Bytes.data() + m_Start, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            m_Start += static_cast<size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return SendResult::Full;
+        if (sent == 0)
+            errno = EPIPE;
+        return SendResult::Failed;
+    }
+    m_Bytes.clear();
+    m_Start = 0;
+    Release();
+    return SendResult::Done;
+}
+
+void CTlsRecordOutput::Release()
+{
+    std::vector<uint8_t>& spare = SpareBuffer();
+    if (spare.capacity() == 0)
+        spare.swap(m_Bytes);
+    else
+        std::vector<uint8_t>().swap(m_Bytes);
+}

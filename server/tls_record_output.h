@@ -1,0 +1,54 @@
+#pragma once
+// CTlsRecordOutput: the write side of a session's TLS object. The records
+// TLS seals are gathered here instead of going to the socket one by one,
+// and Send hands what was gathered to the kernel in one call: a burst of
+// several 16 KiB records (a newcomer's first view of the lobby, a flush of
+// news) costs one write and one loopback/TCP transmit instead of one per
+// record. Reading stays with the socket's own BIO.
+//
+// The BIO never refuses bytes, so TLS calls never want to write; the owner
+// calls Send after every TLS call that may have sealed records (accept,
+// write, read, shutdown) and does not seal more while bytes are pending
+// (the socket is full): then it waits for the socket to take them.
+//
+// The gathering buffer is lent from one spare per thread while in use and
+// given back once all is sent, so an idle session holds none.
+//
+// Thread affinity: the thread that uses the TLS object (the event loop's).
+
+#include <openssl/ssl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CTlsRecordOutput {
+public:
+    enum class SendResult { Done, Full, Failed };
+
+    explicit CTlsRecordOutput(int fd) : m_Fd(fd) {}
+    CTlsRecordOutput(const CTlsRecordOutput&) = delete;
+    CTlsRecordOutput& operator=(const CTlsRecordOutput&) = delete;
+    ~CTlsRecordOutput();
+
+    // Makes this tls's write side; tls keeps reading from its socket BIO.
+    // False (tls unchanged, writing straight to the socket) when the BIO
+    // cannot be made. This object must outlive tls.
+    bool Attach(SSL* tls);
+    // Writes the gathered records to the socket as far as it takes them:
+    // Done (nothing left), Full (the rest waits for the socket) or Failed
+    // (the socket failed; errno as the write left it).
+    SendResult Send();
+    bool HasPending() const { return m_Start < m_Bytes.size(); }
+    size_t PendingSize() const { return m_Bytes.size() - m_Start; }
+    // Gathers sealed bytes behind those pending (the BIO's write).
+    void Append(const uint8_t* data, size_t length);
+
+private:
+    // Gives the emptied buffer back to the thread's spare, or frees it.
+    void Release();
+
+    int m_Fd;
+    std::vector<uint8_t> m_Bytes;
+    size_t m_Start = 0;  // bytes before this were sent
+};
