@@ -15,6 +15,15 @@ namespace {
 constexpr std::array<const char*, 17> GAME_DATA_CODES = {"dw", "jf", "cs", "ca", "wi", "lo", "dr", "es", "ex",
                                                          "en", "ot", "oc", "ac", "am", "re", "rm", "jm"};
 
+// The items in GAME_DATA_CODES order: each code, then its value.
+std::string GameDataTextOf(const std::array<int64_t, GAME_DATA_CODES.size()>& values)
+{
+    std::string text;
+    for (size_t i = 0; i < GAME_DATA_CODES.size(); ++i)
+        text += GAME_DATA_CODES[i] + std::to_string(values[i]);
+    return text;
+}
+
 constexpr size_t MAX_PASSWORD = 60;
 
 const char* const SCHEMA = R"sql(
@@ -331,10 +340,12 @@ std::string CAccountStore::GameDataText(uint32_t uid)
             if (code == GAME_DATA_CODES[i])
                 values[i] = select.Int(1);
     }
-    std::string text;
-    for (size_t i = 0; i < GAME_DATA_CODES.size(); ++i)
-        text += GAME_DATA_CODES[i] + std::to_string(values[i]);
-    return text;
+    return GameDataTextOf(values);
+}
+
+std::string CAccountStore::ZeroGameDataText()
+{
+    return GameDataTextOf({});
 }
 
 uint32_t CAccountStore::Rank(uint32_t uid)

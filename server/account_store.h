@@ -101,6 +101,8 @@ public:
     bool SetGameData(uint32_t uid, const std::string& code, int64_t value);
     // All 17 items in flag order, e.g. "dw0jf0cs0...jm0".
     std::string GameDataText(uint32_t uid);
+    // GameDataText of a player with nothing stored: every item 0 (a guest).
+    static std::string ZeroGameDataText();
     // Place among the players with at least one game, by points, then
     // level, then user id; 0 for a player without games.
     uint32_t Rank(uint32_t uid);

@@ -56,10 +56,9 @@ void Accept(CServerSession& session, SessionPlayer player, ServerServices& servi
         earlier->CloseAfterFlush();
     }
     if (player.guest) {
-        // Nothing is ever stored for a guest: its game data are every
-        // item's zero, the same text for all guests, and it has no rank.
-        thread_local std::string guestGameData = services.accounts.GameDataText(player.uid);
-        player.gameDataText = guestGameData;
+        // Nothing is ever stored for a guest: every game data item is 0,
+        // and it has no rank.
+        player.gameDataText = CAccountStore::ZeroGameDataText();
     } else {
         player.gameDataText = services.accounts.GameDataText(player.uid);
         player.rank = services.accounts.Rank(player.uid);

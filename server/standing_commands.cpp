@@ -77,23 +77,21 @@ Json::Value BestRecordJson(ServerServices& services, uint32_t uid)
 }
 
 // The greeting's commands that are the same for every player, written
-// once: the game settings do not change while the server runs.
+// once: the game settings are read at start and do not change while the
+// server runs.
 struct FixedGreeting {
     std::string market;
     std::string singleMatch;
 };
 
-const FixedGreeting& FixedGreetingOf(ServerServices& services, std::optional<FixedGreeting>& fixed)
+FixedGreeting WriteFixedGreeting(const GameSettings& settings)
 {
-    if (!fixed) {
-        Json::Value match = services.gameSettings.singleMatch;
-        match["proto"] = "singlematch";
-        fixed = FixedGreeting{qnp::WriteJson(MarketJson(services.gameSettings)), qnp::WriteJson(match)};
-    }
-    return *fixed;
+    Json::Value match = settings.singleMatch;
+    match["proto"] = "singlematch";
+    return {qnp::WriteJson(MarketJson(settings)), qnp::WriteJson(match)};
 }
 
-void GreetAfterLogin(ServerServices& services, CServerSession& session, std::optional<FixedGreeting>& fixed)
+void GreetAfterLogin(ServerServices& services, CServerSession& session, const FixedGreeting& fixed)
 {
     const SessionPlayer& player = session.Player();
     const uint32_t uid = player.uid;
@@ -124,9 +122,9 @@ void GreetAfterLogin(ServerServices& services, CServerSession& session, std::opt
     Json::Value alt = Command("alt");
     alt["v"] = std::atoi(services.values->Setting("leveloffset", "0").c_str());
     Send(session, alt);
-    session.SendJson(FixedGreetingOf(services, fixed).market);
+    session.SendJson(fixed.market);
     SendTodayTask(services, session);
-    session.SendJson(FixedGreetingOf(services, fixed).singleMatch);
+    session.SendJson(fixed.singleMatch);
     if (services.options.usageReport) {
         Json::Value ask = Command("analyzeset");
         ask["set"] = 1;
@@ -258,9 +256,8 @@ Json::Value AltsJson(ServerServices& services, uint32_t uid, bool guest)
 
 void RegisterStandingCommands(CMessageRouter& router, ServerServices& services)
 {
-    services.afterLogin.push_back([&services, fixed = std::optional<FixedGreeting>()](CServerSession& session) mutable {
-        GreetAfterLogin(services, session, fixed);
-    });
+    services.afterLogin.push_back([&services, fixed = WriteFixedGreeting(services.gameSettings)](
+                                      CServerSession& session) { GreetAfterLogin(services, session, fixed); });
     router.OnJson("req_user_details", [&services](CServerSession& session, const Json::Value& command) {
         AnswerUserDetails(services, session, command);
     });

@@ -42,4 +42,5 @@ Json::Value PlacementInfoJson(ServerServices& services);
 // The "alts" command of uid; a guest's are the defaults (never stored).
 Json::Value AltsJson(ServerServices& services, uint32_t uid, bool guest = false);
 
+// After services.gameSettings are loaded: the greeting keeps what it writes of them.
 void RegisterStandingCommands(CMessageRouter& router, ServerServices& services);

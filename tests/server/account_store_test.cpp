@@ -111,6 +111,8 @@ TEST_F(AccountStoreTest, GameDataTextAndRankFollowTheStoredItems)
     m_Store.SetGameData(high, "lo", 2);
     m_Store.SetGameData(idle, "dw", 3);
     EXPECT_EQ(m_Store.GameDataText(high), "dw0jf50cs0ca0wi0lo2dr0es0ex0en0ot0oc0ac0am0re0rm0jm0");
+    EXPECT_EQ(CAccountStore::ZeroGameDataText(), "dw0jf0cs0ca0wi0lo0dr0es0ex0en0ot0oc0ac0am0re0rm0jm0");
+    EXPECT_EQ(m_Store.GameDataText(4000000000u), CAccountStore::ZeroGameDataText()) << "nothing stored";
     EXPECT_EQ(m_Store.Rank(high), 1u);
     EXPECT_EQ(m_Store.Rank(low), 2u);
     EXPECT_EQ(m_Store.Rank(idle), 0u) << "no games played: no rank";

@@ -16,12 +16,6 @@ namespace {
 
 class CGiver : public CLobbyTestClient {
 public:
-    uint32_t LogIn(uint16_t port, const std::string& account)
-    {
-        m_Login.account = account;
-        m_Login.password = "pw";
-        return ConnectAndLogIn(port).uid;
-    }
     void Give(int64_t from, int64_t to, int64_t energy, bool broadcast)
     {
         Json::Value command(Json::objectValue);
@@ -59,8 +53,8 @@ TEST(ServerEnergyTransfer, OnlyTheSessionsPlayerGivesWithinItsBalanceAndTheLimit
     }
     CRunningServer server;
     CGiver ann, bob;
-    ASSERT_EQ(ann.LogIn(server.LobbyPort(), "et-ann"), annUid);
-    ASSERT_EQ(bob.LogIn(server.LobbyPort(), "et-bob"), bobUid);
+    ASSERT_EQ(ann.LogInAs(server.LobbyPort(), "et-ann"), annUid);
+    ASSERT_EQ(bob.LogInAs(server.LobbyPort(), "et-bob"), bobUid);
 
     // bob named as the giver of ann's request, and bob giving to himself:
     // both dropped without an answer.
@@ -102,8 +96,8 @@ TEST(ServerEnergyTransfer, EnergyIsExchangedForPointsOneToOneWithinTheBalanceAnd
     }
     CRunningServer server;
     CGiver cy, du;
-    ASSERT_EQ(cy.LogIn(server.LobbyPort(), "et-cy"), cyUid);
-    ASSERT_EQ(du.LogIn(server.LobbyPort(), "et-du"), duUid);
+    ASSERT_EQ(cy.LogInAs(server.LobbyPort(), "et-cy"), cyUid);
+    ASSERT_EQ(du.LogInAs(server.LobbyPort(), "et-du"), duUid);
     auto exchange = [](CGiver& player, int64_t energy) {
         Json::Value command(Json::objectValue);
         command["proto"] = "energy2jf";

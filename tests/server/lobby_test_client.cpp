@@ -32,6 +32,13 @@ qnp::CRespLobbyLogin CLobbyTestClient::ConnectAndLogIn(uint16_t port)
     return reply;
 }
 
+uint32_t CLobbyTestClient::LogInAs(uint16_t port, const std::string& account, const std::string& password)
+{
+    m_Login.account = account;
+    m_Login.password = password;
+    return ConnectAndLogIn(port).uid;
+}
+
 void CLobbyTestClient::OnNote(const Notification& note)
 {
     if (note.code == SOCKNOTIFY_READY) {

@@ -36,6 +36,8 @@ public:
     // Connects with m_Login and waits for the lobby's online list; the
     // login reply (uid 0 when none came).
     qnp::CRespLobbyLogin ConnectAndLogIn(uint16_t port);
+    // ConnectAndLogIn as account with password; the uid (0: no reply).
+    uint32_t LogInAs(uint16_t port, const std::string& account, const std::string& password = "pw");
     bool WaitForPackage(uint16_t id, int count = 1);
     bool WaitForClose();
     int CountPackages(uint16_t id) const;

@@ -58,12 +58,6 @@ void SetItem(uint32_t uid, const std::string& code, int64_t value)
 
 class CPlayer : public CLobbyTestClient {
 public:
-    uint32_t LogIn(uint16_t port, const std::string& account)
-    {
-        m_Login.account = account;
-        m_Login.password = "pw";
-        return ConnectAndLogIn(port).uid;
-    }
     // The next command of proto (one more than now), waited for.
     Json::Value Next(const std::string& proto) { return Json(proto, CountJson(proto)); }
     void Start(uint8_t option)
@@ -119,7 +113,7 @@ TEST(ServerStanding, AfterTheLoginAPlayerIsToldItsStandingTheMarketItsTasksAndTh
     options.usageReport = true;
     CRunningServer server(options);
     CPlayer ann;
-    ASSERT_EQ(ann.LogIn(server.LobbyPort(), "st-ann"), uid);
+    ASSERT_EQ(ann.LogInAs(server.LobbyPort(), "st-ann"), uid);
 
     EXPECT_EQ(ann.Json("ranking")["value"].asUInt(), 0u);
     EXPECT_EQ(ann.Json("bestrecord")["dw"].asInt(), 0);
@@ -213,7 +207,7 @@ TEST(ServerProps, APurchaseSpendsEnergyOnTheServerAndTellsTheNewBalances)
     SetItem(uid, "en", 700);
     CRunningServer server(StandingServerOptions());
     CPlayer bo;
-    ASSERT_EQ(bo.LogIn(server.LobbyPort(), "st-bo"), uid);
+    ASSERT_EQ(bo.LogInAs(server.LobbyPort(), "st-bo"), uid);
     bo.Json("daoju_count");
     const int dataBefore = bo.CountPackages(qnp::PID_GAME_USERDATA_V2);
 
@@ -248,8 +242,8 @@ TEST(ServerProps, PropsAreRefusedAtATableWithPeopleWithNoCountLeftAndAfterTheFir
     CServerOptions options = StandingServerOptions();
     CRunningServer server(options);
     CPlayer cy, du;
-    ASSERT_EQ(cy.LogIn(server.LobbyPort(), "st-cy"), cyUid);
-    ASSERT_EQ(du.LogIn(server.LobbyPort(), "st-du"), duUid);
+    ASSERT_EQ(cy.LogInAs(server.LobbyPort(), "st-cy"), cyUid);
+    ASSERT_EQ(du.LogInAs(server.LobbyPort(), "st-du"), duUid);
     EXPECT_EQ(cy.Analyse(), "!") << "at no table";
 
     // Two people, partners, at a table of the room: refused although cy has a prop.
@@ -345,7 +339,7 @@ TEST(ServerProps, ASwapTradesTheChosenCardWithTheAdversariesHighestInsideTheEngi
     options.computerDealDelayTenths = 600;
     CRunningServer server(options);
     CPlayer ed;
-    ASSERT_EQ(ed.LogIn(server.LobbyPort(), "st-ed"), uid);
+    ASSERT_EQ(ed.LogInAs(server.LobbyPort(), "st-ed"), uid);
     ed.Start(0);
     const auto deal = ed.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI);
     std::vector<CardCode> own = OwnDealt(deal);
@@ -401,7 +395,7 @@ TEST(ServerPlacement, AMatchPlaysItsHandsThenStoresTheLevelAndTellsTheResult)
     options.turnTimeShortMs = 20;
     CRunningServer server(options);
     CPlayer flo;
-    ASSERT_EQ(flo.LogIn(server.LobbyPort(), "st-flo"), uid);
+    ASSERT_EQ(flo.LogInAs(server.LobbyPort(), "st-flo"), uid);
     flo.Json("dingduansai_info");
     const int tasksAtLogin = flo.CountJson("todaytask");
 
@@ -457,7 +451,7 @@ TEST(ServerPlacement, APaidMatchIsRefusedWithoutTheEnergyAndOtherwiseTakesItOnTh
     options.turnTimeShortMs = 20;
     CRunningServer server(options);
     CPlayer gus;
-    ASSERT_EQ(gus.LogIn(server.LobbyPort(), "st-gus"), uid);
+    ASSERT_EQ(gus.LogInAs(server.LobbyPort(), "st-gus"), uid);
     EXPECT_EQ(gus.Json("dingduansai_info")["energy"].asInt(), 100);
 
     gus.Start(31);

@@ -32,6 +32,8 @@ public:
     void Stop();
     bool AddAccount(const std::string& name, const std::string& password);
     const ServerPorts& Ports() const { return m_Ports; }
+    // Its data folder (home + "/server"): the stores it opens.
+    const std::string& DataFolder() const { return m_Data; }
     // The game-area list in the client's data folder: one area and the
     // guest server on the game port, the update server on the update port.
     void WriteGameAreas(uint16_t gamePort) const;

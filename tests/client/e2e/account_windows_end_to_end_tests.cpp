@@ -8,6 +8,7 @@
 // Dialogs are driven from inside their own loops; boxes answer yes.
 
 #include "BoxLog.h"
+#include "Administrator.h"
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/lobby/CLobbyServices.h"
@@ -25,7 +26,6 @@
 #include "qnp/json_helpers.h"
 #include "qnp/messages_control.h"
 #include "qnp/messages_lobby.h"
-#include "server/account_store.h"
 #include "tests/client/kavrel/main_window_fixture.h"
 #include "tests/client/lobby/ModalScript.h"
 
@@ -93,13 +93,7 @@ protected:
     {
         for (const char* name : {"ann", "boss", "cat"})
             ASSERT_TRUE(m_Server.AddAccount(name, std::string("pw-") + name));
-        {
-            CAccountStore accounts;
-            std::string error;
-            ASSERT_TRUE(accounts.Open(m_Home.root() + "/server/accounts.sqlite", error)) << error;
-            accounts.SetAccountValue("boss", "right", "1");
-            accounts.SetAccountValue("boss", "adminright", "4278190080");  // top byte 255
-        }
+        ASSERT_TRUE(MakeAdministrator(m_Server, "boss"));
         ASSERT_TRUE(m_Server.Start({"--pages-folder", std::string(TESSORAN_SOURCE_DIR) + "/assets/server-pages"}))
             << m_Server.Output();
         m_Server.WriteGameAreas(m_Server.Ports().game);

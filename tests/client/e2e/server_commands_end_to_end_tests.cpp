@@ -10,6 +10,7 @@
 
 #include "ScriptTable.h"
 #include "BoxLog.h"
+#include "Administrator.h"
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/lobby/CRightPanel.h"
@@ -140,13 +141,7 @@ protected:
     {
         for (const char* name : {"ann", "boss", "cat"})
             ASSERT_TRUE(m_Server.AddAccount(name, std::string("pw-") + name));
-        {
-            CAccountStore accounts;
-            std::string error;
-            ASSERT_TRUE(accounts.Open(m_Home.root() + "/server/accounts.sqlite", error)) << error;
-            accounts.SetAccountValue("boss", "right", "1");
-            accounts.SetAccountValue("boss", "adminright", "4278190080");  // top byte 255
-        }
+        ASSERT_TRUE(MakeAdministrator(m_Server, "boss"));
         std::vector<std::string> settings = {"--pages-folder", std::string(TESSORAN_SOURCE_DIR) + "/assets/server-pages",
                                              "--computer-delay", "0", "--computer-deal-delay", "0", "--table-tick",
                                              "2"};

@@ -6,6 +6,7 @@
 // beep costs ann energy until she has too little, and then says so.
 
 #include "LobbyWindows.h"
+#include "Administrator.h"
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/lobby/ChatLine.h"
@@ -47,13 +48,7 @@ protected:
         SetMessageBoxAutoAnswer([](const MessageBoxRequest&) { return 1; });
         for (const char* name : {"ann", "bob", "cy"})
             ASSERT_TRUE(m_Server.AddAccount(name, std::string("pw-") + name));
-        {
-            CAccountStore accounts;
-            std::string error;
-            ASSERT_TRUE(accounts.Open(m_Home.root() + "/server/accounts.sqlite", error)) << error;
-            accounts.SetAccountValue("cy", "right", "1");
-            accounts.SetAccountValue("cy", "adminright", "4278190080");  // top byte 255
-        }
+        ASSERT_TRUE(MakeAdministrator(m_Server, "cy"));
         ASSERT_TRUE(m_Server.Start({"--computer-delay", "0", "--computer-deal-delay", "0"})) << m_Server.Output();
         m_Server.WriteGameAreas(m_Server.Ports().game);
         m_Ann = OpenLobbyWindow(m_Server, "ann");

@@ -4,6 +4,7 @@
 // title and points; an administrator's "/send" lines push the coloured seat
 // texts, a notice and the partner's record to it, and each shows.
 
+#include "Administrator.h"
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/main/CClientData.h"
@@ -17,7 +18,6 @@
 #include "scene/CHgeFont.h"
 #include "scene/CHgeWindow.h"
 #include "scene/GfxFont.h"
-#include "server/account_store.h"
 #include "tests/client/kavrel/main_window_fixture.h"
 #include "util/format.h"
 #include "util/textconv.h"
@@ -72,13 +72,7 @@ protected:
         SetMessageBoxAutoAnswer([](const MessageBoxRequest&) { return 1; });
         for (const char* name : {"ann", "boss"})
             ASSERT_TRUE(m_Server.AddAccount(name, std::string("pw-") + name));
-        {
-            CAccountStore accounts;
-            std::string error;
-            ASSERT_TRUE(accounts.Open(m_Home.root() + "/server/accounts.sqlite", error)) << error;
-            accounts.SetAccountValue("boss", "right", "1");
-            accounts.SetAccountValue("boss", "adminright", "4278190080");  // top byte 255
-        }
+        ASSERT_TRUE(MakeAdministrator(m_Server, "boss"));
         ASSERT_TRUE(m_Server.Start()) << m_Server.Output();
         m_Server.WriteGameAreas(m_Server.Ports().game);
     }
