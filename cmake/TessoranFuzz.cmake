@@ -2,13 +2,14 @@
 #
 # The sources define LLVMFuzzerTestOneInput (and may define LLVMFuzzerInitialize).
 #
-# With TESSORAN_FUZZ (clang; the root already compiles everything with
-# -fsanitize=fuzzer-no-link,address,undefined) this builds the libFuzzer program
-# <build>/fuzz/bin/<name> and records its seed corpus in
-# <build>/fuzz/targets/<name>.corpus, which scripts/fuzz-smoke.sh reads. Every
-# fuzz program is a dependency of the target fuzz_targets (made by
-# fuzz/CMakeLists.txt), so building that one target builds all of them and only
-# the libraries they link.
+# With TESSORAN_FUZZ (clang; the root compiles everything with
+# -fsanitize=fuzzer-no-link, and the sanitizer build adds AddressSanitizer and
+# UndefinedBehaviorSanitizer) this builds the libFuzzer program
+# <build>/fuzz/bin/<name>, linked with fuzz/ignore_frame_checksum.cpp, and
+# records its seed corpus in <build>/fuzz/targets/<name>.corpus, which
+# scripts/fuzz-smoke.sh reads. Every fuzz program is a dependency of the target
+# fuzz_targets (made by fuzz/CMakeLists.txt). With TESSORAN_TESTS as well, the
+# CTest test <name>_replay runs the program once over every seed.
 #
 # Otherwise, with TESSORAN_TESTS, the same sources are linked with a small
 # main that feeds every file of the seed corpus to LLVMFuzzerTestOneInput once;
@@ -67,23 +68,31 @@ function(tessoran_add_fuzz_target)
   endif()
   get_filename_component(corpus ${F_CORPUS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 
+  set(timeout 120)
+  if(TESSORAN_SANITIZE)
+    math(EXPR timeout "${timeout} * ${TESSORAN_SANITIZE_TIMEOUT_FACTOR}")
+  endif()
+
   if(TESSORAN_FUZZ)
-    add_executable(${F_NAME} ${F_SOURCES})
+    add_executable(${F_NAME} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/ignore_frame_checksum.cpp)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
-    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    # libFuzzer puts the C++ library ahead of a shared sanitizer runtime,
+    # which must come first: the fuzz programs take the static runtime.
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer -static-libsan)
     set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz/bin)
     file(WRITE ${PROJECT_BINARY_DIR}/fuzz/targets/${F_NAME}.corpus "${corpus}\n")
     add_dependencies(fuzz_targets ${F_NAME})
+    if(TESSORAN_TESTS)
+      # -runs=0: every seed is run once, then the program ends.
+      add_test(NAME ${F_NAME}_replay COMMAND ${F_NAME} -runs=0 ${corpus})
+      set_tests_properties(${F_NAME}_replay PROPERTIES LABELS unit TIMEOUT ${timeout})
+    endif()
   elseif(TESSORAN_TESTS)
     set(replay ${F_NAME}_replay)
     add_executable(${replay} ${F_SOURCES} ${TESSORAN_FUZZ_REPLAY_MAIN})
     target_link_libraries(${replay} PRIVATE ${F_LIBS})
     set_target_properties(${replay} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/bin)
     add_test(NAME ${replay} COMMAND ${replay} ${corpus})
-    set(timeout 120)
-    if(TESSORAN_SANITIZE)
-      math(EXPR timeout "${timeout} * ${TESSORAN_SANITIZE_TIMEOUT_FACTOR}")
-    endif()
     set_tests_properties(${replay} PROPERTIES LABELS unit TIMEOUT ${timeout})
   endif()
 endfunction()

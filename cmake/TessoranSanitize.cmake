@@ -20,11 +20,11 @@ endif()
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "TESSORAN_SANITIZE needs clang (-DCMAKE_CXX_COMPILER=clang++-14)")
 endif()
-if(TESSORAN_FUZZ)
-  message(FATAL_ERROR "TESSORAN_SANITIZE and TESSORAN_FUZZ are separate builds")
-endif()
 
+# -O1 as the sanitizers' own documentation advises: most of -O2's speed under
+# AddressSanitizer for less compile time, with exact stack traces.
 set(tessoran_sanitize_flags
+  -O1
   -fsanitize=address,undefined
   -fno-sanitize-recover=undefined
   -fno-omit-frame-pointer)

@@ -146,6 +146,8 @@ std::span<const uint8_t> SealPackage(uint8_t* work, size_t idAndBodyLength, bool
     return {work, VAR_PREFIX_ROOM + sealedLength};
 }
 
+bool g_FrameChecksumIgnored = false;
+
 OpenedPackage OpenPackage(const uint8_t* data, size_t length, bool crc, uint8_t* scratch)
 {
     OpenedPackage opened;
@@ -154,12 +156,10 @@ OpenedPackage OpenPackage(const uint8_t* data, size_t length, bool crc, uint8_t*
             opened.check = PackageCheck::Close;
             return opened;
         }
-#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-        if (ReadU16(data) != Crc16(data + CRC_LEN, length - CRC_LEN)) {
+        if (ReadU16(data) != Crc16(data + CRC_LEN, length - CRC_LEN) && !g_FrameChecksumIgnored) {
             opened.check = PackageCheck::Close;
             return opened;
         }
-#endif
         data += CRC_LEN;
         length -= CRC_LEN;
     }

@@ -1,42 +1,23 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target under fuzz/ with clang and runs each one for a
-# short, bounded time over a copy of its seed corpus, several targets at once.
+# Runs every libFuzzer target under fuzz/ for a short, bounded time over a
+# copy of its seed corpus, several targets at once. The targets come out of
+# the sanitizer build (scripts/sanitize-build.sh, build-asan/), which is
+# configured and brought up to date for the target fuzz_targets first.
 # Exits non-zero when a target crashes, a sanitizer reports, or a target that
 # was configured did not build; the failing input is kept in
 # <build>/fuzz/artifacts/.
 #
-# All library folders are configured, so every fuzz target finds the libraries
-# it needs; only the target fuzz_targets is built (the fuzz programs and the
-# libraries they link), not the programs or tests.
-#
-#   FUZZ_BUILD_DIR  build folder (default build-fuzz)
 #   FUZZ_SECONDS    run time per target (default 20)
-#   FUZZ_JOBS       parallel compile jobs, and targets run at once
-#                   (default: all processors)
-#   FUZZ_DIRS       library folders to configure (default: all of them)
+#   FUZZ_JOBS       targets run at once (default: all processors)
+#   and the sanitizer build's own settings (SANITIZE_BUILD_DIR, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/sanitize-build.sh
 
-build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
+build_dir=$sanitize_build_dir
 seconds=${FUZZ_SECONDS:-20}
 jobs=${FUZZ_JOBS:-$(nproc)}
-
-if [ -n "${FUZZ_DIRS:-}" ]; then
-  dirs_option=(-DTESSORAN_DIRS="$FUZZ_DIRS")
-else
-  # Drops a narrower list left in the cache, so the default (every folder) holds.
-  dirs_option=(-UTESSORAN_DIRS)
-fi
-
-# The target records are written at configure time; drop those of targets
-# that no longer exist.
-rm -rf "$build_dir/fuzz/targets"
-cmake -S . -B "$build_dir" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DTESSORAN_FUZZ=ON -DTESSORAN_TESTS=OFF -DTESSORAN_BENCH=OFF \
-  "${dirs_option[@]}" >/dev/null
-cmake --build "$build_dir" --parallel "$jobs" --target fuzz_targets
+sanitize_build fuzz_targets
 
 shopt -s nullglob
 records=("$build_dir"/fuzz/targets/*.corpus)
@@ -81,7 +62,7 @@ wait
 for name in "${names[@]}"; do
   log="$build_dir/fuzz/$name.log"
   if [ "$(cat "$log.status" 2>/dev/null)" = 0 ]; then
-    echo "fuzz-smoke: $name passed: $(grep -E '^stat::number_of_executed_units' "$log" || echo 'no stats')"
+    echo "fuzz-smoke: $name passed: $(grep -aE '^stat::number_of_executed_units' "$log" || echo 'no stats')"
   else
     echo "fuzz-smoke: $name FAILED; log: $log"
     tail -n 40 "$log"

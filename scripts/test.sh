@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs the whole test suite: once in the
 # GCC build (build/), once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/, scripts/sanitize.sh), then a short
-# libFuzzer pass over every fuzz target (build-fuzz/, scripts/fuzz-smoke.sh).
-# Prints how long each phase took.
+# libFuzzer pass over every fuzz target, which the sanitizer build holds too
+# (scripts/fuzz-smoke.sh). Prints how long each phase took and on how many
+# processors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +20,7 @@ phase() {
 report() {
   echo "test.sh: phase times"
   for line in "${phases[@]}"; do echo "  $line"; done
-  echo "  total        $(printf '%4d' "$SECONDS") s"
+  echo "  total        $(printf '%4d' "$SECONDS") s on $(nproc) processors"
 }
 trap report EXIT
 

@@ -103,6 +103,11 @@ struct OpenedPackage {
     size_t length = 0;
 };
 
+// Set only by the fuzz programs (fuzz/ignore_frame_checksum.cpp), so that a
+// fuzzer reaches past the CRC, which random bytes almost never match. It is
+// read only after a mismatch, so the receive path pays nothing for it.
+extern bool g_FrameChecksumIgnored;
+
 // Checks one received package (the bytes after its prefix, deciphered). An
 // uncompressed package is delivered in place; a compressed body is inflated
 // into scratch, which must hold PACKAGE_BUFFER_LEN bytes.
