@@ -1,5 +1,10 @@
 # tessoran_add_test(NAME name LABEL unit|integration|gui SOURCES ... LIBS ...)
 # One GoogleTest program; each of its cases becomes a CTest test with the label.
+#
+# Test code is compiled without optimisation (the code under test keeps the
+# build's), and with tests/test_precompiled_headers.h precompiled once per
+# program: most of a test file's compile time is spent in GoogleTest's and
+# Qt's headers and in optimising large test bodies.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
@@ -18,6 +23,8 @@ function(tessoran_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/bin)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(${T_NAME} PRIVATE -O0)
+  target_precompile_headers(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/test_precompiled_headers.h)
   target_compile_definitions(${T_NAME} PRIVATE
     TESSORAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESSORAN_BIN_DIR="${TESSORAN_BIN_DIR}")

@@ -33,14 +33,14 @@ struct DealCase {
 
 std::vector<Slot> NonEmpty(const CClientData::SeatRows& rows)
 {
-    std::vector<Slot> slots;
+    std::vector<Slot> nonEmpty;
     for (int view = 0; view < CClientData::SEATS; ++view) {
         for (int slot = 0; slot < CClientData::SEAT_CARDS; ++slot) {
             if (rows[view][slot] != 0)
-                slots.push_back({view, slot, rows[view][slot]});
+                nonEmpty.push_back({view, slot, rows[view][slot]});
         }
     }
-    return slots;
+    return nonEmpty;
 }
 
 bool operator==(const Slot& a, const Slot& b)
