@@ -18,14 +18,19 @@ protected:
         return qnp::SignSetup(payload, version, m_Signer.get());
     }
 
-    // The version check answers with versionWord and the setup follows.
-    void PullSetup(uint32_t versionWord, const std::string& file)
+    // The version check answers with versionWord on the update connection.
+    void AnnounceSetup(uint32_t versionWord)
     {
         qnp::CRespFileInfo info;
         info.requestId = 1;
         info.name = SetupFileName;
         info.numbers = {versionWord, 0, 0};
         Deliver(info, &m_Update);
+    }
+    // The version check answers with versionWord and the setup follows.
+    void PullSetup(uint32_t versionWord, const std::string& file)
+    {
+        AnnounceSetup(versionWord);
         DeliverFile(&m_Update, 2, SetupFileName, "", file);
     }
 
@@ -158,10 +163,7 @@ TEST_F(SelfUpdate, SetupThatDoesNotVerifyNeverRuns)
 
 TEST_F(SelfUpdate, FailedSetupDownloadEndsTheCheck)
 {
-    qnp::CRespFileInfo info;
-    info.name = SetupFileName;
-    info.numbers = {OwnVersion + 1, 0, 0};
-    Deliver(info, &m_Update);
+    AnnounceSetup(OwnVersion + 1);
     DeliverHeader(&m_Update, 2, SetupFileName, "", 10);
     DeliverChunk(&m_Update, 2, "abc", 4);
     ExpectCancelled();
@@ -170,10 +172,7 @@ TEST_F(SelfUpdate, FailedSetupDownloadEndsTheCheck)
 
 TEST_F(SelfUpdate, TheUpdateConnectionEndingBeforeTheSetupArrivedCancelsTheUpdate)
 {
-    qnp::CRespFileInfo info;
-    info.name = SetupFileName;
-    info.numbers = {OwnVersion + 1, 0, 0};
-    Deliver(info, &m_Update);
+    AnnounceSetup(OwnVersion + 1);
     DeliverHeader(&m_Update, 2, SetupFileName, "", 10);
     m_SelfUpdate.OnConnectionClosed(&m_Game);
     EXPECT_TRUE(m_Data.m_Updating);
