@@ -13,7 +13,8 @@ namespace {
 class ConnectionEvents : public LoginFixture {
 protected:
     ConnectionEvents()
-        : m_CloseQuery(m_Data, m_Players, m_Clock), m_Events(m_Data, m_Table, m_Lobby, m_Clock, m_Host, m_System, m_CloseQuery)
+        : m_CloseQuery(m_Data, m_Players, m_Clock),
+          m_Events(m_Data, m_Table, m_Lobby, m_Clock, m_Host, m_System, m_CloseQuery)
     {
     }
     CCloseQuery m_CloseQuery;
