@@ -197,8 +197,8 @@ void TFormMainFrame::FormCreate()
     CreateLobbyFamilies();
     CreateFileFamilies();
     CreateServerCommandFamilies();
-    // Ids and commands whose families are not built yet: logged and dropped.
-    // A family registered later still replaces its pending entries.
+    // Every family is registered: an id or command of the routing tables
+    // left without a handler would get a pending entry (logged, dropped).
     RegisterPendingRoutes(m_PacketSwitch, m_JsonDispatcher);
 
     if (m_Table->CreateScene(L"") != 0)
@@ -415,7 +415,11 @@ void TFormMainFrame::Teardown()
             std::remove(NativePath(file).c_str());
     }
     // 11. What refers to the model goes first, then the model: client data,
-    // player list, drawing data.
+    // player list, drawing data. The lobby's services stay until the window
+    // is destroyed (its start-up forms live that long): they let go of the
+    // model, the table and the launcher here.
+    if (auto* lobby = dynamic_cast<CLobbyServices*>(m_Lobby.get()))
+        lobby->SetPageModel({});
     m_Timers.reset();
     m_TimerHost.reset();
     m_QuitCommands.reset();

@@ -20,9 +20,9 @@
 //                 still on the stack is freed under it
 //   teardown      timers killed, model cleared, pump told to stop,
 //                 key-value store, update and game connection freed, scene
-//                 destroyed, pump awaited, temporary files deleted, client
-//                 data, player list and drawing data freed; then the window
-//                 closes
+//                 destroyed, pump awaited, temporary files deleted, the
+//                 lobby services let go of the model, client data, player
+//                 list and drawing data freed; then the window closes
 //
 // The window's core handle (m_Handle) takes the message map: display
 // change, timers, socket select and notify, local packets, reconnect,

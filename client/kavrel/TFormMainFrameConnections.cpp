@@ -18,6 +18,7 @@
 #include "client/main/CSpeedTest.h"
 #include "client/main/LevelTables.h"
 #include "client/main/CStartupLogin.h"
+#include "client/main/CSelfUpdate.h"
 #include "platform/net/client_socket.h"
 #include "platform/net/socket_notify.h"
 
@@ -29,9 +30,9 @@ void TFormMainFrame::CreateConnectionFamilies()
     m_SystemInfo = m_Options.makeSystemInfo ? m_Options.makeSystemInfo() : std::make_unique<CSystemInfo>();
     m_ConnectionHost = std::make_unique<CConnectionHost>(*this);
     m_ConnectionEvents = std::make_unique<CConnectionEvents>(*m_ClientData, *m_Table, *m_Lobby, m_Clock,
-                                                             *m_ConnectionHost, *m_SystemInfo);
+                                                             *m_ConnectionHost, *m_SystemInfo, *m_CloseQuery);
     m_StartupLogin =
-        std::make_unique<CStartupLogin>(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby, m_Clock, *m_ConnectionHost);
+        std::make_unique<CStartupLogin>(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby, *m_ConnectionHost);
     m_LoginHandlers = std::make_unique<CLoginHandlers>(*m_ClientData, *m_PlayerList, *m_Table, *m_Lobby, m_Clock,
                                                        *m_ConnectionHost, *m_SystemInfo, *m_StartupLogin);
     m_LoginHandlers->RegisterWith(m_PacketSwitch);
@@ -98,7 +99,12 @@ void TFormMainFrame::OnSocketNotify(WPARAM code, LPARAM lParam)
             m_PacketSwitch.HandlePacket(connection, data, static_cast<size_t>(length));
         return;
     }
-    case SOCKNOTIFY_CLOSED: m_ConnectionEvents->OnSocketClosed(connection); return;
+    case SOCKNOTIFY_CLOSED:
+        m_ConnectionEvents->OnSocketClosed(connection);
+        // A setup download on the update connection ends with it.
+        if (m_SelfUpdate && !m_Closing)
+            m_SelfUpdate->OnConnectionClosed(connection);
+        return;
     case SOCKNOTIFY_READY: m_ConnectionEvents->OnSocketReady(connection); return;
     default: return;  // a crypt-version mismatch is followed by the close
     }

@@ -11,19 +11,31 @@
 #include "client/main/CReceivedFiles.h"
 #include "client/main/CSavedGames.h"
 #include "client/main/CSelfUpdate.h"
+#include "client/main/CStartupLogin.h"
 #include "scene/CHgeData.h"
 #include "util/paths.h"
 #include "util/settings.h"
 #include "util/version.h"
+
+#include <QTimer>
 
 void TFormMainFrame::CreateFileFamilies()
 {
     VersionBytes version;
     GetModuleVersion(version);
     m_Launcher = m_Options.makeLauncher ? m_Options.makeLauncher() : std::make_unique<CProgramLauncher>();
-    m_SelfUpdate = std::make_unique<CSelfUpdate>(*m_ClientData, *m_Table, *m_Lobby, *m_ConnectionHost, *m_Launcher,
-                                                 VersionToUInt32(version),
-                                                 [] { return ReadSetting("UpdatePublicKey").value_or(""); });
+    // A cancelled or failed update gives the start-up login its turn again,
+    // from the top of the event loop rather than inside the update
+    // connection's notification.
+    m_SelfUpdate = std::make_unique<CSelfUpdate>(
+        *m_ClientData, *m_Table, *m_Lobby, *m_ConnectionHost, *m_Launcher, VersionToUInt32(version),
+        [] { return ReadSetting("UpdatePublicKey").value_or(""); },
+        [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (m_StartupLogin && m_Options.startupLogin)
+                    m_StartupLogin->LoginAfterCancelledUpdate();
+            });
+        });
     m_SelfUpdate->RegisterWith(m_PacketSwitch);
     m_ReceivedFiles = std::make_unique<CReceivedFiles>(*m_ClientData, *m_PlayerList, *m_Lobby, m_Clock,
                                                        *m_SelfUpdate, m_JsonDispatcher);

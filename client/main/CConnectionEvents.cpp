@@ -2,6 +2,7 @@
 
 #include "client/main/CClientData.h"
 #include "client/main/ClientStateHelpers.h"
+#include "client/main/CloseQuery.h"
 #include "client/main/FileRequests.h"
 #include "client/main/IConnectionHost.h"
 #include "client/main/ILobbyServices.h"
@@ -24,8 +25,9 @@ uint32_t ConnectTickFrom(uint32_t tick)
 }
 
 CConnectionEvents::CConnectionEvents(CClientData& data, ITableServices& table, ILobbyServices& lobby, IClock& clock,
-                                     IConnectionHost& host, const ISystemInfo& system)
-    : m_Data(data), m_Table(table), m_Lobby(lobby), m_Clock(clock), m_Host(host), m_System(system)
+                                     IConnectionHost& host, const ISystemInfo& system, const CCloseQuery& closeQuery)
+    : m_Data(data), m_Table(table), m_Lobby(lobby), m_Clock(clock), m_Host(host), m_System(system),
+      m_CloseQuery(closeQuery)
 {
 }
 
@@ -36,6 +38,13 @@ void CConnectionEvents::OnSocketClosed(IClientSocket* connection)
     if (connection == m_Data.m_LoginSocket) {
         if (connection != m_Data.m_GameSocket)
             return;
+        if (m_CloseQuery.IsQuitRequestPending()) {
+            // The close waited for the server's answer; the end of the
+            // connection ends the wait, and the close finds it closed.
+            Log(5, "The connection ended while the close waited for the server: closing");
+            m_Lobby.CloseMainWindow();
+            return;
+        }
         if (m_Table.GetPicturePath(RootWindow).find(L"bg.png") == std::wstring::npos)
             m_Table.LoadPicture(RootWindow, m_Data.m_ImageFolder + TableBackgroundImage);
         m_Host.PostReconnect(connection);

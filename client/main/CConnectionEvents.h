@@ -7,7 +7,11 @@
 //   ready, update connection   "_HTML_LOGIN" and "_JSON_GAME_AREA" (data),
 //                              then "_SETUP_SINGLE_KAVREL" (information)
 //   closed, the logged-in game connection
-//                              the felt back under the table, WM_RECONNECT posted
+//                              the felt back under the table, WM_RECONNECT
+//                              posted; but while a close waits for the
+//                              server's answer to its quit request, the
+//                              connection's end is that answer: the main
+//                              window's close goes ahead instead
 //   closed, the update connection
 //                              the update check is over; nothing shown
 //   closed, the game connection before a login (or after the login was
@@ -33,6 +37,7 @@
 #include "platform/core/clock.h"
 
 class CClientData;
+class CCloseQuery;
 class IClientSocket;
 class IConnectionHost;
 class ILobbyServices;
@@ -50,7 +55,7 @@ public:
     static constexpr uint32_t ReconnectLineColour = 0xBFBFBF;
 
     CConnectionEvents(CClientData& data, ITableServices& table, ILobbyServices& lobby, IClock& clock,
-                      IConnectionHost& host, const ISystemInfo& system);
+                      IConnectionHost& host, const ISystemInfo& system, const CCloseQuery& closeQuery);
 
     void OnSocketClosed(IClientSocket* connection);
     void OnSocketReady(IClientSocket* connection);
@@ -66,6 +71,7 @@ private:
     IClock& m_Clock;
     IConnectionHost& m_Host;
     const ISystemInfo& m_System;
+    const CCloseQuery& m_CloseQuery;
 };
 
 // A tick count as the connect-attempt start: 0 means "no attempt running",

@@ -33,14 +33,16 @@ constexpr DWORD SettleMs = 50;
 }  // namespace
 
 CSelfUpdate::CSelfUpdate(CClientData& data, ITableServices& table, ILobbyServices& lobby, IConnectionHost& host,
-                         IProgramLauncher& launcher, uint32_t ownVersion, std::function<std::string()> publicKey)
+                         IProgramLauncher& launcher, uint32_t ownVersion, std::function<std::string()> publicKey,
+                         std::function<void()> cancelled)
     : m_Data(data),
       m_Table(table),
       m_Lobby(lobby),
       m_Host(host),
       m_Launcher(launcher),
       m_OwnVersion(ownVersion),
-      m_PublicKey(std::move(publicKey))
+      m_PublicKey(std::move(publicKey)),
+      m_Cancelled(std::move(cancelled))
 {
 }
 
@@ -94,6 +96,14 @@ void CSelfUpdate::OnFileFailed(IClientSocket* socket, const std::string& name)
 {
     if (!socket || socket != m_Data.m_UpdateSocket || name != SetupFileName || !m_Data.m_Updating)
         return;
+    Cancel(true);
+}
+
+void CSelfUpdate::OnConnectionClosed(IClientSocket* socket)
+{
+    if (!socket || socket != m_Data.m_UpdateSocket || !m_Data.m_Updating || m_ServerVersion == 0)
+        return;
+    Log(4, "self-update: the update connection ended before the setup arrived");
     Cancel(true);
 }
 
@@ -206,6 +216,8 @@ void CSelfUpdate::Cancel(bool pulled)
         m_Data.m_UpdateSocket->Close(false);
     m_Data.m_UpdateState = UpdateFinished;
     m_Lobby.ShowMessageBox(MB_OK | MB_ICONERROR, 0, L"", FailedText);
+    if (m_Cancelled && !m_Data.m_Updating)
+        m_Cancelled();
 }
 
 void CSelfUpdate::EndCheck()

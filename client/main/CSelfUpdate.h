@@ -24,6 +24,9 @@
 // when the download fails, the file cannot be written or the program not be
 // started) nothing runs, the busy flag is cleared, the check ends (state 2,
 // the update connection closed) and a box says "更新文件校验失败，已取消更新。".
+// A pulled download also fails when the update connection ends before it is
+// complete. After the box the cancelled callback runs: the start-up login,
+// which the update stopped or whose dialog it cancelled, runs again.
 //
 // The progress bar "update setup" shows "正在下载更新文件 %d%%" in yellow.
 //
@@ -57,9 +60,11 @@ public:
 
     // ownVersion: the running program's version word (VersionToUInt32).
     // publicKey: the base64 key to verify with (the setting
-    // "UpdatePublicKey"; empty: none).
+    // "UpdatePublicKey"; empty: none). cancelled: runs after an update was
+    // cancelled or failed and the busy flag cleared (empty: nothing).
     CSelfUpdate(CClientData& data, ITableServices& table, ILobbyServices& lobby, IConnectionHost& host,
-                IProgramLauncher& launcher, uint32_t ownVersion, std::function<std::string()> publicKey);
+                IProgramLauncher& launcher, uint32_t ownVersion, std::function<std::string()> publicKey,
+                std::function<void()> cancelled = {});
 
     // Registers 108 and 109.
     void RegisterWith(CPacketSwitch& packetSwitch);
@@ -69,6 +74,9 @@ public:
     void OnFileInfoFailed(IClientSocket* socket, const std::string& name);
     void OnFileProgress(IClientSocket* socket, const CFileRecvBuff& download);
     void OnFileFailed(IClientSocket* socket, const std::string& name);
+    // A connection ended: the update connection takes a pulled download
+    // that is not complete with it.
+    void OnConnectionClosed(IClientSocket* socket);
     // The dispatcher's row for the setup on the update connection.
     void OnSetupReceived(const std::string& file);
 
@@ -93,6 +101,7 @@ private:
     IProgramLauncher& m_Launcher;
     uint32_t m_OwnVersion;
     std::function<std::string()> m_PublicKey;
+    std::function<void()> m_Cancelled;
     uint32_t m_ServerVersion = 0;  // the 92 word that started the pull; 0 none
     // The pushed transfer: open while m_PushTotal > 0 and below it.
     uint32_t m_PushTotal = 0;

@@ -1,7 +1,6 @@
 #include "client/main/CStartupLogin.h"
 
 #include "client/main/CClientData.h"
-#include "client/main/CConnectionEvents.h"
 #include "client/main/CGameArea.h"
 #include "client/main/CPlayerList.h"
 #include "client/main/ClientStateHelpers.h"
@@ -14,6 +13,8 @@
 #include "qnp/log.h"
 #include "util/paths.h"
 #include "util/textconv.h"
+
+#include <utility>
 
 namespace {
 
@@ -34,8 +35,8 @@ void LoadGameAreaList(const CClientData& data, CGameArea& areas)
 }
 
 CStartupLogin::CStartupLogin(CClientData& data, CPlayerList& players, ITableServices& table, ILobbyServices& lobby,
-                             IClock& clock, IConnectionHost& host)
-    : m_Data(data), m_Players(players), m_Table(table), m_Lobby(lobby), m_Clock(clock), m_Host(host)
+                             IConnectionHost& host)
+    : m_Data(data), m_Players(players), m_Table(table), m_Lobby(lobby), m_Host(host)
 {
 }
 
@@ -46,6 +47,7 @@ void CStartupLogin::StartLogin()
         m_Lobby.CloseMainWindow();
         return;
     }
+    m_Started = true;
     ResetClientState(m_Data, m_Players, m_Table, m_Lobby);
     if (m_Data.m_Updating)
         return;
@@ -71,10 +73,33 @@ void CStartupLogin::LoginAgainAfterRefusal()
     Login();
 }
 
+void CStartupLogin::LoginAfterCancelledUpdate()
+{
+    // Before the start-up login's own turn, that turn runs the login; a login
+    // already started stands.
+    if (!m_Started || m_Data.m_Online || m_Data.m_Updating || m_Data.IsReplayMode() || !m_Data.m_GameSocket ||
+        m_Host.IsClosing())
+        return;
+    if (m_LoginsRunning > 0) {
+        // A login runs: a file login's wait goes on by itself; a dialog that
+        // the update cancelled and that has not returned yet is shown again
+        // when it does.
+        m_AskAgain = m_Lobby.IsLoginDialogOpen();
+        return;
+    }
+    Log(6, "The self-update was cancelled: the login runs again");
+    Login();
+}
+
 void CStartupLogin::Login()
 {
     if (m_Host.IsClosing())
         return;
+    struct CRunning {
+        int& count;
+        explicit CRunning(int& value) : count(value) { ++count; }
+        ~CRunning() { --count; }
+    } running(m_LoginsRunning);
     if (m_Data.HasLoginFile() && !m_FileRefused && LoginFromFile())
         return;
     if (m_Host.IsClosing())
@@ -113,7 +138,12 @@ void CStartupLogin::LoginWithDialog()
         const LoginDialogResult answer = m_Lobby.RunLoginDialog();
         if (m_Host.IsClosing())
             return;
+        const bool askAgain = std::exchange(m_AskAgain, false);
         if (!answer.m_Ok) {
+            // Cancelled by a self-update: one that runs keeps the window; one
+            // that has been cancelled since asks again.
+            if (askAgain && !m_Data.m_Updating)
+                continue;
             if (!m_Data.m_Updating)
                 m_Lobby.CloseMainWindow();
             return;
@@ -168,7 +198,6 @@ void CStartupLogin::Connect(const Account& account)
     if (!game)
         return;
     game->Close(false);
-    m_Data.m_ConnectTick = ConnectTickFrom(m_Clock.GetTickCount());
     Log(6, "Connecting to %s port %d%s", host, port, guest ? " as a guest" : "");
     game->Connect(host, PortOrZero(port));
 }

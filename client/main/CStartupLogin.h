@@ -19,9 +19,17 @@
 //                ("Anonymous": a guest, with no account), the server from the
 //                area list (a guest: its anonymous server; the file's "ip" and
 //                "port" win), and the game connection closed without a
-//                notification and connected again; the connect-attempt tick
-//                is stamped, so a server that never finishes the handshake
-//                brings the wait notice after 5 s.
+//                notification and connected again. The connect-attempt tick
+//                is left alone: only a reconnection after a lost login
+//                stamps it (CConnectionEvents), so no login brings the wait
+//                notice.
+// LoginAfterCancelledUpdate
+//                a self-update that was cancelled or failed (the busy flag
+//                cleared again) stopped the start-up login or cancelled its
+//                dialog: once the start-up login has had its turn, and while
+//                none was started, the login runs again (login file or
+//                dialog); a dialog that the update cancelled but that has not
+//                returned yet is shown again when it does.
 // ConnectUpdate  the update check starts: the update connection connects to
 //                the list's update server. It is over when that connection
 //                ends (CConnectionEvents).
@@ -53,13 +61,14 @@ void LoadGameAreaList(const CClientData& data, CGameArea& areas);
 class CStartupLogin final : public ILoginRestart {
 public:
     CStartupLogin(CClientData& data, CPlayerList& players, ITableServices& table, ILobbyServices& lobby,
-                  IClock& clock, IConnectionHost& host);
+                  IConnectionHost& host);
 
     void StartLogin();
     void StartReplay();
     void Login();
     void ConnectUpdate();
     void LoginAgainAfterRefusal() override;
+    void LoginAfterCancelledUpdate();
 
 private:
     struct Account {
@@ -80,7 +89,9 @@ private:
     CPlayerList& m_Players;
     ITableServices& m_Table;
     ILobbyServices& m_Lobby;
-    IClock& m_Clock;
     IConnectionHost& m_Host;
     bool m_FileRefused = false;
+    bool m_Started = false;       // StartLogin has run
+    int m_LoginsRunning = 0;      // Login calls on the stack (dialog or wait)
+    bool m_AskAgain = false;      // the running dialog was cancelled by an update cancelled since
 };

@@ -1,7 +1,6 @@
 #include "client/table/CTableAccountCommands.h"
 
 #include "client/main/CClientData.h"
-#include "client/main/CConnectionEvents.h"
 #include "client/main/CGameArea.h"
 #include "client/main/CKeyValueDB.h"
 #include "client/main/CPlayerList.h"
@@ -129,7 +128,6 @@ bool CTableAccountCommands::Relogin(bool reloginFlag)
         host = areas.GetHost(index);
         port = areas.GetPort(index);
     }
-    data.m_ConnectTick = ConnectTickFrom(m_Context.clock.GetTickCount());
     Log(6, "Logging in again: connecting to %s port %d%s", host, port, guest ? " as a guest" : "");
     game->Connect(host, PortOrZero(port));
     return true;

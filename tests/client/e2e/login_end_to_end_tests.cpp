@@ -13,12 +13,14 @@
 #include "client/main/CClientData.h"
 #include "client/main/CPlayerList.h"
 #include "client/main/CPacketSwitch.h"
+#include "client/main/CSelfUpdate.h"
 #include "client/main/CloseQuery.h"
 #include "platform/core/messagebox.h"
 #include "platform/net/IClientSocket.h"
 #include "platform/net/socket_notify.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/protocol_ids.h"
+#include "qnp/setup_signature.h"
 #include "tests/client/kavrel/main_window_fixture.h"
 #include "tests/client/lobby/ModalScript.h"
 #include "util/version.h"
@@ -204,6 +206,40 @@ TEST_F(EndToEnd, AServerThatNeedsANewerClientClosesTheProgram)
     EXPECT_FALSE(m_Boxes.Has(L"服务器连接失败，请检查网络连接。"));
 }
 
+// The update server offers a newer setup that does not verify here (no
+// "UpdatePublicKey" setting): after the box the login dialog, which the
+// update cancelled or kept from opening, comes back and the login goes
+// through.
+TEST_F(EndToEnd, ARefusedSelfUpdateBringsTheLoginDialogBack)
+{
+    const std::string setup = m_Home.root() + "/setup.bin";
+    {
+        const PrivateKeyPtr key = qnp::MakeSetupSigningKey();
+        std::ofstream(setup, std::ios::binary | std::ios::trunc)
+            << qnp::SignSetup("#!/bin/sh\nexit 0\n", 0x09090909, key.get());
+    }
+    StartServer({"--setup", setup});
+    auto window = OpenWindow();
+    // The dialog is answered only once the update has been refused.
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* lobby = dynamic_cast<CLobbyServices*>(window->GetLobby());
+        TFormLoginDlg* dialog = lobby ? lobby->GetLoginDlg() : nullptr;
+        if (!dialog || !dialog->isVisible() || !m_Boxes.Has(CSelfUpdate::FailedText))
+            return;
+        driver.stop();
+        dialog->ComboBoxUsername->setEditText(QStringLiteral("ann"));
+        dialog->EditPassword->setText(QStringLiteral("pw-ann"));
+        dialog->ButtonLogin->click();
+    });
+    driver.start();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.Output();
+    EXPECT_EQ(m_Boxes.texts, std::vector<std::wstring>{CSelfUpdate::FailedText});
+    EXPECT_FALSE(window->GetClientData()->m_Updating);
+    EXPECT_FALSE(window->IsClosing());
+}
+
 TEST_F(EndToEnd, NoServerShowsTheFailureAndCloses)
 {
     StartServer();
@@ -242,6 +278,28 @@ TEST_F(EndToEnd, CloseAsksTheServerAndClosesOnItsAnswer)
     EXPECT_TRUE(window->GetCloseQuery()->IsQuitRequestPending());
     EXPECT_TRUE(ProcessUntil([&] { return window->IsTornDown(); }));
     EXPECT_TRUE(m_Boxes.texts.empty());
+}
+
+// A close and the server's end in the same instant (nothing handled between
+// the two), in either order: the close ends within its bound instead of
+// reconnecting for as long as the program runs.
+TEST_F(EndToEnd, ACloseThatMeetsTheServersEndGoesAhead)
+{
+    for (const bool serverFirst : {true, false}) {
+        SCOPED_TRACE(serverFirst ? "the server ends first" : "the close comes first");
+        StartServer();
+        auto window = OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann"})"));
+        ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.Output();
+        if (serverFirst) {
+            m_Server.Stop();
+            window->Close();
+        } else {
+            window->Close();
+            m_Server.Stop();
+        }
+        EXPECT_TRUE(ProcessUntil([&] { return window->IsTornDown(); }, static_cast<int>(QuitAnswerWaitMs)));
+        EXPECT_TRUE(m_Boxes.texts.empty());
+    }
 }
 
 TEST_F(EndToEnd, ASecondLoginOfTheAccountKicksTheFirst)

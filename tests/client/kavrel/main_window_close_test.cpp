@@ -5,16 +5,22 @@
 
 #include "main_window_fixture.h"
 
+#include "client/lobby/CLobbyServices.h"
+#include "client/lobby/TFormCmdWnd.h"
 #include "client/main/CClientData.h"
 #include "client/main/CKeyValueDB.h"
 #include "client/main/ILobbyServices.h"
+#include "platform/core/messagebox.h"
 #include "platform/core/messagebox_style.h"
 #include "qnp/protocol_ids.h"
 #include "scene/CHgeData.h"
 #include "tests/client/support/CRecordingClientSocket.h"
 #include "tests/client/support/CRecordingTableServices.h"
 
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +219,33 @@ TEST_F(MainWindowClose, ACloseInsideAModalBoxOpenedByAHandlerWaitsForTheBoxAndTh
     EXPECT_TRUE(closedInsideBox);
     ASSERT_TRUE(ProcessUntil([&] { return form.IsTornDown(); }));
     EXPECT_FALSE(form.isVisible());
+}
+
+// The lobby's services stay until the window is destroyed; the teardown
+// frees the model under them. The command window's run of all lines checks
+// its wait on a timer, which comes due after the teardown: it must find no
+// model (and no connection) rather than the freed one.
+TEST_F(MainWindowClose, TheCommandWindowsRunDueAfterTheTeardownFindsNoModel)
+{
+    TFormMainFrame form(Options(true, false));
+    ShowAndStart(form);
+    auto* lobby = dynamic_cast<CLobbyServices*>(form.GetLobby());
+    ASSERT_NE(lobby, nullptr);
+    TFormCmdWnd& window = *lobby->GetCmdWnd();
+    SetMessageBoxAutoAnswer([](const MessageBoxRequest&) { return IDYES; });
+    window.MemoCmd->setPlainText("online\nstatus");
+    window.sbRunAll->click();
+    ASSERT_TRUE(window.IsRunning());
+    EXPECT_EQ(Game(form).m_SentPackages.size(), 1u);
+
+    form.GetClientData()->m_QuitConfirmed = true;
+    form.Close();
+    ASSERT_TRUE(form.IsTornDown());
+    EXPECT_EQ(lobby->GetChatInput(), nullptr);
+    EXPECT_EQ(lobby->GetPlayerActions(), nullptr);
+    EXPECT_TRUE(ProcessUntil([&] { return !window.IsRunning(); }, 2000));
+    EXPECT_EQ(window.StatusPanel0->text(), QStringLiteral("连接已断开"));
+    SetMessageBoxAutoAnswer({});
 }
 
 TEST_F(MainWindowClose, AWindowWhoseSceneCannotBeMadeOpensWithoutConnectionsAndStillCloses)

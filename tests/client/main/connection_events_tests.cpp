@@ -2,6 +2,7 @@
 // reconnection, the send path of game messages and the file requests.
 
 #include "client/main/CConnectionEvents.h"
+#include "client/main/CloseQuery.h"
 #include "client/main/FileRequests.h"
 #include "qnp/messages_game.h"
 #include "qnp/messages_login.h"
@@ -11,7 +12,12 @@ namespace {
 
 class ConnectionEvents : public LoginFixture {
 protected:
-    ConnectionEvents() : m_Events(m_Data, m_Table, m_Lobby, m_Clock, m_Host, m_System) {}
+    ConnectionEvents()
+        : m_CloseQuery(m_Data, m_Players, m_Clock),
+          m_Events(m_Data, m_Table, m_Lobby, m_Clock, m_Host, m_System, m_CloseQuery)
+    {
+    }
+    CCloseQuery m_CloseQuery;
     CConnectionEvents m_Events;
 };
 
@@ -47,6 +53,27 @@ TEST_F(ConnectionEvents, LossOfTheLoginPostsAReconnectWithTheFeltBack)
     EXPECT_EQ(m_Table.CallsOf("LoadPicture"),
               (std::vector<std::string>{"LoadPicture(root,images\\backgrounds\\bg.png)"}));
     EXPECT_TRUE(m_Lobby.m_Calls.empty());
+}
+
+// A close asked the server and waits for its answer when the connection
+// ends: that end is the answer, the close goes ahead instead of a reconnection.
+TEST_F(ConnectionEvents, LossOfTheLoginWhileTheCloseWaitsForTheServerClosesTheWindow)
+{
+    m_Data.m_LoginSocket = &m_Game;
+    m_Game.m_Connected = true;
+    ASSERT_FALSE(m_CloseQuery.CanClose());  // the quit request went out
+    m_Game.m_Connected = false;
+    m_Events.OnSocketClosed(&m_Game);
+    EXPECT_EQ(m_Lobby.m_Calls, std::vector<std::string>{"CloseMainWindow()"});
+    EXPECT_TRUE(m_Host.m_Calls.empty());
+    EXPECT_TRUE(m_CloseQuery.CanClose());
+
+    // Answered (the user kept the window): a later loss reconnects.
+    m_Lobby.m_Calls.clear();
+    m_CloseQuery.QuitAnswered();
+    m_Events.OnSocketClosed(&m_Game);
+    EXPECT_EQ(m_Host.m_Calls, std::vector<std::string>{"PostReconnect()"});
+    EXPECT_TRUE(m_Lobby.CallsOf("CloseMainWindow").empty());
 }
 
 TEST_F(ConnectionEvents, EndOfTheUpdateConnectionEndsTheCheckSilently)

@@ -1,17 +1,17 @@
-// The packet switch and the JSON dispatcher as the window wires them: every
-// id and command the server may send has an entry, with its handler or as a
-// pending entry; nothing else has one.
+// The routing tables: every id and command the server may send, each with
+// its family, and the ids the switch accepts unread; and what a pending entry
+// does. That the main window leaves none of them pending is the window's own
+// test (tests/client/kavrel/main_window_routing_test.cpp).
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "client/main/CLoginHandlers.h"
-#include "client/main/CQuitCommands.h"
-#include "client/main/ILoginRestart.h"
-#include "client/main/CloseQuery.h"
+#include "client/main/CJsonDispatcher.h"
+#include "client/main/CPacketSwitch.h"
 #include "client/main/PendingRoutes.h"
+#include "qnp/messages_game.h"
 #include "qnp/protocol_ids.h"
 #include "tests/client/main/LobbyLifeFixture.h"
 
@@ -36,34 +36,9 @@ const std::set<std::string> Commands = {
     "runtime_setting", "partner_base_info", "simpGlobal", "admin_cmd_complete", "resp_exec_lua", "btn_show",
     "daoju_result", "daoju_count", "kavrelsinglelevels", "resp_pai_analyse"};
 
-class CNoRestart : public ILoginRestart {
-public:
-    void LoginAgainAfterRefusal() override {}
-};
-
-// Every family client_main builds so far, then the pending entries.
-class Routing : public LobbyLifeFixture {
-protected:
-    Routing()
-        : m_Login(m_Data, m_Players, m_Table, m_Lobby, m_Clock, m_Host, m_System, m_Restart),
-          m_CloseQuery(m_Data, m_Players, m_Clock),
-          m_Quit(m_Data, m_Players, m_Table, m_Lobby, m_CloseQuery, m_Host)
-    {
-        m_Login.RegisterWith(m_Switch);
-        m_Quit.RegisterWith(m_Dispatcher);
-        m_Pending = RegisterPendingRoutes(m_Switch, m_Dispatcher);
-    }
-
-    CNoRestart m_Restart;
-    CLoginHandlers m_Login;
-    CCloseQuery m_CloseQuery;
-    CQuitCommands m_Quit;
-    int m_Pending = 0;
-};
-
 }  // namespace
 
-TEST_F(Routing, TheRouteTablesListExactlyTheHandledIdsAndCommands)
+TEST(Routing, TheRouteTablesListExactlyTheHandledIdsAndCommands)
 {
     std::set<uint16_t> ids;
     for (const PacketRoute& route : PacketRoutes()) {
@@ -77,53 +52,39 @@ TEST_F(Routing, TheRouteTablesListExactlyTheHandledIdsAndCommands)
         EXPECT_NE(std::string(route.m_Family), "") << route.m_Proto;
     }
     EXPECT_EQ(names, Commands);
+    EXPECT_EQ(CPacketSwitch::IgnoredIds(), AcceptedUnreadIds);
 }
 
-TEST_F(Routing, EveryIdOfTheMessageTableIsRoutedOrDroppedAsListed)
+// On dispatchers without any family: each route gets a pending entry, which
+// drops its message until the family registers and replaces it.
+TEST(Routing, APendingEntryDropsItsMessageUntilTheFamilyRegistersLater)
 {
-    for (const qnp::MessageInfo& info : qnp::MESSAGE_TABLE) {
-        const bool routed = HandledIds.count(info.id) != 0 || AcceptedUnreadIds.count(info.id) != 0;
-        EXPECT_EQ(m_Switch.IsRegistered(info.id), routed) << info.id << " " << info.pidName;
-    }
-    for (uint16_t id : AcceptedUnreadIds)
-        EXPECT_TRUE(m_Switch.IsRegistered(id)) << id;
-    for (uint16_t id : {1, 5, 12345})
-        EXPECT_FALSE(m_Switch.IsRegistered(id)) << id;
-    for (const std::string& name : Commands)
-        EXPECT_TRUE(m_Dispatcher.IsRegistered(name)) << name;
-    EXPECT_FALSE(m_Dispatcher.IsRegistered("Ranking"));
-}
+    CPacketSwitch packets;
+    CJsonDispatcher commands;
+    commands.RegisterWith(packets);  // 8 is the dispatcher's own
+    EXPECT_EQ(RegisterPendingRoutes(packets, commands), static_cast<int>(HandledIds.size() - 1 + Commands.size()));
+    EXPECT_FALSE(packets.IsPending(qnp::PID_PROTOCOL_JSON));
+    EXPECT_TRUE(packets.IsPending(qnp::PID_PAI_OUTPAI));
+    EXPECT_TRUE(commands.IsPending("join_table"));
 
-TEST_F(Routing, OnlyTheFamiliesNotBuiltYetArePending)
-{
-    const std::set<uint16_t> built = {8, 11, 103, 104, 110, 10001, 11002, 11004, 12004, 13009, 13028,
-                                      13043, 13044, 13047, 13050, 13052, 13053, 13503, 13504};
-    for (uint16_t id : HandledIds)
-        EXPECT_EQ(m_Switch.IsPending(id), built.count(id) == 0) << id;
-    for (const std::string& name : {"kavrelsinglelevels", "resp_quit", "kick_socket"})
-        EXPECT_FALSE(m_Dispatcher.IsPending(name)) << name;
-    EXPECT_TRUE(m_Dispatcher.IsPending("join_table"));
-    EXPECT_EQ(m_Pending, static_cast<int>(HandledIds.size() - built.size() + Commands.size() - 3));
-}
-
-TEST_F(Routing, APendingEntryDropsItsMessageUntilTheFamilyRegistersLater)
-{
-    qnp::CPaiOutPai play;
-    Deliver(play);  // pending: logged and dropped
+    const std::vector<uint8_t> play = LobbyPackage(qnp::CPaiOutPai());
+    packets.HandlePacket(nullptr, play.data(), play.size());  // pending: logged and dropped
     int plays = 0;
-    EXPECT_TRUE(m_Switch.Register(qnp::PID_PAI_OUTPAI, [&](IClientSocket*, qnp::bistream&) { ++plays; }));
-    EXPECT_FALSE(m_Switch.IsPending(qnp::PID_PAI_OUTPAI));
-    Deliver(play);
+    EXPECT_TRUE(packets.Register(qnp::PID_PAI_OUTPAI, [&](IClientSocket*, qnp::bistream&) { ++plays; }));
+    EXPECT_FALSE(packets.IsPending(qnp::PID_PAI_OUTPAI));
+    packets.HandlePacket(nullptr, play.data(), play.size());
     EXPECT_EQ(plays, 1);
-    EXPECT_FALSE(m_Switch.Register(qnp::PID_PAI_OUTPAI, [](IClientSocket*, qnp::bistream&) {}));
-    EXPECT_FALSE(m_Switch.RegisterPending(qnp::PID_CHATMSG, "anyone"));
+    EXPECT_FALSE(packets.Register(qnp::PID_PAI_OUTPAI, [](IClientSocket*, qnp::bistream&) {}));
+    EXPECT_FALSE(packets.RegisterPending(qnp::PID_PAI_OUTPAI, "anyone"));
 
-    DeliverJson(R"({"proto":"protos","list":[{"proto":"jipai"},{"proto":"tbai"}]})");
+    commands.OnJsonText(0, nullptr, R"({"proto":"protos","list":[{"proto":"jipai"},{"proto":"tbai"}]})");
     int counters = 0;
-    EXPECT_TRUE(m_Dispatcher.Register("jipai", [&](const std::string&, const Json::Value&, IClientSocket*) {
+    EXPECT_TRUE(commands.Register("jipai", [&](const std::string&, const Json::Value&, IClientSocket*) {
         ++counters;
     }));
-    DeliverJson(R"({"proto":"jipai"})");
+    commands.OnJsonText(0, nullptr, R"({"proto":"jipai"})");
     EXPECT_EQ(counters, 1);
-    EXPECT_FALSE(m_Dispatcher.RegisterPending("kavrelsinglelevels", "anyone"));
+    EXPECT_FALSE(commands.RegisterPending("jipai", "anyone"));
+    // A route registered again adds nothing.
+    EXPECT_EQ(RegisterPendingRoutes(packets, commands), 0);
 }

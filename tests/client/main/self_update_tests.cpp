@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace {
 
 class SelfUpdate : public FilesFixture {
@@ -16,14 +18,19 @@ protected:
         return qnp::SignSetup(payload, version, m_Signer.get());
     }
 
-    // The version check answers with versionWord and the setup follows.
-    void PullSetup(uint32_t versionWord, const std::string& file)
+    // The version check answers with versionWord on the update connection.
+    void AnnounceSetup(uint32_t versionWord)
     {
         qnp::CRespFileInfo info;
         info.requestId = 1;
         info.name = SetupFileName;
         info.numbers = {versionWord, 0, 0};
         Deliver(info, &m_Update);
+    }
+    // The version check answers with versionWord and the setup follows.
+    void PullSetup(uint32_t versionWord, const std::string& file)
+    {
+        AnnounceSetup(versionWord);
         DeliverFile(&m_Update, 2, SetupFileName, "", file);
     }
 
@@ -156,14 +163,58 @@ TEST_F(SelfUpdate, SetupThatDoesNotVerifyNeverRuns)
 
 TEST_F(SelfUpdate, FailedSetupDownloadEndsTheCheck)
 {
-    qnp::CRespFileInfo info;
-    info.name = SetupFileName;
-    info.numbers = {OwnVersion + 1, 0, 0};
-    Deliver(info, &m_Update);
+    AnnounceSetup(OwnVersion + 1);
     DeliverHeader(&m_Update, 2, SetupFileName, "", 10);
     DeliverChunk(&m_Update, 2, "abc", 4);
     ExpectCancelled();
     EXPECT_EQ(m_Update.CallsOf("Close").size(), 1u);
+}
+
+TEST_F(SelfUpdate, TheUpdateConnectionEndingBeforeTheSetupArrivedCancelsTheUpdate)
+{
+    AnnounceSetup(OwnVersion + 1);
+    DeliverHeader(&m_Update, 2, SetupFileName, "", 10);
+    m_SelfUpdate.OnConnectionClosed(&m_Game);
+    EXPECT_TRUE(m_Data.m_Updating);
+    m_SelfUpdate.OnConnectionClosed(&m_Update);
+    ExpectCancelled();
+    // Nothing runs twice for the same update.
+    m_SelfUpdate.OnConnectionClosed(&m_Update);
+    EXPECT_EQ(m_Lobby.CallsOf("ShowMessageBox").size(), 1u);
+}
+
+// Whatever ends an update without running it, the box comes first and then
+// the window's login is told; an update that runs tells it nothing.
+TEST_F(SelfUpdate, ACancelledUpdateTellsTheLoginAfterItsBox)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CSelfUpdate&)> end;
+        int told;
+    };
+    const Case cases[] = {
+        {"does not verify", [this](CSelfUpdate& update) { update.OnSetupReceived(Signed(OwnVersion + 2)); }, 1},
+        {"download failed", [this](CSelfUpdate& update) { update.OnFileFailed(&m_Update, SetupFileName); }, 1},
+        {"connection ended", [this](CSelfUpdate& update) { update.OnConnectionClosed(&m_Update); }, 1},
+        {"runs", [this](CSelfUpdate& update) { update.OnSetupReceived(Signed(OwnVersion + 1)); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Lobby.ClearCalls();
+        int told = 0;
+        size_t boxesBefore = 0;
+        CSelfUpdate update(m_Data, m_Table, m_Lobby, m_Host, m_Launcher, OwnVersion, [this] { return m_Key; },
+                           [&] {
+                               ++told;
+                               boxesBefore = m_Lobby.CallsOf("ShowMessageBox").size();
+                               EXPECT_FALSE(m_Data.m_Updating);
+                           });
+        update.OnFileInfo(&m_Update, SetupFileName, OwnVersion + 1);
+        ASSERT_TRUE(m_Data.m_Updating);
+        c.end(update);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(boxesBefore, static_cast<size_t>(c.told));
+    }
 }
 
 TEST_F(SelfUpdate, UnrequestedSetupDownloadIsIgnored)

@@ -5,6 +5,9 @@
 #include "client/main/LoginFile.h"
 #include "tests/client/main/LoginFixture.h"
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 struct LoginFileCase {
@@ -74,7 +77,7 @@ TEST(LoginFile, EncodingsByMarkThenUtf8ThenAnsi)
 
 class StartupLogin : public LoginFixture {
 protected:
-    StartupLogin() : m_Login(m_Data, m_Players, m_Table, m_Lobby, m_Clock, m_Host) {}
+    StartupLogin() : m_Login(m_Data, m_Players, m_Table, m_Lobby, m_Host) {}
 
     void UseLoginFile(const std::string& json)
     {
@@ -130,11 +133,17 @@ TEST_F(StartupLogin, LoginFileChoosesTheServer)
     }
 }
 
-TEST_F(StartupLogin, ConnectingStampsTheAttemptTickSoAStuckHandshakeBringsTheNotice)
+// The connect-attempt tick is a reconnection's: a login never brings the
+// wait notice ("正在重新连接服务器…"), however long its handshake takes.
+TEST_F(StartupLogin, ConnectingLeavesTheReconnectionTickAlone)
 {
     UseLoginFile(R"({"username":"a","password":"b"})");
     m_Login.Login();
-    EXPECT_EQ(m_Data.m_ConnectTick, 5000u);
+    m_Lobby.m_LoginAnswers.push_back({true, L"", L"ann", L"pw", false});
+    m_Data.m_LoginFile.clear();
+    m_Login.Login();
+    EXPECT_EQ(m_Game.CallsOf("Connect").size(), 2u);
+    EXPECT_EQ(m_Data.m_ConnectTick, 0u);
 }
 
 TEST_F(StartupLogin, UnusableLoginFileOpensTheDialog)
@@ -237,6 +246,103 @@ TEST_F(StartupLogin, StartLoginStopsAfterTheResetWhileASelfUpdateRuns)
     m_Login.StartLogin();
     EXPECT_FALSE(m_Table.CallsOf("ResetHgeData").empty());
     EXPECT_TRUE(m_Lobby.CallsOf("RunLoginDialog").empty());
+}
+
+// A login dialog in whose loop a self-update starts (whileOpen, once) and
+// cancels it.
+class CDialogLobby : public CRecordingLobbyServices {
+public:
+    LoginDialogResult RunLoginDialog() override
+    {
+        auto whileOpen = std::exchange(m_WhileOpen, nullptr);
+        if (!whileOpen)
+            return CRecordingLobbyServices::RunLoginDialog();
+        Record("RunLoginDialog");
+        m_LoginDialogOpen = true;
+        whileOpen();
+        m_LoginDialogOpen = false;
+        return {};
+    }
+    std::function<void()> m_WhileOpen;
+};
+
+// A self-update that was cancelled (or failed) gives the start-up login its
+// turn again whenever no login stands; the update itself stopped the
+// start-up login or cancelled its dialog.
+TEST_F(StartupLogin, ACancelledUpdateRunsTheLoginAgainWhenNoneStands)
+{
+    struct Case {
+        const char* name;
+        bool loginFile;
+        // Until the update is cancelled; the update's own part runs in the
+        // dialog's loop.
+        std::function<void(CStartupLogin&, CDialogLobby&, CClientData&)> before;
+        size_t dialogs;   // login dialogs shown in all
+        size_t connects;  // connections started in all
+    };
+    const auto updateCancelsTheDialog = [](CDialogLobby& lobby, CClientData& data, bool failsInside,
+                                           CStartupLogin& login) {
+        lobby.m_WhileOpen = [&data, &login, failsInside] {
+            data.m_Updating = true;  // a newer setup: the dialog is cancelled
+            if (failsInside) {
+                data.m_Updating = false;  // and fails before the dialog returns
+                login.LoginAfterCancelledUpdate();
+            }
+        };
+    };
+    const Case cases[] = {
+        {"before the start-up login's turn", false, [](CStartupLogin&, CDialogLobby&, CClientData&) {}, 0, 0},
+        {"the update stopped the start-up login", false,
+         [](CStartupLogin& login, CDialogLobby&, CClientData& data) {
+             data.m_Updating = true;
+             login.StartLogin();
+         },
+         1, 1},
+        {"the update stopped the file login", true,
+         [](CStartupLogin& login, CDialogLobby&, CClientData& data) {
+             data.m_Updating = true;
+             login.StartLogin();
+         },
+         0, 1},
+        {"the update cancelled the dialog", false,
+         [&](CStartupLogin& login, CDialogLobby& lobby, CClientData& data) {
+             updateCancelsTheDialog(lobby, data, false, login);
+             login.StartLogin();
+         },
+         2, 1},
+        {"the update failed before its cancelled dialog returned", false,
+         [&](CStartupLogin& login, CDialogLobby& lobby, CClientData& data) {
+             updateCancelsTheDialog(lobby, data, true, login);
+             login.StartLogin();
+         },
+         2, 1},
+        {"a login was started", false,
+         [](CStartupLogin& login, CDialogLobby&, CClientData& data) {
+             login.StartLogin();
+             data.m_Updating = true;
+         },
+         1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Game.ClearCalls();
+        m_Data.m_Online = false;
+        m_Data.m_Updating = false;
+        m_Data.m_UpdateState = 2;
+        m_Data.m_LoginFile.clear();
+        if (c.loginFile)
+            UseLoginFile(R"({"username":"a","password":"b"})");
+        CDialogLobby lobby;
+        lobby.m_LoginAnswers.push_back({true, L"", L"ann", L"pw", false});
+        CStartupLogin login(m_Data, m_Players, m_Table, lobby, m_Host);
+        c.before(login, lobby, m_Data);
+        // The update is cancelled: the busy flag is clear again.
+        m_Data.m_Updating = false;
+        login.LoginAfterCancelledUpdate();
+        EXPECT_EQ(lobby.CallsOf("RunLoginDialog").size(), c.dialogs);
+        EXPECT_EQ(m_Game.CallsOf("Connect").size(), c.connects);
+        EXPECT_TRUE(lobby.CallsOf("CloseMainWindow").empty());
+    }
 }
 
 TEST_F(StartupLogin, ReplaySaysReplayAgainAfterItsReset)

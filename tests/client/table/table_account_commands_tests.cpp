@@ -100,6 +100,8 @@ TEST_F(AccountCommands, ReloginReconnectsUnlessTheSameAccountStaysInTheSameArea)
         EXPECT_EQ(ConnectionCalls(), (std::vector<std::string>{
                                          "Close(0)", "Connect(" + c.host + "," + std::to_string(c.port) + ")"}));
         EXPECT_EQ(Counter("dlg_relogin"), 1);
+        // Only a reconnection stamps the attempt: no wait notice during a login.
+        EXPECT_EQ(clientData.m_ConnectTick, 0u);
         EXPECT_TRUE(clientData.m_Online);
         EXPECT_EQ(clientData.m_AreaName, c.area);
         EXPECT_EQ(clientData.m_UserName, c.user);
