@@ -91,6 +91,7 @@
 #include <string>
 #include <vector>
 
+#include "server/lua_sandbox.h"
 #include "server/password_hash.h"
 
 struct CServerOptions {
@@ -147,6 +148,9 @@ struct CServerOptions {
     // Standing, props and tasks (game_settings.h).
     std::string gameSettingsFile;
     bool usageReport = false;
+    // Administrators' scripts (lua_sandbox.h); not on the command line, so
+    // that tests may change them.
+    LuaLimits scriptLimits;
 };
 
 // The longest texts the login notice and the fly message may have (their
