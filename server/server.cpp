@@ -32,6 +32,7 @@
 #include "server/standing_commands.h"
 #include "server/table_commands.h"
 #include "server/update_role.h"
+#include "server/usage_reports.h"
 #include "util/files.h"
 
 namespace {
@@ -148,6 +149,7 @@ bool CServer::Start(std::string& error)
     m_Services->invitations = std::make_unique<CInvitationDesk>(*m_Services);
     RegisterInvitationHandlers(m_LobbyRouter, *m_Services);
     RegisterStandingCommands(m_LobbyRouter, *m_Services);
+    RegisterUsageReports(m_LobbyRouter, *m_Services);
     RegisterPropCommands(m_LobbyRouter, *m_Services);
     RegisterEnergyTransfer(m_LobbyRouter, *m_Services);
     RegisterCardAnalysis(m_LobbyRouter, *m_Services);
