@@ -10,20 +10,20 @@
 // order the script called them, and the done callback after the last one.
 //
 // The queue is bounded: a script beyond maxWaiting waiting ones is refused.
-// The destructor stops the running script at its next check (a cmd() it
-// waits for fails), drops the waiting ones and joins the thread; none of
-// their callbacks runs after that unless the loop runs again.
+// The destructor drops the waiting scripts and stops the running one at its
+// next check (a cmd() it waits for fails); from then on nothing more is
+// posted to the loop. A script stuck inside one library call (a pattern
+// match that backtracks for hours), which no check reaches, is left to
+// finish on its own after STOP_GRACE_MS: its thread is let go, holding only
+// what it shares with no one, so stopping the server never waits for it.
 //
 // Thread affinity: Submit and the destructor on the loop's thread.
 
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "server/lua_sandbox.h"
 
@@ -33,6 +33,8 @@ extern const char* const SCRIPT_QUEUE_FULL_TEXT;
 
 class CLuaScriptRunner {
 public:
+    static constexpr std::chrono::milliseconds STOP_GRACE_MS{2000};
+
     CLuaScriptRunner(CEventLoop& loop, size_t maxWaiting);
     ~CLuaScriptRunner();
     CLuaScriptRunner(const CLuaScriptRunner&) = delete;
@@ -44,22 +46,6 @@ public:
                 std::function<void(const std::string& error)> done);
 
 private:
-    struct Job {
-        std::string script;
-        LuaLimits limits;
-        LuaHooks hooks;
-        std::function<void(const std::string& error)> done;
-    };
-    void Work();
-    void Run(Job& job);
-    // On the worker: runs command on the loop and waits for its result.
-    bool RunOnLoop(const LuaHooks& hooks, const std::string& line, std::string& reason);
-
-    CEventLoop& m_Loop;
-    const size_t m_MaxWaiting;
-    std::mutex m_Mutex;
-    std::condition_variable m_Ready;
-    std::deque<Job> m_Jobs;
-    std::atomic<bool> m_Stopping{false};
-    std::thread m_Thread;
+    struct Shared;
+    std::shared_ptr<Shared> m_Shared;
 };

@@ -445,6 +445,26 @@ TEST(ServerAdministration, ScriptsEndWithinTheirLimitsWhileOthersAreServed)
     }
 }
 
+// A pattern match that backtracks for hours is one library call, which no
+// limit reaches: others are served meanwhile, and the server still stops.
+TEST(ServerAdministration, AScriptStuckInOneLibraryCallHoldsUpNeitherOthersNorTheServersEnd)
+{
+    auto server = std::make_unique<CRunningServer>();
+    const TestAccount adminAccount = NewAccount("admin");
+    ASSERT_TRUE(MakeAdministrator(adminAccount));
+    TestPlayer admin = LogIn(*server, adminAccount);
+    TestPlayer other = LogInPlayer(*server);
+    ASSERT_TRUE(admin.uid && other.uid);
+    Json::Value request;
+    request["proto"] = "req_exec_lua";
+    request["lua"] = "print('started')\nstring.find(string.rep('a', 20000), '.-.-.-.-.-b')";
+    SendJson(admin, request);
+    ASSERT_TRUE(PumpUntil([&] { return !ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).empty(); }));
+    ASSERT_TRUE(Fence(other));
+    EXPECT_TRUE(JsonCommands(admin, "resp_exec_lua").empty());
+    server.reset();
+}
+
 TEST(ServerAdministration, ServerInformationComesUnbatchedWithTheSessionsOwnRowsWhenAsked)
 {
     CRunningServer server;
