@@ -7,7 +7,8 @@
 #include "qnp/log.h"
 #include "server/admin_console.h"
 #include "server/json_commands.h"
-#include "server/lua_sandbox.h"
+#include "server/lua_sandbox_runner.h"
+#include "server/server_options.h"
 #include "server/message_router.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
@@ -16,6 +17,9 @@ const char* const NOT_ADMINISTRATOR_TEXT = "没有管理员权限";
 
 namespace {
 
+// Scripts wait their turn behind the one running; more are refused.
+constexpr size_t MAX_WAITING_SCRIPTS = 8;
+
 int64_t MicrosecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
@@ -23,7 +27,10 @@ int64_t MicrosecondsSince(std::chrono::steady_clock::time_point start)
 
 class CAdministration {
 public:
-    explicit CAdministration(ServerServices& services) : m_Services(services), m_Console(services) {}
+    explicit CAdministration(ServerServices& services)
+        : m_Services(services), m_Console(services), m_Scripts(services.loop, MAX_WAITING_SCRIPTS)
+    {
+    }
 
     // The chat hook: true when the line was an administrator's command.
     bool OnCommandLine(CServerSession& session, const std::string& text, uint64_t stamp)
@@ -70,9 +77,15 @@ public:
             return m_Console.Run(*admin, line, reason);
         };
         Log(6, "administrator %u runs a script", session.Player().uid);
-        answer["err"] = RunLuaScript(qnp::JsonString(request, "lua"), LuaLimits{}, hooks);
-        answer["time"] = Json::Int64(MicrosecondsSince(start));
-        session.SendJson(qnp::WriteJson(answer));
+        auto done = [this, sessionId, start, answer](const std::string& error) mutable {
+            answer["err"] = error;
+            answer["time"] = Json::Int64(MicrosecondsSince(start));
+            if (CServerSession* admin = m_Services.findSession(sessionId))
+                admin->SendJson(qnp::WriteJson(answer));
+        };
+        if (!m_Scripts.Submit(qnp::JsonString(request, "lua"), m_Services.options.scriptLimits, std::move(hooks),
+                              done))
+            done(SCRIPT_QUEUE_FULL_TEXT);
     }
 
     void OnReqSInfo(CServerSession& session, const Json::Value& request)
@@ -87,6 +100,8 @@ public:
 private:
     ServerServices& m_Services;
     CAdminConsole m_Console;
+    // Declared last: destroyed first, so no script outlives what its hooks use.
+    CLuaScriptRunner m_Scripts;
 };
 
 }  // namespace

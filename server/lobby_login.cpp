@@ -103,13 +103,13 @@ void AcceptGuest(CServerSession& session, ServerServices& services)
 // with the configured iterations when the stored hash has others.
 void FinishAccountLogin(uint64_t sessionId, const std::string& account, std::optional<AccountRecord> record,
                         bool passwordMatches, const std::optional<PasswordHash>& renewed, const std::string& machineId,
-                        ServerServices& services)
+                        const std::string& address, ServerServices& services)
 {
     if (passwordMatches && record && renewed &&
         services.accounts.ReplacePasswordHash(account, record->password, *renewed))
         Log(6, "password hash of %s renewed with %u iterations", account, renewed->iterations);
     if (!passwordMatches || !record) {
-        services.gate.RecordFailure(account, CEventLoop::NowMs());
+        services.gate.RecordFailure(account, address, CEventLoop::NowMs());
         if (CServerSession* session = services.findSession(sessionId))
             Refuse(*session, LOGIN_TEXT, LOGIN_TEXT_BAD_CREDENTIALS);
         return;
@@ -123,7 +123,7 @@ void FinishAccountLogin(uint64_t sessionId, const std::string& account, std::opt
         return Refuse(*session, LOGIN_USER_LOCKED);
     if (!record->machine.empty() && record->machine != machineId)
         return Refuse(*session, LOGIN_MACHINE_NOT_ALLOWED);
-    services.gate.ClearFailures(account);
+    services.gate.ClearFailures(account, address);
     SessionPlayer player;
     player.uid = record->uid;
     player.record = record->record;
@@ -163,7 +163,7 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
         return Refuse(session, LOGIN_NO_SUCH_USER);
     if (request.password.empty())
         return Refuse(session, LOGIN_WRONG_PASSWORD);
-    if (services.gate.TooManyFailures(request.account, CEventLoop::NowMs()))
+    if (services.gate.TooManyFailures(request.account, session.PeerAddress(), CEventLoop::NowMs()))
         return Refuse(session, LOGIN_TOO_MANY_ATTEMPTS);
 
     std::optional<AccountRecord> record = services.accounts.FindAccount(request.account);
@@ -179,14 +179,15 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
     });
     OPENSSL_cleanse(request.password.data(), request.password.size());
     auto job = [&services, sessionId = session.Id(), account = request.account, password,
-                machineId = request.machineId, record = std::move(record), hash = std::move(hash), renew,
+                machineId = request.machineId, address = session.PeerAddress(), record = std::move(record),
+                hash = std::move(hash), renew,
                 iterations = services.options.hashIterations] {
         bool matches = VerifyPassword(*password, hash);
         std::optional<PasswordHash> renewed;
         if (matches && renew)
             renewed = HashPassword(*password, iterations);
-        services.loop.Post([&services, sessionId, account, record, matches, renewed, machineId] {
-            FinishAccountLogin(sessionId, account, record, matches, renewed, machineId, services);
+        services.loop.Post([&services, sessionId, account, record, matches, renewed, machineId, address] {
+            FinishAccountLogin(sessionId, account, record, matches, renewed, machineId, address, services);
         });
     };
     // A full queue refuses at once: waiting behind a burst of others' checks

@@ -11,6 +11,8 @@ const char* const CHUNK_NAME = "=script";
 const char* const INSTRUCTION_LIMIT_TEXT = "the script ran too long (instruction limit)";
 const char* const TIME_LIMIT_TEXT = "the script ran too long (time limit)";
 const char* const OUTPUT_LIMIT_TEXT = "the script printed too much (output limit)";
+const char* const CANCELLED_TEXT = "the script was stopped (the server is stopping)";
+const char* const FINALIZER_TEXT = "finalizers (__gc) are not allowed";
 
 // What the allocator, the hook and the two functions share; reached
 // through the state's extra space.
@@ -54,11 +56,12 @@ void CountInstructions(lua_State* state, lua_Debug*)
     run.instructions += LUA_HOOK_INTERVAL;
     const bool tooMany = run.instructions > run.limits.instructions;
     const bool tooLong = !tooMany && std::chrono::steady_clock::now() - run.started > run.limits.time;
-    if (!tooMany && !tooLong && !run.stopped)
+    const bool cancelled = run.hooks.cancelled && run.hooks.cancelled->load(std::memory_order_relaxed);
+    if (!tooMany && !tooLong && !cancelled && !run.stopped)
         return;
     run.stopped = true;
     lua_sethook(state, CountInstructions, LUA_MASKCOUNT, 1);
-    luaL_error(state, tooLong ? TIME_LIMIT_TEXT : INSTRUCTION_LIMIT_TEXT);
+    luaL_error(state, cancelled ? CANCELLED_TEXT : tooLong ? TIME_LIMIT_TEXT : INSTRUCTION_LIMIT_TEXT);
 }
 
 int Print(lua_State* state)
@@ -98,10 +101,27 @@ int StoppablePcall(lua_State* state)
     return lua_gettop(state);
 }
 
+// The message handler xpcall installs in place of the script's own
+// (upvalue 1). A stop raised by the hook arrives here with hooks off, so
+// the script's handler must not run then: the error passes on as it is.
+// Before the stop the hook is on and limits the handler like other code.
+int BoundedMessageHandler(lua_State* state)
+{
+    if (RunOf(state).stopped)
+        return 1;
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    return 1;
+}
+
 int StoppableXpcall(lua_State* state)
 {
     const int count = lua_gettop(state);
     luaL_checktype(state, 2, LUA_TFUNCTION);
+    lua_pushvalue(state, 2);
+    lua_pushcclosure(state, BoundedMessageHandler, 1);
+    lua_replace(state, 2);
     // handler, f, arguments...
     lua_pushvalue(state, 1);
     lua_copy(state, 2, 1);
@@ -111,6 +131,23 @@ int StoppableXpcall(lua_State* state)
         return lua_error(state);
     lua_pushboolean(state, status == LUA_OK);
     lua_replace(state, 1);
+    return lua_gettop(state);
+}
+
+// setmetatable of the base library (upvalue 1), refusing a metatable that
+// would have its table finalized: Lua runs finalizers with hooks off.
+int SetMetatableWithoutFinalizer(lua_State* state)
+{
+    if (lua_type(state, 2) == LUA_TTABLE) {
+        lua_pushliteral(state, "__gc");
+        const bool finalizer = lua_rawget(state, 2) != LUA_TNIL;
+        lua_pop(state, 1);
+        if (finalizer)
+            return luaL_error(state, FINALIZER_TEXT);
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
     return lua_gettop(state);
 }
 
@@ -146,6 +183,9 @@ void OpenLibraries(lua_State* state)
     lua_pushnil(state);
     lua_setfield(state, -2, "dump");
     lua_pop(state, 1);
+    lua_getglobal(state, "setmetatable");
+    lua_pushcclosure(state, SetMetatableWithoutFinalizer, 1);
+    lua_setglobal(state, "setmetatable");
     lua_register(state, "pcall", StoppablePcall);
     lua_register(state, "xpcall", StoppableXpcall);
     lua_register(state, "print", Print);

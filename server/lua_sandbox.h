@@ -17,8 +17,21 @@
 // pass the error on, so a script cannot catch the stop and carry on. Time
 // spent inside one library call (a long pattern match) is not interrupted.
 //
+// Lua runs no hook while a finalizer (__gc) runs, nor inside a hook, and
+// an error raised by the hook reaches xpcall's message handler while hooks
+// are still off. So that none of the script's code runs where the limits
+// cannot reach it:
+//   - setmetatable refuses a metatable with a __gc field (an object is only
+//     ever finalized when its metatable has one at that moment);
+//   - xpcall's message handler is wrapped: once the script is stopped the
+//     error passes through unhandled, and before that the handler runs with
+//     the hook on like any other code.
+// Everything else the script's code runs in (metamethods, __close, the
+// functions given to table.sort and string.gsub) runs with the hook on.
+//
 // Runs on the calling thread.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +53,8 @@ struct LuaHooks {
     std::function<void(const std::string& line)> print;
     // Runs one command line; false with a reason when it did not run.
     std::function<bool(const std::string& line, std::string& reason)> command;
+    // Set (from any thread) to stop the script at its next check.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 // The script's error text, empty when it ran to its end.

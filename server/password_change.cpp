@@ -43,7 +43,7 @@ void Answer(CServerSession& session, uint8_t result)
 
 // Back on the loop after the worker: fresh is the new password's hash, or
 // nothing when the old password did not match.
-void Finish(uint64_t sessionId, const std::string& account, const PasswordHash& old,
+void Finish(uint64_t sessionId, const std::string& account, const std::string& address, const PasswordHash& old,
             const std::optional<PasswordHash>& fresh, ServerServices& services)
 {
     CServerSession* session = services.findSession(sessionId);
@@ -51,13 +51,13 @@ void Finish(uint64_t sessionId, const std::string& account, const PasswordHash& 
         session->m_PasswordChanging = false;
     uint8_t result = CHANGE_PASSWORD_OK;
     if (!fresh) {
-        services.gate.RecordFailure(account, CEventLoop::NowMs());
+        services.gate.RecordFailure(account, address, CEventLoop::NowMs());
         result = CHANGE_PASSWORD_WRONG_OLD;
     } else if (!services.accounts.ReplacePasswordHash(account, old, *fresh)) {
         // A failed write, or another change of the password since the check.
         result = CHANGE_PASSWORD_DATABASE_ERROR;
     } else {
-        services.gate.ClearFailures(account);
+        services.gate.ClearFailures(account, address);
     }
     Log(6, "password change of %s: %d", account, static_cast<int>(result));
     if (session)
@@ -80,16 +80,17 @@ void OnChangePassword(CServerSession& session, qnp::bistream& body, ServerServic
         return Answer(session, CHANGE_PASSWORD_NO_ACCOUNT);
     if (!IsValidRegisterPassword(*newPassword))
         return Answer(session, CHANGE_PASSWORD_BAD_NEW);
-    if (services.gate.TooManyFailures(account, CEventLoop::NowMs()))
+    if (services.gate.TooManyFailures(account, session.PeerAddress(), CEventLoop::NowMs()))
         return Answer(session, CHANGE_PASSWORD_BUSY);
 
-    auto job = [&services, sessionId = session.Id(), account, old = record->password, oldPassword, newPassword,
-                iterations = services.options.hashIterations] {
+    auto job = [&services, sessionId = session.Id(), account, address = session.PeerAddress(),
+                old = record->password, oldPassword, newPassword, iterations = services.options.hashIterations] {
         std::optional<PasswordHash> fresh;
         if (VerifyPassword(*oldPassword, old))
             fresh = HashPassword(*newPassword, iterations);
-        services.loop.Post(
-            [&services, sessionId, account, old, fresh] { Finish(sessionId, account, old, fresh, services); });
+        services.loop.Post([&services, sessionId, account, address, old, fresh] {
+            Finish(sessionId, account, address, old, fresh, services);
+        });
     };
     if (!services.hashing.Submit(session.Id(), session.PeerAddress(), std::move(job)))
         return Answer(session, CHANGE_PASSWORD_BUSY);

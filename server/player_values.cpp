@@ -339,15 +339,17 @@ bool CPlayerValues::AddDailyCounter(uint32_t uid, const std::string& day, const 
     return upsert.Bind(1, int64_t{uid}).Bind(2, day).Bind(3, name).Bind(4, delta).Step() == SQLITE_DONE;
 }
 
-bool CPlayerValues::AddUsageReport(uint32_t uid, int64_t receivedAt,
-                                   const std::vector<std::pair<std::string, int64_t>>& list)
+bool CPlayerValues::AddUsageReports(const std::vector<UsageReport>& reports)
 {
     return InTransaction([&] {
-        for (const auto& [name, value] : list) {
-            CStatement insert(m_Db, "INSERT INTO usage_reports(uid, received, name, value) VALUES(?, ?, ?, ?)");
-            if (insert.Bind(1, int64_t{uid}).Bind(2, receivedAt).Bind(3, name).Bind(4, value).Step() != SQLITE_DONE)
-                return false;
-        }
+        for (const UsageReport& report : reports)
+            for (const auto& [name, value] : report.counters) {
+                CStatement insert(*m_Statements,
+                                  "INSERT INTO usage_reports(uid, received, name, value) VALUES(?, ?, ?, ?)");
+                if (insert.Bind(1, int64_t{report.uid}).Bind(2, report.receivedAt).Bind(3, name).Bind(4, value).Step() !=
+                    SQLITE_DONE)
+                    return false;
+            }
         return true;
     });
 }

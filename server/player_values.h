@@ -32,6 +32,14 @@
 struct sqlite3;
 class CStatementCache;
 
+// One "analyze" report: its counters by name, as received at receivedAt
+// (seconds since the epoch).
+struct UsageReport {
+    uint32_t uid = 0;
+    int64_t receivedAt = 0;
+    std::vector<std::pair<std::string, int64_t>> counters;
+};
+
 // The prop names and the codes of their counts.
 inline constexpr const char* PROP_REDEAL = "redeal";
 inline constexpr const char* PROP_SWAP = "swappai";
@@ -117,8 +125,8 @@ public:
     std::map<std::string, int64_t> DailyCounters(uint32_t uid, const std::string& day);
     bool AddDailyCounter(uint32_t uid, const std::string& day, const std::string& name, int64_t delta);
 
-    // One "analyze" report: its counters by name.
-    bool AddUsageReport(uint32_t uid, int64_t receivedAt, const std::vector<std::pair<std::string, int64_t>>& list);
+    // "analyze" reports, all in one transaction.
+    bool AddUsageReports(const std::vector<UsageReport>& reports);
     // The sum of each counter over every stored report of the player.
     std::map<std::string, int64_t> UsageTotals(uint32_t uid);
 

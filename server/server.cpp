@@ -32,6 +32,7 @@
 #include "server/standing_commands.h"
 #include "server/table_commands.h"
 #include "server/update_role.h"
+#include "server/usage_reports.h"
 #include "util/files.h"
 
 namespace {
@@ -70,7 +71,9 @@ void RaiseDescriptorLimit()
 }  // namespace
 
 CServer::CServer(CServerOptions options)
-    : m_Options(std::move(options)), m_Gate(m_Options.maxLoginFailures, m_Options.loginFailureWindowMs)
+    : m_Options(std::move(options)),
+      m_Gate(m_Options.maxLoginFailures, m_Options.loginFailureWindowMs),
+      m_Unlogged(m_Options.maxUnloggedSessions, m_Options.maxUnloggedPerAddress)
 {
 }
 
@@ -146,6 +149,7 @@ bool CServer::Start(std::string& error)
     m_Services->invitations = std::make_unique<CInvitationDesk>(*m_Services);
     RegisterInvitationHandlers(m_LobbyRouter, *m_Services);
     RegisterStandingCommands(m_LobbyRouter, *m_Services);
+    RegisterUsageReports(m_LobbyRouter, *m_Services);
     RegisterPropCommands(m_LobbyRouter, *m_Services);
     RegisterEnergyTransfer(m_LobbyRouter, *m_Services);
     RegisterCardAnalysis(m_LobbyRouter, *m_Services);
@@ -250,7 +254,7 @@ void CServer::Accept(int listenFd, ServerRole role)
         if (!session->Start())
             continue;
         m_Sessions.emplace(id, std::move(session));
-        CountUnlogged(address, +1);
+        m_Unlogged.Add(address, id);
     }
 }
 
@@ -262,15 +266,17 @@ void CServer::OnSessionReady(CServerSession& session)
 
 bool CServer::MayAcceptUnlogged(const std::string& address)
 {
-    auto found = m_UnloggedByAddress.find(address);
-    const size_t fromAddress = found == m_UnloggedByAddress.end() ? 0 : found->second;
-    if (m_Unlogged < m_Options.maxUnloggedSessions && fromAddress < m_Options.maxUnloggedPerAddress)
+    const CUnloggedSessions::Admission admission = m_Unlogged.Admit(address);
+    if (admission.evict != 0)
+        if (CServerSession* oldest = FindSession(admission.evict))
+            oldest->CloseForError("not logged in, making room for a newcomer from another address");
+    if (admission.admitted)
         return true;
     ++m_RefusedSinceLog;
     const int64_t now = CEventLoop::NowMs();
     if (now - m_RefusalLoggedMs >= 1000) {
         Log(5, "too many sessions not logged in (%u in all, %u from %s): %u connections refused",
-            static_cast<unsigned>(m_Unlogged), static_cast<unsigned>(fromAddress), address,
+            static_cast<unsigned>(m_Unlogged.Count()), static_cast<unsigned>(m_Unlogged.CountFrom(address)), address,
             static_cast<unsigned>(m_RefusedSinceLog));
         m_RefusedSinceLog = 0;
         m_RefusalLoggedMs = now;
@@ -278,22 +284,9 @@ bool CServer::MayAcceptUnlogged(const std::string& address)
     return false;
 }
 
-void CServer::CountUnlogged(const std::string& address, int change)
-{
-    if (change > 0) {
-        ++m_Unlogged;
-        ++m_UnloggedByAddress[address];
-        return;
-    }
-    --m_Unlogged;
-    auto found = m_UnloggedByAddress.find(address);
-    if (found != m_UnloggedByAddress.end() && --found->second == 0)
-        m_UnloggedByAddress.erase(found);
-}
-
 void CServer::OnSessionLoggedIn(CServerSession& session)
 {
-    CountUnlogged(session.PeerAddress(), -1);
+    m_Unlogged.Remove(session.PeerAddress(), session.Id());
 }
 
 void CServer::OnPackage(CServerSession& session, uint16_t id, qnp::bistream& body)
@@ -327,7 +320,7 @@ void CServer::OnSessionClosed(CServerSession& session)
     if (session.IsLoggedIn())
         m_Presence.Leave(session);
     else
-        CountUnlogged(session.PeerAddress(), -1);
+        m_Unlogged.Remove(session.PeerAddress(), session.Id());
     // Its password check, if still queued, is not worth running any more.
     m_Hashing->Cancel(session.Id());
     m_ClosedTraffic.received += session.BytesReceived();

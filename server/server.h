@@ -18,9 +18,12 @@
 // not logged in by their deadline, which runs from the accept (keep-alives
 // do not extend it).
 //
-// Sessions not logged in are counted, in all and per peer address; a
-// connection beyond either limit is closed as soon as it is accepted,
-// before any TLS work is spent on it.
+// Sessions not logged in are held in all and per peer address
+// (unlogged_sessions.h); a connection beyond the address's limit, or beyond
+// the limit in all while its address holds as many as any other, is closed
+// as soon as it is accepted, before any TLS work is spent on it. Past the
+// limit in all, a newcomer from an address holding fewer gets the place of
+// the oldest session of the address holding the most.
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +45,7 @@
 #include "server/server_services.h"
 #include "server/server_session.h"
 #include "server/tls_server.h"
+#include "server/unlogged_sessions.h"
 
 class CServer : public ISessionHost {
 public:
@@ -85,9 +89,9 @@ private:
     CServerSession* FindSession(uint64_t id);
     // Every session's bytes since the start: the closed ones' and the live ones'.
     TrafficCount Traffic() const;
-    // Whether one more session not logged in may come from address.
+    // Whether one more session not logged in may come from address; closes
+    // the session whose place it takes.
     bool MayAcceptUnlogged(const std::string& address);
-    void CountUnlogged(const std::string& address, int change);
 
     CServerOptions m_Options;
     CEventLoop m_Loop;
@@ -111,8 +115,7 @@ private:
     std::unordered_set<CServerSession*> m_Deferred;
     std::vector<uint64_t> m_Closed;
     TrafficCount m_ClosedTraffic;
-    size_t m_Unlogged = 0;
-    std::unordered_map<std::string, size_t> m_UnloggedByAddress;
+    CUnloggedSessions m_Unlogged;
     // Refused connections are logged at most once a second, with their count.
     size_t m_RefusedSinceLog = 0;
     int64_t m_RefusalLoggedMs = 0;

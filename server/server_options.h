@@ -40,15 +40,16 @@
 //                           beyond is refused as too many attempts (default 32)
 //   --max-hash-jobs-per-address N   the same for one address (default 4)
 //   --max-sessions N        logged-in players before logins are refused as busy (default 5000)
-//   --max-login-failures N  failed logins of one account before it is refused
-//                           for a while (default 5)
+//   --max-login-failures N  failed logins of one account from one address before
+//                           it is refused from there for a while (default 5)
 //   --maintenance           refuse every login: the server is being updated
 //   --speed-test N          run N speed-test bursts after each login (default 0)
 //   --idle-timeout S        close a logged-in session silent for S seconds (default 120)
 //   --login-timeout S       close a session not logged in S seconds after it
 //                           was accepted (default 30)
-//   --max-unlogged-sessions N       sessions not logged in at once; further
-//                           connections are closed at once (default 256)
+//   --max-unlogged-sessions N       sessions not logged in at once; beyond it a
+//                           newcomer takes the place of the oldest of the address
+//                           holding the most, if it holds more (default 256)
 //   --max-unlogged-per-address N    the same for one address (default 32)
 //   --ports-file FILE       write "lobby-port update-port game-port" to FILE once listening
 //   --login-notice TEXT     show every player TEXT (UTF-8, at most 750 bytes) in a
@@ -73,6 +74,7 @@
 //                           match list (game_settings.h; default
 //                           server-settings/gamesettings.json beside the program)
 //   --usage-report          ask every player for the usage report ("analyzeset")
+//                           after the login and after each hand (usage_reports.h)
 //
 // Commands:
 //   --add-account NAME [PASSWORD]   (without PASSWORD: the first line of standard input)
@@ -91,6 +93,7 @@
 #include <string>
 #include <vector>
 
+#include "server/lua_sandbox.h"
 #include "server/password_hash.h"
 
 struct CServerOptions {
@@ -147,6 +150,9 @@ struct CServerOptions {
     // Standing, props and tasks (game_settings.h).
     std::string gameSettingsFile;
     bool usageReport = false;
+    // Administrators' scripts (lua_sandbox.h); not on the command line, so
+    // that tests may change them.
+    LuaLimits scriptLimits;
 };
 
 // The longest texts the login notice and the fly message may have (their

@@ -23,6 +23,7 @@ class CLoginGate;
 class CPopupDesk;
 class CSavedGameStore;
 class CTableHall;
+class CUsageReports;
 class CInvitationDesk;
 class CServerSession;
 struct CServerOptions;
@@ -67,6 +68,9 @@ struct ServerServices {
     // (game_settings.h) as read at start.
     std::unique_ptr<CPlayerValues> values;
     GameSettings gameSettings;
+    // The usage reports (usage_reports.h); set by CServer::Start. After
+    // values: it writes what waits there when it goes.
+    std::unique_ptr<CUsageReports> usageReports;
     // Administration (admin_requests.h): every session's traffic since the
     // start (set by CServer::Start), and the hook the lobby chat offers each
     // "/" line to; true when it ran as an administrator's command.

@@ -170,6 +170,7 @@ public:
     // answered (popup_desk.h); a password change on the password workers.
     std::vector<uint32_t> m_PopupsAwaitingAnswer;
     bool m_PasswordChanging = false;
+    bool m_UsageReportAsked = false;  // an "analyzeset" unanswered (usage_reports.h)
     // Update role: the setup answer is out, the session closes soon.
     bool m_UpdateAnswered = false;
     // Update role: the served files' request names (each is served once).

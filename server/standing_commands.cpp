@@ -15,11 +15,9 @@
 #include "server/server_session.h"
 #include "server/table_messages.h"
 #include "server/today_tasks.h"
+#include "server/usage_reports.h"
 
 namespace {
-
-constexpr size_t MAX_USAGE_ENTRIES = 64;
-constexpr size_t MAX_USAGE_NAME = 64;
 
 Json::Value Command(const char* proto)
 {
@@ -125,11 +123,7 @@ void GreetAfterLogin(ServerServices& services, CServerSession& session, const Fi
     session.SendJson(fixed.market);
     SendTodayTask(services, session);
     session.SendJson(fixed.singleMatch);
-    if (services.options.usageReport) {
-        Json::Value ask = Command("analyzeset");
-        ask["set"] = 1;
-        Send(session, ask);
-    }
+    services.usageReports->Ask(session);
     if (account && NeedsPlacement(services, uid))
         Send(session, PlacementInfoJson(services));
     if (account)
@@ -196,25 +190,6 @@ void StoreAlts(ServerServices& services, CServerSession& session, const Json::Va
     Send(session, AltsJson(services, player.uid));
 }
 
-void StoreUsageReport(ServerServices& services, CServerSession& session, const Json::Value& command)
-{
-    const SessionPlayer& player = session.Player();
-    if (player.guest)
-        return;
-    std::vector<std::pair<std::string, int64_t>> counters;
-    for (const Json::Value& entry : qnp::JsonArray(command, "list")) {
-        if (counters.size() >= MAX_USAGE_ENTRIES)
-            break;
-        const std::string name = qnp::JsonString(entry, "n");
-        const Json::Value& value = qnp::JsonMember(entry, "v");
-        if (name.empty() || name.size() > MAX_USAGE_NAME || !qnp::JsonIsInteger(value))
-            continue;
-        counters.emplace_back(name, value.asInt64());
-    }
-    if (!counters.empty() && !services.values->AddUsageReport(player.uid, std::time(nullptr), counters))
-        Log(4, "the usage report of %u could not be stored", player.uid);
-}
-
 }  // namespace
 
 bool NeedsPlacement(ServerServices& services, uint32_t uid)
@@ -266,8 +241,5 @@ void RegisterStandingCommands(CMessageRouter& router, ServerServices& services)
     });
     router.OnJson("alts", [&services](CServerSession& session, const Json::Value& command) {
         StoreAlts(services, session, command);
-    });
-    router.OnJson("analyze", [&services](CServerSession& session, const Json::Value& command) {
-        StoreUsageReport(services, session, command);
     });
 }

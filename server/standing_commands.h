@@ -13,7 +13,7 @@
 //   {"proto":"energymarket","title","explain","list":[{"name","comment","expiry","energy","link"}]}*
 //   {"proto":"todaytask",...}                            (today_tasks.h)
 //   {"proto":"singlematch",...}*                         the settings' match list
-//   {"proto":"analyzeset","set":1}*                      with --usage-report
+//   {"proto":"analyzeset","set":1}*                      with --usage-report (usage_reports.h)
 //   {"proto":"dingduansai_info","scoredw","aiself","aiadversary","roundcount",
 //    "initjf","statusid","energy"}                      a player without a level
 //   {"proto":"daoju_count",...}                          (game_data_push.h)
@@ -27,8 +27,6 @@
 //   "reqhonorlist" {"uid"} -> {"proto":"userhonor","uid","list":[{"date","memo"}]}
 //   "alts" {"v":0..3,"ll":0..2,"tl":0..2} -> stored, then "alts" as above
 //       (a value out of range or of the wrong kind: nothing is stored or sent)
-//   "analyze" {"list":[{"n":name,"v":count}]} -> stored (at most 64 entries of
-//       names up to 64 bytes; other entries are skipped)
 
 #include <json/json.h>
 

@@ -4,6 +4,7 @@
 // whose right is taken away while logged in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -389,6 +390,79 @@ TEST(ServerAdministration, ScriptsPrintRunCommandsAndReportErrors)
     EXPECT_EQ(Texts(ChatLines(other, CHAT_CHANNEL_ADMIN_NOTICE)), (std::vector<std::string>{"来自脚本"}));
     // A script's own commands end with the script, not each with a completion.
     EXPECT_TRUE(JsonCommands(admin, "admin_cmd_complete").empty());
+}
+
+// Scripts that once stopped the whole server: each ends within its limits
+// with an error to the administrator, and another player is served while it
+// runs.
+TEST(ServerAdministration, ScriptsEndWithinTheirLimitsWhileOthersAreServed)
+{
+    CServerOptions options = TestServerOptions();
+    // Time, not instructions, ends the loops: long enough to be seen running.
+    options.scriptLimits.instructions = 1'000'000'000'000;
+    options.scriptLimits.time = std::chrono::milliseconds(1500);
+    CRunningServer server(options);
+    const TestAccount adminAccount = NewAccount("admin");
+    ASSERT_TRUE(MakeAdministrator(adminAccount));
+    TestPlayer admin = LogIn(server, adminAccount);
+    TestPlayer other = LogInPlayer(server);
+    ASSERT_TRUE(admin.uid && other.uid);
+
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* error;
+        bool runsToItsLimit;
+    };
+    const Case cases[] = {
+        {"message handler that loops", "xpcall(function() error('x') end, function() while true do end end)",
+         "time limit", true},
+        {"__close that loops after the stop",
+         "local x <close> = setmetatable({}, {__close = function() while true do end end}) while true do end",
+         "time limit", true},
+        {"finalizer that loops", "setmetatable({}, {__gc = function() while true do end end})", "__gc", false},
+    };
+    int64_t id = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value request;
+        request["proto"] = "req_exec_lua";
+        request["lua"] = std::string("print('started')\n") + c.script;
+        request["id"] = Json::Int64(++id);
+        const size_t answered = JsonCommands(admin, "resp_exec_lua").size();
+        const size_t printed = ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).size();
+        SendJson(admin, request);
+        ASSERT_TRUE(PumpUntil([&] { return ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).size() > printed; }));
+        EXPECT_EQ(ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).back().text, "started\n");
+        ASSERT_TRUE(Fence(other));
+        if (c.runsToItsLimit)
+            EXPECT_EQ(JsonCommands(admin, "resp_exec_lua").size(), answered) << "answered before the script ended";
+        ASSERT_TRUE(WaitForJson(admin, "resp_exec_lua", answered + 1));
+        const Json::Value answer = JsonCommands(admin, "resp_exec_lua").back();
+        EXPECT_EQ(answer["id"].asInt64(), id);
+        EXPECT_NE(answer["err"].asString().find(c.error), std::string::npos) << answer["err"].asString();
+        ASSERT_TRUE(Fence(other));
+    }
+}
+
+// A pattern match that backtracks for hours is one library call, which no
+// limit reaches: others are served meanwhile, and the server still stops.
+TEST(ServerAdministration, AScriptStuckInOneLibraryCallHoldsUpNeitherOthersNorTheServersEnd)
+{
+    auto server = std::make_unique<CRunningServer>();
+    const TestAccount adminAccount = NewAccount("admin");
+    ASSERT_TRUE(MakeAdministrator(adminAccount));
+    TestPlayer admin = LogIn(*server, adminAccount);
+    TestPlayer other = LogInPlayer(*server);
+    ASSERT_TRUE(admin.uid && other.uid);
+    Json::Value request;
+    request["proto"] = "req_exec_lua";
+    request["lua"] = "print('started')\nstring.find(string.rep('a', 20000), '.-.-.-.-.-b')";
+    SendJson(admin, request);
+    ASSERT_TRUE(PumpUntil([&] { return !ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).empty(); }));
+    ASSERT_TRUE(Fence(other));
+    EXPECT_TRUE(JsonCommands(admin, "resp_exec_lua").empty());
+    server.reset();
 }
 
 TEST(ServerAdministration, ServerInformationComesUnbatchedWithTheSessionsOwnRowsWhenAsked)

@@ -110,6 +110,52 @@ TEST(LuaSandbox, EndlessLoopsAndHugeAllocationsAreStopped)
     }
 }
 
+// Lua runs no hook inside a finalizer, and a stop raised by the hook reaches
+// xpcall's message handler with hooks off: neither may become a way past
+// the limits. Every other place the script's code runs in stops as well.
+TEST(LuaSandbox, NoCodeOfTheScriptRunsOutsideItsLimits)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"message handler that loops", "xpcall(function() error('x') end, function() while true do end end)",
+         "ran too long"},
+        {"message handler of a stopped loop",
+         "xpcall(function() while true do end end, function() while true do end end)", "ran too long"},
+        {"message handler that catches its own stop",
+         "xpcall(error, function() while true do pcall(function() while true do end end) end end, 'x')",
+         "ran too long"},
+        {"finalizer that loops", "setmetatable({}, {__gc = function() while true do end end})", "__gc"},
+        {"finalizer put in later",
+         "local mt = {__gc = true} setmetatable({}, mt) mt.__gc = function() while true do end end", "__gc"},
+        {"__close that loops",
+         "do local x <close> = setmetatable({}, {__close = function() while true do end end}) end",
+         "ran too long"},
+        {"__close that loops after the stop",
+         "local x <close> = setmetatable({}, {__close = function() while true do end end}) while true do end",
+         "ran too long"},
+        {"__index that loops", "local t = setmetatable({}, {__index = function() while true do end end}) return t.x",
+         "ran too long"},
+        {"__tostring that loops in print",
+         "print(setmetatable({}, {__tostring = function() while true do end end}))", "ran too long"},
+        {"sort comparator that loops", "table.sort({3, 2, 1}, function() while true do end end)", "ran too long"},
+        {"gsub replacement that loops", "string.gsub('abc', '%w', function() while true do end end)",
+         "ran too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptRun run = RunScript(c.script);
+        EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
+    }
+    // Metatables without a finalizer still work.
+    ScriptRun run = RunScript("local t = setmetatable({}, {__index = function(_, k) return k .. '!' end}) print(t.a)");
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.printed, (std::vector<std::string>{"a!"}));
+}
+
 TEST(LuaSandbox, ErrorsComeBackAsText)
 {
     struct Case {

@@ -1,7 +1,8 @@
 // The password checks of logins against a running server: a burst beyond
 // the workers' queue is refused at once and does not hold up a real login,
 // a closed connection's check is dropped, and a stored hash with other
-// iterations than the setting is renewed at the next login.
+// iterations than the setting is renewed at the next login; wrong passwords
+// from one address never lock the owner out from another.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "lobby_life_support.h"
 #include "lobby_test_client.h"
 #include "qnp/messages_login.h"
 #include "raw_peer.h"
@@ -159,4 +161,27 @@ TEST(ServerPasswordCheck, StoredHashWithOtherIterationsIsRenewedAtTheNextLogin)
         else
             EXPECT_EQ(stored->password.salt, renewedSalt) << "a hash with the set iterations stays as it is";
     }
+}
+
+TEST(ServerPasswordCheck, WrongPasswordsFromOneAddressLockOnlyThatAddressOut)
+{
+    AddTestAccount("guessed-owner", "right");
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peers frame without CRC
+    CRunningServer server(options);
+    TestPlayer watcher = LogInPlayer(server);
+    ASSERT_NE(watcher.uid, 0u);
+    auto attempt = [&](const char* from, const char* password) {
+        std::unique_ptr<CRawPeer> peer = StartLogin(server.LobbyPort(), from, "guessed-owner", password);
+        qnp::CRespLobbyLogin reply;
+        reply.result = 0xFF;
+        EXPECT_TRUE(peer->WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply));
+        return reply.result;
+    };
+    for (int i = 0; i < options.maxLoginFailures; ++i)
+        EXPECT_EQ(attempt("127.0.0.2", "wrong"), LOGIN_TEXT) << i;
+    EXPECT_EQ(attempt("127.0.0.2", "right"), LOGIN_TOO_MANY_ATTEMPTS) << "the guessing address stays refused";
+    ASSERT_TRUE(Fence(watcher));
+    EXPECT_EQ(attempt("127.0.0.3", "right"), LOGIN_OK) << "the owner from another address";
+    ASSERT_TRUE(Fence(watcher));
 }

@@ -52,6 +52,14 @@ void ExpectEveryoneAnswered(std::vector<std::unique_ptr<CLobbyTestClient>>& play
     }
 }
 
+CServerOptions CappedOptions(size_t perAddress, size_t inAll)
+{
+    CServerOptions options = TestServerOptions();
+    options.maxUnloggedPerAddress = perAddress;
+    options.maxUnloggedSessions = inAll;
+    return options;
+}
+
 }  // namespace
 
 TEST(ServerSessions, LoggedInPlayersSurviveAnotherConnectionsTlsFailure)
@@ -118,10 +126,7 @@ TEST(ServerSessions, KeepAlivesDoNotPostponeTheLoginDeadline)
 
 TEST(ServerSessions, SessionsNotLoggedInAreCappedInAllAndPerAddress)
 {
-    CServerOptions options = TestServerOptions();
-    options.maxUnloggedPerAddress = 2;
-    options.maxUnloggedSessions = 3;
-    CRunningServer server(options);
+    CRunningServer server(CappedOptions(2, 3));
     const uint16_t port = server.LobbyPort();
 
     // Connections are accepted in order, so a closed later one shows that
@@ -130,21 +135,26 @@ TEST(ServerSessions, SessionsNotLoggedInAreCappedInAllAndPerAddress)
     CRawPeer a2(port, "127.0.0.2"), a3(port, "127.0.0.2");
     ASSERT_TRUE(a1->Connected() && a2.Connected() && a3.Connected());
     EXPECT_TRUE(a3.WaitForClose()) << "a third one from one address";
+    // The cap in all is reached: a newcomer from an address holding fewer
+    // takes the place of the oldest of the address holding the most.
     CRawPeer b1(port, "127.0.0.3"), b2(port, "127.0.0.3");
-    EXPECT_TRUE(b2.WaitForClose()) << "a fourth one in all";
-    EXPECT_TRUE(a1->IsOpen());
+    EXPECT_TRUE(a1->WaitForClose()) << "the oldest of the address holding the most";
     EXPECT_TRUE(a2.IsOpen());
     EXPECT_TRUE(b1.IsOpen());
-
-    // One leaves; its place serves a player who logs in while the others wait.
-    a1->EndAbruptly();
-    ASSERT_TRUE(a1->WaitForClose());
+    EXPECT_TRUE(b2.IsOpen());
     a1.reset();
+
+    // A player gets in the same way while the others wait: the two from
+    // 127.0.0.3 are now the most, and the older of them gives way.
     std::vector<std::unique_ptr<CLobbyTestClient>> players;
     players.push_back(std::make_unique<CLobbyTestClient>());
     LogInGuest(*players.back(), port);
+    EXPECT_TRUE(b1.WaitForClose());
+    EXPECT_TRUE(a2.IsOpen());
+    EXPECT_TRUE(b2.IsOpen());
 
-    // Logged in, the player no longer counts: one more fits, then none.
+    // Logged in, the player no longer counts: one more fits, then none while
+    // no address holds more than the newcomer's.
     CRawPeer c1(port, "127.0.0.4"), c2(port, "127.0.0.4");
     EXPECT_TRUE(c2.WaitForClose());
     EXPECT_TRUE(c1.IsOpen());
@@ -165,4 +175,30 @@ TEST(ServerSessions, SessionNotLoggedInThatDoesNotReadIsDroppedAtASmallBacklog)
     while (asked < 100000 && peer.SendPackage(question))
         ++asked;
     EXPECT_TRUE(peer.WaitForClose()) << asked << " questions asked";
+}
+
+TEST(ServerSessions, IdleSessionsFromAFewAddressesDoNotKeepANewPlayerOut)
+{
+    CRunningServer server(CappedOptions(3, 6));
+    const uint16_t port = server.LobbyPort();
+    std::vector<std::unique_ptr<CLobbyTestClient>> players;
+    players.push_back(std::make_unique<CLobbyTestClient>());
+    LogInGuest(*players.back(), port);
+
+    // Idle TLS sessions fill the cap, as many from each of two addresses.
+    std::vector<std::unique_ptr<CRawPeer>> idle;
+    for (const char* from : {"127.0.0.2", "127.0.0.3"})
+        for (int i = 0; i < 3; ++i) {
+            idle.push_back(std::make_unique<CRawPeer>(port, from));
+            ASSERT_TRUE(idle.back()->StartTls());
+        }
+    ExpectEveryoneAnswered(players, "with the cap reached");
+
+    // A newcomer from a third address gets in; the oldest idle one goes.
+    players.push_back(std::make_unique<CLobbyTestClient>());
+    LogInGuest(*players.back(), port);
+    EXPECT_TRUE(idle[0]->WaitForClose());
+    for (size_t i = 1; i < idle.size(); ++i)
+        EXPECT_TRUE(idle[i]->IsOpen()) << i;
+    ExpectEveryoneAnswered(players, "after the newcomer's login");
 }

@@ -94,6 +94,41 @@ public:
     }
 };
 
+// The honour list asked for and answered: the server serves the player,
+// and has handled everything it sent before.
+void ExpectServed(CPlayer& player)
+{
+    const int answered = player.CountJson("userhonor");
+    Json::Value ask = CPlayer::Command("reqhonorlist");
+    ask["uid"] = 1;
+    player.Send(ask);
+    EXPECT_TRUE(player.Json("userhonor", answered).isObject());
+}
+
+// A usage report of one counter, as the client sends it.
+Json::Value UsageReportOf(const char* name, int count)
+{
+    Json::Value entry(Json::objectValue);
+    entry["n"] = name;
+    entry["v"] = count;
+    Json::Value report = CPlayer::Command("analyze");
+    report["list"].append(entry);
+    return report;
+}
+
+// The stored total of the counter name once it has reached at least
+// count, or after the hang guard.
+int64_t StoredUsageReaching(uint32_t uid, const std::string& name, int64_t count)
+{
+    auto total = [&] {
+        const auto totals = Values().UsageTotals(uid);
+        const auto found = totals.find(name);
+        return found == totals.end() ? 0 : found->second;
+    };
+    PumpUntil([&] { return total() >= count; });
+    return total();
+}
+
 std::vector<CardCode> OwnDealt(const qnp::CGameKavrelStartPai& deal)
 {
     std::vector<CardCode> cards;
@@ -194,11 +229,45 @@ TEST(ServerStanding, AfterTheLoginAPlayerIsToldItsStandingTheMarketItsTasksAndTh
     entry["n"] = Json::Value(5);  // not a name: skipped
     report["list"].append(entry);
     ann.Send(report);
-    ann.Send(honours);
-    ann.Json("userhonor", ann.CountJson("userhonor"));
+    // Reports are written together a moment later.
+    ASSERT_TRUE(PumpUntil([&] { return !Values().UsageTotals(uid).empty(); }));
     const auto totals = Values().UsageTotals(uid);
     ASSERT_EQ(totals.size(), 1u);
     EXPECT_EQ(totals.at("dlg_help"), 3);
+}
+
+TEST(ServerStanding, UsageReportsAreTakenOnlyWhenAskedForAtMostOnePerHand)
+{
+    const uint32_t uid = AddTestAccount("st-uma", "pw");
+    AddTestAccount("st-wes", "pw");
+    CServerOptions options = StandingServerOptions();
+    options.usageReport = true;
+    options.turnTimeFirstMs = options.turnTimeMs = options.turnTimeShortMs = 20;
+    CRunningServer server(options);
+    CPlayer uma, wes;
+    ASSERT_EQ(uma.LogInAs(server.LobbyPort(), "st-uma"), uid);
+    ASSERT_NE(wes.LogInAs(server.LobbyPort(), "st-wes"), 0u);
+    EXPECT_EQ(uma.Json("analyzeset")["set"].asInt(), 1);
+
+    // Asked once at the login: the first report is taken, a flood behind it
+    // is dropped, and another player is served meanwhile.
+    uma.Send(UsageReportOf("pai_click", 1));
+    for (int i = 0; i < 500; ++i)
+        uma.Send(UsageReportOf("pai_click", 10));
+    ExpectServed(wes);
+    ExpectServed(uma);
+    EXPECT_EQ(StoredUsageReaching(uid, "pai_click", 1), 1);
+
+    // A hand played to its end (the server plays the silent seat) asks once more.
+    uma.Start(0);
+    uma.Read<qnp::CGameKavrelResult>(qnp::PID_GAME_KAVREL_RESULT);
+    EXPECT_EQ(uma.Json("analyzeset", 1)["set"].asInt(), 1);
+    uma.Send(UsageReportOf("pai_click", 100));
+    uma.Send(UsageReportOf("pai_click", 1000));
+    ExpectServed(wes);
+    ExpectServed(uma);
+    EXPECT_EQ(StoredUsageReaching(uid, "pai_click", 101), 101);
+    EXPECT_EQ(uma.CountJson("analyzeset"), 2);
 }
 
 TEST(ServerProps, APurchaseSpendsEnergyOnTheServerAndTellsTheNewBalances)
