@@ -1,6 +1,5 @@
-// Headers most test programs include, compiled once per test program
-// (cmake/TessoranTest.cmake). Qt's and the JSON library's headers are taken
-// only where the program's include path has them.
+// Headers most test programs include, compiled once for all of them
+// (cmake/TessoranTest.cmake).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,11 +21,8 @@
 #include <thread>
 #include <vector>
 
-#if __has_include(<json/value.h>)
 #include <json/value.h>
-#endif
 
-#if __has_include(<QWidget>)
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,8 +37,3 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
-#elif __has_include(<QObject>)
-#include <QObject>
-#include <QString>
-#include <QTimer>
-#endif

@@ -13,9 +13,9 @@
 namespace {
 
 std::vector<CardCode> Slots(const std::vector<CardCode>& cards) {
-    std::vector<CardCode> slots(kHandSlots, kNoCard);
-    std::copy(cards.begin(), cards.end(), slots.begin());
-    return slots;
+    std::vector<CardCode> row(kHandSlots, kNoCard);
+    std::copy(cards.begin(), cards.end(), row.begin());
+    return row;
 }
 
 TEST(CardAI, LevelIsClampedAndSeatsOneAndThreeSwap) {
