@@ -214,8 +214,9 @@ TEST(ServerHandFlow, ASingleGamesPersonHasNoTurnLimitWhileTheComputersKeepTheirP
     // Thirty limits' time: the turn still waits for the person.
     PumpFor(std::chrono::milliseconds(600));
     EXPECT_EQ(alone.Turn(), 0);
-    for (const qnp::CPaiOutPai& play : alone.Hands().back().plays)
-        EXPECT_NE(play.seat, 0);
+    const std::vector<qnp::CPaiOutPai> plays = alone.Hands().back().plays;
+    EXPECT_EQ(std::count_if(plays.begin(), plays.end(), [](const qnp::CPaiOutPai& play) { return play.seat == 0; }),
+              0);
     // Its own plays then carry the hand to its end.
     PlayTurnsUntilTheResult(alone, 0, deal.firstSeat);
     EXPECT_EQ(alone.CountPackages(qnp::PID_GAME_KAVREL_RESULT), 1);
@@ -239,7 +240,7 @@ TEST(ServerHandFlow, ASingleGameOutlivesADropAndALostOneIsToldAtTheNextLogin)
             // Gone without a word, as a killed client goes.
         }
         CFlowPerson again("flow-solo");
-        EXPECT_EQ(again.LogIn(server.LobbyPort()).flag, 1u);
+        ASSERT_EQ(again.LogIn(server.LobbyPort()).flag, 1u);
         const Json::Value snapshot = again.Json("kavrel_continue");
         EXPECT_EQ(snapshot["tableidx"].asInt(), -1);
         EXPECT_TRUE(snapshot["play"].asBool());
