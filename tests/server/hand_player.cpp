@@ -8,25 +8,31 @@
 #include "qnp/messages_lobby.h"
 #include "rules/card_codes.h"
 
-std::vector<qnp::CPaiOutPai> PlayTurnsUntilTheResult(CLobbyTestClient& bo, int seat, int firstSeat)
+HandMark MarkHandStart(const CLobbyTestClient& person)
+{
+    return {person.CountPackages(qnp::PID_PAI_OUTPAI), person.CountPackages(qnp::PID_GAME_KAVREL_RESULT),
+            person.CountPackages(qnp::PID_PAI_SENDPAI)};
+}
+
+std::vector<qnp::CPaiOutPai> PlayTurnsUntilTheResult(CLobbyTestClient& bo, int seat, int firstSeat, HandMark from)
 {
     std::vector<qnp::CPaiOutPai> leads;
     size_t acted = SIZE_MAX;  // the relayed play count bo last acted at
-    int refusalsSeen = 0;
+    int refusalsSeen = from.cardLists;
     auto turn = [&] {
         const int plays = bo.CountPackages(qnp::PID_PAI_OUTPAI);
-        if (plays == 0)
+        if (plays == from.plays)
             return firstSeat;
         qnp::CPaiOutPai last;
         bo.ReadPackage(qnp::PID_PAI_OUTPAI, last, plays - 1);
         return static_cast<int>(last.nextSeat);
     };
-    while (bo.CountPackages(qnp::PID_GAME_KAVREL_RESULT) == 0) {
+    const auto ended = [&] { return bo.CountPackages(qnp::PID_GAME_KAVREL_RESULT) > from.results; };
+    while (!ended()) {
         const bool ready = PumpUntil([&] {
-            return bo.CountPackages(qnp::PID_GAME_KAVREL_RESULT) > 0 ||
-                   (turn() == seat && static_cast<size_t>(bo.CountPackages(qnp::PID_PAI_OUTPAI)) != acted);
+            return ended() || (turn() == seat && static_cast<size_t>(bo.CountPackages(qnp::PID_PAI_OUTPAI)) != acted);
         });
-        if (!ready || bo.CountPackages(qnp::PID_GAME_KAVREL_RESULT) > 0)
+        if (!ready || ended())
             break;
         acted = static_cast<size_t>(bo.CountPackages(qnp::PID_PAI_OUTPAI));
         // The client's automatic pass (next seat -9) is a pass like any other.

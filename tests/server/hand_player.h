@@ -3,12 +3,23 @@
 // a pass first (the client's automatic pass); when that is refused (the
 // person leads), the refusal's true hand gives the lead, a pair written high
 // card first when there is one, else the lowest single. firstSeat is the
-// seat to play before any play has been relayed to this client. Returns the
-// leads sent, each to be found relayed as sent.
+// seat to play before any play of the hand has been relayed to this client.
+// Returns the leads sent, each to be found relayed as sent.
 
 #include <vector>
 
 #include "lobby_test_client.h"
 #include "qnp/messages_game.h"
 
-std::vector<qnp::CPaiOutPai> PlayTurnsUntilTheResult(CLobbyTestClient& bo, int seat, int firstSeat);
+// Where a hand begins among the packages a client received: the relayed
+// plays, results and card lists that came before it.
+struct HandMark {
+    int plays = 0;
+    int results = 0;
+    int cardLists = 0;
+};
+// Taken before the start that deals the hand.
+HandMark MarkHandStart(const CLobbyTestClient& person);
+
+std::vector<qnp::CPaiOutPai> PlayTurnsUntilTheResult(CLobbyTestClient& bo, int seat, int firstSeat,
+                                                     HandMark from = {});
