@@ -44,20 +44,21 @@ bool CRunningSingleGames::Open(const std::string& path, std::string& error)
 
 void CRunningSingleGames::Mark(uint32_t uid)
 {
-    if (!m_Db)
-        return;
-    CStatement insert(m_Db, "INSERT OR IGNORE INTO running_single_games(uid) VALUES(?)");
-    if (insert.Bind(1, int64_t{uid}).Step() != SQLITE_DONE)
-        Log(3, "the running single game of %u could not be noted", uid);
+    Write("INSERT OR IGNORE INTO running_single_games(uid) VALUES(?)", uid);
 }
 
 void CRunningSingleGames::Clear(uint32_t uid)
 {
+    Write("DELETE FROM running_single_games WHERE uid = ?", uid);
+}
+
+void CRunningSingleGames::Write(const char* sql, uint32_t uid)
+{
     if (!m_Db)
         return;
-    CStatement remove(m_Db, "DELETE FROM running_single_games WHERE uid = ?");
-    if (remove.Bind(1, int64_t{uid}).Step() != SQLITE_DONE)
-        Log(3, "the single game of %u could not be noted as ended", uid);
+    CStatement write(m_Db, sql);
+    if (write.Bind(1, int64_t{uid}).Step() != SQLITE_DONE)
+        Log(3, "the running single game of %u could not be noted", uid);
 }
 
 bool CRunningSingleGames::Take(uint32_t uid)

@@ -32,6 +32,9 @@ public:
     bool Take(uint32_t uid);
 
 private:
+    // One statement with uid bound; a failure is logged.
+    void Write(const char* sql, uint32_t uid);
+
     sqlite3* m_Db = nullptr;
     // The look-up every login makes, prepared once.
     std::unique_ptr<CStatementCache> m_Statements;

@@ -12,47 +12,23 @@
 #include <string>
 #include <vector>
 
-#include "hand_player.h"
 #include "lobby_test_client.h"
 #include "qnp/json_helpers.h"
 #include "qnp/messages_game.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
+#include "rules/card_text.h"
 #include "server_fixture.h"
+#include "table_play_support.h"
 
 namespace {
 
 constexpr size_t HAND_CARDS = 27;
 const char* const LOST_SINGLE_GAME = "您上次的单机游戏因连接中断未能继续，该局已经结束，成绩没有变化。";
 
-// Computers that move at every tick, and one turn limit for every play.
 CServerOptions FlowServerOptions(int64_t turnMs)
 {
-    CServerOptions options = TestServerOptions();
-    options.tablesPerRoom = 4;
-    options.computerMoveDelayTenths = 0;
-    options.computerDealDelayTenths = 0;
-    options.tableTickMs = 2;
-    options.dealSeed = 31337;
-    options.turnTimeFirstMs = turnMs;
-    options.turnTimeMs = turnMs;
-    options.turnTimeShortMs = turnMs;
-    return options;
-}
-
-Json::Value Command(const char* proto)
-{
-    Json::Value command(Json::objectValue);
-    command["proto"] = proto;
-    return command;
-}
-
-Json::Value SitCommand(int table, int seat)
-{
-    Json::Value command = Command("sitclk");
-    command["id"] = table;
-    command["sit"] = seat;
-    return command;
+    return QuickTableOptions(turnMs, 31337);
 }
 
 qnp::CGameClientStart StartMessage()
@@ -156,15 +132,8 @@ const Json::Value& OwnHandItem(const Json::Value& snapshot)
 
 std::vector<uint8_t> Decode(const std::string& text)
 {
-    std::vector<uint8_t> cards;
-    for (char c : text) {
-        if (c >= 'A' && c <= 'Z')
-            cards.push_back(static_cast<uint8_t>(c - 'A' + 1));
-        else if (c >= 'a' && c <= 'z')
-            cards.push_back(static_cast<uint8_t>(c - 'a' + 27));
-        else if (c >= '1' && c <= '3')
-            cards.push_back(static_cast<uint8_t>(c - '1' + 53));
-    }
+    std::vector<uint8_t> cards(text.size());
+    DecodeCards(text, cards);
     std::sort(cards.begin(), cards.end());
     return cards;
 }

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "hand_player.h"
+#include "table_play_support.h"
 #include "lobby_test_client.h"
 #include "qnp/json_helpers.h"
 #include "qnp/messages_game.h"

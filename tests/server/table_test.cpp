@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "hand_player.h"
+#include "table_play_support.h"
 #include "lobby_test_client.h"
 #include "qnp/json_helpers.h"
 #include "qnp/messages_control.h"
@@ -44,21 +44,6 @@ public:
         return ConnectAndLogIn(port).uid;
     }
 };
-
-Json::Value Command(const char* proto)
-{
-    Json::Value command(Json::objectValue);
-    command["proto"] = proto;
-    return command;
-}
-
-Json::Value SitCommand(int table, int seat)
-{
-    Json::Value command = Command("sitclk");
-    command["id"] = table;
-    command["sit"] = seat;
-    return command;
-}
 
 qnp::CGameClientStart StartMessage(uint32_t uid, uint8_t option)
 {

@@ -1,4 +1,4 @@
-#include "hand_player.h"
+#include "table_play_support.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,6 +7,36 @@
 #include "qnp/messages_game.h"
 #include "qnp/messages_lobby.h"
 #include "rules/card_codes.h"
+#include "server_fixture.h"
+
+CServerOptions QuickTableOptions(int64_t turnMs, uint64_t dealSeed)
+{
+    CServerOptions options = TestServerOptions();
+    options.tablesPerRoom = 4;
+    options.computerMoveDelayTenths = 0;
+    options.computerDealDelayTenths = 0;
+    options.tableTickMs = 2;
+    options.dealSeed = dealSeed;
+    options.turnTimeFirstMs = turnMs;
+    options.turnTimeMs = turnMs;
+    options.turnTimeShortMs = turnMs;
+    return options;
+}
+
+Json::Value Command(const char* proto)
+{
+    Json::Value command(Json::objectValue);
+    command["proto"] = proto;
+    return command;
+}
+
+Json::Value SitCommand(int table, int seat)
+{
+    Json::Value command = Command("sitclk");
+    command["id"] = table;
+    command["sit"] = seat;
+    return command;
+}
 
 HandMark MarkHandStart(const CLobbyTestClient& person)
 {
