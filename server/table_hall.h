@@ -199,6 +199,8 @@ private:
     // What every hand's end hands on: the next leader, the people's kept
     // seats between hands, a single game no longer running.
     void NoteHandEnd(Table& table, const HandEndReport& report);
+    // A single game's account noted while its hand runs (running_single_games.h).
+    void NoteSingleGameRunning(const Table& table, bool running);
     void StartSingleGame(CServerSession& session, uint8_t option);
     // table_hall_seats.cpp
     void OnSessionGone(uint64_t sessionId);

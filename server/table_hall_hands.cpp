@@ -236,8 +236,7 @@ void CTableHall::StartHand(Table& table)
         },
         [this, at](const HandEndReport& report) { OnHandEnd(*at, report); });
     table.handStartTime = static_cast<uint32_t>(std::time(nullptr));
-    if (table.id < 0 && table.people[0] && !table.people[0]->guest)
-        m_RunningSingles->Mark(table.people[0]->uid);
+    NoteSingleGameRunning(table, true);
 
     for (auto& person : table.people) {
         if (!person)
@@ -270,6 +269,16 @@ void CTableHall::Play(CServerSession& session, const qnp::CPaiOutPai& play)
     table->hand->Play(seat, play);
 }
 
+void CTableHall::NoteSingleGameRunning(const Table& table, bool running)
+{
+    if (table.id >= 0 || !table.people[0] || table.people[0]->guest)
+        return;
+    if (running)
+        m_RunningSingles->Mark(table.people[0]->uid);
+    else
+        m_RunningSingles->Clear(table.people[0]->uid);
+}
+
 void CTableHall::NoteHandEnd(Table& table, const HandEndReport& report)
 {
     if (report.seatsOut > 0)
@@ -277,8 +286,7 @@ void CTableHall::NoteHandEnd(Table& table, const HandEndReport& report)
     for (auto& person : table.people)
         if (person)
             person->afterHand = true;
-    if (table.id < 0 && table.people[0] && !table.people[0]->guest)
-        m_RunningSingles->Clear(table.people[0]->uid);
+    NoteSingleGameRunning(table, false);
 }
 
 void CTableHall::OnHandEnd(Table& table, const HandEndReport& report)
