@@ -49,6 +49,12 @@ void CKavrelLogic::SetSeatRoles(const std::array<SeatRole, 4>& roles) {
     }
 }
 
+void CKavrelLogic::SetFirstSeat(int seat) {
+    if (seat >= 0 && seat < 4) {
+        m_FirstSeat = seat;
+    }
+}
+
 bool CKavrelLogic::IsPerson(int seat) const { return seat >= 0 && seat < 4 && m_People[static_cast<size_t>(seat)]; }
 
 void CKavrelLogic::SetComputerPacing(int32_t moveDelayTenths, int32_t dealDelayTenths) {

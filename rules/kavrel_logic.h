@@ -148,6 +148,10 @@ public:
     // single when it leads. False when the seat does not have the turn.
     bool PlayTimeOut(int seat);
     void OnTimer();
+    // The seat that leads the next deal, 0..3 (any other value changes
+    // nothing). A server table makes a new engine for each hand and hands on
+    // the seat that ran out first in its previous hand this way.
+    void SetFirstSeat(int seat);
     bool IsPlaying() const { return m_Playing; }
     // The seat to play; -1 while no hand is in progress.
     int GetTurn() const { return m_Playing ? m_Turn : -1; }

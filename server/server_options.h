@@ -66,10 +66,11 @@
 //   --computer-delay T      tenths of a second between a computer seat's moves (default 10)
 //   --computer-deal-delay T tenths of a second more before its first move of a hand (default 30)
 //   --table-tick MS         how often the tables' engines are driven (default 100)
-//   --deal-seed N           seed of every table's deals (default: drawn at start,
-//                           logged per hand)
+//   --deal-seed N           for tests: repeatable deals from this seed (default:
+//                           each deal's seed drawn from the system's random source)
 //   --seat-hold S           seconds a seated person who dropped out of a running
-//                           hand keeps its seat for a new login (default 120)
+//                           hand, a single game or the time between hands
+//                           keeps its seat for a new login (default 120)
 //   --game-settings FILE    the energy market, placement match, today's tasks and
 //                           match list (game_settings.h; default
 //                           server-settings/gamesettings.json beside the program)
@@ -145,7 +146,7 @@ struct CServerOptions {
     int computerMoveDelayTenths = 10;
     int computerDealDelayTenths = 30;
     int64_t tableTickMs = 100;
-    uint64_t dealSeed = 0;  // 0: drawn at start
+    uint64_t dealSeed = 0;  // 0: each deal's seed drawn
     int64_t seatHoldMs = 120 * 1000;
     // Standing, props and tasks (game_settings.h).
     std::string gameSettingsFile;

@@ -1,7 +1,5 @@
 #include "server/table_hall.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 
 #include "qnp/json_helpers.h"
@@ -11,6 +9,7 @@
 #include "server/event_loop.h"
 #include "server/hand_result.h"
 #include "server/popup_desk.h"
+#include "server/running_single_games.h"
 #include "server/server_options.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
@@ -27,7 +26,8 @@ const char* const TABLE_PLAYING_TEXT = "这张桌子正在游戏中，请稍后�
 
 }  // namespace
 
-CTableHall::CTableHall(ServerServices& services) : m_Services(services)
+CTableHall::CTableHall(ServerServices& services)
+    : m_Services(services), m_RunningSingles(std::make_unique<CRunningSingleGames>())
 {
     const CServerOptions& options = services.options;
     for (int room = 0; room < options.rooms; ++room) {
@@ -41,10 +41,10 @@ CTableHall::CTableHall(ServerServices& services) : m_Services(services)
     }
     m_Levels = CKavrelLogic().GetLevels();
     m_DealSeed = options.dealSeed;
-    if (m_DealSeed == 0)
-        RAND_bytes(reinterpret_cast<unsigned char*>(&m_DealSeed), sizeof m_DealSeed);
-    Log(6, "tables: %d rooms of %d, deal seed %llu", options.rooms, options.tablesPerRoom,
-        static_cast<unsigned long long>(m_DealSeed));
+    std::string error;
+    if (!options.dataFolder.empty() && !m_RunningSingles->Open(options.dataFolder + "/accounts.sqlite", error))
+        Log(3, "%s; a lost single game is not told", error);
+    Log(6, "tables: %d rooms of %d", options.rooms, options.tablesPerRoom);
 }
 
 CTableHall::~CTableHall() = default;
@@ -329,7 +329,10 @@ void CTableHall::RemovePersonAt(Table& at, int seat, bool tellLeaver)
     Log(6, "%u leaves table %d seat %d", person.uid, table->id, seat);
 
     if (table->id < 0) {
-        // A single game ends with its person.
+        // A single game ends with its person; one who leaves it knows its
+        // hand is gone (a closed session's is told at its next login).
+        if (table->hand && !person.guest && m_Services.findSession(sessionId))
+            m_RunningSingles->Clear(person.uid);
         auto found = std::find_if(m_SingleGames.begin(), m_SingleGames.end(),
                                   [&](const auto& single) { return single.get() == table; });
         if (found != m_SingleGames.end())
@@ -341,6 +344,8 @@ void CTableHall::RemovePersonAt(Table& at, int seat, bool tellLeaver)
     SendToTable(*table, TablePlayerJson(person.uid, 0, seat, person.name, person.data, TABLE_STATUS_NOT_READY));
 
     const bool anyone = std::any_of(table->people.begin(), table->people.end(), [](const auto& p) { return !!p; });
+    if (!anyone)
+        table->nextLeader = -1;  // whoever sits down next starts a new game
     if (table->hand && !anyone) {
         Log(6, "table %d: the last person left, the hand is dropped", table->id);
         table->hand.reset();

@@ -19,16 +19,24 @@
 // per person (hand_result.h). A person who leaves during a hand is played
 // by a computer to the hand's end. A session at no table that sends 13503
 // starts a single game of its own: a table outside the rooms with three
-// computer seats, which ends when the person leaves it.
+// computer seats, which ends when the person leaves it. The person's turn
+// there has no limit (its client counts none down); computers keep their
+// pace. A table's first hand draws its leader; every later hand is led by
+// the seat that ran out first in the hand before. Each deal's seed comes
+// from the system's random source (--deal-seed, for tests, repeats them).
 //
 // Onlookers ("reqlook") watch one seat of a table: they get the table's
 // public messages (people, statuses, relayed plays) and never a message
 // the engine addresses to one seat. A person whose connection drops during
-// a running hand keeps its seat for --seat-hold while the turn limits play
-// for it; a new login of the account takes the seat back (or over from a
-// session still open) with the table's snapshot (table_snapshot.h); past
-// the hold it leaves as if it had left, a computer playing to the hand's
-// end. Invited tables (invitation_desk.h) are made for two people and
+// a running hand, or between a hand's end and the next start, keeps its
+// seat for --seat-hold while the turn limits play for it (a single game
+// waits for it); a new login of the account takes the seat back (or over
+// from a session still open) with the table's snapshot (table_snapshot.h),
+// its turn timed anew; past the hold it leaves as if it had left, a
+// computer playing to the hand's end (a single game ends). A single game
+// whose hand was lost that way, or by a server stop, is told to its
+// player at the next login (running_single_games.h). Invited tables
+// (invitation_desk.h) are made for two people and
 // removed when the last person leaves; at a "huashanlunjian" table each
 // deal plays the start sound and each hand's end shows the sides' score.
 //
@@ -52,6 +60,7 @@
 #include "server/seat_holds.h"
 #include "server/table_messages.h"
 
+class CRunningSingleGames;
 class CServerSession;
 class CTableHand;
 struct HandEndReport;
@@ -126,6 +135,9 @@ public:
         bool ready = false;
         uint8_t option = 0;
         bool held = false;  // its connection dropped: sessionId is 0, the seat kept
+        // Played a hand of this table to its end: between hands, too, its
+        // seat is kept over a drop as in a running hand.
+        bool afterHand = false;
     };
     struct Onlooker {
         uint64_t sessionId = 0;
@@ -142,6 +154,7 @@ public:
         std::array<int, 4> computerLevels{};
         std::unique_ptr<CTableHand> hand;
         uint32_t handsPlayed = 0;
+        int nextLeader = -1;  // the first seat out of the last hand; -1: drawn
         uint32_t handStartTime = 0;  // seconds since 1970
         std::vector<Onlooker> onlookers;
         // Invited tables: "together", "fight" or "huashanlunjian", and their
@@ -180,15 +193,24 @@ private:
     std::optional<std::string> CheckOption(const Person& person, uint8_t option) const;
     void StartIfAllReady(Table& table);
     void StartHand(Table& table);
+    // The deal's seed of the table's next hand.
+    uint32_t DealSeed(const Table& table) const;
     void OnHandEnd(Table& table, const HandEndReport& report);
+    // What every hand's end hands on: the next leader, the people's kept
+    // seats between hands, a single game no longer running.
+    void NoteHandEnd(Table& table, const HandEndReport& report);
+    // A single game's account noted while its hand runs (running_single_games.h).
+    void NoteSingleGameRunning(const Table& table, bool running);
     void StartSingleGame(CServerSession& session, uint8_t option);
     // table_hall_seats.cpp
     void OnSessionGone(uint64_t sessionId);
     void RemovePersonAt(Table& table, int seat, bool tellLeaver);
     void RemoveOnlooker(uint64_t sessionId, bool tellLeaver);
     void DropTableIfEmpty(Table& table);
-    Table* FindTableAnywhere(int id);
-    Table* TableOfUid(uint32_t uid, int* seat);
+    // The room or invited table where uid sits; its single game too when asked.
+    Table* TableOfUid(uint32_t uid, int* seat, bool singleGames = false);
+    // A single game's computer seats, to its person.
+    void TellComputers(uint64_t sessionId, const Table& table);
     void SendTableTo(uint64_t sessionId, const Table& table, int seat, uint32_t lookUid);
     void ArmHoldTimer();
     void OnHoldTimer();
@@ -210,6 +232,7 @@ private:
     std::unordered_map<uint64_t, Table*> m_TableOfOnlooker;
     CSeatHolds m_Holds;
     uint64_t m_HoldTimer = 0;
-    uint64_t m_DealSeed = 0;
+    uint64_t m_DealSeed = 0;  // --deal-seed; 0: every deal's seed drawn
+    std::unique_ptr<CRunningSingleGames> m_RunningSingles;
     std::vector<qnp::CGameKavrelSingleLevel> m_Levels;
 };

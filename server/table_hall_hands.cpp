@@ -2,6 +2,9 @@
 // option, the plays, and the hand's end scored per person, stored and told.
 #include "server/table_hall.h"
 
+#include <openssl/rand.h>
+#include <sys/random.h>
+
 #include <ctime>
 
 #include "qnp/json_helpers.h"
@@ -11,6 +14,7 @@
 #include "server/event_loop.h"
 #include "server/hand_result.h"
 #include "server/lobby_presence.h"
+#include "server/running_single_games.h"
 #include "server/saved_game_store.h"
 #include "server/server_options.h"
 #include "server/server_services.h"
@@ -51,7 +55,8 @@ std::string RefusalText(StartRefusal refusal)
     return {};
 }
 
-// A well-mixed 32-bit seed for hand number `hand` of table `table`.
+// A well-mixed 32-bit seed for hand number `hand` of table `table`: the
+// repeatable deals of a fixed seed (tests).
 uint32_t HandSeed(uint64_t seed, int table, uint32_t hand)
 {
     uint64_t x = seed ^ (static_cast<uint64_t>(static_cast<uint32_t>(table)) << 32) ^ hand;
@@ -85,6 +90,18 @@ uint8_t AppliedOption(uint8_t option)
 }
 
 }  // namespace
+
+uint32_t CTableHall::DealSeed(const Table& table) const
+{
+    if (m_DealSeed != 0)
+        return HandSeed(m_DealSeed, table.id, table.handsPlayed);
+    // No deal follows from another: each seed is drawn anew, and never logged.
+    uint32_t seed = 0;
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&seed), sizeof seed) != 1 &&
+        getrandom(&seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed))
+        Log(3, "table %d: the system's random source failed for a deal", table.id);
+    return seed;
+}
 
 std::optional<std::string> CTableHall::CheckOption(const Person& person, uint8_t option) const
 {
@@ -146,11 +163,16 @@ void CTableHall::StartSingleGame(CServerSession& session, uint8_t option)
     table->people[0] = person;
     m_TableOfSession[person.sessionId] = table.get();
     UpdateComputerLevels(*table);
-    for (int seat = 1; seat < 4; ++seat)
-        SendTo(session.Id(), TableComputerJson(seat, table->computerLevels[static_cast<size_t>(seat)]));
+    TellComputers(session.Id(), *table);
     Table& started = *table;
     m_SingleGames.push_back(std::move(table));
     StartHand(started);
+}
+
+void CTableHall::TellComputers(uint64_t sessionId, const Table& table)
+{
+    for (int seat = 1; seat < 4; ++seat)
+        SendTo(sessionId, TableComputerJson(seat, table.computerLevels[static_cast<size_t>(seat)]));
 }
 
 void CTableHall::StartHand(Table& table)
@@ -197,11 +219,12 @@ void CTableHall::StartHand(Table& table)
     for (size_t seat = 0; seat < 4; ++seat)
         roles[seat] = table.people[seat] ? SeatRole{true, 0} : SeatRole{false, table.computerLevels[seat]};
 
-    const uint32_t seed = HandSeed(m_DealSeed, table.id, table.handsPlayed);
-    Log(6, "table %d hand %u: deal seed %u", table.id, table.handsPlayed, seed);
+    TableHandSettings settings = HandSettings(m_Services.options);
+    // A single game's client counts no own turn down: none runs out here.
+    settings.personTurnLimits = table.id >= 0;
     Table* at = &table;
     table.hand = std::make_unique<CTableHand>(
-        m_Services.loop, HandSettings(m_Services.options), roles, seed,
+        m_Services.loop, settings, roles, DealSeed(table),
         [this, at](int recipient, const uint8_t* data, size_t length) {
             if (length < 2)
                 return;
@@ -213,6 +236,7 @@ void CTableHall::StartHand(Table& table)
         },
         [this, at](const HandEndReport& report) { OnHandEnd(*at, report); });
     table.handStartTime = static_cast<uint32_t>(std::time(nullptr));
+    NoteSingleGameRunning(table, true);
 
     for (auto& person : table.people) {
         if (!person)
@@ -229,7 +253,7 @@ void CTableHall::StartHand(Table& table)
     TellRoom(table);
     TellDeal(table);
     TellPlacementHand(table);
-    table.hand->Start();
+    table.hand->Start(table.nextLeader);
     for (const auto& hook : afterDeal)
         hook(table);
 }
@@ -245,8 +269,29 @@ void CTableHall::Play(CServerSession& session, const qnp::CPaiOutPai& play)
     table->hand->Play(seat, play);
 }
 
+void CTableHall::NoteSingleGameRunning(const Table& table, bool running)
+{
+    if (table.id >= 0 || !table.people[0] || table.people[0]->guest)
+        return;
+    if (running)
+        m_RunningSingles->Mark(table.people[0]->uid);
+    else
+        m_RunningSingles->Clear(table.people[0]->uid);
+}
+
+void CTableHall::NoteHandEnd(Table& table, const HandEndReport& report)
+{
+    if (report.seatsOut > 0)
+        table.nextLeader = report.finishOrder[0];
+    for (auto& person : table.people)
+        if (person)
+            person->afterHand = true;
+    NoteSingleGameRunning(table, false);
+}
+
 void CTableHall::OnHandEnd(Table& table, const HandEndReport& report)
 {
+    NoteHandEnd(table, report);
     if (table.placement)
         return EndPlacementHand(table, report);
     std::unique_ptr<CTableHand> hand = std::move(table.hand);

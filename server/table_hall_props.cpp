@@ -15,6 +15,7 @@ void CTableHall::DropHand(Table& table)
     // as a hand for the deal seeds, so the next start deals other cards.
     table.hand.reset();
     ++table.handsPlayed;
+    NoteSingleGameRunning(table, false);
     for (auto& person : table.people) {
         if (!person)
             continue;

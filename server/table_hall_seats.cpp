@@ -7,6 +7,7 @@
 #include "qnp/log.h"
 #include "server/event_loop.h"
 #include "server/hand_result.h"
+#include "server/running_single_games.h"
 #include "server/server_options.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr int INVITED_TABLE_FIRST_ID = 1000000;
 constexpr int ONLOOKER_STATUS = 2;
 constexpr int SEATED_STATUS = 1;
+
+const char* const SINGLE_GAME_LOST_TEXT = "您上次的单机游戏因连接中断未能继续，该局已经结束，成绩没有变化。";
 
 // Text colours (0x00BBGGRR) of the score overlay.
 constexpr int SCORE_TEXT_COLOUR = 0x00FFFFFF;
@@ -55,17 +58,7 @@ std::string KindName(const std::string& type)
 
 }  // namespace
 
-CTableHall::Table* CTableHall::FindTableAnywhere(int id)
-{
-    if (Table* table = FindTable(id))
-        return table;
-    for (const auto& table : m_InvitedTables)
-        if (table->id == id)
-            return table.get();
-    return nullptr;
-}
-
-CTableHall::Table* CTableHall::TableOfUid(uint32_t uid, int* seat)
+CTableHall::Table* CTableHall::TableOfUid(uint32_t uid, int* seat, bool singleGames)
 {
     const auto search = [&](const std::vector<std::unique_ptr<Table>>& tables) -> Table* {
         for (const auto& table : tables)
@@ -81,7 +74,9 @@ CTableHall::Table* CTableHall::TableOfUid(uint32_t uid, int* seat)
     };
     if (Table* table = search(m_Tables))
         return table;
-    return search(m_InvitedTables);
+    if (Table* table = search(m_InvitedTables))
+        return table;
+    return singleGames ? search(m_SingleGames) : nullptr;
 }
 
 bool CTableHall::BusyAtTable(const CServerSession& session)
@@ -179,10 +174,11 @@ void CTableHall::OnSessionGone(uint64_t sessionId)
     if (!table)
         return;
     Person& person = *table->people[static_cast<size_t>(seat)];
-    const bool keep = table->hand && table->id >= 0 && !person.guest && m_Services.options.seatHoldMs > 0;
+    const bool keep = (table->hand || person.afterHand) && !person.guest && m_Services.options.seatHoldMs > 0;
     if (!keep)
         return RemovePersonAt(*table, seat, false);
-    // The seat waits for a new login; the turn limits play for it meanwhile.
+    // The seat waits for a new login; the turn limits play for it meanwhile
+    // (a single game waits for it).
     m_TableOfSession.erase(sessionId);
     person.sessionId = 0;
     person.held = true;
@@ -207,11 +203,12 @@ void CTableHall::ArmHoldTimer()
 void CTableHall::OnHoldTimer()
 {
     for (const SeatHold& hold : m_Holds.TakeExpired(CEventLoop::NowMs())) {
-        Table* table = FindTableAnywhere(hold.tableId);
-        if (!table)
+        int seat = -1;
+        Table* table = TableOfUid(hold.uid, &seat, true);
+        if (!table || table->id != hold.tableId || seat != hold.seat)
             continue;
         const auto& person = table->people[static_cast<size_t>(hold.seat)];
-        if (!person || person->uid != hold.uid || !person->held)
+        if (!person->held)
             continue;
         Log(6, "%u did not come back to table %d in time", hold.uid, table->id);
         // As if it had left: a computer plays the seat to the hand's end.
@@ -223,7 +220,7 @@ void CTableHall::OnHoldTimer()
 bool CTableHall::KeepsRunningSeatFor(uint32_t uid) const
 {
     int seat = -1;
-    const Table* table = const_cast<CTableHall*>(this)->TableOfUid(uid, &seat);
+    const Table* table = const_cast<CTableHall*>(this)->TableOfUid(uid, &seat, true);
     return table && table->hand;
 }
 
@@ -231,9 +228,12 @@ void CTableHall::Rejoin(CServerSession& session)
 {
     const uint32_t uid = session.Player().uid;
     int seat = -1;
-    Table* table = TableOfUid(uid, &seat);
-    if (!table)
+    Table* table = TableOfUid(uid, &seat, true);
+    if (!table) {
+        if (m_RunningSingles->Take(uid))
+            SendPopup(session, SINGLE_GAME_LOST_TEXT);
         return;
+    }
     Person& person = *table->people[static_cast<size_t>(seat)];
     // Taken back from the hold, or over from the session logged in before.
     if (person.sessionId != 0)
@@ -248,17 +248,22 @@ void CTableHall::Rejoin(CServerSession& session)
 
     // The table as it stands and then the stream, all in this step of the
     // loop: no play can fall between the snapshot and the next relayed play.
-    SendTableTo(session.Id(), *table, seat, 0);
+    // A single game is at no table for its client: its computers only.
+    if (table->id >= 0)
+        SendTableTo(session.Id(), *table, seat, 0);
+    else
+        TellComputers(session.Id(), *table);
     if (!table->hand)
         return;
     ContinueViewer viewer;
-    viewer.tableIndex = table->index;
+    viewer.tableIndex = table->id >= 0 ? table->index : -1;
     viewer.seat = seat;
     viewer.level = person.data.Get("dw");
     viewer.score = person.data.Get("jf");
     viewer.challengeSelf = person.data.Get("cs");
     viewer.challengeAdversary = person.data.Get("ca");
     SendTo(session.Id(), KavrelContinueJson(table->hand->State(), viewer));
+    table->hand->RestartTurnFor(seat);
 }
 
 bool CTableHall::InRunningHand(const CServerSession& session)

@@ -48,8 +48,9 @@ CTableHand::~CTableHand()
     m_Loop.CancelTimer(m_EndTimer);
 }
 
-void CTableHand::Start()
+void CTableHand::Start(int firstSeat)
 {
+    m_Engine->SetFirstSeat(firstSeat);
     qnp::CGameClientStart start;
     m_Engine->OnClientStart(start);
     const std::vector<CardCode>& deck = m_Engine->GetDeck();
@@ -143,11 +144,29 @@ void CTableHand::ArmTurnLimit()
     m_TurnTimer = 0;
     m_ArmedSeat = seat;
     m_ArmedPlayCount = m_PlayCount;
-    if (seat < 0 || seat > 3 || !m_Engine->IsPerson(seat))
+    StartTurnTimer(seat, TurnLimitMs(m_Settings, m_PlayCount == 0, m_TimeoutsInARow[static_cast<size_t>(seat)]));
+}
+
+void CTableHand::RestartTurnFor(int seat)
+{
+    if (m_Ended || seat < 0 || seat > 3)
         return;
-    const int64_t limit = TurnLimitMs(m_Settings, m_PlayCount == 0, m_TimeoutsInARow[static_cast<size_t>(seat)]);
+    m_TimeoutsInARow[static_cast<size_t>(seat)] = 0;
+    if (m_Engine->GetTurn() != seat)
+        return;
+    m_Loop.CancelTimer(m_TurnTimer);
+    m_TurnTimer = 0;
+    m_ArmedSeat = seat;
+    m_ArmedPlayCount = m_PlayCount;
+    StartTurnTimer(seat, TurnLimitMs(m_Settings, true, 0));
+}
+
+void CTableHand::StartTurnTimer(int seat, int64_t limitMs)
+{
+    if (seat < 0 || seat > 3 || !m_Engine->IsPerson(seat) || !m_Settings.personTurnLimits)
+        return;
     const uint64_t playCount = m_PlayCount;
-    m_TurnTimer = m_Loop.AddTimer(limit, [this, seat, playCount] { OnTurnLimit(seat, playCount); });
+    m_TurnTimer = m_Loop.AddTimer(limitMs, [this, seat, playCount] { OnTurnLimit(seat, playCount); });
 }
 
 void CTableHand::OnTurnLimit(int seat, uint64_t playCount)

@@ -11,6 +11,8 @@
 // first play and the normal one for the others; when a limit runs out the
 // engine passes for the seat when it may, else leads its lowest single.
 // The client's automatic pass (next seat -9) counts as a time-out too.
+// Without person turn limits (a single game, whose client counts no own
+// turn down) a person's turn waits for its play; computers keep their pace.
 //
 // What the engine sends is handed to the owner per recipient (a seat or
 // kAllSeats); the start echo is not, since each person is told its own
@@ -40,6 +42,7 @@ struct TableHandSettings {
     int computerMoveDelayTenths = 10;
     int computerDealDelayTenths = 30;
     int64_t tickMs = 100;
+    bool personTurnLimits = true;
 };
 
 // The time a person has for a play: the short limit after
@@ -60,12 +63,17 @@ public:
     CTableHand(const CTableHand&) = delete;
     CTableHand& operator=(const CTableHand&) = delete;
 
-    // Deals (firstSeat chosen by the engine) and starts the turns.
-    void Start();
+    // Deals and starts the turns; firstSeat leads (0..3), or the engine
+    // draws the leader (-1).
+    void Start(int firstSeat);
     // A person's play as the client wrote it, from the session at seat.
     void Play(int seat, const qnp::CPaiOutPai& play);
     // The person at seat left: a computer at level plays the rest of the hand.
     void SeatToComputer(int seat, int level);
+    // The person at seat came back with a new login: a turn it has is timed
+    // anew as its client counts it down after the snapshot, which has seen
+    // no play of the hand (the first play's limit, no time-outs in a row).
+    void RestartTurnFor(int seat);
     bool Running() const { return !m_Ended; }
     // The hand so far, for the saved game (times, finish order, seats'
     // names and levels are the owner's).
@@ -87,6 +95,7 @@ private:
     // After every engine step: a new turn arms its limit.
     void AfterStep();
     void ArmTurnLimit();
+    void StartTurnTimer(int seat, int64_t limitMs);
     void OnTurnLimit(int seat, uint64_t playCount);
     void Tick();
 

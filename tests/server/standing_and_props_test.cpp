@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "table_play_support.h"
 #include "lobby_test_client.h"
 #include "qnp/json_helpers.h"
 #include "qnp/messages_game.h"
@@ -468,6 +469,7 @@ TEST(ServerPlacement, AMatchPlaysItsHandsThenStoresTheLevelAndTellsTheResult)
     flo.Json("dingduansai_info");
     const int tasksAtLogin = flo.CountJson("todaytask");
 
+    HandMark mark = MarkHandStart(flo);
     flo.Start(PLACEMENT_STATUS);
     const auto start = flo.Read<qnp::CGameClientStart>(qnp::PID_GAME_CLIENT_START);
     EXPECT_EQ(start.option, PLACEMENT_STATUS);
@@ -475,11 +477,16 @@ TEST(ServerPlacement, AMatchPlaysItsHandsThenStoresTheLevelAndTellsTheResult)
         const auto info = flo.Read<qnp::CGameKavrelSingleAdditionalInfo>(qnp::PID_GAME_KAVREL_SINGLE_ADDITIONAL_INFO,
                                                                          hand);
         EXPECT_EQ(info.values[2], 1000 - hand) << "hands played so far";
+        // A single table's person has no turn limit: it plays its turns.
+        const auto deal = flo.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI, hand);
+        PlayTurnsUntilTheResult(flo, 0, deal.firstSeat, mark);
         const auto result = flo.Read<qnp::CGameKavrelResult>(qnp::PID_GAME_KAVREL_RESULT, hand);
         EXPECT_EQ(result.challenge >> 8, 1u) << hand;
         EXPECT_EQ(result.challenge & 0xFF, hand < 2 ? 1u : 0u) << hand;
-        if (hand < 2)
+        if (hand < 2) {
+            mark = MarkHandStart(flo);
             flo.Start(0);  // the client's start button inside the match
+        }
     }
     const Json::Value end = flo.Json("dingduansai_result");
     EXPECT_FALSE(end["dwname"].asString().empty());
@@ -537,6 +544,7 @@ TEST(ServerPlacement, APaidMatchIsRefusedWithoutTheEnergyAndOtherwiseTakesItOnTh
     qnp::CGameUserDataV2 data;
     ASSERT_TRUE(gus.ReadPackage(qnp::PID_GAME_USERDATA_V2, data, dataBefore));
     EXPECT_EQ(CGameDataItems::FromText(data.jsonText).Get("en"), 50);
+    PlayTurnsUntilTheResult(gus, 0, gus.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI).firstSeat);
     EXPECT_TRUE(gus.Json("dingduansai_result").isObject()) << "one hand, then the end";
 }
 

@@ -17,6 +17,7 @@
 #include "qnp/messages_login.h"
 #include "server/saved_game_store.h"
 #include "server_fixture.h"
+#include "table_play_support.h"
 
 namespace {
 
@@ -24,23 +25,7 @@ constexpr uint8_t FACE_DOWN = 55;
 
 CServerOptions SeatServerOptions(int64_t turnMs)
 {
-    CServerOptions options = TestServerOptions();
-    options.tablesPerRoom = 4;
-    options.computerMoveDelayTenths = 0;
-    options.computerDealDelayTenths = 0;
-    options.tableTickMs = 2;
-    options.dealSeed = 777;
-    options.turnTimeFirstMs = turnMs;
-    options.turnTimeMs = turnMs;
-    options.turnTimeShortMs = turnMs;
-    return options;
-}
-
-Json::Value Command(const char* proto)
-{
-    Json::Value command(Json::objectValue);
-    command["proto"] = proto;
-    return command;
+    return QuickTableOptions(turnMs, 777);
 }
 
 class CSeatPlayer : public CLobbyTestClient {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "table_play_support.h"
 #include "lobby_test_client.h"
 #include "qnp/json_helpers.h"
 #include "qnp/messages_control.h"
@@ -43,21 +44,6 @@ public:
         return ConnectAndLogIn(port).uid;
     }
 };
-
-Json::Value Command(const char* proto)
-{
-    Json::Value command(Json::objectValue);
-    command["proto"] = proto;
-    return command;
-}
-
-Json::Value SitCommand(int table, int seat)
-{
-    Json::Value command = Command("sitclk");
-    command["id"] = table;
-    command["sit"] = seat;
-    return command;
-}
 
 qnp::CGameClientStart StartMessage(uint32_t uid, uint8_t option)
 {
@@ -306,75 +292,6 @@ TEST(ServerTables, SessionAtNoTableStartsASingleGameAndARefusedStartGetsThePopup
     EXPECT_EQ(solo.CountJson("tbai"), 3);
     EXPECT_EQ(solo.CountJson("join_table"), 0);
 }
-
-namespace {
-
-// Plays bo's turns until its hand result comes: a pass first (the client's
-// automatic pass); when that is
-// refused (bo leads), the refusal's true hand gives the lead, a pair written
-// high card first when there is one, else the lowest single. Returns the
-// leads bo sent, each to be found relayed as sent.
-std::vector<qnp::CPaiOutPai> PlayTurnsUntilTheResult(CTablePlayer& bo, int seat, int firstSeat)
-{
-    std::vector<qnp::CPaiOutPai> leads;
-    size_t acted = SIZE_MAX;  // the relayed play count bo last acted at
-    int refusalsSeen = 0;
-    auto turn = [&] {
-        const int plays = bo.CountPackages(qnp::PID_PAI_OUTPAI);
-        if (plays == 0)
-            return firstSeat;
-        qnp::CPaiOutPai last;
-        bo.ReadPackage(qnp::PID_PAI_OUTPAI, last, plays - 1);
-        return static_cast<int>(last.nextSeat);
-    };
-    while (bo.CountPackages(qnp::PID_GAME_KAVREL_RESULT) == 0) {
-        const bool ready = PumpUntil([&] {
-            return bo.CountPackages(qnp::PID_GAME_KAVREL_RESULT) > 0 ||
-                   (turn() == seat && static_cast<size_t>(bo.CountPackages(qnp::PID_PAI_OUTPAI)) != acted);
-        });
-        if (!ready || bo.CountPackages(qnp::PID_GAME_KAVREL_RESULT) > 0)
-            break;
-        acted = static_cast<size_t>(bo.CountPackages(qnp::PID_PAI_OUTPAI));
-        // The client's automatic pass (next seat -9) is a pass like any other.
-        qnp::CPaiOutPai pass;
-        pass.seat = static_cast<int16_t>(seat);
-        pass.nextSeat = -9;
-        bo.Send(pass);
-        PumpUntil([&] {
-            return bo.CountPackages(qnp::PID_PAI_SENDPAI) > refusalsSeen ||
-                   static_cast<size_t>(bo.CountPackages(qnp::PID_PAI_OUTPAI)) != acted;
-        });
-        const int sendPai = bo.CountPackages(qnp::PID_PAI_SENDPAI);
-        qnp::CPaiSendPai refusal;
-        bool refused = false;
-        for (; refusalsSeen < sendPai; ++refusalsSeen) {
-            bo.ReadPackage(qnp::PID_PAI_SENDPAI, refusal, refusalsSeen);
-            refused = refused || refusal.kind == 1;
-        }
-        if (!refused)
-            continue;
-        std::vector<uint8_t> hand(refusal.cards.begin(), refusal.cards.begin() + refusal.count);
-        std::sort(hand.begin(), hand.end(), [](uint8_t a, uint8_t b) { return CompareCards(a, b) < 0; });
-        qnp::CPaiOutPai lead;
-        lead.seat = static_cast<int16_t>(seat);
-        lead.nextSeat = -1;
-        lead.count = 1;
-        lead.cards[0] = hand[0];
-        for (size_t i = 0; i + 1 < hand.size(); ++i) {
-            if (IsSameRank(hand[i], hand[i + 1]) && hand[i] != hand[i + 1]) {
-                lead.count = 2;
-                lead.cards[0] = std::max(hand[i], hand[i + 1]);
-                lead.cards[1] = std::min(hand[i], hand[i + 1]);
-                break;
-            }
-        }
-        bo.Send(lead);
-        leads.push_back(lead);
-    }
-    return leads;
-}
-
-}  // namespace
 
 TEST(ServerTables, APersonsPlayIsRelayedAsSentAndALeaversSeatIsPlayedToTheHandsEnd)
 {

@@ -4,6 +4,8 @@
 // the lowest single when it must lead, else a pass (a pass the server
 // refuses is answered with the lowest single). The hand runs to its result;
 // the own standing the result box reports is the one the server stored.
+// A single game's hand also comes back after a dropped connection, and one
+// lost to a server restart is told in a box at the next login.
 
 #include "ScriptTable.h"
 #include "RoomListing.h"
@@ -28,6 +30,8 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,11 +42,12 @@ protected:
 
     void SetUp() override
     {
-        SetMessageBoxAutoAnswer([](const MessageBoxRequest&) { return 1; });
+        SetMessageBoxAutoAnswer([this](const MessageBoxRequest& request) {
+            m_Boxes.push_back(request.m_Text);
+            return 1;
+        });
         ASSERT_TRUE(m_Server.AddAccount("ann", "pw-ann"));
-        ASSERT_TRUE(m_Server.Start({"--computer-delay", "0", "--computer-deal-delay", "0", "--table-tick", "2",
-                                    "--deal-seed", "20261213"}))
-            << m_Server.Output();
+        ASSERT_TRUE(m_Server.Start(ServerSettings())) << m_Server.Output();
         m_Server.WriteGameAreas(m_Server.Ports().game);
         const std::string loginFile = m_Server.WriteLoginFile("ann", "pw-ann");
 
@@ -61,6 +66,12 @@ protected:
     void TearDown() override { SetMessageBoxAutoAnswer({}); }
 
     void SendJson(const std::string& text) { ASSERT_TRUE(m_Form->GetGameSocket()->SendJSON(0, text + "\n")); }
+
+    std::vector<std::string> ServerSettings() const
+    {
+        return {"--computer-delay", m_ComputerDelay, "--computer-deal-delay", "0", "--table-tick", "2",
+                "--deal-seed", "20261213"};
+    }
 
     // Ready: the hand is dealt and played to its result box.
     void PlayHand()
@@ -127,8 +138,25 @@ protected:
 
     TempHome m_Home;
     CServerProcess m_Server;
+    // Tenths of a second a computer seat takes for a move.
+    std::string m_ComputerDelay = "0";
+    std::vector<std::wstring> m_Boxes;
     std::unique_ptr<TFormMainFrame> m_Form;
     CScriptTable* m_Table = nullptr;  // owned by m_Form
+};
+
+// Computers that take a fifth of a second a move: the hand runs long enough
+// to drop out of it and come back.
+class SingleGameDropEndToEnd : public HandEndToEnd {
+protected:
+    SingleGameDropEndToEnd() { m_ComputerDelay = "2"; }
+
+    // The own seat's plays the server relayed (a single game's person sits at seat 0).
+    int OwnEchoes() const
+    {
+        return static_cast<int>(std::count_if(m_Table->m_Relayed.begin(), m_Table->m_Relayed.end(),
+                                              [](const SavedGamePlay& play) { return play.seat == 0; }));
+    }
 };
 
 }  // namespace
@@ -171,4 +199,37 @@ TEST_F(HandEndToEnd, AHandAtSeatTwoOfATableKeepsItsViewSeatsAndTableUsers)
     const CGameData shown = players.m_Self->m_GameData;
     CloseAll();
     CheckStored(shown, uid);
+}
+
+TEST_F(SingleGameDropEndToEnd, TheHandComesBackAfterADropAndOneLostToARestartIsTold)
+{
+    const CPlayerList& players = *m_Form->GetPlayerList();
+    const CClientData& data = *m_Form->GetClientData();
+    qnp::CGameClientStart start;
+    start.uid = players.m_Self->m_Uid;
+    ASSERT_TRUE(m_Form->SendGameMsg(&start));
+    ASSERT_TRUE(ProcessUntil([&] { return OwnEchoes() >= 1; }, 60000)) << m_Server.ReadOutput();
+
+    // The connection drops: the window logs in again by itself, into its hand.
+    const size_t sorted = m_Table->CallsOf("SortHand").size();
+    m_Form->GetGameSocket()->Close(true);
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*m_Form) && m_Table->CallsOf("SortHand").size() > sorted; },
+                             60000))
+        << m_Server.ReadOutput();
+    EXPECT_FALSE(players.InTable());
+    EXPECT_EQ(data.m_GameState, 2);
+    const int echoes = OwnEchoes();
+    ASSERT_TRUE(ProcessUntil([&] { return OwnEchoes() > echoes; }, 60000)) << m_Server.ReadOutput();
+    ASSERT_TRUE(m_Table->CallsOf("EndGame").empty()) << "the hand ended before the restart";
+    EXPECT_TRUE(m_Boxes.empty());
+
+    // The server stops in the middle of the hand: after its restart the
+    // window is told that the hand is gone.
+    const ServerPorts ports = m_Server.Ports();
+    m_Server.Stop();
+    ASSERT_TRUE(ProcessUntil([&] { return !IsLoggedIn(*m_Form); }));
+    ASSERT_TRUE(m_Server.Start(ServerSettings(), ports)) << m_Server.Output();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*m_Form) && !m_Boxes.empty(); }, 30000)) << m_Server.ReadOutput();
+    EXPECT_EQ(m_Boxes, std::vector<std::wstring>{L"您上次的单机游戏因连接中断未能继续，该局已经结束，成绩没有变化。"});
+    CloseAll();
 }
