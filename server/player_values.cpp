@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "qnp/log.h"
+#include "server/account_store.h"
 #include "server/sqlite_statement.h"
 
 namespace {
@@ -64,13 +65,6 @@ CREATE TABLE IF NOT EXISTS placements(
   points INTEGER NOT NULL,
   finished INTEGER NOT NULL);
 )sql";
-
-bool SetItem(sqlite3* db, uint32_t uid, const std::string& code, int64_t value)
-{
-    CStatement upsert(db, "INSERT INTO game_data(uid, code, value) VALUES(?, ?, ?) "
-                          "ON CONFLICT(uid, code) DO UPDATE SET value = excluded.value");
-    return upsert.Bind(1, int64_t{uid}).Bind(2, code).Bind(3, value).Step() == SQLITE_DONE;
-}
 
 int64_t ReadItem(sqlite3* db, uint32_t uid, const std::string& code)
 {
@@ -196,7 +190,7 @@ CPlayerValues::Purchase CPlayerValues::BuyProps(uint32_t uid, const std::string&
             tooLittle = true;
             return false;
         }
-        return SetItem(m_Db, uid, "en", energy - price) && ChangeProp(m_Db, uid, code, amount);
+        return WriteGameDataItem(m_Db, uid, "en", energy - price) && ChangeProp(m_Db, uid, code, amount);
     });
     return done ? Purchase::Done : tooLittle ? Purchase::NotEnough : Purchase::Failed;
 }
@@ -213,9 +207,9 @@ CPlayerValues::Purchase CPlayerValues::ExchangeBalance(uint32_t uid, const std::
             tooLittle = true;
             return false;
         }
-        if (!SetItem(m_Db, uid, fromCode, from - cost))
+        if (!WriteGameDataItem(m_Db, uid, fromCode, from - cost))
             return false;
-        return SetItem(m_Db, uid, toCode, ReadItem(m_Db, uid, toCode) + gain);
+        return WriteGameDataItem(m_Db, uid, toCode, ReadItem(m_Db, uid, toCode) + gain);
     });
     return done ? Purchase::Done : tooLittle ? Purchase::NotEnough : Purchase::Failed;
 }
@@ -235,7 +229,7 @@ CPlayerValues::Purchase CPlayerValues::TransferBalance(uint32_t fromUid, int64_t
         const int64_t to = ReadItem(m_Db, toUid, code);
         if (gain > INT64_MAX - to)
             return false;
-        return SetItem(m_Db, fromUid, code, from - cost) && SetItem(m_Db, toUid, code, to + gain);
+        return WriteGameDataItem(m_Db, fromUid, code, from - cost) && WriteGameDataItem(m_Db, toUid, code, to + gain);
     });
     return done ? Purchase::Done : tooLittle ? Purchase::NotEnough : Purchase::Failed;
 }
@@ -376,8 +370,8 @@ bool CPlayerValues::FinishPlacement(uint32_t uid, const PlacementRecord& placeme
         CStatement insert(m_Db, "INSERT INTO placements(uid, level, points, finished) VALUES(?, ?, ?, ?)");
         return insert.Bind(1, int64_t{uid}).Bind(2, placement.level).Bind(3, placement.points).Bind(4, finishedAt)
                        .Step() == SQLITE_DONE &&
-               SetItem(m_Db, uid, "dw", placement.level) && SetItem(m_Db, uid, "jf", placement.points) &&
-               SetItem(m_Db, uid, "cs", 0) && SetItem(m_Db, uid, "ca", 0);
+               WriteGameDataItem(m_Db, uid, "dw", placement.level) && WriteGameDataItem(m_Db, uid, "jf", placement.points) &&
+               WriteGameDataItem(m_Db, uid, "cs", 0) && WriteGameDataItem(m_Db, uid, "ca", 0);
     });
 }
 

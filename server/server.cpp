@@ -102,7 +102,8 @@ bool CServer::Start(std::string& error)
     m_Tls = CreateServerTlsContext(files.certFile, files.keyFile, error);
     if (!m_Tls || !m_Accounts.Open(m_Options.dataFolder + "/accounts.sqlite", error))
         return false;
-    if (!m_SavedGames.Open(m_Options.dataFolder + "/saved_games.sqlite", error))
+    if (!m_SavedGames.Open(m_Options.dataFolder + "/accounts.sqlite", error,
+                           m_Options.dataFolder + "/saved_games.sqlite"))
         return false;
     std::shared_ptr<const ServedSetup> setup;
     if (!m_Options.setupFile.empty() && !(setup = LoadServedSetup(m_Options.setupFile, error)))

@@ -185,7 +185,7 @@ PlayList StoredPlays(uint32_t uid)
 {
     CSavedGameStore saved;
     std::string error;
-    EXPECT_TRUE(saved.Open(TestDataFolder() + "/saved_games.sqlite", error)) << error;
+    EXPECT_TRUE(saved.Open(TestDataFolder() + "/accounts.sqlite", error)) << error;
     std::vector<SavedGameEntry> games = saved.ListFor(uid, 10);
     EXPECT_FALSE(games.empty());
     PlayList plays;

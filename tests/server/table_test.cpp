@@ -276,7 +276,7 @@ TEST(ServerTables, TurnLimitsPlayASilentPersonsHandToItsEndAndTheResultOutlivesA
 
     CSavedGameStore saved;
     std::string error;
-    ASSERT_TRUE(saved.Open(TestDataFolder() + "/saved_games.sqlite", error)) << error;
+    ASSERT_TRUE(saved.Open(TestDataFolder() + "/accounts.sqlite", error)) << error;
     std::vector<SavedGameEntry> games = saved.ListFor(uid, 10);
     ASSERT_EQ(games.size(), 1u);
     EXPECT_EQ(games[0].seat, 1);
