@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -326,7 +327,7 @@ void CServer::OnSessionClosed(CServerSession& session)
     if (m_Services && m_Services->invitations)
         m_Services->invitations->OnSessionClosed(session);
     if (session.IsLoggedIn())
-        m_Presence.Leave(session);
+        LeaveLobby(session);
     else
         CountUnlogged(session.PeerAddress(), -1);
     // Its password check, if still queued, is not worth running any more.
@@ -336,6 +337,28 @@ void CServer::OnSessionClosed(CServerSession& session)
     m_Dirty.erase(&session);
     m_Deferred.erase(&session);
     m_Closed.push_back(session.Id());
+}
+
+void CServer::LeaveLobby(CServerSession& session)
+{
+    const SessionPlayer& player = session.Player();
+    if (player.guest || !m_Services || !m_Services->tables || !m_Services->tables->KeepsRunningSeatFor(player.uid))
+        return m_Presence.Leave(session);
+    m_Presence.StepAside(session);
+    // A little after the hold's end, when the table has let the seat go.
+    constexpr int64_t AFTER_HOLD_MS = 1000;
+    AwaitReturn(player.uid, m_Options.seatHoldMs + AFTER_HOLD_MS);
+}
+
+void CServer::AwaitReturn(uint32_t uid, int64_t delayMs)
+{
+    m_Loop.AddTimer(delayMs, [this, uid, delayMs] {
+        if (m_Presence.FindByUid(uid))
+            return;
+        if (m_Services->tables->KeepsRunningSeatFor(uid))
+            return AwaitReturn(uid, std::min<int64_t>(delayMs, 1000));
+        m_Presence.Depart(uid);
+    });
 }
 
 void CServer::EndRound()

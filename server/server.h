@@ -88,6 +88,11 @@ private:
     // Whether one more session not logged in may come from address.
     bool MayAcceptUnlogged(const std::string& address);
     void CountUnlogged(const std::string& address, int change);
+    // A logged-in session's departure from the lobby: told at once, or, while
+    // its seat is kept for a new login, only when it has not come back once
+    // the hold is over (AwaitReturn checks after delayMs).
+    void LeaveLobby(CServerSession& session);
+    void AwaitReturn(uint32_t uid, int64_t delayMs);
 
     CServerOptions m_Options;
     CEventLoop m_Loop;

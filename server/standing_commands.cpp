@@ -132,7 +132,9 @@ void GreetAfterLogin(ServerServices& services, CServerSession& session, const Fi
     }
     if (account && NeedsPlacement(services, uid))
         Send(session, PlacementInfoJson(services));
-    if (account)
+    // Without props the client's counts are 0 already; a block of none
+    // would only show an empty heading.
+    if (account && HasProps(services, uid))
         Send(session, PropCountsJson(services, uid));
 }
 
@@ -147,7 +149,7 @@ void AnswerUserDetails(ServerServices& services, CServerSession& session, const 
         gameData = online->Player().gameDataText;
     } else if (std::optional<std::string> stored = services.values->AccountName(uid)) {
         name = *stored;
-        gameData = services.accounts.GameDataText(uid);
+        gameData = ToldGameDataText(services, uid);
     } else {
         return;
     }

@@ -7,6 +7,7 @@
 //   {"proto":"ranking","value":rank}*
 //   {"proto":"bestrecord","dw","jf","recordtime"}       the best level reached
 //   {"proto":"world_record","uid","username","time","dw","jf"}*   when one is kept
+//                                                       (player_values.h)
 //   {"proto":"referrer","score":re,"scoremonth":rm}
 //   {"proto":"alts","v","ll","tl","playtype":1,"energyname","energyunit","energytransfer"}*
 //   {"proto":"alt","v":level offset}*
@@ -16,7 +17,7 @@
 //   {"proto":"analyzeset","set":1}*                      with --usage-report
 //   {"proto":"dingduansai_info","scoredw","aiself","aiadversary","roundcount",
 //    "initjf","statusid","energy"}                      a player without a level
-//   {"proto":"daoju_count",...}                          (game_data_push.h)
+//   {"proto":"daoju_count",...}                          (game_data_push.h) with props
 // The words "energyname", "energyunit", "energytransfer" and the level
 // offset "leveloffset" are server settings (player_values.h), "内力", "点",
 // "传输" and 0 when not set.

@@ -222,7 +222,7 @@ TEST(ServerSeats, AnOnlookerSeesTheTableAndItsPlaysButNoHiddenCardInAWholeHand)
 
     early.Look(ann.m_Uid);
     Json::Value joined = early.Json("join_table");
-    EXPECT_EQ(joined["idx"].asInt(), 1);
+    EXPECT_EQ(joined["idx"].asInt(), 2);
     EXPECT_EQ(joined["sitidx"].asInt(), 2);
     EXPECT_EQ(joined["lookuid"].asUInt(), ann.m_Uid);
     EXPECT_FALSE(joined["play"].asBool());
@@ -283,7 +283,7 @@ TEST(ServerSeats, ADroppedPersonLogsInAgainIntoItsHandAndSnapshotPlusStreamIsThe
     const qnp::CRespLobbyLogin reply = again.LogIn(server.LobbyPort());
     EXPECT_EQ(reply.flag, 1u);
     Json::Value joined = again.Json("join_table");
-    EXPECT_EQ(joined["idx"].asInt(), 2);
+    EXPECT_EQ(joined["idx"].asInt(), 3);
     EXPECT_EQ(joined["sitidx"].asInt(), 1);
     EXPECT_TRUE(joined["play"].asBool());
     const Json::Value snapshot = again.Json("kavrel_continue");
