@@ -188,6 +188,12 @@ CPlayerValues::Purchase CPlayerValues::BuyProps(uint32_t uid, const std::string&
 {
     if (!IsPropCode(code) || amount <= 0 || price < 0)
         return Purchase::Failed;
+    return PayEnergyFor(uid, price, [&] { return ChangeProp(m_Db, uid, code, amount); });
+}
+
+template <typename Body>
+CPlayerValues::Purchase CPlayerValues::PayEnergyFor(uint32_t uid, int64_t price, Body body)
+{
     bool tooLittle = false;
     const bool done = InTransaction([&] {
         const int64_t energy = ReadItem(m_Db, uid, "en");
@@ -195,7 +201,7 @@ CPlayerValues::Purchase CPlayerValues::BuyProps(uint32_t uid, const std::string&
             tooLittle = true;
             return false;
         }
-        return WriteGameDataItem(m_Db, uid, "en", energy - price) && ChangeProp(m_Db, uid, code, amount);
+        return (price == 0 || WriteGameDataItem(m_Db, uid, "en", energy - price)) && body();
     });
     return done ? Purchase::Done : tooLittle ? Purchase::NotEnough : Purchase::Failed;
 }
@@ -389,18 +395,10 @@ CPlayerValues::Purchase CPlayerValues::BeginPlacement(uint32_t uid, int64_t pric
 {
     if (price < 0)
         return Purchase::Failed;
-    bool tooLittle = false;
-    const bool done = InTransaction([&] {
-        const int64_t energy = ReadItem(m_Db, uid, "en");
-        if (energy < price) {
-            tooLittle = true;
-            return false;
-        }
+    return PayEnergyFor(uid, price, [&] {
         CStatement begin(m_Db, "INSERT OR REPLACE INTO placement_runs(uid, played, score) VALUES(?, 0, 0)");
-        return (price == 0 || WriteGameDataItem(m_Db, uid, "en", energy - price)) &&
-               begin.Bind(1, int64_t{uid}).Step() == SQLITE_DONE;
+        return begin.Bind(1, int64_t{uid}).Step() == SQLITE_DONE;
     });
-    return done ? Purchase::Done : tooLittle ? Purchase::NotEnough : Purchase::Failed;
 }
 
 std::optional<PlacementRun> CPlayerValues::RunningPlacement(uint32_t uid)

@@ -158,6 +158,10 @@ private:
     // returns false or the commit fails.
     template <typename Body>
     bool InTransaction(Body body);
+    // Takes price (at least 0) from uid's energy and runs body, in one
+    // transaction: both or neither.
+    template <typename Body>
+    Purchase PayEnergyFor(uint32_t uid, int64_t price, Body body);
 
     sqlite3* m_Db = nullptr;
     // The statements every login runs, prepared once.

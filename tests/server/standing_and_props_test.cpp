@@ -34,6 +34,17 @@ CServerOptions StandingServerOptions()
     return options;
 }
 
+// The turn limits play every own turn at once: a placement match runs
+// through without the test playing it.
+CServerOptions PlacementServerOptions()
+{
+    CServerOptions options = StandingServerOptions();
+    options.turnTimeFirstMs = 20;
+    options.turnTimeMs = 20;
+    options.turnTimeShortMs = 20;
+    return options;
+}
+
 // The store of the shared data folder, as the server opens it.
 CPlayerValues& Values()
 {
@@ -390,10 +401,7 @@ TEST(ServerProps, ASwapTradesTheChosenCardWithTheAdversariesHighestInsideTheEngi
 TEST(ServerPlacement, AMatchPlaysItsHandsThenStoresTheLevelAndTellsTheResult)
 {
     const uint32_t uid = AddTestAccount("st-flo", "pw");
-    CServerOptions options = StandingServerOptions();
-    options.turnTimeFirstMs = 20;
-    options.turnTimeMs = 20;
-    options.turnTimeShortMs = 20;
+    const CServerOptions options = PlacementServerOptions();
     CRunningServer server(options);
     CPlayer flo;
     ASSERT_EQ(flo.LogInAs(server.LobbyPort(), "st-flo"), uid);
@@ -451,10 +459,7 @@ CGameDataItems OwnToldGameData(CPlayer& player, uint32_t uid)
 TEST(ServerPlacement, AMatchLeftByAServerRestartGoesOnWhereItsLastResultLeftIt)
 {
     const uint32_t uid = AddTestAccount("st-ida", "pw");
-    CServerOptions options = StandingServerOptions();
-    options.turnTimeFirstMs = 20;
-    options.turnTimeMs = 20;
-    options.turnTimeShortMs = 20;
+    const CServerOptions options = PlacementServerOptions();
     qnp::CGameKavrelResult first;
     {
         CRunningServer server(options);
@@ -501,11 +506,8 @@ TEST(ServerPlacement, APaidMatchIsRefusedWithoutTheEnergyAndOtherwiseTakesItOnTh
     SetItem(uid, "en", 99);
     const std::string settings = MakeTempFolder("paid") + "/settings.json";
     ASSERT_TRUE(WriteFileReplacing(settings, R"({"placement":{"statusid":30,"energy":100,"roundcount":1}})"));
-    CServerOptions options = StandingServerOptions();
+    CServerOptions options = PlacementServerOptions();
     options.gameSettingsFile = settings;
-    options.turnTimeFirstMs = 20;
-    options.turnTimeMs = 20;
-    options.turnTimeShortMs = 20;
     CRunningServer server(options);
     CPlayer gus;
     ASSERT_EQ(gus.LogInAs(server.LobbyPort(), "st-gus"), uid);
