@@ -12,8 +12,8 @@
 namespace {
 
 // With the write-ahead log, synchronous=NORMAL keeps the database whole; a
-// power loss may only drop the last games saved, and a hand end does not
-// wait for the disk.
+// power loss may only drop the last hands stored (each with its standing,
+// as they share a transaction), and a hand end does not wait for the disk.
 const char* const SCHEMA = R"sql(
 PRAGMA journal_mode=WAL;
 PRAGMA synchronous=NORMAL;

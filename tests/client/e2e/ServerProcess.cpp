@@ -86,6 +86,15 @@ void CServerProcess::Stop()
     m_Output += m_Process.readAll();
 }
 
+void CServerProcess::Kill()
+{
+    if (m_Process.state() == QProcess::NotRunning)
+        return;
+    m_Process.kill();
+    m_Process.waitForFinished(30000);
+    m_Output += m_Process.readAll();
+}
+
 void CServerProcess::WriteGameAreas(uint16_t gamePort) const
 {
     const std::string folder = m_Home + "/data/quenlo/kavrelL";

@@ -31,6 +31,8 @@ public:
     bool Start(const std::vector<std::string>& extra = {}, ServerPorts ports = {});
     // SIGTERM, and waits for the end.
     void Stop();
+    // SIGKILL, as a crash ends it, and waits for the end.
+    void Kill();
     // Whether it runs (it may have ended by itself, or been killed).
     bool Running() const { return m_Process.state() != QProcess::NotRunning; }
     bool AddAccount(const std::string& name, const std::string& password);

@@ -1,11 +1,15 @@
-// A hand's standing and its saved game are kept together. A server killed
-// at the moment the standing of a hand is written, before its saved game,
-// leaves neither behind: after the restart the player's counted games and
-// its saved games agree, and the next hand keeps both.
+// What a hand's end tells a player is stored first, whatever kills the
+// server after. A hand's standing and its saved game are kept together: a
+// server killed at the moment the standing of a hand is written, before its
+// saved game, leaves neither behind; after the restart the player's counted
+// games and its saved games agree, and the next hand keeps both. A
+// placement match's result is stored before it is told: a server killed
+// right after keeps the match's progress.
 
 #include "ServerProcess.h"
 #include "qnp/messages_game.h"
 #include "server/account_store.h"
+#include "server/player_values.h"
 #include "server/saved_game_store.h"
 #include "server/table_messages.h"
 #include "table_peer.h"
@@ -89,4 +93,33 @@ TEST_F(HandStoreEndToEnd, AServerKilledBetweenAHandsStandingAndItsSavedGameKeeps
     const auto [countedAfter, savedAfter] = StoredHands(uid);
     EXPECT_EQ(countedAfter, 1);
     EXPECT_EQ(savedAfter, 1u);
+}
+
+TEST_F(HandStoreEndToEnd, APlacementResultToldIsKeptByAServerKilledRightAfter)
+{
+    ASSERT_TRUE(m_Server.AddAccount("ann", "pw-ann"));
+    ASSERT_TRUE(m_Server.Start({"--computer-delay", "0", "--computer-deal-delay", "0", "--table-tick", "2",
+                                "--game-settings",
+                                std::string(TESSORAN_SOURCE_DIR) + "/assets/server-settings/gamesettings.json"}))
+        << m_Server.Output();
+    CTablePeer ann("ann", "pw-ann");
+    ann.Connect(m_Server.Ports().game);
+    ASSERT_TRUE(ProcessUntil([&] { return ann.LoggedIn() && ann.CountJson("dingduansai_info") == 1; }))
+        << m_Server.ReadOutput();
+    qnp::CGameClientStart start;
+    start.uid = ann.Uid();
+    start.option = 20;  // the settings' placement status id
+    ASSERT_TRUE(ann.Send(start));
+    ASSERT_TRUE(ProcessUntil([&] { return ann.Result().has_value(); }, 60000)) << m_Server.ReadOutput();
+    m_Server.Kill();
+
+    std::string error;
+    CAccountStore accounts;  // its tables first, as the server opens them
+    CPlayerValues values;
+    const std::string path = m_Server.DataFolder() + "/accounts.sqlite";
+    ASSERT_TRUE(accounts.Open(path, error) && values.Open(path, error)) << error;
+    const std::optional<PlacementRun> kept = values.RunningPlacement(ann.Uid());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->played, 1);
+    EXPECT_EQ(1000 - kept->score, static_cast<int64_t>(ann.Result()->seatValue[3])) << "the score told";
 }
