@@ -6,13 +6,14 @@
 #include "server/lobby_presence.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
+#include "server/standing_commands.h"
 #include "server/table_hall.h"
 #include "server/table_messages.h"
 
 std::string ToldGameDataText(ServerServices& services, uint32_t uid)
 {
     const std::string stored = services.accounts.GameDataText(uid);
-    const std::optional<PlacementRun> run = services.values->RunningPlacement(uid);
+    const std::optional<PlacementRun> run = RunningPlacement(services, uid);
     if (!run)
         return stored;
     CGameDataItems counters;

@@ -227,6 +227,14 @@ bool NeedsPlacement(ServerServices& services, uint32_t uid)
     return items.Get("dw") <= 0 && items.Get("wi") + items.Get("lo") + items.Get("dr") == 0;
 }
 
+std::optional<PlacementRun> RunningPlacement(ServerServices& services, uint32_t uid)
+{
+    std::optional<PlacementRun> run = services.values->RunningPlacement(uid);
+    if (run && !NeedsPlacement(services, uid))
+        run.reset();  // left for hands at a room table, which gave a level
+    return run;
+}
+
 Json::Value PlacementInfoJson(ServerServices& services)
 {
     const PlacementSettings& placement = services.gameSettings.placement;

@@ -31,7 +31,12 @@
 //   "analyze" {"list":[{"n":name,"v":count}]} -> stored (at most 64 entries of
 //       names up to 64 bytes; other entries are skipped)
 
+#include <cstdint>
+#include <optional>
+
 #include <json/json.h>
+
+#include "server/placement_match.h"
 
 class CMessageRouter;
 class CServerSession;
@@ -39,6 +44,9 @@ struct ServerServices;
 
 // A player "without a level": no placement match finished and no hand played.
 bool NeedsPlacement(ServerServices& services, uint32_t uid);
+// The placement match uid is in the middle of: its stored progress while
+// uid is still without a level; nothing otherwise.
+std::optional<PlacementRun> RunningPlacement(ServerServices& services, uint32_t uid);
 Json::Value PlacementInfoJson(ServerServices& services);
 // The "alts" command of uid; a guest's are the defaults (never stored).
 Json::Value AltsJson(ServerServices& services, uint32_t uid, bool guest = false);

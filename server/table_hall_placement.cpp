@@ -43,7 +43,7 @@ bool CTableHall::StartPlacement(CServerSession& session, uint8_t option)
     // A match that runs goes on with the next start at no room table: the
     // client reads it from the told counters and sends a plain start.
     const std::optional<PlacementRun> running =
-        player.guest || (table && table->id != -1) ? std::nullopt : m_Services.values->RunningPlacement(player.uid);
+        player.guest || (table && table->id != -1) ? std::nullopt : RunningPlacement(m_Services, player.uid);
     if (option != free && !(settings.energy > 0 && option == paid) && !(running && option == kStartOrdinary))
         return false;
     if (player.guest) {
