@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -41,6 +40,10 @@ constexpr int64_t SWEEP_INTERVAL_MS = 1000;
 // Out of descriptors, a listener rests this long instead of waking the loop
 // at once again.
 constexpr int64_t ACCEPT_PAUSE_MS = 100;
+// A player away from its kept seat is looked for again this long after the
+// hold's end (and after each later look while the seat is still kept): the
+// table has let the seat go by then.
+constexpr int64_t AWAY_LOOK_MS = 1000;
 
 // Dotted text for IPv4 peers, also when they reach an IPv6 socket, so one
 // address ban covers both.
@@ -345,18 +348,16 @@ void CServer::LeaveLobby(CServerSession& session)
     if (player.guest || !m_Services || !m_Services->tables || !m_Services->tables->KeepsRunningSeatFor(player.uid))
         return m_Presence.Leave(session);
     m_Presence.StepAside(session);
-    // A little after the hold's end, when the table has let the seat go.
-    constexpr int64_t AFTER_HOLD_MS = 1000;
-    AwaitReturn(player.uid, m_Options.seatHoldMs + AFTER_HOLD_MS);
+    AwaitReturn(player.uid, m_Options.seatHoldMs + AWAY_LOOK_MS);
 }
 
 void CServer::AwaitReturn(uint32_t uid, int64_t delayMs)
 {
-    m_Loop.AddTimer(delayMs, [this, uid, delayMs] {
+    m_Loop.AddTimer(delayMs, [this, uid] {
         if (m_Presence.FindByUid(uid))
             return;
         if (m_Services->tables->KeepsRunningSeatFor(uid))
-            return AwaitReturn(uid, std::min<int64_t>(delayMs, 1000));
+            return AwaitReturn(uid, AWAY_LOOK_MS);
         m_Presence.Depart(uid);
     });
 }

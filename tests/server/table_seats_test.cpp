@@ -377,12 +377,23 @@ TEST(ServerSeats, AKeptSeatIsGivenUpAtTheHoldsEndAndTheNextLoginJoinsNothing)
     EXPECT_TRUE(tableHeard("tbai", [](const Json::Value& entry) {
         return entry["sit"].asInt() == 0 && entry["ai"].asInt() > 0;
     }));
+    // Not back in time: the lobby is told it left, once.
+    const auto leaves = [&] {
+        int told = 0;
+        for (int i = 0; i < partner.CountPackages(qnp::PID_GAME_USERLEAVE); ++i) {
+            qnp::CGameUserLeave leave;
+            told += partner.ReadPackage(qnp::PID_GAME_USERLEAVE, leave, i) && leave.uid == uid;
+        }
+        return told;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return leaves() == 1; }));
 
     CSeatPlayer later("seat-di");
     EXPECT_EQ(later.LogIn(server.LobbyPort()).flag, 0u);
     PumpRounds(50);
     EXPECT_EQ(later.CountJson("join_table"), 0);
     EXPECT_EQ(later.CountJson("kavrel_continue"), 0);
+    EXPECT_EQ(leaves(), 1);
 }
 
 TEST(ServerSeats, QuitIsAskedFirstOnlyInARunningHandAndAComputerTakesTheSeat)
