@@ -412,8 +412,8 @@ std::optional<PlacementRun> CPlayerValues::RunningPlacement(uint32_t uid)
 bool CPlayerValues::StorePlacementProgress(uint32_t uid, const PlacementRun& progress)
 {
     CStatement update(m_Db, "UPDATE placement_runs SET played = ?, score = ? WHERE uid = ?");
-    return update.Bind(1, int64_t{progress.played}).Bind(2, progress.score).Bind(3, int64_t{uid}).Step() == SQLITE_DONE &&
-           sqlite3_changes(m_Db) == 1;
+    update.Bind(1, int64_t{progress.played}).Bind(2, progress.score).Bind(3, int64_t{uid});
+    return update.Step() == SQLITE_DONE && sqlite3_changes(m_Db) == 1;
 }
 
 int64_t CPlayerValues::GameDataItem(uint32_t uid, const std::string& code)
