@@ -81,7 +81,7 @@ bool IsValidRegisterName(const std::string& name)
 
 bool IsValidRegisterPassword(const std::string& password)
 {
-    return AllOf(password, 6, 20, IsNameCharacter);
+    return AllOf(password, 6, 20, [](wchar_t c) { return IsNameCharacter(c) || (c > L' ' && c <= L'~'); });
 }
 
 bool IsValidEmail(const std::string& email)

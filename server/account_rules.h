@@ -12,7 +12,10 @@
 
 // 2 to 10 letters, digits or CJK, not digits only.
 bool IsValidRegisterName(const std::string& name);
-// 6 to 20 letters, digits or CJK; letters keep their case.
+// 6 to 20 letters, digits, CJK or ASCII marks ("!" to "~" but letters and
+// digits; no space); letters keep their case. The one rule of every
+// password: the registration, the password change and the administration
+// commands that set one.
 bool IsValidRegisterPassword(const std::string& password);
 // 5 to 50 ASCII characters: a local part of letters, digits and "._%+-",
 // one "@", and a domain of at least two dot-separated labels of letters,

@@ -322,11 +322,16 @@ bool CAccountStore::IsBanned(BanKind kind, const std::string& value)
     return select.Bind(1, std::string(BanKindName(kind))).Bind(2, value).Step() == SQLITE_ROW;
 }
 
+bool WriteGameDataItem(sqlite3* db, uint32_t uid, const std::string& code, int64_t value)
+{
+    CStatement upsert(db, "INSERT INTO game_data(uid, code, value) VALUES(?, ?, ?) "
+                          "ON CONFLICT(uid, code) DO UPDATE SET value = excluded.value");
+    return upsert.Bind(1, int64_t{uid}).Bind(2, code).Bind(3, value).Step() == SQLITE_DONE;
+}
+
 bool CAccountStore::SetGameData(uint32_t uid, const std::string& code, int64_t value)
 {
-    CStatement upsert(m_Db, "INSERT INTO game_data(uid, code, value) VALUES(?, ?, ?) "
-                            "ON CONFLICT(uid, code) DO UPDATE SET value = excluded.value");
-    return upsert.Bind(1, int64_t{uid}).Bind(2, code).Bind(3, value).Step() == SQLITE_DONE;
+    return WriteGameDataItem(m_Db, uid, code, value);
 }
 
 std::string CAccountStore::GameDataText(uint32_t uid)

@@ -131,5 +131,10 @@ private:
     std::unique_ptr<CStatementCache> m_Statements;
 };
 
+// Writes one game-data item on db, a connection to the accounts database,
+// inside whatever transaction runs there: every store sharing that database
+// writes the items this way.
+bool WriteGameDataItem(sqlite3* db, uint32_t uid, const std::string& code, int64_t value);
+
 // Whether name may be an account name: 1 to 60 bytes, no control characters.
 bool IsValidAccountName(const std::string& name);

@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 
+#include "server/account_rules.h"
 #include "server/account_store.h"
 #include "server/certificate_authority.h"
 #include "server/server_options.h"
@@ -79,13 +80,21 @@ int RunAdminCommand(const CommandLine& line, std::istream& input, std::ostream& 
     }
     const std::vector<std::string>& arguments = line.arguments;
     AccountChange change = AccountChange::Failed;
-    if (line.command == "--add-account") {
+    if (line.command == "--add-account" || line.command == "--set-password") {
+        // The rule the players' own registration and password change follow,
+        // so that a password given here can be changed by its player.
+        const std::string password = PasswordArgument(line, input);
+        if (!IsValidRegisterPassword(password)) {
+            errors << "tessoran-server: the password must be 6 to 20 letters, digits, CJK characters or ASCII "
+                      "marks\n";
+            return 1;
+        }
         uint32_t uid = 0;
-        change = store.AddAccount(arguments[0], PasswordArgument(line, input), line.options.hashIterations, &uid);
-        if (change == AccountChange::Done)
+        change = line.command == "--add-account"
+                     ? store.AddAccount(arguments[0], password, line.options.hashIterations, &uid)
+                     : store.SetPassword(arguments[0], password, line.options.hashIterations);
+        if (change == AccountChange::Done && line.command == "--add-account")
             output << "account " << arguments[0] << " has user id " << uid << "\n";
-    } else if (line.command == "--set-password") {
-        change = store.SetPassword(arguments[0], PasswordArgument(line, input), line.options.hashIterations);
     } else if (line.command == "--set-account") {
         change = store.SetAccountValue(arguments[0], arguments[1], arguments[2]);
     } else if (line.command == "--ban" || line.command == "--unban") {

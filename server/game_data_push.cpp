@@ -6,7 +6,22 @@
 #include "server/lobby_presence.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
+#include "server/standing_commands.h"
 #include "server/table_hall.h"
+#include "server/table_messages.h"
+
+std::string ToldGameDataText(ServerServices& services, uint32_t uid)
+{
+    const std::string stored = services.accounts.GameDataText(uid);
+    const std::optional<PlacementRun> run = RunningPlacement(services, uid);
+    if (!run)
+        return stored;
+    CGameDataItems counters;
+    const int64_t initJf = services.gameSettings.placement.initJf;
+    counters.Set("cs", initJf - run->played);
+    counters.Set("ca", initJf - run->score);
+    return counters.MergeInto(stored);
+}
 
 void PushGameData(ServerServices& services, uint32_t uid)
 {
@@ -14,7 +29,7 @@ void PushGameData(ServerServices& services, uint32_t uid)
     if (!session || session->Player().guest)
         return;
     SessionPlayer player = session->Player();
-    player.gameDataText = services.accounts.GameDataText(uid);
+    player.gameDataText = ToldGameDataText(services, uid);
     session->SetLoggedIn(player);
     if (services.tables)
         services.tables->ReloadStanding(uid);
@@ -32,6 +47,14 @@ Json::Value PropCountsJson(ServerServices& services, uint32_t uid)
     for (const auto& [code, count] : services.values->PropCounts(uid))
         command[code] = static_cast<Json::Int64>(count);
     return command;
+}
+
+bool HasProps(ServerServices& services, uint32_t uid)
+{
+    for (const auto& [code, count] : services.values->PropCounts(uid))
+        if (count > 0)
+            return true;
+    return false;
 }
 
 void PushPropCounts(ServerServices& services, uint32_t uid)

@@ -10,16 +10,25 @@
 //
 //   {"proto":"daoju_count","redeal_gift":n,"redeal_buy":n,"swappai_gift":n,"swappai_buy":n}
 //
+// The game data a player is told (its login, 13053, its details) is
+// ToldGameDataText: the stored items, and while its placement match runs,
+// the match's counters in the challenge items, where the client reads the
+// match from (placement_match.h).
+//
 // Both do nothing for a player who is not online (the values are stored;
 // the next login reads them). Guests keep no balances.
 
 #include <cstdint>
+#include <string>
 
 #include <json/json.h>
 
 struct ServerServices;
 class CServerSession;
 
+std::string ToldGameDataText(ServerServices& services, uint32_t uid);
 void PushGameData(ServerServices& services, uint32_t uid);
 void PushPropCounts(ServerServices& services, uint32_t uid);
 Json::Value PropCountsJson(ServerServices& services, uint32_t uid);
+// Whether uid holds at least one prop.
+bool HasProps(ServerServices& services, uint32_t uid);

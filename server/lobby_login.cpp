@@ -10,6 +10,7 @@
 #include "qnp/messages_login.h"
 #include "server/account_store.h"
 #include "server/event_loop.h"
+#include "server/game_data_push.h"
 #include "server/hash_workers.h"
 #include "server/lobby_presence.h"
 #include "server/login_gate.h"
@@ -52,7 +53,8 @@ void Accept(CServerSession& session, SessionPlayer player, ServerServices& servi
         kick["proto"] = "kick_socket";
         kick["msg"] = KICK_TEXT;
         earlier->SendJson(qnp::WriteJson(kick));
-        services.presence.Leave(*earlier);
+        // Replaced at once: the others are not told it left and came.
+        services.presence.StepAside(*earlier);
         earlier->CloseAfterFlush();
     }
     if (player.guest) {
@@ -60,7 +62,7 @@ void Accept(CServerSession& session, SessionPlayer player, ServerServices& servi
         // and it has no rank.
         player.gameDataText = CAccountStore::ZeroGameDataText();
     } else {
-        player.gameDataText = services.accounts.GameDataText(player.uid);
+        player.gameDataText = ToldGameDataText(services, player.uid);
         player.rank = services.accounts.Rank(player.uid);
     }
     session.SetLoggedIn(player);

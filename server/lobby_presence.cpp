@@ -91,6 +91,9 @@ int64_t NewsDelayMs(size_t online)
 void CLobbyPresence::Join(CServerSession& newcomer)
 {
     const SessionPlayer& player = newcomer.Player();
+    // The others still list a player who stepped aside: its return is news
+    // of its data, not an arrival.
+    const bool returns = m_SteppedAside.erase(player.uid) != 0;
     m_Online.push_back(&newcomer);
 
     // A send may write and fail, and the failed session then leaves m_Online:
@@ -113,7 +116,8 @@ void CLobbyPresence::Join(CServerSession& newcomer)
         return;
 
     // Everyone else, as news: the newcomer's record, game data, status and
-    // rank, then its arrival, as one block framed once per settings variant.
+    // rank, then its arrival (not for a return), as one block framed once
+    // per settings variant.
     auto status = std::make_unique<qnp::CGameSingleUserStatus>();
     status->count = 1;
     status->uids[0] = player.uid;
@@ -128,23 +132,49 @@ void CLobbyPresence::Join(CServerSession& newcomer)
         std::span<const uint8_t> lobby = LobbyFrames(newcomer, settings);
         out.insert(out.end(), lobby.begin(), lobby.end());
         return !lobby.empty() && AppendPackage(out, *status, settings) && AppendPackage(out, *rank, settings) &&
-               AppendPackage(out, enter, settings);
+               (returns || AppendPackage(out, enter, settings));
     });
     // From here on the newcomer is told what the others are.
     m_News.Follow(newcomer);
 }
 
-void CLobbyPresence::Leave(CServerSession& session)
+bool CLobbyPresence::Remove(CServerSession& session)
 {
     auto found = std::find(m_Online.begin(), m_Online.end(), &session);
     if (found == m_Online.end())
-        return;
+        return false;
     m_Online.erase(found);
     for (LobbyView& view : m_Views)
         view.stale = true;
     m_News.Unfollow(session);
+    return true;
+}
+
+void CLobbyPresence::Leave(CServerSession& session)
+{
+    const uint32_t uid = session.Player().uid;
+    if (Remove(session)) {
+        qnp::CGameUserLeave leave;
+        leave.uid = uid;
+        Tell(leave);
+    } else if (!FindByUid(uid)) {
+        // It stepped aside for a login of its account that never joined.
+        Depart(uid);
+    }
+}
+
+void CLobbyPresence::StepAside(CServerSession& session)
+{
+    if (Remove(session))
+        m_SteppedAside.insert(session.Player().uid);
+}
+
+void CLobbyPresence::Depart(uint32_t uid)
+{
+    if (m_SteppedAside.erase(uid) == 0)
+        return;
     qnp::CGameUserLeave leave;
-    leave.uid = session.Player().uid;
+    leave.uid = uid;
     Tell(leave);
 }
 

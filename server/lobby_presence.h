@@ -10,6 +10,12 @@
 // (13050) and rank (13047), all without refresh, then its arrival (13043),
 // which the client shows and refreshes on. A departure is one 13009.
 //
+// A player who is coming back is not told to leave and come: a session
+// replaced by a new login of its account, or closed while its seat is kept
+// for a new login (table_hall.h), steps aside (it leaves the list, nobody is
+// told); the next login of the account is told to the others without its
+// arrival, and Depart tells the departure of one that did not come back.
+//
 // Cost at scale: each player's 13052 and 13053 are framed once (per frame
 // settings variant) and kept with its session until its data changes, and
 // all online players' are kept joined in arrival order (the lobby view), so
@@ -25,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "server/news_journal.h"
@@ -46,6 +53,10 @@ public:
     void Join(CServerSession& newcomer);
     // Nothing when the session is not here.
     void Leave(CServerSession& session);
+    // Leaves without a word; its account's next Join is a return.
+    void StepAside(CServerSession& session);
+    // The departure of uid after StepAside, unless it came back meanwhile.
+    void Depart(uint32_t uid);
     CServerSession* FindByUid(uint32_t uid) const;
     // Tells every online player message as news (a player's changed game data).
     void Tell(const qnp::IProtocol& message);
@@ -75,7 +86,11 @@ private:
     // framed is left out.
     const std::vector<uint8_t>& ViewBeforeNewest(const FrameSettings& settings);
 
+    // Removes session from the online list; false when it is not there.
+    bool Remove(CServerSession& session);
+
     std::vector<CServerSession*> m_Online;
+    std::set<uint32_t> m_SteppedAside;
     std::vector<LobbyView> m_Views;
     CNewsJournal m_News;
 };

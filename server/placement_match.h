@@ -9,10 +9,14 @@
 // the hand messages (14012 before each deal, 14002 after it):
 // challenge_self = initjf − hands played, challenge_adversary = initjf −
 // score; the result's challenge word says "a challenge hand" (second byte)
-// and "goes on" (low byte) until the last hand. Nothing of it is stored
-// before the end: the level, points and zeroed counters are then written
-// in one transaction (player_values.h), and a match left midway leaves
-// the player as it was.
+// and "goes on" (low byte) until the last hand. The match is stored as
+// running when it starts (its price paid in the same transaction) and its
+// progress with each hand's result, before the result is told; a match
+// left midway, by a drop or a server restart, goes on from there with the
+// player's next start at no room table, its counters told with the game
+// data meanwhile (game_data_push.h). At the end the level, points and
+// zeroed counters are written and the running match ends, in one
+// transaction (player_values.h).
 //
 // Pure logic over plain values; the table hall runs it.
 

@@ -3,17 +3,19 @@
 #include <sqlite3.h>
 
 #include "qnp/log.h"
+#include "server/account_store.h"
 #include "server/sqlite_statement.h"
 
 namespace {
 
 // The queries of every login, kept prepared (CStatementCache: by address).
+const char* const RUNNING_PLACEMENT_SQL = "SELECT played, score FROM placement_runs WHERE uid = ?";
 const char* const SETTING_SQL = "SELECT value FROM server_settings WHERE key = ?";
 const char* const ALTS_SQL = "SELECT v, ll, tl FROM player_settings WHERE uid = ?";
 const char* const BEST_SQL = "SELECT dw, jf, recordtime FROM best_records WHERE uid = ?";
 const char* const WORLD_SQL =
     "SELECT b.uid, a.name, b.dw, b.jf, b.recordtime FROM best_records b JOIN accounts a ON a.uid = b.uid "
-    "ORDER BY b.dw DESC, b.jf DESC, b.recordtime, b.uid LIMIT 1";
+    "WHERE b.dw > 0 OR b.jf > 0 ORDER BY b.dw DESC, b.jf DESC, b.recordtime, b.uid LIMIT 1";
 
 const char* const SCHEMA = R"sql(
 PRAGMA journal_mode=WAL;
@@ -63,14 +65,11 @@ CREATE TABLE IF NOT EXISTS placements(
   level INTEGER NOT NULL,
   points INTEGER NOT NULL,
   finished INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS placement_runs(
+  uid INTEGER PRIMARY KEY,
+  played INTEGER NOT NULL,
+  score INTEGER NOT NULL);
 )sql";
-
-bool SetItem(sqlite3* db, uint32_t uid, const std::string& code, int64_t value)
-{
-    CStatement upsert(db, "INSERT INTO game_data(uid, code, value) VALUES(?, ?, ?) "
-                          "ON CONFLICT(uid, code) DO UPDATE SET value = excluded.value");
-    return upsert.Bind(1, int64_t{uid}).Bind(2, code).Bind(3, value).Step() == SQLITE_DONE;
-}
 
 int64_t ReadItem(sqlite3* db, uint32_t uid, const std::string& code)
 {
@@ -189,6 +188,12 @@ CPlayerValues::Purchase CPlayerValues::BuyProps(uint32_t uid, const std::string&
 {
     if (!IsPropCode(code) || amount <= 0 || price < 0)
         return Purchase::Failed;
+    return PayEnergyFor(uid, price, [&] { return ChangeProp(m_Db, uid, code, amount); });
+}
+
+template <typename Body>
+CPlayerValues::Purchase CPlayerValues::PayEnergyFor(uint32_t uid, int64_t price, Body body)
+{
     bool tooLittle = false;
     const bool done = InTransaction([&] {
         const int64_t energy = ReadItem(m_Db, uid, "en");
@@ -196,7 +201,7 @@ CPlayerValues::Purchase CPlayerValues::BuyProps(uint32_t uid, const std::string&
             tooLittle = true;
             return false;
         }
-        return SetItem(m_Db, uid, "en", energy - price) && ChangeProp(m_Db, uid, code, amount);
+        return (price == 0 || WriteGameDataItem(m_Db, uid, "en", energy - price)) && body();
     });
     return done ? Purchase::Done : tooLittle ? Purchase::NotEnough : Purchase::Failed;
 }
@@ -213,9 +218,9 @@ CPlayerValues::Purchase CPlayerValues::ExchangeBalance(uint32_t uid, const std::
             tooLittle = true;
             return false;
         }
-        if (!SetItem(m_Db, uid, fromCode, from - cost))
+        if (!WriteGameDataItem(m_Db, uid, fromCode, from - cost))
             return false;
-        return SetItem(m_Db, uid, toCode, ReadItem(m_Db, uid, toCode) + gain);
+        return WriteGameDataItem(m_Db, uid, toCode, ReadItem(m_Db, uid, toCode) + gain);
     });
     return done ? Purchase::Done : tooLittle ? Purchase::NotEnough : Purchase::Failed;
 }
@@ -235,7 +240,7 @@ CPlayerValues::Purchase CPlayerValues::TransferBalance(uint32_t fromUid, int64_t
         const int64_t to = ReadItem(m_Db, toUid, code);
         if (gain > INT64_MAX - to)
             return false;
-        return SetItem(m_Db, fromUid, code, from - cost) && SetItem(m_Db, toUid, code, to + gain);
+        return WriteGameDataItem(m_Db, fromUid, code, from - cost) && WriteGameDataItem(m_Db, toUid, code, to + gain);
     });
     return done ? Purchase::Done : tooLittle ? Purchase::NotEnough : Purchase::Failed;
 }
@@ -302,6 +307,8 @@ std::optional<BestRecord> CPlayerValues::Best(uint32_t uid)
 
 bool CPlayerValues::OfferBest(uint32_t uid, const BestRecord& record)
 {
+    if (!IsRecord(record))
+        return true;
     CStatement upsert(m_Db, "INSERT INTO best_records(uid, dw, jf, recordtime) VALUES(?, ?, ?, ?) "
                             "ON CONFLICT(uid) DO UPDATE SET dw = excluded.dw, jf = excluded.jf, "
                             "recordtime = excluded.recordtime "
@@ -376,11 +383,39 @@ bool CPlayerValues::FinishPlacement(uint32_t uid, const PlacementRecord& placeme
 {
     return InTransaction([&] {
         CStatement insert(m_Db, "INSERT INTO placements(uid, level, points, finished) VALUES(?, ?, ?, ?)");
+        CStatement endRun(m_Db, "DELETE FROM placement_runs WHERE uid = ?");
         return insert.Bind(1, int64_t{uid}).Bind(2, placement.level).Bind(3, placement.points).Bind(4, finishedAt)
                        .Step() == SQLITE_DONE &&
-               SetItem(m_Db, uid, "dw", placement.level) && SetItem(m_Db, uid, "jf", placement.points) &&
-               SetItem(m_Db, uid, "cs", 0) && SetItem(m_Db, uid, "ca", 0);
+               endRun.Bind(1, int64_t{uid}).Step() == SQLITE_DONE &&
+               WriteGameDataItem(m_Db, uid, "dw", placement.level) &&
+               WriteGameDataItem(m_Db, uid, "jf", placement.points) && WriteGameDataItem(m_Db, uid, "cs", 0) &&
+               WriteGameDataItem(m_Db, uid, "ca", 0);
     });
+}
+
+CPlayerValues::Purchase CPlayerValues::BeginPlacement(uint32_t uid, int64_t price)
+{
+    if (price < 0)
+        return Purchase::Failed;
+    return PayEnergyFor(uid, price, [&] {
+        CStatement begin(m_Db, "INSERT OR REPLACE INTO placement_runs(uid, played, score) VALUES(?, 0, 0)");
+        return begin.Bind(1, int64_t{uid}).Step() == SQLITE_DONE;
+    });
+}
+
+std::optional<PlacementRun> CPlayerValues::RunningPlacement(uint32_t uid)
+{
+    CStatement select(*m_Statements, RUNNING_PLACEMENT_SQL);
+    if (select.Bind(1, int64_t{uid}).Step() != SQLITE_ROW)
+        return std::nullopt;
+    return PlacementRun{static_cast<int>(select.Int(0)), select.Int(1)};
+}
+
+bool CPlayerValues::StorePlacementProgress(uint32_t uid, const PlacementRun& progress)
+{
+    CStatement update(m_Db, "UPDATE placement_runs SET played = ?, score = ? WHERE uid = ?");
+    update.Bind(1, int64_t{progress.played}).Bind(2, progress.score).Bind(3, int64_t{uid});
+    return update.Step() == SQLITE_DONE && sqlite3_changes(m_Db) == 1;
 }
 
 int64_t CPlayerValues::GameDataItem(uint32_t uid, const std::string& code)

@@ -13,6 +13,8 @@
 //   daily_counters(uid, day, name, value) today's-task counters ("play", "win")
 //   usage_reports(uid, received, name, value)  the "analyze" reports
 //   placements(uid, level, points, finished)   finished placement matches
+//   placement_runs(uid, played, score)         the placement match running:
+//                                              hands played and score so far
 //
 // Every balance change (props, energy "en", points "jf", referrer points
 // "re") is checked and written in one transaction by the methods that make
@@ -28,6 +30,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "server/placement_match.h"
 
 struct sqlite3;
 class CStatementCache;
@@ -52,6 +56,13 @@ struct BestRecord {
     std::string time;  // "YYYY-MM-DD hh:mm:ss"
 };
 
+// A standing is a record once it reached something: a level above the
+// first, or points.
+inline bool IsRecord(const BestRecord& record)
+{
+    return record.level > 0 || record.points > 0;
+}
+
 struct WorldRecord {
     uint32_t uid = 0;
     std::string name;
@@ -73,6 +84,7 @@ struct PlacementRecord {
     int64_t level = 0;
     int64_t points = 0;
 };
+
 
 class CPlayerValues {
 public:
@@ -115,10 +127,10 @@ public:
     bool AddHonour(uint32_t uid, const std::string& date, const std::string& memo);
 
     std::optional<BestRecord> Best(uint32_t uid);
-    // Keeps record when it is better than the stored one (a higher level,
-    // or the same level with more points).
+    // Keeps record when it is one (IsRecord) and better than the stored one
+    // (a higher level, or the same level with more points).
     bool OfferBest(uint32_t uid, const BestRecord& record);
-    // The best of all players' records; nothing when none is kept.
+    // The best of all players' records; nothing until one is kept.
     std::optional<WorldRecord> World();
 
     // Today's-task counters of one day ("YYYY-MM-DD").
@@ -131,8 +143,16 @@ public:
     std::map<std::string, int64_t> UsageTotals(uint32_t uid);
 
     std::optional<PlacementRecord> Placement(uint32_t uid);
+    // Starts a placement match: takes its price (energy, may be 0) and
+    // keeps a match of no hands as running; both or neither.
+    Purchase BeginPlacement(uint32_t uid, int64_t price);
+    // The running placement match of uid; nothing when none runs.
+    std::optional<PlacementRun> RunningPlacement(uint32_t uid);
+    // Keeps the progress of uid's running match; false when none runs.
+    bool StorePlacementProgress(uint32_t uid, const PlacementRun& progress);
     // Ends a placement match: the level and points become the player's
-    // game data, the challenge counters 0, and the match is kept; all or none.
+    // game data, the challenge counters 0, the finished match is kept and
+    // the running one ends; all or none.
     bool FinishPlacement(uint32_t uid, const PlacementRecord& placement, int64_t finishedAt);
 
     // A game-data item as stored (0 when missing).
@@ -146,6 +166,10 @@ private:
     // returns false or the commit fails.
     template <typename Body>
     bool InTransaction(Body body);
+    // Takes price (at least 0) from uid's energy and runs body, in one
+    // transaction: both or neither.
+    template <typename Body>
+    Purchase PayEnergyFor(uint32_t uid, int64_t price, Body body);
 
     sqlite3* m_Db = nullptr;
     // The statements every login runs, prepared once.

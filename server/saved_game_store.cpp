@@ -1,17 +1,19 @@
 #include "server/saved_game_store.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <sqlite3.h>
 
 #include "qnp/log.h"
+#include "server/fault_points.h"
 #include "server/sqlite_statement.h"
 
 namespace {
 
 // With the write-ahead log, synchronous=NORMAL keeps the database whole; a
-// power loss may only drop the last games saved, and a hand end does not
-// wait for the disk.
+// power loss may only drop the last hands stored (each with its standing,
+// as they share a transaction), and a hand end does not wait for the disk.
 const char* const SCHEMA = R"sql(
 PRAGMA journal_mode=WAL;
 PRAGMA synchronous=NORMAL;
@@ -43,7 +45,7 @@ CSavedGameStore::~CSavedGameStore()
     sqlite3_close(m_Db);
 }
 
-bool CSavedGameStore::Open(const std::string& path, std::string& error)
+bool CSavedGameStore::Open(const std::string& path, std::string& error, const std::string& earlierPath)
 {
     if (!OpenDatabase(path, m_Db, error))
         return false;
@@ -51,10 +53,49 @@ bool CSavedGameStore::Open(const std::string& path, std::string& error)
         error = "cannot set up the tables in " + path;
         return false;
     }
+    std::error_code ignored;
+    if (!earlierPath.empty() && std::filesystem::exists(earlierPath, ignored))
+        return TakeOverEarlierGames(earlierPath, error);
     return true;
 }
 
-uint32_t CSavedGameStore::Save(const SavedGameHand& hand)
+bool CSavedGameStore::TakeOverEarlierGames(const std::string& earlierPath, std::string& error)
+{
+    CStatement attach(m_Db, "ATTACH DATABASE ? AS earlier");
+    if (attach.Bind(1, earlierPath).Step() != SQLITE_DONE) {
+        error = "cannot open the earlier saved games " + earlierPath;
+        return false;
+    }
+    // Games already taken over (a crash before the rename) are kept as they
+    // are; their ids are the players' references, so they keep them.
+    bool ok = true;
+    {
+        CStatement tables(m_Db, "SELECT COUNT(*) FROM earlier.sqlite_master WHERE type = 'table' AND "
+                                "name IN ('saved_games', 'saved_game_seats')");
+        if (tables.Step() == SQLITE_ROW && tables.Int(0) == 2)
+            ok = ExecuteSql(m_Db, R"sql(
+BEGIN IMMEDIATE;
+INSERT OR IGNORE INTO main.saved_games(id, start_time, time, finish_order, record)
+  SELECT id, start_time, time, finish_order, record FROM earlier.saved_games;
+INSERT OR IGNORE INTO main.saved_game_seats(save_id, seat, uid, name, level, points)
+  SELECT save_id, seat, uid, name, level, points FROM earlier.saved_game_seats;
+COMMIT;)sql");
+    }
+    if (!ok)
+        ExecuteSql(m_Db, "ROLLBACK");
+    ExecuteSql(m_Db, "DETACH DATABASE earlier");
+    std::error_code renameError;
+    if (ok)
+        std::filesystem::rename(earlierPath, earlierPath + ".imported", renameError);
+    if (!ok || renameError) {
+        error = "cannot take over the earlier saved games " + earlierPath;
+        return false;
+    }
+    Log(5, "the saved games of %s are kept in the accounts database now", earlierPath);
+    return true;
+}
+
+uint32_t CSavedGameStore::SaveHand(const SavedGameHand& hand, const std::vector<CAccountStore::GameDataWrite>& standing)
 {
     std::optional<std::vector<uint8_t>> record = BuildSavedGameRecord(hand);
     if (!record) {
@@ -63,6 +104,14 @@ uint32_t CSavedGameStore::Save(const SavedGameHand& hand)
     }
     if (!ExecuteSql(m_Db, "BEGIN IMMEDIATE"))
         return 0;
+    bool written = true;
+    for (const CAccountStore::GameDataWrite& write : standing)
+        written = written && WriteGameDataItem(m_Db, write.uid, write.code, write.value);
+    if (!written) {
+        ExecuteSql(m_Db, "ROLLBACK");
+        return 0;
+    }
+    FaultPoint("hand-standing-written");
     CStatement insert(m_Db, "INSERT INTO saved_games(start_time, time, finish_order, record) VALUES(?, ?, ?, ?)");
     bool ok = insert.Bind(1, int64_t{hand.startTime})
                   .Bind(2, int64_t{hand.time})

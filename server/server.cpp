@@ -41,6 +41,10 @@ constexpr int64_t SWEEP_INTERVAL_MS = 1000;
 // Out of descriptors, a listener rests this long instead of waking the loop
 // at once again.
 constexpr int64_t ACCEPT_PAUSE_MS = 100;
+// A player away from its kept seat is looked for again this long after the
+// hold's end (and after each later look while the seat is still kept): the
+// table has let the seat go by then.
+constexpr int64_t AWAY_LOOK_MS = 1000;
 
 // Dotted text for IPv4 peers, also when they reach an IPv6 socket, so one
 // address ban covers both.
@@ -105,7 +109,8 @@ bool CServer::Start(std::string& error)
     m_Tls = CreateServerTlsContext(files.certFile, files.keyFile, error);
     if (!m_Tls || !m_Accounts.Open(m_Options.dataFolder + "/accounts.sqlite", error))
         return false;
-    if (!m_SavedGames.Open(m_Options.dataFolder + "/saved_games.sqlite", error))
+    if (!m_SavedGames.Open(m_Options.dataFolder + "/accounts.sqlite", error,
+                           m_Options.dataFolder + "/saved_games.sqlite"))
         return false;
     std::shared_ptr<const ServedSetup> setup;
     if (!m_Options.setupFile.empty() && !(setup = LoadServedSetup(m_Options.setupFile, error)))
@@ -318,7 +323,7 @@ void CServer::OnSessionClosed(CServerSession& session)
     if (m_Services && m_Services->invitations)
         m_Services->invitations->OnSessionClosed(session);
     if (session.IsLoggedIn())
-        m_Presence.Leave(session);
+        LeaveLobby(session);
     else
         m_Unlogged.Remove(session.PeerAddress(), session.Id());
     // Its password check, if still queued, is not worth running any more.
@@ -328,6 +333,26 @@ void CServer::OnSessionClosed(CServerSession& session)
     m_Dirty.erase(&session);
     m_Deferred.erase(&session);
     m_Closed.push_back(session.Id());
+}
+
+void CServer::LeaveLobby(CServerSession& session)
+{
+    const SessionPlayer& player = session.Player();
+    if (player.guest || !m_Services || !m_Services->tables || !m_Services->tables->KeepsRunningSeatFor(player.uid))
+        return m_Presence.Leave(session);
+    m_Presence.StepAside(session);
+    AwaitReturn(player.uid, m_Options.seatHoldMs + AWAY_LOOK_MS);
+}
+
+void CServer::AwaitReturn(uint32_t uid, int64_t delayMs)
+{
+    m_Loop.AddTimer(delayMs, [this, uid] {
+        if (m_Presence.FindByUid(uid))
+            return;
+        if (m_Services->tables->KeepsRunningSeatFor(uid))
+            return AwaitReturn(uid, AWAY_LOOK_MS);
+        m_Presence.Depart(uid);
+    });
 }
 
 void CServer::EndRound()

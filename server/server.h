@@ -92,6 +92,11 @@ private:
     // Whether one more session not logged in may come from address; closes
     // the session whose place it takes.
     bool MayAcceptUnlogged(const std::string& address);
+    // A logged-in session's departure from the lobby: told at once, or, while
+    // its seat is kept for a new login, only when it has not come back once
+    // the hold is over (AwaitReturn checks after delayMs).
+    void LeaveLobby(CServerSession& session);
+    void AwaitReturn(uint32_t uid, int64_t delayMs);
 
     CServerOptions m_Options;
     CEventLoop m_Loop;

@@ -126,7 +126,9 @@ void GreetAfterLogin(ServerServices& services, CServerSession& session, const Fi
     services.usageReports->Ask(session);
     if (account && NeedsPlacement(services, uid))
         Send(session, PlacementInfoJson(services));
-    if (account)
+    // Without props the client's counts are 0 already; a block of none
+    // would only show an empty heading.
+    if (account && HasProps(services, uid))
         Send(session, PropCountsJson(services, uid));
 }
 
@@ -141,7 +143,7 @@ void AnswerUserDetails(ServerServices& services, CServerSession& session, const 
         gameData = online->Player().gameDataText;
     } else if (std::optional<std::string> stored = services.values->AccountName(uid)) {
         name = *stored;
-        gameData = services.accounts.GameDataText(uid);
+        gameData = ToldGameDataText(services, uid);
     } else {
         return;
     }
@@ -198,6 +200,14 @@ bool NeedsPlacement(ServerServices& services, uint32_t uid)
         return false;
     const CGameDataItems items = CGameDataItems::FromText(services.accounts.GameDataText(uid));
     return items.Get("dw") <= 0 && items.Get("wi") + items.Get("lo") + items.Get("dr") == 0;
+}
+
+std::optional<PlacementRun> RunningPlacement(ServerServices& services, uint32_t uid)
+{
+    std::optional<PlacementRun> run = services.values->RunningPlacement(uid);
+    if (run && !NeedsPlacement(services, uid))
+        run.reset();  // left for hands at a room table, which gave a level
+    return run;
 }
 
 Json::Value PlacementInfoJson(ServerServices& services)

@@ -7,6 +7,7 @@
 //   {"proto":"ranking","value":rank}*
 //   {"proto":"bestrecord","dw","jf","recordtime"}       the best level reached
 //   {"proto":"world_record","uid","username","time","dw","jf"}*   when one is kept
+//                                                       (player_values.h)
 //   {"proto":"referrer","score":re,"scoremonth":rm}
 //   {"proto":"alts","v","ll","tl","playtype":1,"energyname","energyunit","energytransfer"}*
 //   {"proto":"alt","v":level offset}*
@@ -16,7 +17,7 @@
 //   {"proto":"analyzeset","set":1}*                      with --usage-report (usage_reports.h)
 //   {"proto":"dingduansai_info","scoredw","aiself","aiadversary","roundcount",
 //    "initjf","statusid","energy"}                      a player without a level
-//   {"proto":"daoju_count",...}                          (game_data_push.h)
+//   {"proto":"daoju_count",...}                          (game_data_push.h) with props
 // The words "energyname", "energyunit", "energytransfer" and the level
 // offset "leveloffset" are server settings (player_values.h), "内力", "点",
 // "传输" and 0 when not set.
@@ -28,7 +29,12 @@
 //   "alts" {"v":0..3,"ll":0..2,"tl":0..2} -> stored, then "alts" as above
 //       (a value out of range or of the wrong kind: nothing is stored or sent)
 
+#include <cstdint>
+#include <optional>
+
 #include <json/json.h>
+
+#include "server/placement_match.h"
 
 class CMessageRouter;
 class CServerSession;
@@ -36,6 +42,9 @@ struct ServerServices;
 
 // A player "without a level": no placement match finished and no hand played.
 bool NeedsPlacement(ServerServices& services, uint32_t uid);
+// The placement match uid is in the middle of: its stored progress while
+// uid is still without a level; nothing otherwise.
+std::optional<PlacementRun> RunningPlacement(ServerServices& services, uint32_t uid);
 Json::Value PlacementInfoJson(ServerServices& services);
 // The "alts" command of uid; a guest's are the defaults (never stored).
 Json::Value AltsJson(ServerServices& services, uint32_t uid, bool guest = false);

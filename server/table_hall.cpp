@@ -125,7 +125,7 @@ TableView CTableHall::ViewOf(const Table& table) const
 {
     TableView view;
     view.id = table.id;
-    view.text = std::to_string(table.index);
+    view.text = std::to_string(ShownNumber(table.index));
     view.playing = table.hand != nullptr;
     for (size_t seat = 0; seat < 4; ++seat) {
         if (table.people[seat]) {
@@ -272,7 +272,7 @@ void CTableHall::Sit(CServerSession& session, int tableId, int seat)
 
     // The newcomer: its room and table, everyone seated there, the computers.
     SendTo(session.Id(), JoinRoomJson(table->room));
-    SendTo(session.Id(), JoinTableJson(table->index, seat, "牌桌 " + std::to_string(table->index)));
+    SendTo(session.Id(), JoinTableJson(table->index, seat, TableCaption(table->index)));
     for (int other = 0; other < 4; ++other) {
         const auto& seated = table->people[static_cast<size_t>(other)];
         if (seated)

@@ -320,7 +320,8 @@ void CTableHall::OnHandEnd(Table& table, const HandEndReport& report)
         record.levels[seat] = static_cast<uint8_t>(results[seat]->after.Get("dw"));
         record.points[seat] = results[seat]->after.Get("jf");
     }
-    if (!writes.empty() && !m_Services.accounts.SetGameDataItems(writes)) {
+    // The standing and the saved game in one transaction: both or neither.
+    if (m_Services.savedGames->SaveHand(record, writes) == 0) {
         Log(3, "table %d: the hand's results could not be stored", table.id);
         for (const auto& person : table.people)
             if (person)
@@ -329,8 +330,6 @@ void CTableHall::OnHandEnd(Table& table, const HandEndReport& report)
         TellRoom(table);
         return;
     }
-    if (m_Services.savedGames && m_Services.savedGames->Save(record) == 0)
-        Log(4, "table %d: the hand could not be kept as a saved game", table.id);
 
     for (size_t seat = 0; seat < 4; ++seat) {
         auto& person = table.people[seat];

@@ -38,14 +38,18 @@ bool CTableHall::StartPlacement(CServerSession& session, uint8_t option)
     const PlacementSettings& settings = m_Services.gameSettings.placement;
     const uint8_t free = static_cast<uint8_t>(settings.statusId);
     const uint8_t paid = static_cast<uint8_t>(settings.statusId + 1);
-    if (option != free && !(settings.energy > 0 && option == paid))
-        return false;
     const SessionPlayer& player = session.Player();
+    Table* table = TableOf(session.Id());
+    // A match that runs goes on with the next start at no room table: the
+    // client reads it from the told counters and sends a plain start.
+    const std::optional<PlacementRun> running =
+        player.guest || (table && table->id != -1) ? std::nullopt : RunningPlacement(m_Services, player.uid);
+    if (option != free && !(settings.energy > 0 && option == paid) && !(running && option == kStartOrdinary))
+        return false;
     if (player.guest) {
         SendPopup(session, PLACEMENT_GUEST);
         return true;
     }
-    Table* table = TableOf(session.Id());
     if ((table && (table->id != -1 || table->hand)) || m_TableOfOnlooker.count(session.Id())) {
         SendPopup(session, PLACEMENT_BUSY);
         return true;
@@ -54,11 +58,11 @@ bool CTableHall::StartPlacement(CServerSession& session, uint8_t option)
         SendPopup(session, PLACEMENT_DONE);
         return true;
     }
-    if (settings.energy > 0) {
-        const auto paidFor =
-            m_Services.values->ExchangeBalance(player.uid, "en", settings.energy, "en", 0);
+    if (!running) {
+        const auto paidFor = m_Services.values->BeginPlacement(player.uid, settings.energy);
         if (paidFor != CPlayerValues::Purchase::Done) {
-            SendPopup(session, PLACEMENT_NO_ENERGY);
+            SendPopup(session, paidFor == CPlayerValues::Purchase::NotEnough ? PLACEMENT_NO_ENERGY
+                                                                            : PLACEMENT_NOT_STORED);
             return true;
         }
     }
@@ -70,12 +74,12 @@ bool CTableHall::StartPlacement(CServerSession& session, uint8_t option)
         table = single.get();
         m_SingleGames.push_back(std::move(single));
     }
-    table->placement = PlacementRun{};
+    table->placement = running.value_or(PlacementRun{});
     Person& person = *table->people[0];
     person.ready = true;
     // The client starts the match on either form of the status id; the
     // paid form also takes the price from its own energy display.
-    person.option = settings.energy > 0 ? paid : free;
+    person.option = settings.energy > 0 && !running ? paid : free;
     UpdateComputerLevels(*table);
     for (int seat = 1; seat < 4; ++seat)
         SendTo(session.Id(), TableComputerJson(seat, table->computerLevels[static_cast<size_t>(seat)]));
@@ -83,7 +87,7 @@ bool CTableHall::StartPlacement(CServerSession& session, uint8_t option)
     StartHand(*table);
     // After the start's echo, which makes the client take the price from
     // its own display: the stored balance then replaces it.
-    if (settings.energy > 0)
+    if (settings.energy > 0 && !running)
         PushGameData(m_Services, player.uid);
     return true;
 }
@@ -108,6 +112,10 @@ void CTableHall::EndPlacementHand(Table& table, const HandEndReport& report)
     const PlacementSettings& settings = m_Services.gameSettings.placement;
     PlacementHandOutcome outcome =
         ScorePlacementHand(settings, m_Levels, *table.placement, person.data, report.SeatWon(0), report.resultKind);
+    // What the result tells is stored first: a match goes on from there
+    // after a drop or a restart.
+    if (!outcome.finished && !m_Services.values->StorePlacementProgress(person.uid, *table.placement))
+        Log(3, "the placement progress of %u could not be stored", person.uid);
     if (outcome.finished) {
         table.placement.reset();
         const bool stored = m_Services.values->FinishPlacement(

@@ -90,7 +90,7 @@ void CTableHall::SendTableTo(uint64_t sessionId, const Table& table, int seat, u
     if (table.inviteType.empty())
         SendTo(sessionId, JoinRoomJson(table.room));
     Json::Value join = JoinTableJson(table.index, seat,
-                                     table.inviteType.empty() ? "牌桌 " + std::to_string(table.index) : table.caption);
+                                     table.inviteType.empty() ? TableCaption(table.index) : table.caption);
     join["lookuid"] = lookUid;
     join["invite"] = !table.inviteType.empty();
     join["play"] = table.hand != nullptr;

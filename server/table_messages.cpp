@@ -75,17 +75,27 @@ void PutStatistics(Json::Value& command, const CGameDataItems& data, int tableSt
 
 }  // namespace
 
+int ShownNumber(int index)
+{
+    return index + 1;
+}
+
+std::string TableCaption(int index)
+{
+    return "牌桌 " + std::to_string(ShownNumber(index));
+}
+
 Json::Value JoinRoomJson(int room)
 {
     Json::Value command = Command("join_room");
-    command["idx"] = room;
+    command["idx"] = ShownNumber(room);
     return command;
 }
 
 Json::Value JoinTableJson(int table, int seat, const std::string& caption)
 {
     Json::Value command = Command("join_table");
-    command["idx"] = table;
+    command["idx"] = table < 0 ? -1 : ShownNumber(table);
     command["sitidx"] = seat;
     command["lookuid"] = 0;
     command["invite"] = false;

@@ -60,7 +60,17 @@ struct TableView {
     std::array<TableSeatView, 4> seats;
 };
 
+// Rooms and tables are shown numbered from 1, as the client's room tab
+// reads before any room is told ("房间 1"): "join_room" and "join_table"
+// carry the shown number of the room or table of index (from 0), and the
+// captions and the listing's texts show it. Table ids ("sitclk", the
+// listing's "id") are the server's own.
+int ShownNumber(int index);
+// "牌桌 N" with the table's shown number.
+std::string TableCaption(int index);
+
 Json::Value JoinRoomJson(int room);
+// table -1: the person is at no table any more.
 Json::Value JoinTableJson(int table, int seat, const std::string& caption);
 Json::Value TablePlayerJson(uint32_t uid, int status, int seat, const std::string& name, const CGameDataItems& data,
                             int tableStatus);

@@ -24,9 +24,12 @@ int RunServer(const std::string& arguments, const std::string& input = {})
 TEST(ServerCommandLine, AddsAccountsFromArgumentOrStandardInputAndWritesTheCa)
 {
     std::string data = MakeTempFolder("cli");
-    EXPECT_EQ(RunServer("--data " + data + " --hash-iterations 1000 --add-account carol pw1"), 0);
-    EXPECT_EQ(RunServer("--data " + data + " --hash-iterations 1000 --add-account carol pw2"), 1);
-    EXPECT_EQ(RunServer("--data " + data + " --hash-iterations 1000 --add-account dave", "pw3"), 0);
+    EXPECT_EQ(RunServer("--data " + data + " --hash-iterations 1000 --add-account carol pw-one"), 0);
+    EXPECT_EQ(RunServer("--data " + data + " --hash-iterations 1000 --add-account carol pw-two"), 1);
+    EXPECT_EQ(RunServer("--data " + data + " --hash-iterations 1000 --add-account dave", "pw-three"), 0);
+    // The players' own rule: a password they could not change is refused.
+    EXPECT_EQ(RunServer("--data " + data + " --hash-iterations 1000 --add-account erin short"), 1);
+    EXPECT_EQ(RunServer("--data " + data + " --hash-iterations 1000 --set-password carol pw1"), 1);
     EXPECT_EQ(RunServer("--data " + data + " --set-account carol colour red"), 1);
     EXPECT_EQ(RunServer("--data " + data + " --bogus"), 2);
     EXPECT_EQ(RunServer("--data " + data + " --write-ca " + data + "/trust.pem"), 0);
@@ -41,8 +44,9 @@ TEST(ServerCommandLine, AddsAccountsFromArgumentOrStandardInputAndWritesTheCa)
     ASSERT_TRUE(store.Open(data + "/accounts.sqlite", error));
     std::optional<AccountRecord> carol = store.FindAccount("carol");
     ASSERT_TRUE(carol);
-    EXPECT_TRUE(VerifyPassword("pw1", carol->password));
+    EXPECT_TRUE(VerifyPassword("pw-one", carol->password));
     std::optional<AccountRecord> dave = store.FindAccount("dave");
     ASSERT_TRUE(dave);
-    EXPECT_TRUE(VerifyPassword("pw3", dave->password));
+    EXPECT_TRUE(VerifyPassword("pw-three", dave->password));
+    EXPECT_FALSE(store.FindAccount("erin"));
 }

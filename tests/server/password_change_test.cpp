@@ -78,7 +78,8 @@ TEST(ServerPasswordChange, RefusalsLeaveThePasswordAndASuccessStoresTheNewOne)
         {"new password too short", "oldpass1", "abc12", CHANGE_PASSWORD_BAD_NEW},
         {"new password too long", "oldpass1", "abcdefghij0123456789x", CHANGE_PASSWORD_BAD_NEW},
         {"new password with a blank", "oldpass1", "new pass1", CHANGE_PASSWORD_BAD_NEW},
-        {"new password with punctuation", "oldpass1", "newpass1!", CHANGE_PASSWORD_BAD_NEW},
+        {"new password with a tab", "oldpass1", "new\tpass1", CHANGE_PASSWORD_BAD_NEW},
+        {"new password with a full-width digit", "oldpass1", "newpass１", CHANGE_PASSWORD_BAD_NEW},
         {"wrong old password", "oldpass2", "newpass1", CHANGE_PASSWORD_WRONG_OLD},
         {"empty old password", "", "newpass1", CHANGE_PASSWORD_WRONG_OLD},
     };

@@ -43,7 +43,8 @@ TEST(AccountRules, NamePasswordAndFieldRules)
     EXPECT_FALSE(IsValidRegisterName(std::string("ab\0cd", 5)));
     ExpectRule(IsValidRegisterPassword,
                {{"abc123", true}, {"密码密码密码", true}, {"12345678901234567890", true}, {"12345", false},
-                {"123456789012345678901", false}, {"abc 123", false}, {"abc-123", false}},
+                {"123456789012345678901", false}, {"abc 123", false}, {"abc-123", true}, {"p@ss.w0rd!", true},
+                {"abc\t123", false}, {"abc１23", false}},
                "password");
     ExpectRule(IsValidEmail,
                {{"a@b.cn", true}, {"first.last+tag@mail-host.example.com", true}, {"a@b", false},

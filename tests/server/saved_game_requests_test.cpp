@@ -35,7 +35,7 @@ uint32_t SaveGames(uint32_t uid, int count)
 {
     CSavedGameStore store;
     std::string error;
-    EXPECT_TRUE(store.Open(TestDataFolder() + "/saved_games.sqlite", error)) << error;
+    EXPECT_TRUE(store.Open(TestDataFolder() + "/accounts.sqlite", error)) << error;
     uint32_t last = 0;
     for (int i = 0; i < count; ++i)
         last = store.Save(HandOf(uid, 1700000000 + 60 * static_cast<uint32_t>(i)));

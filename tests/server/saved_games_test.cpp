@@ -2,8 +2,11 @@
 // "saverecord" documents built from what it keeps.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "scratch_folder.h"
 #include "qnp/json_helpers.h"
+#include "server/account_store.h"
 #include "server/saved_game_commands.h"
 #include "server/saved_game_record.h"
 #include "server/saved_game_store.h"
@@ -174,6 +177,52 @@ TEST(SavedGameStore, KeepsGamesAcrossReopeningAndListsAPlayersNewestOldestFirst)
     EXPECT_EQ(all.front().seat, 0);
     EXPECT_TRUE(all.front().computerSeat);
     EXPECT_TRUE(store.ListFor(99999, 10).empty());
+}
+
+TEST(SavedGameStore, GamesOfTheEarlierSeparateDatabaseAreTakenOverOnceWithTheirIds)
+{
+    const std::string folder = MakeScratchFolder("saved-earlier");
+    const std::string earlier = folder + "/saved_games.sqlite";
+    std::string error;
+    uint32_t kept = 0;
+    {
+        CSavedGameStore old;
+        ASSERT_TRUE(old.Open(earlier, error)) << error;
+        old.Save(SmallHand());
+        kept = old.Save(SmallHand());
+        ASSERT_EQ(kept, 2u);
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        CSavedGameStore store;
+        ASSERT_TRUE(store.Open(folder + "/accounts.sqlite", error, earlier)) << error;
+        ASSERT_TRUE(store.Find(kept)) << opening;
+        EXPECT_EQ(store.Find(kept)->hand.uids, SmallHand().uids);
+        EXPECT_EQ(store.ListFor(SmallHand().uids[0], 10).size(), 2u + opening) << "taken over once";
+        EXPECT_EQ(store.Save(SmallHand()), kept + 1 + opening) << "new games come after the earlier ones";
+    }
+    EXPECT_FALSE(std::filesystem::exists(earlier));
+    EXPECT_TRUE(std::filesystem::exists(earlier + ".imported")) << "the earlier file is kept aside";
+}
+
+TEST(SavedGameStore, AHandsStandingIsWrittenWithItsGameOrNotAtAll)
+{
+    const std::string path = MakeScratchFolder("saved-standing") + "/accounts.sqlite";
+    std::string error;
+    CAccountStore accounts;
+    ASSERT_TRUE(accounts.Open(path, error)) << error;
+    CSavedGameStore store;
+    ASSERT_TRUE(store.Open(path, error)) << error;
+    const std::vector<CAccountStore::GameDataWrite> standing = {{10001, "jf", 40}, {10001, "wi", 1}};
+
+    SavedGameHand unfit = SmallHand();
+    unfit.plays = {{7, {1}}};
+    EXPECT_EQ(store.SaveHand(unfit, standing), 0u);
+    EXPECT_EQ(accounts.GameDataText(10001), CAccountStore::ZeroGameDataText()) << "neither";
+
+    const uint32_t saved = store.SaveHand(SmallHand(), standing);
+    EXPECT_GT(saved, 0u);
+    EXPECT_TRUE(store.Find(saved));
+    EXPECT_EQ(accounts.GameDataText(10001).rfind("dw0jf40", 0), 0u) << "both";
 }
 
 TEST(SavedGameDocuments, SaveListCarriesOffsetsFromItsBasesAndTheListedSeats)

@@ -35,6 +35,17 @@ CServerOptions StandingServerOptions()
     return options;
 }
 
+// The turn limits play every own turn at once: a placement match runs
+// through without the test playing it.
+CServerOptions PlacementServerOptions()
+{
+    CServerOptions options = StandingServerOptions();
+    options.turnTimeFirstMs = 20;
+    options.turnTimeMs = 20;
+    options.turnTimeShortMs = 20;
+    return options;
+}
+
 // The store of the shared data folder, as the server opens it.
 CPlayerValues& Values()
 {
@@ -278,7 +289,8 @@ TEST(ServerProps, APurchaseSpendsEnergyOnTheServerAndTellsTheNewBalances)
     CRunningServer server(StandingServerOptions());
     CPlayer bo;
     ASSERT_EQ(bo.LogInAs(server.LobbyPort(), "st-bo"), uid);
-    bo.Json("daoju_count");
+    bo.Json("dingduansai_info");  // the greeting's end
+    EXPECT_EQ(bo.CountJson("daoju_count"), 0) << "no props, no counts";
     const int dataBefore = bo.CountPackages(qnp::PID_GAME_USERDATA_V2);
 
     Json::Value buy = CPlayer::Command("energy_buy");
@@ -286,7 +298,7 @@ TEST(ServerProps, APurchaseSpendsEnergyOnTheServerAndTellsTheNewBalances)
     bo.Send(buy);
     buy["link"] = "qnclose:buy_redeal_5";
     bo.Send(buy);
-    const Json::Value counts = bo.Json("daoju_count", 1);
+    const Json::Value counts = bo.Json("daoju_count");
     EXPECT_EQ(counts["redeal_buy"].asInt(), 5);
     ASSERT_TRUE(bo.WaitForPackage(qnp::PID_GAME_USERDATA_V2, dataBefore + 1));
     qnp::CGameUserDataV2 data;
@@ -294,7 +306,7 @@ TEST(ServerProps, APurchaseSpendsEnergyOnTheServerAndTellsTheNewBalances)
     EXPECT_EQ(data.uid, uid);
     EXPECT_EQ(data.refresh, 1);
     EXPECT_EQ(CGameDataItems::FromText(data.jsonText).Get("en"), 200);
-    EXPECT_EQ(bo.CountJson("daoju_count"), 2) << "the unknown link bought nothing";
+    EXPECT_EQ(bo.CountJson("daoju_count"), 1) << "the unknown link bought nothing";
 
     // 200 left: the second one is refused with a box and changes nothing.
     bo.Send(buy);
@@ -459,10 +471,7 @@ TEST(ServerProps, ASwapTradesTheChosenCardWithTheAdversariesHighestInsideTheEngi
 TEST(ServerPlacement, AMatchPlaysItsHandsThenStoresTheLevelAndTellsTheResult)
 {
     const uint32_t uid = AddTestAccount("st-flo", "pw");
-    CServerOptions options = StandingServerOptions();
-    options.turnTimeFirstMs = 20;
-    options.turnTimeMs = 20;
-    options.turnTimeShortMs = 20;
+    const CServerOptions options = PlacementServerOptions();
     CRunningServer server(options);
     CPlayer flo;
     ASSERT_EQ(flo.LogInAs(server.LobbyPort(), "st-flo"), uid);
@@ -510,6 +519,59 @@ TEST(ServerPlacement, AMatchPlaysItsHandsThenStoresTheLevelAndTellsTheResult)
     EXPECT_NE(box.text.find("定级赛"), std::string::npos);
 }
 
+// The game data uid was told with its login (13053 about itself).
+CGameDataItems OwnToldGameData(CPlayer& player, uint32_t uid)
+{
+    EXPECT_TRUE(player.WaitForPackage(qnp::PID_GAME_USERDATA_V2));
+    for (int i = 0; i < player.CountPackages(qnp::PID_GAME_USERDATA_V2); ++i) {
+        qnp::CGameUserDataV2 data;
+        if (player.ReadPackage(qnp::PID_GAME_USERDATA_V2, data, i) && data.uid == uid)
+            return CGameDataItems::FromText(data.jsonText);
+    }
+    ADD_FAILURE() << "no game data about itself";
+    return {};
+}
+
+TEST(ServerPlacement, AMatchLeftByAServerRestartGoesOnWhereItsLastResultLeftIt)
+{
+    const uint32_t uid = AddTestAccount("st-ida", "pw");
+    const CServerOptions options = PlacementServerOptions();
+    qnp::CGameKavrelResult first;
+    {
+        CRunningServer server(options);
+        CPlayer ida;
+        ASSERT_EQ(ida.LogInAs(server.LobbyPort(), "st-ida"), uid);
+        ida.Json("dingduansai_info");
+        const int tasksAtLogin = ida.CountJson("todaytask");
+        ida.Start(PLACEMENT_STATUS);
+        first = ida.Read<qnp::CGameKavrelResult>(qnp::PID_GAME_KAVREL_RESULT);
+        ASSERT_EQ(first.challenge & 0xFF, 1u) << "the match goes on";
+        ida.Json("todaytask", tasksAtLogin);  // the hand is counted
+    }
+
+    // Started again on the same stores: the login tells the match's counters
+    // as the last result left them, and a plain start plays its next hand.
+    CRunningServer server(options);
+    CPlayer ida;
+    ASSERT_EQ(ida.LogInAs(server.LobbyPort(), "st-ida"), uid);
+    const CGameDataItems told = OwnToldGameData(ida, uid);
+    EXPECT_EQ(told.Get("cs"), first.seatValue[2]) << "hands played";
+    EXPECT_EQ(told.Get("ca"), first.seatValue[3]) << "score";
+    EXPECT_EQ(ida.Json("dingduansai_info")["initjf"].asInt(), 1000);
+    EXPECT_EQ(ida.Json("todaytask")["list"][0]["value"].asInt(), 1) << "today's task counted the hand";
+    for (int hand = 1; hand < 3; ++hand) {
+        ida.Start(0);  // the client's start button inside the match
+        const auto info = ida.Read<qnp::CGameKavrelSingleAdditionalInfo>(
+            qnp::PID_GAME_KAVREL_SINGLE_ADDITIONAL_INFO, hand - 1);
+        EXPECT_EQ(info.values[2], 1000 - hand) << "hands played so far";
+        const auto result = ida.Read<qnp::CGameKavrelResult>(qnp::PID_GAME_KAVREL_RESULT, hand - 1);
+        EXPECT_EQ(result.challenge & 0xFF, hand < 2 ? 1u : 0u) << hand;
+    }
+    EXPECT_FALSE(ida.Json("dingduansai_result")["dwname"].asString().empty());
+    EXPECT_TRUE(Values().Placement(uid));
+    EXPECT_FALSE(Values().RunningPlacement(uid));
+}
+
 }  // namespace
 
 namespace {
@@ -520,11 +582,8 @@ TEST(ServerPlacement, APaidMatchIsRefusedWithoutTheEnergyAndOtherwiseTakesItOnTh
     SetItem(uid, "en", 99);
     const std::string settings = MakeTempFolder("paid") + "/settings.json";
     ASSERT_TRUE(WriteFileReplacing(settings, R"({"placement":{"statusid":30,"energy":100,"roundcount":1}})"));
-    CServerOptions options = StandingServerOptions();
+    CServerOptions options = PlacementServerOptions();
     options.gameSettingsFile = settings;
-    options.turnTimeFirstMs = 20;
-    options.turnTimeMs = 20;
-    options.turnTimeShortMs = 20;
     CRunningServer server(options);
     CPlayer gus;
     ASSERT_EQ(gus.LogInAs(server.LobbyPort(), "st-gus"), uid);

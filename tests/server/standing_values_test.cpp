@@ -104,6 +104,8 @@ TEST(PlayerValues, TheBestRecordKeepsOnlyABetterOneAndTheWorldRecordIsTheBestOfA
     uint32_t bo = 0;
     ASSERT_EQ(store.accounts.AddAccount("bo", "pw", 1, &bo), AccountChange::Done);
     EXPECT_EQ(store.values.World(), std::nullopt);
+    ASSERT_TRUE(store.values.OfferBest(bo, {0, 0, "2026-01-01 09:00:00"}));
+    EXPECT_EQ(store.values.World(), std::nullopt) << "the first level without points is no record";
     const struct {
         const char* name;
         BestRecord offered;

@@ -170,7 +170,7 @@ PlayList StoredPlays(uint32_t uid)
 {
     CSavedGameStore saved;
     std::string error;
-    EXPECT_TRUE(saved.Open(TestDataFolder() + "/saved_games.sqlite", error)) << error;
+    EXPECT_TRUE(saved.Open(TestDataFolder() + "/accounts.sqlite", error)) << error;
     std::vector<SavedGameEntry> games = saved.ListFor(uid, 10);
     EXPECT_FALSE(games.empty());
     PlayList plays;
@@ -207,7 +207,7 @@ TEST(ServerSeats, AnOnlookerSeesTheTableAndItsPlaysButNoHiddenCardInAWholeHand)
 
     early.Look(ann.m_Uid);
     Json::Value joined = early.Json("join_table");
-    EXPECT_EQ(joined["idx"].asInt(), 1);
+    EXPECT_EQ(joined["idx"].asInt(), 2);
     EXPECT_EQ(joined["sitidx"].asInt(), 2);
     EXPECT_EQ(joined["lookuid"].asUInt(), ann.m_Uid);
     EXPECT_FALSE(joined["play"].asBool());
@@ -268,7 +268,7 @@ TEST(ServerSeats, ADroppedPersonLogsInAgainIntoItsHandAndSnapshotPlusStreamIsThe
     const qnp::CRespLobbyLogin reply = again.LogIn(server.LobbyPort());
     EXPECT_EQ(reply.flag, 1u);
     Json::Value joined = again.Json("join_table");
-    EXPECT_EQ(joined["idx"].asInt(), 2);
+    EXPECT_EQ(joined["idx"].asInt(), 3);
     EXPECT_EQ(joined["sitidx"].asInt(), 1);
     EXPECT_TRUE(joined["play"].asBool());
     const Json::Value snapshot = again.Json("kavrel_continue");
@@ -362,12 +362,23 @@ TEST(ServerSeats, AKeptSeatIsGivenUpAtTheHoldsEndAndTheNextLoginJoinsNothing)
     EXPECT_TRUE(tableHeard("tbai", [](const Json::Value& entry) {
         return entry["sit"].asInt() == 0 && entry["ai"].asInt() > 0;
     }));
+    // Not back in time: the lobby is told it left, once.
+    const auto leaves = [&] {
+        int told = 0;
+        for (int i = 0; i < partner.CountPackages(qnp::PID_GAME_USERLEAVE); ++i) {
+            qnp::CGameUserLeave leave;
+            told += partner.ReadPackage(qnp::PID_GAME_USERLEAVE, leave, i) && leave.uid == uid;
+        }
+        return told;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return leaves() == 1; }));
 
     CSeatPlayer later("seat-di");
     EXPECT_EQ(later.LogIn(server.LobbyPort()).flag, 0u);
     PumpRounds(50);
     EXPECT_EQ(later.CountJson("join_table"), 0);
     EXPECT_EQ(later.CountJson("kavrel_continue"), 0);
+    EXPECT_EQ(leaves(), 1);
 }
 
 TEST(ServerSeats, QuitIsAskedFirstOnlyInARunningHandAndAComputerTakesTheSeat)

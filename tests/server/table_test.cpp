@@ -89,12 +89,14 @@ TEST(ServerTables, ListingSeatingATakenSeatAndLeaving)
     EXPECT_EQ(begin["type"].asString(), "begin");
     ASSERT_EQ(begin["list"].size(), 3u);
     EXPECT_EQ(begin["list"][1]["id"].asInt(), 1);
+    EXPECT_EQ(begin["list"][1]["text"].asString(), "2") << "shown from 1, as the rooms";
     EXPECT_EQ(end["type"].asString(), "end");
 
     ann.Send(SitCommand(1, 0));
-    EXPECT_EQ(ann.Json("join_room")["idx"].asInt(), 0);
+    EXPECT_EQ(ann.Json("join_room")["idx"].asInt(), 1) << "the first room, as the room tab names it";
     Json::Value joined = ann.Json("join_table");
-    EXPECT_EQ(joined["idx"].asInt(), 1);
+    EXPECT_EQ(joined["idx"].asInt(), 2);
+    EXPECT_EQ(joined["name"].asString(), "牌桌 2");
     EXPECT_EQ(joined["sitidx"].asInt(), 0);
     Json::Value self = ann.Json("tbplayer");
     EXPECT_EQ(self["uid"].asUInt(), annUid);
@@ -262,7 +264,7 @@ TEST(ServerTables, TurnLimitsPlayASilentPersonsHandToItsEndAndTheResultOutlivesA
 
     CSavedGameStore saved;
     std::string error;
-    ASSERT_TRUE(saved.Open(TestDataFolder() + "/saved_games.sqlite", error)) << error;
+    ASSERT_TRUE(saved.Open(TestDataFolder() + "/accounts.sqlite", error)) << error;
     std::vector<SavedGameEntry> games = saved.ListFor(uid, 10);
     ASSERT_EQ(games.size(), 1u);
     EXPECT_EQ(games[0].seat, 1);

@@ -23,7 +23,8 @@ QStringList Arguments(const std::vector<std::string>& list)
 
 }  // namespace
 
-CServerProcess::CServerProcess(std::string home) : m_Home(std::move(home)), m_Data(m_Home + "/server")
+CServerProcess::CServerProcess(std::string home, std::string program)
+    : m_Home(std::move(home)), m_Data(m_Home + "/server"), m_Program(program.empty() ? ServerProgram : program)
 {
     m_Process.setProcessChannelMode(QProcess::MergedChannels);
 }
@@ -41,8 +42,9 @@ std::string CServerProcess::ReadOutput()
 
 bool CServerProcess::AddAccount(const std::string& name, const std::string& password)
 {
-    return QProcess::execute(ServerProgram, Arguments({"--data", m_Data, "--hash-iterations", "1000", "--add-account",
-                                                       name, password})) == 0;
+    return QProcess::execute(QString::fromStdString(m_Program),
+                             Arguments({"--data", m_Data, "--hash-iterations", "1000", "--add-account", name,
+                                        password})) == 0;
 }
 
 bool CServerProcess::Start(const std::vector<std::string>& extra, ServerPorts ports)
@@ -55,7 +57,7 @@ bool CServerProcess::Start(const std::vector<std::string>& extra, ServerPorts po
                                           std::to_string(ports.game), "--update-port", std::to_string(ports.update),
                                           "--update-folder", m_Data, "--ports-file", portsFile};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    m_Process.start(ServerProgram, Arguments(arguments));
+    m_Process.start(QString::fromStdString(m_Program), Arguments(arguments));
     if (!m_Process.waitForStarted(30000))
         return false;
     QElapsedTimer elapsed;
@@ -70,7 +72,8 @@ bool CServerProcess::Start(const std::vector<std::string>& extra, ServerPorts po
     in >> m_Ports.lobby >> m_Ports.update >> m_Ports.game;
     const std::string caFile = m_Data + "/trusted-ca.pem";
     return m_Ports.game != 0 &&
-           QProcess::execute(ServerProgram, Arguments({"--data", m_Data, "--write-ca", caFile})) == 0 &&
+           QProcess::execute(QString::fromStdString(m_Program),
+                             Arguments({"--data", m_Data, "--write-ca", caFile})) == 0 &&
            WriteSetting("TlsCaFile", caFile);
 }
 
@@ -79,6 +82,15 @@ void CServerProcess::Stop()
     if (m_Process.state() == QProcess::NotRunning)
         return;
     ::kill(static_cast<pid_t>(m_Process.processId()), SIGTERM);
+    m_Process.waitForFinished(30000);
+    m_Output += m_Process.readAll();
+}
+
+void CServerProcess::Kill()
+{
+    if (m_Process.state() == QProcess::NotRunning)
+        return;
+    m_Process.kill();
     m_Process.waitForFinished(30000);
     m_Output += m_Process.readAll();
 }

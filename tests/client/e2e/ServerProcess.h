@@ -20,8 +20,9 @@ struct ServerPorts {
 
 class CServerProcess {
 public:
-    // home: the test's temporary home (XDG_DATA_HOME is home + "/data").
-    explicit CServerProcess(std::string home);
+    // home: the test's temporary home (XDG_DATA_HOME is home + "/data");
+    // program: the server program to run (default tessoran-server).
+    explicit CServerProcess(std::string home, std::string program = {});
     ~CServerProcess();
     CServerProcess(const CServerProcess&) = delete;
     CServerProcess& operator=(const CServerProcess&) = delete;
@@ -30,6 +31,10 @@ public:
     bool Start(const std::vector<std::string>& extra = {}, ServerPorts ports = {});
     // SIGTERM, and waits for the end.
     void Stop();
+    // SIGKILL, as a crash ends it, and waits for the end.
+    void Kill();
+    // Whether it runs (it may have ended by itself, or been killed).
+    bool Running() const { return m_Process.state() != QProcess::NotRunning; }
     bool AddAccount(const std::string& name, const std::string& password);
     const ServerPorts& Ports() const { return m_Ports; }
     // Its data folder (home + "/server"): the stores it opens.
@@ -47,6 +52,7 @@ public:
 private:
     std::string m_Home;
     std::string m_Data;
+    std::string m_Program;
     QProcess m_Process;
     QByteArray m_Output;
     ServerPorts m_Ports;

@@ -184,6 +184,35 @@ TEST_F(AccountWindowsEndToEnd, APasswordChangedThroughTheButtonLogsInAndAWrongOl
     EXPECT_TRUE(ProcessUntil([&] { return renewed->LoggedIn(); })) << m_Server.ReadOutput();
 }
 
+// ann's password, made on the command line, holds a mark; the one rule of
+// every password lets her change it to another such password. A new
+// password too short is refused by the dialog itself: its box, the focus on
+// the new password, the dialog left open and nothing sent.
+TEST_F(AccountWindowsEndToEnd, APasswordWithMarksChangesToAnotherAndTheDialogRefusesAShortOneItself)
+{
+    StartServer();
+    Open("ann");
+    bool refusedInPlace = false;
+    {
+        ModalScript script({FillPasswords("pw-ann", "short"), [&](QWidget& top) {
+                                auto* dialog = dynamic_cast<TFormChgPwdDlg*>(&top);
+                                ASSERT_NE(dialog, nullptr) << "the dialog stays open";
+                                refusedInPlace = dialog->focusWidget() == dialog->leNewPwd &&
+                                                 dialog->leNewPwd->text() == QStringLiteral("short");
+                                FillPasswords("pw-ann", "new-pw.1")(top);
+                            }});
+        Panel().sbChgPwd->click();
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_TRUE(BoxShowed(L"新登录密码输入过短，至少6位。")) << Boxes();
+    EXPECT_TRUE(refusedInPlace);
+    ASSERT_TRUE(ProcessUntil([&] { return BoxShowed(L"登录密码修改成功！"); })) << Boxes() << m_Server.ReadOutput();
+    CloseWindow();
+
+    auto renewed = Join("ann", "new-pw.1");
+    EXPECT_TRUE(ProcessUntil([&] { return renewed->LoggedIn(); })) << m_Server.ReadOutput();
+}
+
 TEST_F(AccountWindowsEndToEnd, AnAdministratorsCommandWindowRunsLinesAndScriptsAndANormalAccountIsRefused)
 {
     StartServer();

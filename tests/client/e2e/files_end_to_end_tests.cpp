@@ -197,7 +197,7 @@ TEST_F(FilesEndToEnd, SavedGamesArriveAndAreReplayedByASecondCopy)
     {
         std::string error;
         CSavedGameStore store;
-        ASSERT_TRUE(store.Open(m_ServerData + "/saved_games.sqlite", error)) << error;
+        ASSERT_TRUE(store.Open(m_ServerData + "/accounts.sqlite", error)) << error;
         SavedGameHand hand;
         hand.uids = {m_Ann, 2, 3, 4};
         hand.names = {"ann", "", "", ""};
@@ -235,7 +235,7 @@ TEST_F(FilesEndToEnd, BinarySavedGameBecomesAQnsFile)
     {
         std::string error;
         CSavedGameStore store;
-        ASSERT_TRUE(store.Open(m_ServerData + "/saved_games.sqlite", error)) << error;
+        ASSERT_TRUE(store.Open(m_ServerData + "/accounts.sqlite", error)) << error;
         SavedGameHand hand;
         hand.uids = {m_Ann, 2, 3, 4};
         hand.names = {"ann", "", "", ""};

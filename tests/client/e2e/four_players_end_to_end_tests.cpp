@@ -210,7 +210,7 @@ TEST_F(FourPlayersEndToEnd, EveryClientsViewOfAFourPersonHandIsTheStoredSavedGam
 
     CSavedGameStore saved;
     std::string error;
-    ASSERT_TRUE(saved.Open(m_Home.root() + "/server/saved_games.sqlite", error)) << error;
+    ASSERT_TRUE(saved.Open(m_Home.root() + "/server/accounts.sqlite", error)) << error;
     const std::vector<SavedGameEntry> games = saved.ListFor(seen[0].uid, 10);
     ASSERT_EQ(games.size(), 1u);
     EXPECT_FALSE(games[0].computerSeat);

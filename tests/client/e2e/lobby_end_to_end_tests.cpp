@@ -51,7 +51,7 @@ protected:
 
     void SetUp() override
     {
-        for (const char* name : {"ann", "bob", "cy"})
+        for (const char* name : {"ann", "bob", "cyd"})
             ASSERT_TRUE(m_Server.AddAccount(name, std::string("pw-") + name));
     }
 
@@ -107,7 +107,7 @@ TEST_F(LobbyEndToEnd, PlayersChatBeepsAndTheLoginNoticeReachTheLobby)
     const uint32_t ann = window->GetPlayerList()->m_Self->m_Uid;
 
     auto bob = JoinPeer("bob");
-    auto cy = JoinPeer("cy");
+    auto cy = JoinPeer("cyd");
     ASSERT_TRUE(ProcessUntil([&] { return bob->LoggedIn() && cy->LoggedIn(); })) << m_Server.ReadOutput();
     ASSERT_TRUE(ProcessUntil([&] { return InOrder(*window, bob->Uid()) && InOrder(*window, cy->Uid()); }));
 
@@ -120,7 +120,7 @@ TEST_F(LobbyEndToEnd, PlayersChatBeepsAndTheLoginNoticeReachTheLobby)
         EXPECT_EQ(list.data(list.index(row, 2), Qt::DisplayRole).toString(), QStringLiteral("新兵")) << row;
     }
     names.sort();
-    EXPECT_EQ(names, (QStringList{"ann", "bob", "cy"}));
+    EXPECT_EQ(names, (QStringList{"ann", "bob", "cyd"}));
 
     // The login notice was answered with the pressed button, and the fly
     // message came as a system line.
@@ -135,7 +135,7 @@ TEST_F(LobbyEndToEnd, PlayersChatBeepsAndTheLoginNoticeReachTheLobby)
     line.channel = 0;
     line.scope = 3;
     line.fromUid = cy->Uid();
-    line.fromName = "cy";
+    line.fromName = "cyd";
     line.text = "大家好";
     ASSERT_TRUE(bob->Send(line));
     line.toUid = ann;
@@ -147,7 +147,7 @@ TEST_F(LobbyEndToEnd, PlayersChatBeepsAndTheLoginNoticeReachTheLobby)
         << window->panelRight->reChatLobby->toPlainText().toStdString();
     EXPECT_TRUE(ProcessUntil([&] { return ChatHas(*window, QStringLiteral("[bob]私聊[ann]: 悄悄话")); }))
         << window->panelRight->reChatLobby->toPlainText().toStdString();
-    EXPECT_FALSE(ChatHas(*window, QStringLiteral("[cy]: 大家好")));
+    EXPECT_FALSE(ChatHas(*window, QStringLiteral("[cyd]: 大家好")));
 
     // cy calls ann, paying the call's energy.
     {
@@ -160,7 +160,7 @@ TEST_F(LobbyEndToEnd, PlayersChatBeepsAndTheLoginNoticeReachTheLobby)
     beep.scope = 3;
     beep.uid = ann;
     ASSERT_TRUE(cy->Send(beep));
-    EXPECT_TRUE(ProcessUntil([&] { return ChatHas(*window, QStringLiteral("[cy]要找[ann].")); }));
+    EXPECT_TRUE(ProcessUntil([&] { return ChatHas(*window, QStringLiteral("[cyd]要找[ann].")); }));
 
     // The lobby as ann sees it, with players and chat.
     ProcessUntil([] { return false; }, 500);
@@ -171,7 +171,7 @@ TEST_F(LobbyEndToEnd, PlayersChatBeepsAndTheLoginNoticeReachTheLobby)
     cy.reset();
     EXPECT_TRUE(ProcessUntil([&] { return !InOrder(*window, cyUid); }));
     EXPECT_TRUE(ProcessUntil([&] { return list.rowCount() == 2; }));
-    EXPECT_TRUE(ChatHas(*window, QStringLiteral("[cy]离开了.")));
+    EXPECT_TRUE(ChatHas(*window, QStringLiteral("[cyd]离开了.")));
 }
 
 TEST_F(LobbyEndToEnd, APasswordChangeIsConfirmedAndTheNewPasswordLogsIn)

@@ -194,7 +194,7 @@ TEST_F(PagesEndToEnd, SavedGameListReplaysFromDiskOrAsksTheServer)
     {
         std::string error;
         CSavedGameStore store;
-        ASSERT_TRUE(store.Open(m_ServerData + "/saved_games.sqlite", error)) << error;
+        ASSERT_TRUE(store.Open(m_ServerData + "/accounts.sqlite", error)) << error;
         SavedGameHand hand;
         hand.uids = {m_Ann, 2, 3, 4};
         hand.names = {"ann", "", "", ""};

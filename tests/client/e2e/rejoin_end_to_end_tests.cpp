@@ -320,7 +320,7 @@ TEST_F(RejoinEndToEnd, WatchesAHandThenComesBackIntoItsOwnAndQuitsIt)
         [&] {
             CSavedGameStore saved;
             std::string error;
-            if (!saved.Open(m_Home.root() + "/server/saved_games.sqlite", error))
+            if (!saved.Open(m_Home.root() + "/server/accounts.sqlite", error))
                 return false;
             for (const SavedGameEntry& entry : saved.ListFor(m_Peer->Uid(), 10)) {
                 std::optional<SavedGame> found = saved.Find(entry.saveId);

@@ -46,14 +46,14 @@ protected:
     void SetUp() override
     {
         SetMessageBoxAutoAnswer([](const MessageBoxRequest&) { return 1; });
-        for (const char* name : {"ann", "bob", "cy"})
+        for (const char* name : {"ann", "bob", "cyd"})
             ASSERT_TRUE(m_Server.AddAccount(name, std::string("pw-") + name));
-        ASSERT_TRUE(MakeAdministrator(m_Server, "cy"));
+        ASSERT_TRUE(MakeAdministrator(m_Server, "cyd"));
         ASSERT_TRUE(m_Server.Start({"--computer-delay", "0", "--computer-deal-delay", "0"})) << m_Server.Output();
         m_Server.WriteGameAreas(m_Server.Ports().game);
         m_Ann = OpenLobbyWindow(m_Server, "ann");
         m_Bob = OpenLobbyWindow(m_Server, "bob");
-        m_Cy = OpenLobbyWindow(m_Server, "cy");
+        m_Cy = OpenLobbyWindow(m_Server, "cyd");
         ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*m_Ann) && IsLoggedIn(*m_Bob) && IsLoggedIn(*m_Cy); }))
             << m_Server.ReadOutput();
     }
@@ -163,7 +163,7 @@ TEST_F(TableChatEndToEnd, ABeepCostsTheCallerTenEnergyAndIsRefusedBelowThat)
     beep.uid = cy;
     ASSERT_TRUE(m_Ann->GetGameSocket()->SendProtocol(beep));
     const CGameData& annData = m_Ann->GetPlayerList()->m_Self->m_GameData;
-    EXPECT_TRUE(ProcessUntil([&] { return Shows(m_Cy->panelRight->reChatLobby, QStringLiteral("[ann]要找[cy].")); }));
+    EXPECT_TRUE(ProcessUntil([&] { return Shows(m_Cy->panelRight->reChatLobby, QStringLiteral("[ann]要找[cyd].")); }));
     EXPECT_TRUE(ProcessUntil([&] { return annData.m_Items[CGameData::Energy] == 5; }));
 
     ASSERT_TRUE(m_Ann->GetGameSocket()->SendProtocol(beep));

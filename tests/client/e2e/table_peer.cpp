@@ -47,6 +47,8 @@ void CTablePeer::OnMessage(uint16_t id, qnp::bistream& message)
         qnp::CGameKavrelStartPai deal;
         deal.read(message);
         m_Deal = deal;
+        if (m_Seat < 0)
+            m_Seat = 0;  // a deal at no table: its own single game, where it sits at 0
         m_Hand = DealtHand();
         m_LastPlayer = -1;
         m_Attempt = Attempt::None;

@@ -1,6 +1,7 @@
 #pragma once
 // A person at a server table for the end-to-end tests: a lobby peer that
-// sits down, says it is ready and plays its own turns by the script of
+// sits down (or starts a single game, at seat 0), says it is ready and
+// plays its own turns by the script of
 // ScriptPlay.h (a refused pass is answered with the lowest single, a refused
 // single with a pass). It keeps its deal, every relayed play in arrival
 // order and its hand result.

@@ -311,7 +311,7 @@ TEST_F(ReplayOnline, AHandSavedBothWaysReplaysFromEachFile)
 
     CSavedGameStore store;
     std::string error;
-    ASSERT_TRUE(store.Open(m_Home.root() + "/server/saved_games.sqlite", error)) << error;
+    ASSERT_TRUE(store.Open(m_Home.root() + "/server/accounts.sqlite", error)) << error;
     const std::optional<SavedGame> stored = store.Find(1);
     ASSERT_TRUE(stored.has_value());
 

@@ -360,7 +360,7 @@ int main(int argc, char** argv)
 
     // What the server stored.
     CSavedGameStore store;
-    if (!store.Open(data + "/saved_games.sqlite", error)) {
+    if (!store.Open(data + "/accounts.sqlite", error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
