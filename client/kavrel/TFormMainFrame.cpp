@@ -286,7 +286,8 @@ void TFormMainFrame::FormShow()
     if (!m_StartupComplete || !m_ClientData)
         return;
     if (m_ClientData->m_Tick10 == 0) {
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessoran"));
+        // The application's title is its name ("Tessoran", set at start); no
+        // display name is set, so no window gets it appended to its caption.
         VersionBytes version;
         GetModuleVersion(version);
         setWindowTitle(QStringLiteral("Tessoran v") + QString::fromStdString(FormatVersion(version, 3)));
