@@ -218,6 +218,7 @@ public:
 
     // Settings, chat and administration; props.
     void SetButtonSwitch(ButtonSwitch button, bool show) override;
+    bool GetButtonSwitch(ButtonSwitch button) const override;
     void SetButtonTip(const std::wstring& button, const std::wstring& tip, uint32_t colour, int baseSize) override;
     void ClickButton(const std::wstring& button) override;
 
