@@ -33,6 +33,8 @@ void TFormMainFrame::CreateComponents()
     splitterLeftRight->setStretchFactor(1, 0);
     setCentralWidget(splitterLeftRight);
     resize(DesignClientWidth, DesignClientHeight);
+    // Smaller, the table's buttons and name lines no longer find room.
+    setMinimumSize(DesignClientWidth, DesignClientHeight);
     SetRightPanelWidth(CRightPanel::DefaultWidth);
 
     timerQuit = new QTimer(this);

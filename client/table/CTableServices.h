@@ -138,6 +138,8 @@ public:
     void OnTableButton(CHgeWindow* window) override;
     void OnSceneLButtonDown(WPARAM keyFlags) override;
     void DrawMatchPanel() override;
+    // Where the text layer puts the four name lines now.
+    std::array<CTableTexts::TextRect, 4> NameLineRects() const { return m_Texts.NameLineRects(); }
     void DrawSeatTexts() override;
     void LayoutDesktopMessage() override;
     void LayoutCards() override;

@@ -31,6 +31,7 @@ SceneMetrics ComputeSceneMetrics(int rootWidth, int rootHeight)
     const int shorter = std::min(rootWidth, rootHeight);
     metrics.fontSize = FontSizeFor(shorter);
     metrics.margin = static_cast<float>(metrics.fontSize + MarginBeyondFont);
+    metrics.top = metrics.margin;
     const float innerWidth = rootWidth - 2 * metrics.margin;
     const float innerHeight = rootHeight - 2 * metrics.margin;
     if (std::min(innerWidth, innerHeight) < 1)
@@ -45,6 +46,38 @@ SceneMetrics ComputeSceneMetrics(int rootWidth, int rootHeight)
         metrics.height = innerHeight / innerWidth * DesktopShortSide;
     }
     return metrics;
+}
+
+SceneMetrics ComputeSceneMetrics(int rootWidth, int rootHeight, float topStrip, float bottomStrip)
+{
+    SceneMetrics metrics = ComputeSceneMetrics(rootWidth, rootHeight);
+    if (!metrics.valid || (topStrip <= metrics.margin && bottomStrip <= metrics.margin))
+        return metrics;
+    const float top = std::max(metrics.margin, topStrip);
+    const float innerWidth = rootWidth - 2 * metrics.margin;
+    const float innerHeight = rootHeight - top - std::max(metrics.margin, bottomStrip);
+    if (std::min(innerWidth, innerHeight) < 1)
+        return metrics;
+    metrics.top = top;
+    metrics.scale = std::min(innerWidth, innerHeight) / DesktopShortSide;
+    if (innerWidth > innerHeight) {
+        metrics.height = DesktopShortSide;
+        metrics.width = innerWidth / innerHeight * DesktopShortSide;
+    } else {
+        metrics.width = DesktopShortSide;
+        metrics.height = innerHeight / innerWidth * DesktopShortSide;
+    }
+    return metrics;
+}
+
+int BottomStripRows(int rootWidth)
+{
+    return rootWidth < TwoBottomRowsBelowWidth ? 2 : 1;
+}
+
+float CornerRowBottom(float rootHeight, float rowHeight, int rows)
+{
+    return rootHeight - rowHeight * static_cast<float>(std::max(0, rows - 1));
 }
 
 HandRow ComputeHandRow(int seat, int count, float width, float height, bool padMode)
