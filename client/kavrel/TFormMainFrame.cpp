@@ -545,15 +545,21 @@ void TFormMainFrame::StartLogin()
         m_StartupLogin->StartLogin();
 }
 
-void TFormMainFrame::PlaceWindow(int code)
+PlacementRect TFormMainFrame::WorkArea() const
 {
+    if (m_Options.workArea)
+        return m_Options.workArea();
     PlacementRect area;
-    if (m_Options.workArea) {
-        area = m_Options.workArea();
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         area = {available.left(), available.top(), available.width(), available.height()};
     }
+    return area;
+}
+
+void TFormMainFrame::PlaceWindow(int code)
+{
+    const PlacementRect area = WorkArea();
     const WindowPlacement placement = PlaceWindowInWorkArea(code, area);
     if (!placement.maximized)
         setWindowState(windowState() & ~Qt::WindowMaximized);
