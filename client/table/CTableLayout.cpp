@@ -49,13 +49,6 @@ constexpr float ButtonInset = 4;
 constexpr float BottomEdgeGap = 5;
 constexpr float NameBarAbove = 2;
 constexpr float BottomRowGap = 4;
-// The buttons of the top row, along the top edge.
-constexpr CHgeData::ButtonIndex TopRowButtons[] = {
-    CHgeData::ButtonRightShow,     CHgeData::ButtonRightHide, CHgeData::ButtonWindowClose,
-    CHgeData::ButtonWindowRestore, CHgeData::ButtonWindowMin, CHgeData::ButtonHelp,
-    CHgeData::ButtonBbs,           CHgeData::ButtonRanking,   CHgeData::ButtonReferrer,
-    CHgeData::ButtonUseEnergy,     CHgeData::ButtonChangePassword, CHgeData::ButtonLogin,
-    CHgeData::ButtonSwapGameServer};
 constexpr float HandRowGap = 42;
 constexpr float ClockAbovePlayRow = 84;
 constexpr float RedealBelowRow = 8;  // the redeal button's height is divided by this

@@ -5,6 +5,7 @@
 #include "client/main/LevelTables.h"
 #include "client/main/PlacementMatch.h"
 #include "client/table/CTableServices.h"
+#include "client/table/TableButtonTable.h"
 #include "client/table/TableGeometry.h"
 #include "client/table/TableTexts.h"
 #include "qnp/json_helpers.h"
@@ -52,18 +53,6 @@ constexpr int OwnBarIndent = 3;
 constexpr int ChallengeTipBelow = 4;
 // Pixels the name lines keep from the buttons beside them and from the edge.
 constexpr float KeepClear = 4;
-// The buttons that share a row with the own name line (bottom right) and
-// the top row's (top right).
-constexpr CHgeData::ButtonIndex BottomCornerButtons[] = {
-    CHgeData::ButtonUserSet,     CHgeData::ButtonLookPrevious,   CHgeData::ButtonResort,
-    CHgeData::ButtonArrange,     CHgeData::ButtonReplayFirst,    CHgeData::ButtonReplayPrevious,
-    CHgeData::ButtonReplayNext,  CHgeData::ButtonReplayLast};
-constexpr CHgeData::ButtonIndex TopRowButtons[] = {
-    CHgeData::ButtonRightShow, CHgeData::ButtonRightHide,  CHgeData::ButtonWindowClose,
-    CHgeData::ButtonWindowRestore, CHgeData::ButtonWindowMin, CHgeData::ButtonHelp,
-    CHgeData::ButtonBbs,       CHgeData::ButtonRanking,    CHgeData::ButtonReferrer,
-    CHgeData::ButtonUseEnergy, CHgeData::ButtonChangePassword, CHgeData::ButtonLogin,
-    CHgeData::ButtonSwapGameServer};
 
 enum TipPicture { ChallengeButtonTip = 0, ChallengeScoreTip = 1, ScoreTip = 2 };
 enum Bar { NameBar = 0, OwnChallengeBar = 2, AdversaryChallengeBar = 3 };

@@ -23,6 +23,20 @@ int FontSizeFor(int shorterSide)
     return std::max(MinimumFontSize, static_cast<int>(22 * s));
 }
 
+// The desktop's scale and size in an inner area of the root: 1300 units on
+// the shorter side.
+void FitDesktop(SceneMetrics& metrics, float innerWidth, float innerHeight)
+{
+    metrics.scale = std::min(innerWidth, innerHeight) / DesktopShortSide;
+    if (innerWidth > innerHeight) {
+        metrics.height = DesktopShortSide;
+        metrics.width = innerWidth / innerHeight * DesktopShortSide;
+    } else {
+        metrics.width = DesktopShortSide;
+        metrics.height = innerHeight / innerWidth * DesktopShortSide;
+    }
+}
+
 }  // namespace
 
 SceneMetrics ComputeSceneMetrics(int rootWidth, int rootHeight)
@@ -37,14 +51,7 @@ SceneMetrics ComputeSceneMetrics(int rootWidth, int rootHeight)
     if (std::min(innerWidth, innerHeight) < 1)
         return metrics;
     metrics.valid = true;
-    metrics.scale = std::min(innerWidth, innerHeight) / DesktopShortSide;
-    if (rootWidth > rootHeight) {
-        metrics.height = DesktopShortSide;
-        metrics.width = innerWidth / innerHeight * DesktopShortSide;
-    } else {
-        metrics.width = DesktopShortSide;
-        metrics.height = innerHeight / innerWidth * DesktopShortSide;
-    }
+    FitDesktop(metrics, innerWidth, innerHeight);
     return metrics;
 }
 
@@ -59,14 +66,7 @@ SceneMetrics ComputeSceneMetrics(int rootWidth, int rootHeight, float topStrip, 
     if (std::min(innerWidth, innerHeight) < 1)
         return metrics;
     metrics.top = top;
-    metrics.scale = std::min(innerWidth, innerHeight) / DesktopShortSide;
-    if (innerWidth > innerHeight) {
-        metrics.height = DesktopShortSide;
-        metrics.width = innerWidth / innerHeight * DesktopShortSide;
-    } else {
-        metrics.width = DesktopShortSide;
-        metrics.height = innerHeight / innerWidth * DesktopShortSide;
-    }
+    FitDesktop(metrics, innerWidth, innerHeight);
     return metrics;
 }
 

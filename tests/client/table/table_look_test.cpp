@@ -44,15 +44,22 @@ bool IsCardWhite(QRgb pixel)
     return qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200;
 }
 
-void ShootTable(int width, int height)
+// The real main window, as kavrel builds it, on a work area of the size
+// given; no frame pump (the test draws the frames).
+TFormMainFrameOptions LookOptions(int width, int height)
 {
-    EnsureApplication();
-    TempHome home;
     TFormMainFrameOptions options;
     options.programFolder = BuiltProgramFolder();
     options.workArea = [width, height] { return PlacementRect{0, 0, width, height}; };
     options.startFramePump = false;
-    TFormMainFrame form(options);
+    return options;
+}
+
+void ShootTable(int width, int height)
+{
+    EnsureApplication();
+    TempHome home;
+    TFormMainFrame form(LookOptions(width, height));
     form.setWindowState(Qt::WindowNoState);
     form.resize(width, height);
     form.show();
@@ -231,11 +238,7 @@ TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
 {
     EnsureApplication();
     TempHome home;
-    TFormMainFrameOptions options;
-    options.programFolder = BuiltProgramFolder();
-    options.workArea = [] { return PlacementRect{0, 0, 1920, 1080}; };
-    options.startFramePump = false;
-    TFormMainFrame form(options);
+    TFormMainFrame form(LookOptions(1920, 1080));
     form.setWindowState(Qt::WindowNoState);
     form.show();
     KillTimer(form.GetHandle(), TIMER_TICK10);
