@@ -5,7 +5,8 @@
 //
 // The virtual desktop is a logical table of 1300 units on its shorter side,
 // inset into the root window by a margin of m + 10 pixels on every side, m
-// being the scene's font size (at least 14). Rows are in desktop units
+// being the scene's font size (at least 14); above and below, a strip for a
+// row of buttons takes the margin's place where it is taller. Rows are in desktop units
 // (W x H the desktop's size); view seats 0 own (bottom), 1 right, 2 top,
 // 3 left.
 
