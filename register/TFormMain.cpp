@@ -1,6 +1,7 @@
 #include "register/TFormMain.h"
 
 #include "platform/core/copydata.h"
+#include "platform/core/form_position.h"
 #include "platform/core/messagebox.h"
 #include "platform/core/qtstrings.h"
 #include "platform/net/client_socket.h"
@@ -88,6 +89,9 @@ void TFormMain::FormCreate()
 void TFormMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The program's only form opens in the middle of the screen's work area.
+    if (!event->spontaneous() && m_FirstShow)
+        PlaceFormCentred(*this, nullptr);
     Guarded([this] { FormShow(); });
 }
 

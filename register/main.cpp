@@ -3,6 +3,7 @@
 // starter still hears that no account was made. The exit code is always 0.
 
 #include "platform/core/messagebox.h"
+#include "platform/core/qt_translation.h"
 #include "platform/core/qtstrings.h"
 #include "register/TFormMain.h"
 #include "scene/FontFaces.h"
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravinor"));
+    InstallQtChineseTranslation(application);
     InstallFontSubstitutions();
 
     TFormMainOptions options;

@@ -38,6 +38,11 @@ void CHWATextBox::SetAlign(int align)
         m_Layout->SetAlign(align);
 }
 
+SceneSize CHWATextBox::GetTextSize() const
+{
+    return m_Layout ? m_Layout->GetSize() : SceneSize{};
+}
+
 ScenePoint CHWATextBox::GetTextPos() const
 {
     if (!m_Layout || !m_Owner)

@@ -31,8 +31,9 @@ public:
     // Everything appended since the last Clear.
     std::wstring GetText() const { return m_Text; }
     void SetAlign(int align);
-    // The layout's top-left corner in the parent's units.
+    // The layout's top-left corner in the parent's units, and its size.
     ScenePoint GetTextPos() const;
+    SceneSize GetTextSize() const;
 
     void Render() override;
 

@@ -227,6 +227,11 @@ public:
     // right seat's column, the bottom of the top seat's row and the right of
     // the left seat's column.
     std::array<float, 4> m_InnerHandEdges{};
+    // The strip below the desktop, set by the table's layout: the height of
+    // one of its rows and how many rows it has (1 or 2). The own name line
+    // keeps to the bottom row; the bottom-right buttons stand on the top row.
+    float m_BottomRowHeight = 0;
+    int m_BottomRows = 1;
     int m_F12Count = 0;  // consecutive F12 presses in replay mode
 
 private:

@@ -304,6 +304,14 @@ int CHgeWindow::RelativeY(int py) const
     return py - RoundedScreen(GetScreenY());
 }
 
+void CHgeWindow::LeaveHover()
+{
+    CHgeWindow* left = s_HoverWindow;
+    s_HoverWindow = nullptr;
+    if (left && left->m_Action)
+        left->m_Action->OnMouseLeave();
+}
+
 CHgeWindow* CHgeWindow::OnMouseMove(int px, int py)
 {
     if (!m_Visible || !m_Enabled || !HitTest(px, py))

@@ -134,6 +134,10 @@ public:
     CHgeWindow* OnLButtonDblClk(int px, int py);
 
     static CHgeWindow* GetHoverWindow() { return s_HoverWindow; }
+    // The pointer left the tree (it is outside the root, or the window lost
+    // the focus): the hovered node's behaviour gets OnMouseLeave and no node
+    // is hovered any more.
+    static void LeaveHover();
     static HGE* GetEngine() { return s_Engine; }
     // The scene builder sets the shared engine (and clears it at tear-down).
     static void SetEngine(HGE* engine) { s_Engine = engine; }

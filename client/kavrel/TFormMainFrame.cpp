@@ -286,7 +286,8 @@ void TFormMainFrame::FormShow()
     if (!m_StartupComplete || !m_ClientData)
         return;
     if (m_ClientData->m_Tick10 == 0) {
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessoran"));
+        // The application's title is its name ("Tessoran", set at start); no
+        // display name is set, so no window gets it appended to its caption.
         VersionBytes version;
         GetModuleVersion(version);
         setWindowTitle(QStringLiteral("Tessoran v") + QString::fromStdString(FormatVersion(version, 3)));
@@ -548,15 +549,21 @@ void TFormMainFrame::StartLogin()
         m_StartupLogin->StartLogin();
 }
 
-void TFormMainFrame::PlaceWindow(int code)
+PlacementRect TFormMainFrame::WorkArea() const
 {
+    if (m_Options.workArea)
+        return m_Options.workArea();
     PlacementRect area;
-    if (m_Options.workArea) {
-        area = m_Options.workArea();
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         area = {available.left(), available.top(), available.width(), available.height()};
     }
+    return area;
+}
+
+void TFormMainFrame::PlaceWindow(int code)
+{
+    const PlacementRect area = WorkArea();
     const WindowPlacement placement = PlaceWindowInWorkArea(code, area);
     if (!placement.maximized)
         setWindowState(windowState() & ~Qt::WindowMaximized);
@@ -565,8 +572,12 @@ void TFormMainFrame::PlaceWindow(int code)
         // The bounds are the outer frame's; the client area is what is left.
         const int frameWidth = frameGeometry().width() - width();
         const int frameHeight = frameGeometry().height() - height();
-        move(bounds.left, bounds.top);
         resize(std::max(1, bounds.width - frameWidth), std::max(1, bounds.height - frameHeight));
+        // A part smaller than the form's minimum size: the form keeps that
+        // size and is moved back into the work area, as far as it fits.
+        const int right = area.left + area.width - (width() + frameWidth);
+        const int bottom = area.top + area.height - (height() + frameHeight);
+        move(std::max(area.left, std::min(bounds.left, right)), std::max(area.top, std::min(bounds.top, bottom)));
     }
     if (placement.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);

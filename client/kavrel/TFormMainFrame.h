@@ -157,6 +157,8 @@ public:
     // Window helpers.
     void PlaceWindow(int code);
     void PlaceWindowByName(const std::string& keyword);
+    // The screen's work area (the option's when given).
+    PlacementRect WorkArea() const;
     bool ReadFullScreenSetting() const;
     void SetBrowserEmulation(const std::wstring& programFile);
     // The window has no border (the full-screen mode).

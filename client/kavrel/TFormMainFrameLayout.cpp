@@ -33,6 +33,13 @@ void TFormMainFrame::CreateComponents()
     splitterLeftRight->setStretchFactor(1, 0);
     setCentralWidget(splitterLeftRight);
     resize(DesignClientWidth, DesignClientHeight);
+    // Smaller, the table's buttons and name lines no longer find room; on a
+    // screen smaller than that the form still fits its work area.
+    const PlacementRect area = WorkArea();
+    QSize smallest(DesignClientWidth, DesignClientHeight);
+    if (area.width > 0 && area.height > 0)
+        smallest = smallest.boundedTo(QSize(area.width, area.height));
+    setMinimumSize(smallest);
     SetRightPanelWidth(CRightPanel::DefaultWidth);
 
     timerQuit = new QTimer(this);

@@ -3,6 +3,7 @@
 #include "client/kavrel/CCloseSignals.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "platform/core/messagebox.h"
+#include "platform/core/qt_translation.h"
 #include "platform/core/qtstrings.h"
 #include "qnp/log.h"
 #include "scene/FontFaces.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessoran"));
+    InstallQtChineseTranslation(application);
     InstallFontSubstitutions();
 
     TFormMainFrameOptions options;

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QRegion>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,10 +55,8 @@ void CBalloonHint::ShowHint(const QPoint& point)
         m_HideTimer->stop();
 }
 
-void CBalloonHint::paintEvent(QPaintEvent*)
+QPainterPath CBalloonHint::Outline() const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body(0.5, PointerHeight + 0.5, width() - 1.0, height() - PointerHeight - 1.0);
     QPainterPath path;
     path.addRoundedRect(body, 6, 6);
@@ -65,7 +65,26 @@ void CBalloonHint::paintEvent(QPaintEvent*)
     pointer.lineTo(20, 0.5);
     pointer.lineTo(30, PointerHeight + 1);
     pointer.closeSubpath();
-    path = path.united(pointer);
+    return path.united(pointer);
+}
+
+void CBalloonHint::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Only the balloon's shape belongs to the window: without a compositing
+    // window manager a translucent background shows black around it.
+    QPainterPathStroker border;
+    border.setWidth(2);
+    const QPainterPath outline = Outline();
+    const QPainterPath shape = outline.united(border.createStroke(outline));
+    setMask(QRegion(shape.toFillPolygon().toPolygon(), Qt::WindingFill));
+}
+
+void CBalloonHint::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = Outline();
     painter.setPen(QPen(QColor(118, 118, 118), 1));
     painter.setBrush(QColor(255, 255, 225));
     painter.drawPath(path);

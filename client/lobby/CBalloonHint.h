@@ -3,6 +3,7 @@
 // at a given screen point, hidden again after a given time. The balloon
 // never takes the focus. Widgets belong to the balloon. UI thread only.
 
+#include <QPainterPath>
 #include <QWidget>
 
 class QLabel;
@@ -24,8 +25,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The rounded body with its pointer on the top edge, in the balloon's
+    // own coordinates.
+    QPainterPath Outline() const;
+
     static constexpr int PointerHeight = 10;
     int m_HideAfter = 0;
     QTimer* m_HideTimer = nullptr;

@@ -2,6 +2,7 @@
 
 #include "client/lobby/CommandWindowSends.h"
 #include "client/lobby/RichText.h"
+#include "platform/core/form_position.h"
 #include "platform/core/messagebox.h"
 #include "platform/core/qtstrings.h"
 #include "platform/net/IClientSocket.h"
@@ -236,6 +237,9 @@ QToolButton* TFormCmdWnd::AddSpeedButton(const char* name, const QString& captio
 void TFormCmdWnd::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Opens centred on the main form, wholly on the screen.
+    if (!event->spontaneous())
+        PlaceFormCentred(*this, parentWidget());
     MemoCmd->setFocus();
 }
 

@@ -1,10 +1,12 @@
 #include "client/lobby/TFormSInfo.h"
 
 #include "client/lobby/ServerInfoRows.h"
+#include "platform/core/form_position.h"
 #include "platform/core/qtstrings.h"
 #include "qnp/json_helpers.h"
 
 #include <QFrame>
+#include <QShowEvent>
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QTableView>
@@ -127,6 +129,14 @@ void TFormSInfo::FormHide()
     m_History.clear();
     m_PackageLength = 0;
     ListViewInfoModel->SetAnswers(&m_History, m_PackageLength);
+}
+
+void TFormSInfo::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Opens centred on the main form.
+    if (!event->spontaneous())
+        PlaceFormCentred(*this, parentWidget());
 }
 
 void TFormSInfo::hideEvent(QHideEvent* event)

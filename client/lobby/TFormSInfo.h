@@ -59,6 +59,7 @@ public:
     QFrame* PanelChart = nullptr;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

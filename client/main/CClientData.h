@@ -113,6 +113,16 @@ public:
     int m_TurnSeat = -1;
     int m_Countdown = 0;
     bool m_MidGameJoin = false;  // the catch-up flag
+    // The prop buttons' switches of a hand under way when the state was
+    // reset for a new login, with the own hand as it was: coming back into
+    // that hand ("kavrel_continue") with the same cards restores them. Kept
+    // over the resets; emptied once a restore has looked at it.
+    struct HeldPropButtons {
+        bool redeal = false;
+        bool swapCard = false;
+        CardRow hand{};
+    };
+    HeldPropButtons m_HeldPropButtons;
     int m_GameState = 0;         // 0 idle, 1 dealing, 2 playing, 3 hand over
     std::vector<std::string> m_ClientNames;
     uint8_t m_UpdateState = 0;  // 1 checking, 2 finished

@@ -80,6 +80,7 @@ private:
     void ContinueAdditionalInfo(const Json::Value& item);
     void ContinueOutPai(const Json::Value& item);
     void ContinueSendPai(const Json::Value& item);
+    void RestoreHeldPropButtons();
 
     CClientData& m_Data;
     CPlayerList& m_Players;

@@ -93,8 +93,33 @@ void CPlayStepCommands::OnKavrelContinue(const Json::Value& command)
         }
     }
 
+    RestoreHeldPropButtons();
     m_Data.m_MidGameJoin = false;
     m_Table.UpdateButtons();
+}
+
+// The props of a hand are offered until the own seat plays in it: coming
+// back into the hand that was under way at the reset, with the own cards
+// as they were (so nothing of them was played), brings back the buttons
+// that hand offered.
+void CPlayStepCommands::RestoreHeldPropButtons()
+{
+    const CClientData::HeldPropButtons held = m_Data.m_HeldPropButtons;
+    m_Data.m_HeldPropButtons = {};
+    if (!held.redeal && !held.swapCard)
+        return;
+    if (m_Data.m_GameState != GamePlaying || m_Players.m_MasterUid != 0)
+        return;
+    CClientData::CardRow before = held.hand;
+    CClientData::CardRow now = m_Data.m_Hands[0];
+    SortDescending(before);
+    SortDescending(now);
+    if (before != now || CountCards(now.data(), static_cast<int>(now.size())) == 0)
+        return;
+    if (held.redeal)
+        m_Table.SetButtonSwitch(ITableServices::ButtonSwitch::Redeal, true);
+    if (held.swapCard)
+        m_Table.SetButtonSwitch(ITableServices::ButtonSwitch::SwapCard, true);
 }
 
 void CPlayStepCommands::ContinueAdditionalInfo(const Json::Value& item)

@@ -14,7 +14,17 @@ constexpr int GamePlaying = 2;
 
 void ResetClientState(CClientData& data, CPlayerList& players, ITableServices& table, ILobbyServices& lobby)
 {
+    // A hand under way at the own seat keeps its prop buttons for the case
+    // that a later login comes back into it; a reset without one (the
+    // reconnect's own, before its login) keeps what is held.
+    CClientData::HeldPropButtons held = data.m_HeldPropButtons;
+    if (data.m_GameState == GamePlaying && players.m_MasterUid == 0) {
+        held.redeal = table.GetButtonSwitch(ITableServices::ButtonSwitch::Redeal);
+        held.swapCard = table.GetButtonSwitch(ITableServices::ButtonSwitch::SwapCard);
+        held.hand = data.m_Hands[0];
+    }
     data.Reset();
+    data.m_HeldPropButtons = held;
     players.Clear();
     table.ResetHgeData();
     table.ShowIcon(L"button user set", false);

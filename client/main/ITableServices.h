@@ -168,6 +168,7 @@ public:
     // press of a scene button from code, as a click would press it.
     enum class ButtonSwitch { SwapServer, Redeal, SwapCard };
     virtual void SetButtonSwitch(ButtonSwitch button, bool show) = 0;
+    virtual bool GetButtonSwitch(ButtonSwitch button) const = 0;
     virtual void SetButtonTip(const std::wstring& button, const std::wstring& tip, uint32_t colour, int baseSize) = 0;
     virtual void ClickButton(const std::wstring& button) = 0;
 

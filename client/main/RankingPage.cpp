@@ -84,9 +84,9 @@ std::wstring RankingPageName(int index)
 
 std::wstring BuildRankingPage(const Json::Value& list, const RankingPageContext& context)
 {
-    const int64_t count = qnp::JsonInt64(list, "count");
-    if (count <= 0)
-        return {};
+    // A list without rows (none ranked yet) still shows its title and its
+    // header row.
+    const int64_t count = std::max<int64_t>(0, qnp::JsonInt64(list, "count"));
     std::vector<std::wstring> keys;
     std::vector<std::wstring> widths;
     std::vector<std::wstring> aligns;

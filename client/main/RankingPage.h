@@ -42,7 +42,8 @@ struct RankingPageContext {
     std::wstring templateText;   // "phb.html" as read
 };
 
-// The page of one list object; empty for "count" 0 or fewer than two keys.
+// The page of one list object; empty for fewer than two keys. A "count" of 0
+// gives the page with its title and header row and no rows.
 std::wstring BuildRankingPage(const Json::Value& list, const RankingPageContext& context);
 
 // The tab row of each list: for list i one cell per list j, the bold title

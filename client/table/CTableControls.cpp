@@ -5,6 +5,7 @@
 #include "client/main/ClientStateHelpers.h"
 #include "client/main/PlacementMatch.h"
 #include "client/table/CTableServices.h"
+#include "client/table/TableGeometry.h"
 #include "rules/card_codes.h"
 #include "rules/kavrel_logic.h"
 #include "scene/CHgeData.h"
@@ -273,14 +274,17 @@ void CTableControls::LayoutTableButtons()
     // 2. The start and challenge buttons and the challenge tip.
     PlaceStartButtons();
 
-    // 3. The replay row, right to left along the bottom.
+    // 3. The replay row, right to left along the bottom, on the strip below
+    // the desktop (the own hand ends above it).
     x = rootWidth - ReplayRowInset;
+    const float rowBottom =
+        tablegeometry::CornerRowBottom(rootHeight, data.m_BottomRowHeight, data.m_BottomRows) - ButtonGap;
     for (B::ButtonIndex index : ReplayRow) {
         CHgeWindow* window = button(index);
         if (!window->IsVisible())
             continue;
         x -= window->GetWidth() + ButtonGap;
-        window->SetPos(std::trunc(x), std::trunc(rootHeight - ButtonGap - ReplayRowInset - window->GetHeight()));
+        window->SetPos(std::trunc(x), std::trunc(rowBottom - window->GetHeight()));
     }
 }
 

@@ -222,7 +222,9 @@ void CTableInput::OnSceneMouseMove(WPARAM)
     CClientData& client = m_Context.clientData;
     if (!data.m_Root)
         return;
-    data.m_Root->OnMouseMove(data.m_PointerX, data.m_PointerY);
+    // A point outside the table (the pointer left its window) hovers nothing.
+    if (!data.m_Root->OnMouseMove(data.m_PointerX, data.m_PointerY))
+        CHgeWindow::LeaveHover();
     if (!IsLeftButtonDown())
         client.m_DragStart = NoCard;
     if (client.m_GameState != GamePlaying)

@@ -44,6 +44,11 @@ constexpr float ReadySignScale = 2.5f;
 constexpr float ReadySignGap = 42;
 constexpr float PlayerButtonScale = 1.3f;
 constexpr float ButtonInset = 4;
+// The own name line keeps 5 pixels from the bottom edge, its bar reaches 2
+// above it; rows of the bottom strip keep 4 pixels between them.
+constexpr float BottomEdgeGap = 5;
+constexpr float NameBarAbove = 2;
+constexpr float BottomRowGap = 4;
 constexpr float HandRowGap = 42;
 constexpr float ClockAbovePlayRow = 84;
 constexpr float RedealBelowRow = 8;  // the redeal button's height is divided by this
@@ -52,6 +57,9 @@ constexpr const wchar_t* SmallPlainFace = L"宋体";
 constexpr int AntialiasedFontAbove = 16;
 constexpr const wchar_t* DefaultMessageFace = L"楷体";
 constexpr DWORD DefaultMessageColor = 0x3FFFFFFF;
+// Pixels beyond the font size that the desktop message keeps free on each
+// side for the side seats' name lines.
+constexpr int MessageSideGap = 10;
 
 // The buttons whose tips are laid out again at the desktop's scale.
 constexpr CHgeData::ButtonIndex ResizedTips[] = {
@@ -254,10 +262,18 @@ void CTableLayout::LayoutSceneWidgets()
     CHgeData& data = m_Context.hgeData;
     if (!data.m_Root || !data.m_Desktop)
         return;
-    const SceneMetrics metrics = ComputeSceneMetrics(static_cast<int>(data.m_Root->GetWidth()),
-                                                     static_cast<int>(data.m_Root->GetHeight()));
-    if (!metrics.valid)
+    const int rootWidth = static_cast<int>(data.m_Root->GetWidth());
+    const int rootHeight = static_cast<int>(data.m_Root->GetHeight());
+    const SceneMetrics rootMetrics = ComputeSceneMetrics(rootWidth, rootHeight);
+    if (!rootMetrics.valid)
         return;
+    // The fonts depend on the root alone; the strip below the desktop is
+    // measured with them, at the root's scale (the desktop's is no larger).
+    RemakeFonts(rootMetrics.fontSize);
+    data.m_BottomRows = BottomStripRows(rootWidth);
+    data.m_BottomRowHeight = BottomRowHeight(rootMetrics.scale);
+    const SceneMetrics metrics = ComputeSceneMetrics(rootWidth, rootHeight, TopRowHeight(),
+                                                     data.m_BottomRowHeight * static_cast<float>(data.m_BottomRows));
 
     CHgeWindow* message = data.m_BackgroundMessage;
     message->SetRect(0, 0, data.m_Root->GetWidth(), data.m_Root->GetHeight());
@@ -265,11 +281,10 @@ void CTableLayout::LayoutSceneWidgets()
         box->Clear();
 
     data.m_BaseFontSize = metrics.fontSize;
-    data.m_Desktop->SetRect(metrics.margin, metrics.margin, metrics.width, metrics.height);
+    data.m_Desktop->SetRect(metrics.margin, metrics.top, metrics.width, metrics.height);
     data.m_Desktop->SetScale(metrics.scale);
     data.m_Buttons[CHgeData::ButtonPlayerInfo]->SetScale(PlayerButtonScale * metrics.scale);
     data.m_Buttons[CHgeData::ButtonSaveList]->SetScale(PlayerButtonScale * metrics.scale);
-    RemakeFonts(metrics.fontSize);
     PlaceWidgets();
 
     const int tipSize = TableTipSize(data.m_Desktop->GetScale());
@@ -277,6 +292,38 @@ void CTableLayout::LayoutSceneWidgets()
         if (CHWAButton* button = CHWAButton::FromWindow(data.m_Buttons[index]))
             button->SetTip(button->GetTip(), tipSize, TableTipColor);
     }
+}
+
+float CTableLayout::BottomRowHeight(float scale) const
+{
+    const CHgeData& data = m_Context.hgeData;
+    const auto screenHeight = [](CHgeWindow* window, float ownScale) {
+        const float kept = window->GetOwnScale();
+        window->SetScale(ownScale);
+        const float height = window->GetScreenHeight();
+        window->SetScale(kept);
+        return height;
+    };
+    // The own name: 5 pixels below it, its bar 2 above; the buttons after it
+    // end with the text.
+    const float text = data.m_InfoFont ? static_cast<float>(data.m_InfoFont->MeasureText(L"国").height) : 0;
+    float row = text + BottomEdgeGap + NameBarAbove;
+    row = std::max(row, screenHeight(data.m_Buttons[CHgeData::ButtonPlayerInfo], PlayerButtonScale * scale) +
+                            BottomEdgeGap);
+    row = std::max(row, screenHeight(data.m_Buttons[CHgeData::ButtonUserSet], scale) + ButtonInset * scale);
+    for (CHgeData::ButtonIndex index : {CHgeData::ButtonLookPrevious, CHgeData::ButtonResort,
+                                        CHgeData::ButtonArrange, CHgeData::ButtonReplayFirst})
+        row = std::max(row, data.m_Buttons[index]->GetScreenHeight() + ButtonInset);
+    return std::ceil(row + BottomRowGap);
+}
+
+float CTableLayout::TopRowHeight() const
+{
+    // The top row stands 4 pixels below the edge; 4 more below it.
+    float tallest = 0;
+    for (CHgeData::ButtonIndex index : TopRowButtons)
+        tallest = std::max(tallest, m_Context.hgeData.m_Buttons[index]->GetScreenHeight());
+    return std::ceil(ButtonInset + tallest + BottomRowGap);
 }
 
 void CTableLayout::RemakeFonts(int fontSize)
@@ -318,17 +365,20 @@ void CTableLayout::PlaceWidgets()
     for (CHgeWindow* clock : clocks)
         clock->SetUserData(static_cast<int64_t>(clock->GetY()));
 
+    // The bottom-right corner: on the strip's top row, so that with two rows
+    // the own name line has the bottom row to itself.
+    const float cornerBottom = CornerRowBottom(rootHeight, data.m_BottomRowHeight, data.m_BottomRows);
     CHgeWindow* settings = button(CHgeData::ButtonUserSet);
     settings->SetScale(scale);
     settings->SetPos(rootWidth - settings->GetScreenWidth() - ButtonInset * scale,
-                     rootHeight - settings->GetScreenHeight() - ButtonInset * scale);
+                     cornerBottom - settings->GetScreenHeight() - ButtonInset * scale);
     CHgeWindow* previous = button(CHgeData::ButtonLookPrevious);
     previous->SetPos(settings->GetX() - previous->GetWidth() - ButtonInset,
-                     rootHeight - previous->GetHeight() - ButtonInset);
+                     cornerBottom - previous->GetHeight() - ButtonInset);
     CHgeWindow* resort = button(CHgeData::ButtonResort);
-    resort->SetPos(previous->GetX() - resort->GetWidth(), rootHeight - resort->GetHeight());
+    resort->SetPos(previous->GetX() - resort->GetWidth(), cornerBottom - resort->GetHeight());
     CHgeWindow* arrange = button(CHgeData::ButtonArrange);
-    arrange->SetPos(resort->GetX() - arrange->GetWidth(), rootHeight - arrange->GetHeight());
+    arrange->SetPos(resort->GetX() - arrange->GetWidth(), cornerBottom - arrange->GetHeight());
 
     CHgeWindow* start = button(CHgeData::ButtonStart);
     const float rowY = height - CardHeight - HandRowGap - HandRowGap - start->GetHeight();
@@ -381,5 +431,13 @@ void CTableLayout::LayoutDesktopMessage()
     const DWORD color = message->m_Color == 0 ? DefaultMessageColor : static_cast<DWORD>(message->m_Color);
     const std::wstring face = message->m_Face.empty() ? std::wstring(DefaultMessageFace) : message->m_Face;
     const int size = DesktopMessageSize(message->m_Size, static_cast<int>(data.m_Root->GetHeight()), message->m_Text);
-    box->SetText(text, color, size, true, false, true, face);
+    const SceneSize laid = box->SetText(text, color, size, true, false, true, face);
+    // The text stays between the side seats' name lines: a text wider than
+    // the desktop's margins leave is made smaller to fit.
+    const float room = data.m_Root->GetWidth() - 2.0f * static_cast<float>(data.m_BaseFontSize + MessageSideGap);
+    if (room > 0 && static_cast<float>(laid.width) > room) {
+        box->Clear();
+        const int fitting = std::max(1, static_cast<int>(static_cast<float>(size) * room / laid.width));
+        box->SetText(text, color, fitting, true, false, true, face);
+    }
 }

@@ -31,6 +31,13 @@ private:
     void PlaceCounter(int seat);
     void PlaceReadySign(int seat);
     void RemakeFonts(int fontSize);
+    // The height of one row of the strip below the desktop: the tallest of
+    // the own name line (with its bar) and the buttons that stand on the
+    // strip, at the given desktop scale, with their gaps.
+    float BottomRowHeight(float scale) const;
+    // The height of the strip above the desktop that the top row of buttons
+    // needs.
+    float TopRowHeight() const;
     void PlaceWidgets();
 
     CTableContext& m_Context;

@@ -711,6 +711,16 @@ void CTableServices::SetButtonSwitch(ButtonSwitch button, bool show)
     }
 }
 
+bool CTableServices::GetButtonSwitch(ButtonSwitch button) const
+{
+    switch (button) {
+    case ButtonSwitch::SwapServer: return m_HgeData.m_ShowSwapServerButton;
+    case ButtonSwitch::Redeal: return m_HgeData.m_ShowRedealButton;
+    case ButtonSwitch::SwapCard: return m_HgeData.m_ShowSwapCardButton;
+    }
+    return false;
+}
+
 void CTableServices::SetButtonTip(const std::wstring& button, const std::wstring& tip, uint32_t colour, int baseSize)
 {
     CHWAButton* found = CHWAButton::FromWindow(FindWindow(button));

@@ -138,6 +138,8 @@ public:
     void OnTableButton(CHgeWindow* window) override;
     void OnSceneLButtonDown(WPARAM keyFlags) override;
     void DrawMatchPanel() override;
+    // Where the text layer puts the four name lines now.
+    std::array<CTableTexts::TextRect, 4> NameLineRects() const { return m_Texts.NameLineRects(); }
     void DrawSeatTexts() override;
     void LayoutDesktopMessage() override;
     void LayoutCards() override;
@@ -218,6 +220,7 @@ public:
 
     // Settings, chat and administration; props.
     void SetButtonSwitch(ButtonSwitch button, bool show) override;
+    bool GetButtonSwitch(ButtonSwitch button) const override;
     void SetButtonTip(const std::wstring& button, const std::wstring& tip, uint32_t colour, int baseSize) override;
     void ClickButton(const std::wstring& button) override;
 

@@ -5,6 +5,8 @@
 #include "client/main/LevelTables.h"
 #include "client/main/PlacementMatch.h"
 #include "client/table/CTableServices.h"
+#include "client/table/TableButtonTable.h"
+#include "client/table/TableGeometry.h"
 #include "client/table/TableTexts.h"
 #include "qnp/json_helpers.h"
 #include "scene/CHWAProgress.h"
@@ -49,6 +51,8 @@ constexpr float ChallengeBarHeight = 1.3f;
 constexpr int ChallengeBarWidth = 8;
 constexpr int OwnBarIndent = 3;
 constexpr int ChallengeTipBelow = 4;
+// Pixels the name lines keep from the buttons beside them and from the edge.
+constexpr float KeepClear = 4;
 
 enum TipPicture { ChallengeButtonTip = 0, ChallengeScoreTip = 1, ScoreTip = 2 };
 enum Bar { NameBar = 0, OwnChallengeBar = 2, AdversaryChallengeBar = 3 };
@@ -114,13 +118,117 @@ void CTableTexts::DrawCardCounterLines(const Frame& frame) const
                       data.m_SeatLines2[3]);
 }
 
+float CTableTexts::OwnButtonsWidth() const
+{
+    const CHgeData& hge = m_Context.hgeData;
+    const CHgeWindow* info = hge.m_Buttons[CHgeData::ButtonPlayerInfo];
+    const CHgeWindow* saves = hge.m_Buttons[CHgeData::ButtonSaveList];
+    if (!m_Context.clientData.m_Online || !info || !saves || !info->IsVisible())
+        return 0;
+    if (!saves->IsVisible())
+        return NameToButtons + info->GetScreenWidth();
+    return NameToButtons + std::trunc(ButtonStep * info->GetScreenWidth()) + saves->GetScreenWidth();
+}
+
+float CTableTexts::BottomRowRightLimit(float width) const
+{
+    const CHgeData& hge = m_Context.hgeData;
+    float limit = width - KeepClear;
+    if (hge.m_BottomRows > 1)
+        return limit;
+    for (CHgeData::ButtonIndex index : BottomCornerButtons) {
+        const CHgeWindow* button = hge.m_Buttons[index];
+        if (button && button->IsVisible())
+            limit = std::min(limit, button->GetScreenX() - KeepClear);
+    }
+    return limit;
+}
+
+float CTableTexts::TopRowLeftEdge(float width) const
+{
+    const CHgeData& hge = m_Context.hgeData;
+    float edge = width;
+    for (CHgeData::ButtonIndex index : TopRowButtons) {
+        const CHgeWindow* button = hge.m_Buttons[index];
+        if (button && button->IsVisible())
+            edge = std::min(edge, button->GetScreenX());
+    }
+    return edge;
+}
+
+CTableTexts::NameLayout CTableTexts::LayOutNameLines(GfxFont& font, int W, int H) const
+{
+    const CClientData& data = m_Context.clientData;
+    NameLayout layout;
+    for (int seat = 0; seat < Seats; ++seat)
+        layout.sizes[seat] = font.MeasureText(data.m_SeatLines[seat]);
+    const auto& sizes = layout.sizes;
+
+    // The own line on the bottom row.
+    float x = static_cast<float>((W - sizes[0].width) / 2);
+    const bool online = data.m_Online;
+    const float left = online ? NameBarOut : 0;
+    const float buttons = OwnButtonsWidth();
+    float right = online ? std::max<float>(NameBarOut, buttons) : 0;
+    const float rightLimit = BottomRowRightLimit(static_cast<float>(W));
+    if (m_Context.hgeData.m_BottomRows > 1 && buttons > NameBarOut &&
+        left + static_cast<float>(sizes[0].width) + right > rightLimit - KeepClear) {
+        layout.buttonsAbove = true;
+        right = NameBarOut;
+    }
+    if (x + static_cast<float>(sizes[0].width) + right > rightLimit)
+        x = rightLimit - right - static_cast<float>(sizes[0].width);
+    if (x - left < KeepClear)
+        x = KeepClear + left;
+    layout.places[0] = {static_cast<int>(x), H - sizes[0].height - EdgeGap};
+
+    layout.places[1] = {W - EdgeGap - sizes[1].height, (H - sizes[1].width) / 2 + sizes[1].width};
+    // The top line keeps clear of the top row's buttons.
+    int topX = (W - sizes[2].width) / 2;
+    const int topLimit = static_cast<int>(TopRowLeftEdge(static_cast<float>(W)) - KeepClear);
+    if (topX + sizes[2].width > topLimit)
+        topX = std::max(EdgeGap, topLimit - sizes[2].width);
+    layout.places[2] = {topX, EdgeGap};
+    layout.places[3] = {EdgeGap + sizes[3].height, (H - sizes[3].width) / 2};
+    return layout;
+}
+
+std::array<CTableTexts::TextRect, 4> CTableTexts::NameLineRects() const
+{
+    std::array<TextRect, 4> rects{};
+    const CHgeData& hge = m_Context.hgeData;
+    if (!hge.m_Root || !hge.m_InfoFont)
+        return rects;
+    const int W = static_cast<int>(hge.m_Root->GetWidth());
+    const int H = static_cast<int>(hge.m_Root->GetHeight());
+    const NameLayout layout = LayOutNameLines(*hge.m_InfoFont, W, H);
+    const auto& lines = m_Context.clientData.m_SeatLines;
+    const auto f = [](int value) { return static_cast<float>(value); };
+    for (int seat = 0; seat < Seats; ++seat) {
+        if (lines[seat].empty())
+            continue;
+        const SceneSize size = layout.sizes[seat];
+        const ScenePoint at = layout.places[seat];
+        switch (seat) {
+        case 0:
+            rects[0] = m_Context.clientData.m_Online
+                           ? TextRect{f(at.x - NameBarOut), f(at.y - NameBarUp), f(size.width + 2 * NameBarOut),
+                                      f(size.height + NameBarTaller)}
+                           : TextRect{f(at.x), f(at.y), f(size.width), f(size.height)};
+            break;
+        case 1: rects[1] = {f(at.x), f(at.y - size.width), f(size.height), f(size.width)}; break;
+        case 2: rects[2] = {f(at.x), f(at.y), f(size.width), f(size.height)}; break;
+        default: rects[3] = {f(at.x - size.height), f(at.y), f(size.height), f(size.width)}; break;
+        }
+    }
+    return rects;
+}
+
 void CTableTexts::DrawNameLines(const Frame& frame) const
 {
     const CClientData& data = m_Context.clientData;
     const CPlayerList& players = m_Context.players;
     GfxFont& font = frame.font;
-    const int W = frame.width;
-    const int H = frame.height;
     const DWORD nameColour = players.IsInChallenge() ? Yellow : White;
     const int64_t ownLevel = players.m_Self->m_GameData.m_Items[CGameData::Dw];
     // In play type 2 each line takes the room's colour of the own level; an
@@ -130,35 +238,32 @@ void CTableTexts::DrawNameLines(const Frame& frame) const
             return nameColour;
         return static_cast<DWORD>(players.GetRoomColour(static_cast<int>(ownLevel), line));
     };
-    std::array<SceneSize, Seats> sizes;
-    for (int seat = 0; seat < Seats; ++seat)
-        sizes[seat] = font.MeasureText(data.m_SeatLines[seat]);
+    const NameLayout layout = LayOutNameLines(font, frame.width, frame.height);
+    const auto at = [&layout](int seat) {
+        return std::pair{static_cast<float>(layout.places[seat].x), static_cast<float>(layout.places[seat].y)};
+    };
 
-    const int x = (W - sizes[0].width) / 2;
-    const int y = H - sizes[0].height - EdgeGap;
     if (data.m_Online) {
-        DrawOwnLineOnline(frame, x, y);
+        DrawOwnLineOnline(frame, layout.places[0].x, layout.places[0].y, layout.buttonsAbove);
     } else if (!data.m_SeatLines[0].empty()) {
         font.SetColor(colour(0));
-        font.Draw(static_cast<float>(x), static_cast<float>(y), data.m_SeatLines[0]);
+        font.Draw(at(0).first, at(0).second, data.m_SeatLines[0]);
     }
     if (!data.m_SeatLines[1].empty()) {
         font.SetColor(colour(1));
-        font.DrawUp(static_cast<float>(W - EdgeGap - sizes[1].height),
-                    static_cast<float>((H - sizes[1].width) / 2 + sizes[1].width), data.m_SeatLines[1]);
+        font.DrawUp(at(1).first, at(1).second, data.m_SeatLines[1]);
     }
     if (!data.m_SeatLines[2].empty()) {
         font.SetColor(colour(2));
-        font.Draw(static_cast<float>((W - sizes[2].width) / 2), EdgeGap, data.m_SeatLines[2]);
+        font.Draw(at(2).first, at(2).second, data.m_SeatLines[2]);
     }
     if (!data.m_SeatLines[3].empty()) {
         font.SetColor(colour(3));
-        font.DrawDown(static_cast<float>(EdgeGap + sizes[3].height), static_cast<float>((H - sizes[3].width) / 2),
-                      data.m_SeatLines[3]);
+        font.DrawDown(at(3).first, at(3).second, data.m_SeatLines[3]);
     }
 }
 
-void CTableTexts::DrawOwnLineOnline(const Frame& frame, int x, int y) const
+void CTableTexts::DrawOwnLineOnline(const Frame& frame, int x, int y, bool buttonsAbove) const
 {
     const CClientData& data = m_Context.clientData;
     CHgeData& hge = m_Context.hgeData;
@@ -192,9 +297,17 @@ void CTableTexts::DrawOwnLineOnline(const Frame& frame, int x, int y) const
     CHgeWindow* saves = hge.m_Buttons[CHgeData::ButtonSaveList];
     if (!info || !saves)
         return;
-    info->SetPos(pen, static_cast<float>(y + tallest) - info->GetScreenHeight());
+    float bottom = static_cast<float>(y + tallest);
+    if (buttonsAbove) {
+        // At the left of the strip's top row.
+        pen = KeepClear;
+        bottom = tablegeometry::CornerRowBottom(static_cast<float>(frame.height), hge.m_BottomRowHeight,
+                                                hge.m_BottomRows) -
+                 KeepClear;
+    }
+    info->SetPos(pen, bottom - info->GetScreenHeight());
     pen += std::trunc(ButtonStep * info->GetScreenWidth());
-    saves->SetPos(pen, static_cast<float>(y + tallest) - saves->GetScreenHeight());
+    saves->SetPos(pen, bottom - saves->GetScreenHeight());
 }
 
 void CTableTexts::DrawInformationBlock(const Frame& frame)

@@ -22,7 +22,9 @@
 // UI thread only.
 
 #include "client/table/CTableContext.h"
+#include "scene/SceneSize.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +42,18 @@ public:
 
     CTableTexts(CTableContext& context, CTableServices& table);
 
+    // A rectangle of the text layer in engine-window pixels.
+    struct TextRect {
+        float x = 0;
+        float y = 0;
+        float width = 0;
+        float height = 0;
+    };
+    // Where the four name lines stand (by view seat; the own line with its
+    // bar while online), as the layer draws them now; an empty line gives
+    // an empty rectangle. Empty too without the scene's font.
+    std::array<TextRect, 4> NameLineRects() const;
+
     void DrawMatchPanel();
     void DrawSeatTexts();
     std::wstring ExpandSeatPlaceholders(const std::wstring& text) const;
@@ -51,11 +65,31 @@ private:
         int height;
     };
 
+    // Where the name lines go. The top line keeps clear of the buttons of
+    // the top row; the own line (online with its bar and, after it, the
+    // player-info and save-list buttons) keeps to the bottom row, centred
+    // where it can be, moved left of the bottom-right buttons where it must.
+    // When the strip has two rows and the own line with its buttons is wider
+    // than the table, the buttons stand at the left of the top row.
+    struct NameLayout {
+        std::array<SceneSize, 4> sizes;
+        std::array<ScenePoint, 4> places;  // the drawing points of the seats' lines
+        bool buttonsAbove = false;         // the own line's buttons on the top row
+    };
+    NameLayout LayOutNameLines(GfxFont& font, int width, int height) const;
+    // The width of what follows the own name online: the gap and the two
+    // buttons (0 offline).
+    float OwnButtonsWidth() const;
+    // The left edge of the buttons at the bottom-right corner on the own
+    // line's row, or of the top row; the width when none is shown.
+    float BottomRowRightLimit(float width) const;
+    float TopRowLeftEdge(float width) const;
+
     void DrawCardCounterLines(const Frame& frame) const;
     void DrawNameLines(const Frame& frame) const;
     // The own name online: its words alternately yellow and white, the bar
-    // behind it and the two buttons after it.
-    void DrawOwnLineOnline(const Frame& frame, int x, int y) const;
+    // behind it and the two buttons after it (or above, on the top row).
+    void DrawOwnLineOnline(const Frame& frame, int x, int y, bool buttonsAbove) const;
     void DrawInformationBlock(const Frame& frame);
     // The match lines of the player outside a table in play type 1; y is the
     // next line's top.

@@ -80,6 +80,15 @@ const std::array<TableButtonSpec, TableButtonCount> TableButtonSpecs = {{
      L"game\\btnsavelist_s.png", L"game\\btnsavelist_s.png", L"复盘列表", 2, 0, MinOne, L"", 0, 0},
 }};
 
+const std::array<CHgeData::ButtonIndex, 13> TopRowButtons = {
+    B::ButtonRightShow,  B::ButtonRightHide, B::ButtonWindowClose,     B::ButtonWindowRestore, B::ButtonWindowMin,
+    B::ButtonHelp,       B::ButtonBbs,       B::ButtonRanking,         B::ButtonReferrer,      B::ButtonUseEnergy,
+    B::ButtonChangePassword, B::ButtonLogin, B::ButtonSwapGameServer};
+
+const std::array<CHgeData::ButtonIndex, 8> BottomCornerButtons = {
+    B::ButtonUserSet,    B::ButtonLookPrevious,   B::ButtonResort,     B::ButtonArrange,
+    B::ButtonReplayFirst, B::ButtonReplayPrevious, B::ButtonReplayNext, B::ButtonReplayLast};
+
 int TableTipSize(float desktopScale)
 {
     return static_cast<int>(24 * desktopScale);

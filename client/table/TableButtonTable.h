@@ -30,6 +30,12 @@ struct TableButtonSpec {
 constexpr int TableButtonCount = CHgeData::ButtonCount;
 extern const std::array<TableButtonSpec, TableButtonCount> TableButtonSpecs;
 
+// The buttons along the top edge (the top row, placed right to left by the
+// table controls) and those at the bottom-right corner, on the strip below
+// the desktop.
+extern const std::array<CHgeData::ButtonIndex, 13> TopRowButtons;
+extern const std::array<CHgeData::ButtonIndex, 8> BottomCornerButtons;
+
 // The tip size at a "virtual desktop" scale: trunc(24 x scale).
 int TableTipSize(float desktopScale);
 constexpr DWORD TableTipColor = 0xFFFFFFFF;

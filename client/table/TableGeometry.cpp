@@ -23,6 +23,20 @@ int FontSizeFor(int shorterSide)
     return std::max(MinimumFontSize, static_cast<int>(22 * s));
 }
 
+// The desktop's scale and size in an inner area of the root: 1300 units on
+// the shorter side.
+void FitDesktop(SceneMetrics& metrics, float innerWidth, float innerHeight)
+{
+    metrics.scale = std::min(innerWidth, innerHeight) / DesktopShortSide;
+    if (innerWidth > innerHeight) {
+        metrics.height = DesktopShortSide;
+        metrics.width = innerWidth / innerHeight * DesktopShortSide;
+    } else {
+        metrics.width = DesktopShortSide;
+        metrics.height = innerHeight / innerWidth * DesktopShortSide;
+    }
+}
+
 }  // namespace
 
 SceneMetrics ComputeSceneMetrics(int rootWidth, int rootHeight)
@@ -31,20 +45,39 @@ SceneMetrics ComputeSceneMetrics(int rootWidth, int rootHeight)
     const int shorter = std::min(rootWidth, rootHeight);
     metrics.fontSize = FontSizeFor(shorter);
     metrics.margin = static_cast<float>(metrics.fontSize + MarginBeyondFont);
+    metrics.top = metrics.margin;
     const float innerWidth = rootWidth - 2 * metrics.margin;
     const float innerHeight = rootHeight - 2 * metrics.margin;
     if (std::min(innerWidth, innerHeight) < 1)
         return metrics;
     metrics.valid = true;
-    metrics.scale = std::min(innerWidth, innerHeight) / DesktopShortSide;
-    if (rootWidth > rootHeight) {
-        metrics.height = DesktopShortSide;
-        metrics.width = innerWidth / innerHeight * DesktopShortSide;
-    } else {
-        metrics.width = DesktopShortSide;
-        metrics.height = innerHeight / innerWidth * DesktopShortSide;
-    }
+    FitDesktop(metrics, innerWidth, innerHeight);
     return metrics;
+}
+
+SceneMetrics ComputeSceneMetrics(int rootWidth, int rootHeight, float topStrip, float bottomStrip)
+{
+    SceneMetrics metrics = ComputeSceneMetrics(rootWidth, rootHeight);
+    if (!metrics.valid || (topStrip <= metrics.margin && bottomStrip <= metrics.margin))
+        return metrics;
+    const float top = std::max(metrics.margin, topStrip);
+    const float innerWidth = rootWidth - 2 * metrics.margin;
+    const float innerHeight = rootHeight - top - std::max(metrics.margin, bottomStrip);
+    if (std::min(innerWidth, innerHeight) < 1)
+        return metrics;
+    metrics.top = top;
+    FitDesktop(metrics, innerWidth, innerHeight);
+    return metrics;
+}
+
+int BottomStripRows(int rootWidth)
+{
+    return rootWidth < TwoBottomRowsBelowWidth ? 2 : 1;
+}
+
+float CornerRowBottom(float rootHeight, float rowHeight, int rows)
+{
+    return rootHeight - rowHeight * static_cast<float>(std::max(0, rows - 1));
 }
 
 HandRow ComputeHandRow(int seat, int count, float width, float height, bool padMode)

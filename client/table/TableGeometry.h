@@ -5,7 +5,8 @@
 //
 // The virtual desktop is a logical table of 1300 units on its shorter side,
 // inset into the root window by a margin of m + 10 pixels on every side, m
-// being the scene's font size (at least 14). Rows are in desktop units
+// being the scene's font size (at least 14); above and below, a strip for a
+// row of buttons takes the margin's place where it is taller. Rows are in desktop units
 // (W x H the desktop's size); view seats 0 own (bottom), 1 right, 2 top,
 // 3 left.
 
@@ -35,6 +36,7 @@ struct SceneMetrics {
     bool valid = false;
     int fontSize = MinimumFontSize;  // m
     float margin = 0;                // m + 10
+    float top = 0;                   // the desktop's top edge: the margin, or the top strip
     float scale = 0;                 // pixels per desktop unit
     float width = 0;                 // W
     float height = 0;                // H
@@ -43,6 +45,22 @@ struct SceneMetrics {
 // The font size and desktop of a root window of rootWidth x rootHeight
 // pixels.
 SceneMetrics ComputeSceneMetrics(int rootWidth, int rootHeight);
+
+// The same with strips of topStrip and bottomStrip pixels kept free above
+// and below the desktop for the buttons along the top edge and for the own
+// name line and the buttons along the bottom edge, so that they never lie
+// over a hand: the font size and margin stay those of the root; a strip
+// taller than the margin takes the margin's place.
+SceneMetrics ComputeSceneMetrics(int rootWidth, int rootHeight, float topStrip, float bottomStrip);
+
+// Rows of that strip: two on a table narrower than this (the own name line
+// with its two buttons, and the buttons of the bottom-right corner, do not
+// fit one row there), one otherwise.
+constexpr int TwoBottomRowsBelowWidth = 1000;
+int BottomStripRows(int rootWidth);
+// The bottom edge of the strip's top row, where the bottom-right buttons
+// stand: the root's bottom with one row, a row above it with two.
+float CornerRowBottom(float rootHeight, float rowHeight, int rows);
 
 struct HandRow {
     float start;  // seats 0, 2: x of slot 0; seat 1: y below slot 0; seat 3: y of slot 0

@@ -46,8 +46,9 @@ QAbstractButton* AddButton(QMessageBox& box, int resultId)
     };
     if (const auto standard = standardButtons.find(resultId); standard != standardButtons.end())
         return box.addButton(standard->second);
-    // Qt has no standard buttons for the two of MB_CANCELTRYCONTINUE.
-    return box.addButton(resultId == IDTRYAGAIN ? QStringLiteral("&Try Again") : QStringLiteral("&Continue"),
+    // Qt has no standard buttons for the two of MB_CANCELTRYCONTINUE: the
+    // texts of a Chinese system's box.
+    return box.addButton(resultId == IDTRYAGAIN ? QStringLiteral("重试(&T)") : QStringLiteral("继续(&C)"),
                          QMessageBox::AcceptRole);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/hge/enginewidget.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -118,6 +119,25 @@ void CEngineWidget::mouseMoveEvent(QMouseEvent* event)
 {
     m_Window->DeliverMouse(WM_MOUSEMOVE, KeyFlags(event->buttons(), event->modifiers()),
                            PackPosition(event->position()));
+}
+
+void CEngineWidget::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    DeliverMoveAway();
+}
+
+void CEngineWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        DeliverMoveAway();
+}
+
+void CEngineWidget::DeliverMoveAway()
+{
+    m_Window->DeliverMouse(WM_MOUSEMOVE, KeyFlags(QGuiApplication::mouseButtons(), Qt::NoModifier),
+                           PackPosition(QPointF(-1, -1)));
 }
 
 void CEngineWidget::mousePressEvent(QMouseEvent* event)

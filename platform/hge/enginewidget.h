@@ -29,10 +29,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     enum class ButtonAction { Down, Up, DoubleClick };
     void DeliverButton(QMouseEvent* event, ButtonAction action);
+    // A move to a point outside the window: what the pointer hovered (and
+    // the tip it shows) is left.
+    void DeliverMoveAway();
 
     CChildWindow* m_Window; // owns this widget's lifetime
     const CRasterizer* m_Frame; // the engine's frame, owned by the engine

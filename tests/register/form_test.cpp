@@ -8,11 +8,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include <memory>
 
@@ -129,6 +131,20 @@ TEST_F(RegisterFormTest, ControlsStandWithTheirTextsLimitsAndPlaces)
     EXPECT_TRUE(form->llAgreement->text().contains(QStringLiteral("href=\"用户服务协议\"")));
     EXPECT_FALSE(form->TimerWait.isActive());
     EXPECT_EQ(form->TimerWait.interval(), 25000);
+}
+
+// The registration form opens in the middle of the screen's work area,
+// wholly on it.
+TEST_F(RegisterFormTest, OpensCentredOnTheScreen)
+{
+    auto form = MakeForm();
+    form->move(0, 0);
+    form->show();
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs(form->frameGeometry().center().x() - work.center().x()), 1);
+    EXPECT_LE(std::abs(form->frameGeometry().center().y() - work.center().y()), 1);
+    EXPECT_TRUE(work.contains(form->frameGeometry()));
+    form->hide();
 }
 
 TEST_F(RegisterFormTest, StartReportsCode11AndTheEndCode0)

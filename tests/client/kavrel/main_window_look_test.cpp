@@ -60,6 +60,13 @@ TEST(MainWindowLook, ScreenshotShowsTheFeltTheLobbyColumnAndChineseCaptions)
     EXPECT_TRUE(shot.save(TESSORAN_TEST_OUTPUT_DIR "/mainwindow.png"));
 
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Tessoran v1.0.0"));
+    // No display name is set: the window system shows each caption as it
+    // is, without " — Tessoran" after it. Unset, the display name follows
+    // the application's name.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("caption probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("caption probe"));
+    QCoreApplication::setApplicationName(name);
     const QRect left = form.panelLeft->geometry().translated(form.centralWidget()->pos());
     EXPECT_GT(left.width(), 1280 - 340 - 10);
     // The left corners of the table show the felt (the text is in the

@@ -56,8 +56,12 @@ TEST_F(MainWindowStart, TheLoginFilesAlignPlacesTheWindowAndWithoutOneItIsMaximi
     TFormMainFrame placed(options);
     EXPECT_EQ(placed.GetClientData()->m_LoginFile, Wide(loginFile));
     EXPECT_FALSE(placed.windowState() & Qt::WindowMaximized);
-    // The bounds are the outer frame's.
-    EXPECT_EQ(placed.frameGeometry(), QRect(640, 0, 640, 400));
+    // The bounds are the outer frame's. The top-right quarter of the 1280 x
+    // 800 work area is smaller than the form's design size, its minimum: the
+    // form keeps that size at the work area's top right.
+    const QSize frame = placed.frameGeometry().size() - placed.size();
+    const QSize smallest = QSize(TFormMainFrame::DesignClientWidth, TFormMainFrame::DesignClientHeight) + frame;
+    EXPECT_EQ(placed.frameGeometry(), QRect(QPoint(1280 - smallest.width(), 0), smallest));
 
     options.arguments.clear();
     TFormMainFrame full(options);

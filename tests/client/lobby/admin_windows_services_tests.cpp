@@ -109,6 +109,15 @@ TEST(AdminWindowsServices, SeatHintsShowOnlyWithTheTableEngine)
     const QPoint anchor = f.panelLeft->mapToGlobal(QPoint(400, 16 + 4));
     EXPECT_EQ(hint->pos(), QPoint(anchor.x() - 20, anchor.y()));
     EXPECT_TRUE(hint->grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/h32-seat-hint.png")));
+    // The window is the balloon's shape: the corners beside the pointer and
+    // of the rounded body are outside it (no black box without a
+    // compositor), the body and the pointer's tip inside.
+    const QRegion shape = hint->mask();
+    EXPECT_TRUE(shape.contains(QPoint(hint->width() / 2, hint->height() / 2)));
+    EXPECT_TRUE(shape.contains(QPoint(20, 2)));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(hint->width() - 1, 0), QPoint(0, hint->height() - 1),
+                                QPoint(hint->width() - 1, hint->height() - 1), QPoint(3, 9)})
+        EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
     // Empty texts: the balloon still shows.
     f.lobby->ShowSeatHint(1, 5000, L"", L"");
     EXPECT_TRUE(f.lobby->GetSeatHint(1)->isVisible());

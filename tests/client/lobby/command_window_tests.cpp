@@ -11,9 +11,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
@@ -402,7 +404,12 @@ TEST_F(CommandWindow, PictureOfTheWindowWithOutput)
     Complete(2, 96);
     window.StatusPanel0->setText(QStringLiteral("执行完毕"));
     QApplication::processEvents();
-    EXPECT_EQ(window.size(), QSize(TFormCmdWnd::DesignClientWidth, TFormCmdWnd::DesignClientHeight));
+    // Its design size, as far as the screen's work area allows.
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize frame = window.frameGeometry().size() - window.size();
+    EXPECT_EQ(window.size(),
+              QSize(TFormCmdWnd::DesignClientWidth, TFormCmdWnd::DesignClientHeight).boundedTo(work.size() - frame));
+    EXPECT_TRUE(work.contains(window.frameGeometry()));
     EXPECT_TRUE(window.grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/h32-command-window.png")));
 }
 

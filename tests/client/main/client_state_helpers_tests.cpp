@@ -38,6 +38,40 @@ TEST(ResetClientState, EmptiesTheModelAndTheListsAndRestoresTheFelt)
     EXPECT_TRUE(table.CallsOf("LoadPicture").empty());
 }
 
+// A hand under way at the own seat keeps its prop buttons' switches and the
+// own cards over the reset, and over the resets that follow before the next
+// login; another player's hand, or none, holds nothing.
+TEST(ResetClientState, HoldsTheRunningHandsPropButtons)
+{
+    CManualClock clock;
+    CClientData data(clock, L"/prog/");
+    CPlayerList players;
+    CRecordingTableServices table;
+    CRecordingLobbyServices lobby;
+    table.SetButtonSwitch(ITableServices::ButtonSwitch::Redeal, true);
+    table.SetButtonSwitch(ITableServices::ButtonSwitch::SwapCard, true);
+    const auto held = [&data] { return data.m_HeldPropButtons.redeal || data.m_HeldPropButtons.swapCard; };
+
+    for (const auto& [state, master] : {std::pair{2, 5000u}, std::pair{0, 0u}}) {
+        data.m_Hands[0] = {1, 2, 3};
+        data.m_GameState = state;
+        players.m_MasterUid = master;
+        ResetClientState(data, players, table, lobby);
+        EXPECT_FALSE(held()) << state << " " << master;
+    }
+
+    data.m_Hands[0] = {1, 2, 3};
+    data.m_GameState = 2;
+    ResetClientState(data, players, table, lobby);
+    EXPECT_TRUE(data.m_HeldPropButtons.redeal);
+    EXPECT_TRUE(data.m_HeldPropButtons.swapCard);
+    EXPECT_EQ(data.m_HeldPropButtons.hand, (CClientData::CardRow{1, 2, 3}));
+    EXPECT_EQ(data.m_Hands[0], CClientData::CardRow{});
+    ResetClientState(data, players, table, lobby);
+    EXPECT_TRUE(held()) << "kept by a reset without a hand";
+    EXPECT_EQ(data.m_HeldPropButtons.hand, (CClientData::CardRow{1, 2, 3}));
+}
+
 TEST(ResetGameState, ResetsTheGameThenTheTable)
 {
     CManualClock clock;

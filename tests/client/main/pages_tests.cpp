@@ -143,11 +143,17 @@ TEST_F(Pages, RankingPagesThatStayEmptyOrEndEarly)
         const char* name;
         const char* list;
         const wchar_t* expected;  // a part of the page; null: the page is empty
+        const wchar_t* absent = L"\x1";  // not a part of the page
     };
+    // The header row of "$USERNAME,$JF" and the start of a data row.
+    const wchar_t* header = L"<tr><th width=\"40\">排名</th><th>用户名</th><th>积分</th></tr>";
+    const wchar_t* row = L"<tr><td>";
     const Case cases[] = {
-        {"count 0", R"({"header":"$USERNAME,$JF","count":0,"d0":"a,1"})", nullptr},
+        {"count 0: title and header, no rows", R"({"title":"积分","header":"$USERNAME,$JF","count":0,"d0":"a,1"})",
+         header, row},
+        {"count 0 shows the title", R"({"title":"积分","header":"$USERNAME,$JF","count":0})", L"<title>za积分排行榜</title>"},
         {"one key", R"({"header":"$USERNAME","count":1,"d0":"a"})", nullptr},
-        {"count as text", R"({"header":"$USERNAME,$JF","count":"1","d0":"a,1"})", nullptr},
+        {"count as text reads as 0", R"({"header":"$USERNAME,$JF","count":"1","d0":"a,1"})", header, row},
         {"huge count ends at the rows present",
          R"({"header":"$USERNAME,$JF","count":4000000000,"d0":"a,1","d1":"b,2"})", L"<td>2</td><td>b</td>"},
         {"unknown key is its own caption, energy its word",
@@ -161,6 +167,7 @@ TEST_F(Pages, RankingPagesThatStayEmptyOrEndEarly)
             EXPECT_TRUE(page.empty()) << c.name;
         else
             EXPECT_TRUE(Contains(page, c.expected)) << c.name << "\n" << WideToUtf8(page);
+        EXPECT_FALSE(Contains(page, c.absent)) << c.name << "\n" << WideToUtf8(page);
     }
 }
 

@@ -236,6 +236,42 @@ protected:
     }
 };
 
+// Coming back into the hand that was under way at the last reset: the prop
+// buttons it offered come back while the own cards are those of then (in
+// any order); a played card, another hand, a finished hand or another
+// player's view brings nothing back, and the held switches are used once.
+TEST_F(KavrelContinue, ThePropButtonsOfTheHeldHandComeBack)
+{
+    struct Case {
+        const char* name;
+        bool redeal;
+        bool swapCard;
+        const char* play;
+        const char* master;
+        const char* ownCards;
+        std::vector<std::string> switches;
+    };
+    const std::vector<Case> cases = {
+        {"the same cards", true, true, "true", "0", "ABC", {"SetButtonSwitch(Redeal,1)", "SetButtonSwitch(SwapCard,1)"}},
+        {"only the swap offered", false, true, "true", "4711", "CAB", {"SetButtonSwitch(SwapCard,1)"}},
+        {"a card was played", true, true, "true", "0", "AB", {}},
+        {"another hand", true, true, "true", "0", "ABD", {}},
+        {"the hand is over", true, true, "false", "0", "ABC", {}},
+        {"another player's hand", true, true, "true", "5000", "ABC", {}},
+        {"nothing offered", false, false, "true", "0", "ABC", {}},
+    };
+    for (const Case& c : cases) {
+        m_Data.m_HeldPropButtons = {c.redeal, c.swapCard, Row({3, 2, 1})};
+        m_Table.ClearCalls();
+        // The own seat is table seat 2.
+        Send(std::string(R"({"proto":"kavrel_continue","tableidx":-1,"masteruid":)") + c.master +
+             R"(,"play":)" + c.play + R"(,"pl":[{"proto":"sendpai","sit":2,"nextsit":2,"status":0,"pai":")" +
+             c.ownCards + R"("}]})");
+        EXPECT_EQ(m_Table.CallsOf("SetButtonSwitch"), c.switches) << c.name;
+        EXPECT_FALSE(m_Data.m_HeldPropButtons.redeal || m_Data.m_HeldPropButtons.swapCard) << c.name;
+    }
+}
+
 TEST_F(KavrelContinue, TheViewedPlayerAndTheBottomSeat)
 {
     struct Case {

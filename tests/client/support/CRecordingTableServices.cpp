@@ -429,6 +429,13 @@ void CRecordingTableServices::SetButtonSwitch(ButtonSwitch button, bool show)
                        : button == ButtonSwitch::Redeal   ? "Redeal"
                                                           : "SwapCard";
     Record("SetButtonSwitch", name, show);
+    m_ButtonSwitches[button] = show;
+}
+
+bool CRecordingTableServices::GetButtonSwitch(ButtonSwitch button) const
+{
+    const auto found = m_ButtonSwitches.find(button);
+    return found != m_ButtonSwitches.end() && found->second;
 }
 
 void CRecordingTableServices::SetButtonTip(const std::wstring& button, const std::wstring& tip, uint32_t colour,

@@ -90,6 +90,8 @@ public:
     // Settings, chat and administration; props. Switches are recorded by
     // name ("SwapServer", "Redeal", "SwapCard"), colours as eight hex digits.
     void SetButtonSwitch(ButtonSwitch button, bool show) override;
+    // The last value set (false before), not recorded as a call.
+    bool GetButtonSwitch(ButtonSwitch button) const override;
     void SetButtonTip(const std::wstring& button, const std::wstring& tip, uint32_t colour, int baseSize) override;
     void ClickButton(const std::wstring& button) override;
     // Page panels and account buttons.
@@ -112,6 +114,7 @@ public:
     std::map<std::wstring, uint32_t> m_Effects;  // by sound file name
     std::wstring m_ChosenFace;                   // empty: the face list itself
     std::map<std::wstring, std::wstring> m_PicturePaths;
+    std::map<ButtonSwitch, bool> m_ButtonSwitches;
     std::set<std::wstring> m_Visible;
     std::set<std::wstring> m_Enabled;
     bool m_SendToLocalGameResult = true;

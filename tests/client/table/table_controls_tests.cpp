@@ -313,7 +313,8 @@ TEST(TableControls, TheButtonRowsLineUp)
     EXPECT_NEAR(play->GetX() + (pass->GetX() + pass->GetWidth()), W, 0.01) << "centred";
     EXPECT_FLOAT_EQ(f.Button(CHgeData::ButtonRedeal)->GetX(), hint->GetX() + hint->GetWidth());
 
-    // The replay row along the bottom, right to left from 24 pixels in.
+    // The replay row along the bottom, right to left from 24 pixels in, on
+    // the strip below the desktop.
     f.clientData.m_ReplayFile = L"/tmp/r.qns";
     f.table.UpdateButtons();
     x = 1200 - 24;
@@ -322,7 +323,7 @@ TEST(TableControls, TheButtonRowsLineUp)
         const CHgeWindow* button = f.Button(index);
         x -= button->GetWidth() + 4;
         EXPECT_EQ(button->GetX(), std::trunc(x));
-        EXPECT_EQ(button->GetY(), 800 - 4 - 24 - button->GetHeight());
+        EXPECT_EQ(button->GetY(), 800 - 4 - button->GetHeight());
     }
 
     // The start button moves beyond the own last play.

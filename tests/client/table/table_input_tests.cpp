@@ -308,6 +308,32 @@ TEST(TableFrame, TheWelcomeWaitsHalfASecondAndTheClockShowsTheTurn)
     EXPECT_EQ(f.hgeData.m_FrameCount, frames + 1);
 }
 
+// A hovered button's tip goes when the pointer leaves the table's window or
+// the main window loses the focus, not only at the next move over the table.
+TEST(TableFrame, AHoveredTipGoesWhenThePointerLeavesOrTheWindowIsLeft)
+{
+    GestureFixture f;
+    QWidget* engine = GetWindowWidget(f.EngineWindow());
+    ASSERT_NE(engine, nullptr);
+    CHgeWindow* previous = f.hgeData.m_Buttons[CHgeData::ButtonLookPrevious];
+    ASSERT_TRUE(previous->IsVisible());
+    const auto hover = [&] {
+        f.Send(WM_MOUSEMOVE, 0, TableFixture::Over(previous));
+        ASSERT_EQ(CHgeWindow::GetHoverWindow(), previous);
+    };
+
+    hover();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(engine, &leave);
+    EXPECT_EQ(CHgeWindow::GetHoverWindow(), nullptr) << "the pointer left the table";
+
+    hover();
+    // The window lost the focus to another program: it is no longer active.
+    QEvent deactivated(QEvent::ActivationChange);
+    QApplication::sendEvent(engine, &deactivated);
+    EXPECT_EQ(CHgeWindow::GetHoverWindow(), nullptr) << "the window was left";
+}
+
 TEST(TableSounds, NothingPlaysWithTheSoundOff)
 {
     GestureFixture f;

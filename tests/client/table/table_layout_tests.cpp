@@ -69,6 +69,40 @@ TEST(TableGeometry, TheDesktopIs1300OnItsShorterSideInsideTheMargin)
     }
 }
 
+// Strips kept free above and below the desktop for the top row and the
+// bottom row: the font and the margin stay those of the root; the desktop
+// lies between the strips.
+TEST(TableGeometry, TheBottomStripTakesItsHeightFromTheDesktop)
+{
+    struct Case {
+        const char* name;
+        int rw, rh;
+        float topStrip, bottomStrip;
+        float top, scale, width, height;
+    };
+    const Case cases[] = {
+        {"no taller than the margin: as without", 1000, 700, 20, 24, 24, 652.0f / 1300, 1898.16f, 1300},
+        {"wide: the scale follows the height left", 1000, 700, 0, 46, 24, 630.0f / 1300, 952.0f / 630 * 1300, 1300},
+        {"both strips", 1000, 700, 36, 46, 36, 618.0f / 1300, 952.0f / 618 * 1300, 1300},
+        {"tall: only the height shrinks", 598, 688, 36, 86, 36, 550.0f / 1300, 1300, 566.0f / 550 * 1300},
+        {"tall turning wide", 700, 720, 0, 100, 24, 596.0f / 1300, 652.0f / 596 * 1300, 1300},
+    };
+    for (const Case& c : cases) {
+        const SceneMetrics metrics = ComputeSceneMetrics(c.rw, c.rh, c.topStrip, c.bottomStrip);
+        ASSERT_TRUE(metrics.valid) << c.name;
+        EXPECT_EQ(metrics.fontSize, ComputeSceneMetrics(c.rw, c.rh).fontSize) << c.name;
+        EXPECT_EQ(metrics.margin, 24) << c.name;
+        EXPECT_EQ(metrics.top, c.top) << c.name;
+        EXPECT_NEAR(metrics.scale, c.scale, 1e-5) << c.name;
+        EXPECT_NEAR(metrics.width, c.width, 0.01) << c.name;
+        EXPECT_NEAR(metrics.height, c.height, 0.01) << c.name;
+    }
+    EXPECT_EQ(BottomStripRows(999), 2);
+    EXPECT_EQ(BottomStripRows(1000), 1);
+    EXPECT_EQ(CornerRowBottom(688, 43, 2), 645);
+    EXPECT_EQ(CornerRowBottom(688, 43, 1), 688);
+}
+
 TEST(TableGeometry, PadModeSpreadsTheOwnRowBetween42And49)
 {
     struct Case {
@@ -119,7 +153,10 @@ TEST(TableLayout, SeatsPlaceTheirCardsAndRaiseTheSelectedTowardsTheMiddle)
     const CHgeData& d = f.hgeData;
     const float W = d.m_Desktop->GetWidth();
     const float H = d.m_Desktop->GetHeight();
-    EXPECT_NEAR(W, 1898.16f, 0.01);
+    // The margin above and at the sides, the strip of the bottom row below
+    // (one row on a table this wide).
+    EXPECT_EQ(d.m_BottomRows, 1);
+    EXPECT_NEAR(W, (1000 - 48.0f) / (700 - d.m_Desktop->GetY() - d.m_BottomRowHeight) * 1300, 0.01);
 
     struct Case {
         int seat, slot;
@@ -199,9 +236,11 @@ TEST(TableLayout, SeatsPlaceTheirCardsAndRaiseTheSelectedTowardsTheMiddle)
     for (const CHgeWindow* clock : d.m_TurnClocks)
         EXPECT_FALSE(clock->IsVisible());
 
-    // The inner edges of the hands, in pixels.
-    EXPECT_NEAR(d.m_InnerHandEdges[0], 24 + (H - 252) * d.m_Desktop->GetScale(), 0.5);
-    EXPECT_NEAR(d.m_InnerHandEdges[2], 24 + 201.6f * d.m_Desktop->GetScale(), 0.5);
+    // The inner edges of the hands, in pixels (the desktop's top below the
+    // strip of the top row).
+    const float top = d.m_Desktop->GetY();
+    EXPECT_NEAR(d.m_InnerHandEdges[0], top + (H - 252) * d.m_Desktop->GetScale(), 0.5);
+    EXPECT_NEAR(d.m_InnerHandEdges[2], top + 201.6f * d.m_Desktop->GetScale(), 0.5);
 }
 
 TEST(TableLayout, ReadySignsScaleWithTheDesktopUpTo2Point5)

@@ -8,14 +8,22 @@
 
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/main/MainWindowTimers.h"
+#include "client/table/CTableServices.h"
+#include "rules/card_codes.h"
+#include "scene/CHWATextBox.h"
 #include "tests/util/temp_home.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
+#include <QRectF>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,15 +44,22 @@ bool IsCardWhite(QRgb pixel)
     return qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200;
 }
 
-void ShootTable(int width, int height)
+// The real main window, as kavrel builds it, on a work area of the size
+// given; no frame pump (the test draws the frames).
+TFormMainFrameOptions LookOptions(int width, int height)
 {
-    EnsureApplication();
-    TempHome home;
     TFormMainFrameOptions options;
     options.programFolder = BuiltProgramFolder();
     options.workArea = [width, height] { return PlacementRect{0, 0, width, height}; };
     options.startFramePump = false;
-    TFormMainFrame form(options);
+    return options;
+}
+
+void ShootTable(int width, int height)
+{
+    EnsureApplication();
+    TempHome home;
+    TFormMainFrame form(LookOptions(width, height));
     form.setWindowState(Qt::WindowNoState);
     form.resize(width, height);
     form.show();
@@ -123,4 +138,171 @@ TEST(TableLook, MidHandAt1280x800)
 TEST(TableLook, MidHandAt1920x1080)
 {
     ShootTable(1920, 1080);
+}
+
+namespace {
+
+struct Placed {
+    std::string name;
+    QRectF rect;
+};
+
+// What the card of a hand window covers: the picture is 300 of the
+// window's 360 units, towards the middle when selected, away from it when
+// not.
+QRectF DrawnCard(const CHgeWindow* window, int seat, bool selected)
+{
+    const float cut = 60 * window->GetScale();
+    QRectF rect(window->GetScreenX(), window->GetScreenY(), window->GetScreenWidth(), window->GetScreenHeight());
+    const bool inner = seat == 0 || seat == 1 ? !selected : selected;  // the cut side: top (0, 2) or left (1, 3)
+    if (seat == 0 || seat == 2)
+        return inner ? rect.adjusted(0, cut, 0, 0) : rect.adjusted(0, 0, 0, -cut);
+    return inner ? rect.adjusted(cut, 0, 0, 0) : rect.adjusted(0, 0, -cut, 0);
+}
+
+// No two of the visible table buttons, the name lines and the desktop
+// message meet, and none of them lies over a card of a hand.
+void ExpectNothingOverlaps(TFormMainFrame& form, const std::string& where)
+{
+    CHgeData& hge = *form.GetHgeData();
+    const CClientData& data = *form.GetClientData();
+    auto& table = dynamic_cast<CTableServices&>(*form.GetTable());
+    // One frame: the text layer places the own line's buttons.
+    hge.m_Engine->System_Start();
+
+    std::vector<Placed> placed;
+    for (const CHgeWindow* button : hge.m_Buttons) {
+        if (button->IsVisible())
+            placed.push_back({QString::fromStdWString(button->GetName()).toStdString(),
+                              QRectF(button->GetScreenX(), button->GetScreenY(), button->GetScreenWidth(),
+                                     button->GetScreenHeight())});
+    }
+    const auto names = table.NameLineRects();
+    for (int seat = 0; seat < 4; ++seat) {
+        if (names[seat].width > 0)
+            placed.push_back({"name line " + std::to_string(seat),
+                              QRectF(names[seat].x, names[seat].y, names[seat].width, names[seat].height)});
+    }
+    const CHWATextBox* message = CHWATextBox::FromWindow(hge.m_BackgroundMessage);
+    if (message && hge.m_BackgroundMessage->IsVisible() && !message->GetText().empty()) {
+        const ScenePoint at = message->GetTextPos();
+        const SceneSize size = message->GetTextSize();
+        placed.push_back({"desktop message", QRectF(at.x, at.y, size.width, size.height)});
+    }
+    ASSERT_GE(placed.size(), 4u) << where;
+    const QRectF root(0, 0, hge.m_Root->GetWidth(), hge.m_Root->GetHeight());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_TRUE(root.contains(placed[i].rect)) << where << ": " << placed[i].name;
+        for (size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(placed[i].rect.intersects(placed[j].rect))
+                << where << ": " << placed[i].name << " and " << placed[j].name;
+    }
+    for (int seat = 0; seat < 4; ++seat) {
+        for (int slot = 0; slot < 27; ++slot) {
+            const CHgeWindow* card = hge.m_HandCards[seat][slot];
+            if (!card->IsVisible())
+                continue;
+            const QRectF drawn = DrawnCard(card, seat, data.m_Selected[seat][slot] != 0);
+            for (const Placed& item : placed) {
+                if (item.name != "desktop message")
+                    EXPECT_FALSE(drawn.intersects(item.rect))
+                        << where << ": " << item.name << " over card " << slot << " of seat " << seat;
+            }
+        }
+    }
+}
+
+// Every card of a first deal in the hands: 27 each, the own face up.
+void SetWholeHands(CClientData& data)
+{
+    SetMidHand(data);
+    data.m_Selected = {};
+    data.m_Played = {};
+    for (int slot = 0; slot < 27; ++slot) {
+        data.m_Hands[0][slot] = static_cast<uint8_t>(slot + 1);
+        for (int seat = 1; seat < 4; ++seat)
+            data.m_Hands[seat][slot] = 55;
+    }
+    SortCards(data.m_Hands[0].data(), CClientData::SEAT_CARDS, true);
+    data.m_Selected[0][3] = 1;
+}
+
+}  // namespace
+
+// The table at the main form's smallest size (its design size) and at a
+// large one, with and without the lobby column: in the lobby, during a
+// whole hand at the own turn with both props offered, and in a replay, the
+// buttons, name lines and the welcome text never meet, and none lies over a
+// hand.
+TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
+{
+    EnsureApplication();
+    TempHome home;
+    TFormMainFrame form(LookOptions(1920, 1080));
+    form.setWindowState(Qt::WindowNoState);
+    form.show();
+    KillTimer(form.GetHandle(), TIMER_TICK10);
+    QApplication::processEvents();
+    // The form goes no smaller than its design size.
+    form.resize(640, 480);
+    EXPECT_EQ(form.size(), QSize(TFormMainFrame::DesignClientWidth, TFormMainFrame::DesignClientHeight));
+
+    CClientData& data = *form.GetClientData();
+    CHgeData& hge = *form.GetHgeData();
+    ITableServices& table = *form.GetTable();
+    hge.SetDefaultDesktopBGMsg(L"欢迎来到本地游戏区", L"", L"楷体", 0, 0);
+    struct State {
+        const char* name;
+        std::function<void()> set;
+    };
+    const State states[] = {
+        {"the lobby", [&] { data.m_GameState = 0; }},
+        {"a whole hand with both props", [&] {
+             SetWholeHands(data);
+             hge.m_ShowRedealButton = true;
+             hge.m_ShowSwapCardButton = true;
+         }},
+        {"a replay", [&] {
+             SetMidHand(data);
+             data.m_ReplayFile = L"/tmp/x.qns";
+         }},
+    };
+    const QSize sizes[] = {{TFormMainFrame::DesignClientWidth, TFormMainFrame::DesignClientHeight},
+                           {1150, 760},
+                           {1920, 1080}};
+    for (const State& state : states) {
+        data.ResetGame();
+        data.m_ReplayFile.clear();
+        hge.m_ShowRedealButton = false;
+        hge.m_ShowSwapCardButton = false;
+        SetTableTexts(data, *form.GetPlayerList(), table);
+        state.set();
+        for (const QSize& size : sizes) {
+            for (const bool column : {true, false}) {
+                form.resize(size);
+                table.ShowRightPanel(!column);
+                table.ShowRightPanel(column);
+                QApplication::processEvents();
+                table.ResizeScene();
+                table.UpdatePlayerInfo();
+                const std::string where = std::string(state.name) + " at " + std::to_string(size.width()) + "x" +
+                                          std::to_string(size.height()) +
+                                          (column ? " with the lobby column" : " without");
+                ExpectNothingOverlaps(form, where);
+                if (column && size.width() != 1150) {
+                    QString file = QString::fromStdString(where);
+                    file.replace(QLatin1Char(' '), QLatin1Char('-'));
+                    EXPECT_TRUE(form.grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/table-") + file + ".png"));
+                }
+            }
+        }
+    }
+    form.resize(TFormMainFrame::DesignClientWidth, TFormMainFrame::DesignClientHeight);
+    table.ShowRightPanel(true);
+    QApplication::processEvents();
+    table.ResizeScene();
+    hge.m_Engine->System_Start();
+    EXPECT_TRUE(form.grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/table-window-smallest.png")));
+    form.close();
+    ProcessUntil([&] { return form.IsTornDown(); }, 5000);
 }

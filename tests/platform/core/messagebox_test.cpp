@@ -1,4 +1,5 @@
 #include "platform/core/messagebox.h"
+#include "platform/core/qt_translation.h"
 #include "platform/core/qtstrings.h"
 #include "platform/core/win32.h"
 #include "qt_test_support.h"
@@ -7,6 +8,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QTranslator>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -109,7 +113,7 @@ TEST(MessageBox, PressedButtonGivesItsWin32Id)
          IDYES},
         {"OK of an OK/cancel box", MB_OKCANCEL, [](QMessageBox& box) { return box.button(QMessageBox::Ok); }, IDOK},
         {"Continue of a cancel/try again/continue box", MB_CANCELTRYCONTINUE,
-         [](QMessageBox& box) { return ButtonWithText(box, QStringLiteral("&Continue")); }, IDCONTINUE},
+         [](QMessageBox& box) { return ButtonWithText(box, QStringLiteral("继续(&C)")); }, IDCONTINUE},
     };
     for (const Case& c : cases) {
         OnNextBox([&c](QMessageBox& box) {
@@ -219,6 +223,50 @@ TEST(MessageBox, AutoAnswerReplacesTheBoxAndSeesTheRequest)
     EXPECT_EQ(requests[0].m_Timeout, 10000u);
     EXPECT_FALSE(requests[1].m_HasTimeout);
     EXPECT_EQ(MessageBoxTimeout(nullptr, L"shown again", L"za", MB_OK, 1), IDTIMEOUT);
+}
+
+// With Qt's Chinese standard texts installed, as both programs do at start,
+// the buttons of a box and of an input box read as on a Chinese system.
+TEST(MessageBox, StandardButtonsReadInChinese)
+{
+    ASSERT_TRUE(InstallQtChineseTranslation(*QCoreApplication::instance()));
+    struct Case {
+        UINT style;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {MB_OK, {"确定"}},
+        {MB_OKCANCEL, {"确定", "取消"}},
+        {MB_YESNO, {"是(&Y)", "否(&N)"}},
+        {MB_CANCELTRYCONTINUE, {"取消", "重试(&T)", "继续(&C)"}},
+    };
+    for (const Case& c : cases) {
+        QStringList seen;
+        OnNextBox([&seen](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons())
+                seen.push_back(button->text());
+            box.reject();
+        });
+        MessageBox(nullptr, L"text", L"caption", c.style);
+        QStringList expected = c.texts;
+        seen.sort();
+        expected.sort();
+        EXPECT_EQ(seen, expected) << c.style;
+    }
+
+    QInputDialog input;
+    input.show();
+    QStringList inputTexts;
+    for (QAbstractButton* button : input.findChild<QDialogButtonBox*>()->buttons())
+        inputTexts.push_back(button->text());
+    inputTexts.sort();
+    EXPECT_EQ(inputTexts, (QStringList{"取消", "确定"}));
+    input.hide();
+
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
 }
 
 } // namespace
