@@ -27,6 +27,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // What the forms read as the horizontal DPI: Qt scales high-DPI screens by
@@ -212,9 +214,11 @@ LoginDialogResult CLobbyServices::RunLoginDialogOf(bool relogin)
         RunWebDialog(WebContent::Url, url, scale.Scale(width), scale.Scale(height));
     };
     m_LoginDlg = dialog.get();
+    m_LoginDlgWithdrawn = false;
     const int modalResult = dialog->exec();
     m_LoginDlg = nullptr;
     result.m_Ok = modalResult == QDialog::Accepted;
+    result.m_Withdrawn = !result.m_Ok && std::exchange(m_LoginDlgWithdrawn, false);
     if (result.m_Ok) {
         result.m_AreaName = dialog->GetSelectedAreaName();
         result.m_UserName = dialog->GetUserName();
@@ -237,8 +241,10 @@ void CLobbyServices::SetLoginDialogCaption(const std::wstring& caption)
 
 void CLobbyServices::CancelLoginDialog()
 {
-    if (m_LoginDlg)
-        m_LoginDlg->ButtonCancel->click();
+    if (!m_LoginDlg)
+        return;
+    m_LoginDlgWithdrawn = true;
+    m_LoginDlg->ButtonCancel->click();
 }
 
 void CLobbyServices::LoginDialogLoadGameAreas()

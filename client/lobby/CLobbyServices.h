@@ -219,6 +219,7 @@ private:
     LoginDialogResult RunLoginDialogOf(bool relogin);
     // Only while RunLoginDialog runs; owned by that call.
     TFormLoginDlg* m_LoginDlg = nullptr;
+    bool m_LoginDlgWithdrawn = false;  // CancelLoginDialog closed the open one
     mutable std::set<std::string> m_LoggedOperations;
     // Page dialog and pages. Each dialog is owned by the call that runs it.
     PageModel m_PageModel;

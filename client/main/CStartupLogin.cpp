@@ -14,8 +14,6 @@
 #include "util/paths.h"
 #include "util/textconv.h"
 
-#include <utility>
-
 namespace {
 
 constexpr uint8_t UpdateChecking = 1;
@@ -80,13 +78,10 @@ void CStartupLogin::LoginAfterCancelledUpdate()
     if (!m_Started || m_Data.m_Online || m_Data.m_Updating || m_Data.IsReplayMode() || !m_Data.m_GameSocket ||
         m_Host.IsClosing())
         return;
-    if (m_LoginsRunning > 0) {
-        // A login runs: a file login's wait goes on by itself; a dialog that
-        // the update cancelled and that has not returned yet is shown again
-        // when it does.
-        m_AskAgain = m_Lobby.IsLoginDialogOpen();
+    // A login runs: a file login's wait goes on by itself; a dialog that the
+    // update withdrew and that has not returned yet asks again when it does.
+    if (m_LoginsRunning > 0)
         return;
-    }
     Log(6, "The self-update was cancelled: the login runs again");
     Login();
 }
@@ -138,11 +133,11 @@ void CStartupLogin::LoginWithDialog()
         const LoginDialogResult answer = m_Lobby.RunLoginDialog();
         if (m_Host.IsClosing())
             return;
-        const bool askAgain = std::exchange(m_AskAgain, false);
         if (!answer.m_Ok) {
-            // Cancelled by a self-update: one that runs keeps the window; one
-            // that has been cancelled since asks again.
-            if (askAgain && !m_Data.m_Updating)
+            // Withdrawn by a self-update: one that runs keeps the window (its
+            // end runs the login again); one that has failed or been
+            // cancelled since, even before the dialog returned, asks again.
+            if (answer.m_Withdrawn && !m_Data.m_Updating)
                 continue;
             if (!m_Data.m_Updating)
                 m_Lobby.CloseMainWindow();

@@ -27,9 +27,10 @@
 //                a self-update that was cancelled or failed (the busy flag
 //                cleared again) stopped the start-up login or cancelled its
 //                dialog: once the start-up login has had its turn, and while
-//                none was started, the login runs again (login file or
-//                dialog); a dialog that the update cancelled but that has not
-//                returned yet is shown again when it does.
+//                none was started or runs, the login runs again (login file
+//                or dialog). A dialog that the update withdrew asks again when
+//                it returns after the update's end, whether or not this ran
+//                before it returned.
 // ConnectUpdate  the update check starts: the update connection connects to
 //                the list's update server. It is over when that connection
 //                ends (CConnectionEvents).
@@ -93,5 +94,4 @@ private:
     bool m_FileRefused = false;
     bool m_Started = false;       // StartLogin has run
     int m_LoginsRunning = 0;      // Login calls on the stack (dialog or wait)
-    bool m_AskAgain = false;      // the running dialog was cancelled by an update cancelled since
 };

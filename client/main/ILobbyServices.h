@@ -27,6 +27,7 @@ struct LoginDialogResult {
     std::wstring m_UserName;    // ComboBoxUsername's text
     std::wstring m_Password;    // EditPassword's text; never logged
     bool m_RememberPwd = false; // CheckBoxRememberPwd
+    bool m_Withdrawn = false;   // closed by CancelLoginDialog, not by the player
 };
 
 // The answer of the change-password dialog; both passwords are secrets,
@@ -129,7 +130,8 @@ public:
     virtual LoginDialogResult RunLoginDialog() = 0;
     virtual bool IsLoginDialogOpen() const = 0;
     virtual void SetLoginDialogCaption(const std::wstring& caption) = 0;
-    // Presses its ButtonCancel (modal result 2).
+    // Presses its ButtonCancel (modal result 2); RunLoginDialog's answer says
+    // it was withdrawn.
     virtual void CancelLoginDialog() = 0;
     virtual void LoginDialogLoadGameAreas() = 0;
     virtual void LoginDialogRefreshAreaButtons() = 0;

@@ -234,7 +234,10 @@ TEST_F(EndToEnd, ARefusedSelfUpdateBringsTheLoginDialogBack)
         dialog->ButtonLogin->click();
     });
     driver.start();
-    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.Output();
+    // A window that closes instead (the failure read as the player's cancel)
+    // ends the wait at once.
+    ProcessUntil([&] { return IsLoggedIn(*window) || window->IsClosing(); });
+    ASSERT_TRUE(IsLoggedIn(*window)) << m_Server.Output();
     EXPECT_EQ(m_Boxes.texts, std::vector<std::wstring>{CSelfUpdate::FailedText});
     EXPECT_FALSE(window->GetClientData()->m_Updating);
     EXPECT_FALSE(window->IsClosing());

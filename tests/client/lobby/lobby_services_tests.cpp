@@ -3,10 +3,12 @@
 #include "client/lobby/CLobbyServices.h"
 #include "client/lobby/CRightPanel.h"
 #include "client/lobby/CUserListModel.h"
+#include "client/lobby/TFormLoginDlg.h"
 #include "platform/core/messagebox.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -105,12 +107,19 @@ TEST(LobbyServices, TheLoginDialogRunsModallyAndCanBeCancelledFromCode)
         f.lobby->SetLoginDialogCaption(L"登录游戏");
         f.lobby->CancelLoginDialog();
     });
-    EXPECT_FALSE(f.lobby->RunLoginDialog().m_Ok);
+    const LoginDialogResult withdrawn = f.lobby->RunLoginDialog();
+    EXPECT_FALSE(withdrawn.m_Ok);
+    EXPECT_TRUE(withdrawn.m_Withdrawn);
     EXPECT_TRUE(sawOpen);
     EXPECT_FALSE(f.lobby->IsLoginDialogOpen());
     // Without an open dialog these do nothing.
     f.lobby->CancelLoginDialog();
     f.lobby->LoginDialogRefreshAreaButtons();
+    // The player's own cancel is not a withdrawal.
+    QTimer::singleShot(0, [&] { f.lobby->GetLoginDlg()->ButtonCancel->click(); });
+    const LoginDialogResult cancelled = f.lobby->RunLoginDialog();
+    EXPECT_FALSE(cancelled.m_Ok);
+    EXPECT_FALSE(cancelled.m_Withdrawn);
 }
 
 TEST(LobbyServices, TheWaitNoticeClosesTheMainWindowOnlyWithItsTagSet)

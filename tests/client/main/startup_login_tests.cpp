@@ -249,7 +249,7 @@ TEST_F(StartupLogin, StartLoginStopsAfterTheResetWhileASelfUpdateRuns)
 }
 
 // A login dialog in whose loop a self-update starts (whileOpen, once) and
-// cancels it.
+// withdraws it.
 class CDialogLobby : public CRecordingLobbyServices {
 public:
     LoginDialogResult RunLoginDialog() override
@@ -261,7 +261,9 @@ public:
         m_LoginDialogOpen = true;
         whileOpen();
         m_LoginDialogOpen = false;
-        return {};
+        LoginDialogResult withdrawn;
+        withdrawn.m_Withdrawn = true;
+        return withdrawn;
     }
     std::function<void()> m_WhileOpen;
 };
@@ -280,14 +282,16 @@ TEST_F(StartupLogin, ACancelledUpdateRunsTheLoginAgainWhenNoneStands)
         size_t dialogs;   // login dialogs shown in all
         size_t connects;  // connections started in all
     };
-    const auto updateCancelsTheDialog = [](CDialogLobby& lobby, CClientData& data, bool failsInside,
+    // What of the update happens before its withdrawn dialog returns.
+    enum class Inside { Start, Fail, FailAndTell };
+    const auto updateCancelsTheDialog = [](CDialogLobby& lobby, CClientData& data, Inside inside,
                                            CStartupLogin& login) {
-        lobby.m_WhileOpen = [&data, &login, failsInside] {
-            data.m_Updating = true;  // a newer setup: the dialog is cancelled
-            if (failsInside) {
-                data.m_Updating = false;  // and fails before the dialog returns
+        lobby.m_WhileOpen = [&data, &login, inside] {
+            data.m_Updating = true;  // a newer setup: the dialog is withdrawn
+            if (inside != Inside::Start)
+                data.m_Updating = false;  // and the update fails
+            if (inside == Inside::FailAndTell)
                 login.LoginAfterCancelledUpdate();
-            }
         };
     };
     const Case cases[] = {
@@ -306,13 +310,21 @@ TEST_F(StartupLogin, ACancelledUpdateRunsTheLoginAgainWhenNoneStands)
          0, 1},
         {"the update cancelled the dialog", false,
          [&](CStartupLogin& login, CDialogLobby& lobby, CClientData& data) {
-             updateCancelsTheDialog(lobby, data, false, login);
+             updateCancelsTheDialog(lobby, data, Inside::Start, login);
              login.StartLogin();
          },
          2, 1},
-        {"the update failed before its cancelled dialog returned", false,
+        {"the update failed and told it before its withdrawn dialog returned", false,
          [&](CStartupLogin& login, CDialogLobby& lobby, CClientData& data) {
-             updateCancelsTheDialog(lobby, data, true, login);
+             updateCancelsTheDialog(lobby, data, Inside::FailAndTell, login);
+             login.StartLogin();
+         },
+         2, 1},
+        // The window tells the start-up login from the event loop, after
+        // the dialog has returned.
+        {"the update failed before its withdrawn dialog returned and told it after", false,
+         [&](CStartupLogin& login, CDialogLobby& lobby, CClientData& data) {
+             updateCancelsTheDialog(lobby, data, Inside::Fail, login);
              login.StartLogin();
          },
          2, 1},
