@@ -109,6 +109,11 @@ bool CEngine::System_Start()
     return true;
 }
 
+void CEngine::Timer_Restart()
+{
+    m_LastFrameStart = std::chrono::steady_clock::now();
+}
+
 bool CEngine::System_Snapshot(const wchar_t* filename)
 {
     if (!filename || !m_Window)
