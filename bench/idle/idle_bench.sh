@@ -51,10 +51,19 @@ trap cleanup EXIT
 
 # ticks of user + system time of the whole process
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# context switches of every thread of the process
+# context switches of every thread of the process, one line per thread:
+# thread id and count (threads come and go, so they are matched by id)
 switches() {
-    cat /proc/"$1"/task/*/status 2>/dev/null |
-        awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { sum += $2 } END { print sum + 0 }'
+    local task
+    for task in /proc/"$1"/task/*; do
+        awk -v tid="${task##*/}" '/^(voluntary|nonvoluntary)_ctxt_switches/ { sum += $2 }
+            END { print tid, sum + 0 }' "$task/status" 2>/dev/null || true
+    done
+}
+# the switches between two listings: every thread's end count less its count
+# at the start (0 for a thread that started in between)
+switch_delta() {
+    awk 'NR == FNR { start[$1] = $2; next } { sum += $2 - start[$1] } END { print sum + 0 }' "$1" "$2"
 }
 now_ns() { date +%s%N; }
 
@@ -72,14 +81,14 @@ wait_for_text() {
 # Samples the given processes over the same $seconds and prints one line
 # each: name, processor share in per cent, wake-ups a second.
 sample() {
-    local -a names=() ids=() ticks0=() switch0=()
+    local -a names=() ids=() ticks0=()
     while [ $# -gt 0 ]; do
         names+=("$1"); ids+=("$2"); shift 2
     done
     local start end i
     start=$(now_ns)
     for i in "${!ids[@]}"; do
-        ticks0[$i]=$(cpu_ticks "${ids[$i]}"); switch0[$i]=$(switches "${ids[$i]}")
+        ticks0[$i]=$(cpu_ticks "${ids[$i]}"); switches "${ids[$i]}" > "$work/switches-$i-start"
     done
     sleep "$seconds"
     end=$(now_ns)
@@ -87,8 +96,9 @@ sample() {
     hz=$(getconf CLK_TCK)
     for i in "${!ids[@]}"; do
         local ticks switch
-        ticks=$(cpu_ticks "${ids[$i]}"); switch=$(switches "${ids[$i]}")
-        awk -v name="${names[$i]}" -v t="$((ticks - ticks0[$i]))" -v s="$((switch - switch0[$i]))" \
+        ticks=$(cpu_ticks "${ids[$i]}"); switches "${ids[$i]}" > "$work/switches-$i-end"
+        switch=$(switch_delta "$work/switches-$i-start" "$work/switches-$i-end")
+        awk -v name="${names[$i]}" -v t="$((ticks - ticks0[$i]))" -v s="$switch" \
             -v ns="$((end - start))" -v hz="$hz" \
             'BEGIN { sec = ns / 1e9; printf "  %-24s %6.2f %% of a processor  %8.1f wake-ups/s\n", name, 100 * t / hz / sec, s / sec }'
     done

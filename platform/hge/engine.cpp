@@ -208,6 +208,7 @@ void CEngine::Gfx_EndScene()
     if (!m_InScene)
         return;
     m_InScene = false;
+    m_Rasterizer.EndFrame();
     m_Window->ShowFrame();
 }
 

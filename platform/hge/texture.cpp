@@ -1,5 +1,6 @@
 #include "platform/hge/texture.h"
 
+#include <atomic>
 #include <QImage>
 #include <algorithm>
 #include <cstring>
@@ -9,8 +10,15 @@
 
 namespace hgecore {
 
+uint64_t NewTextureGeneration()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void CTexture::UpdateOpaque()
 {
+    m_Generation = NewTextureGeneration();
     m_Columns.clear();
     m_Opaque = true;
     m_OpaqueRuns.clear();

@@ -15,6 +15,10 @@
 
 namespace hgecore {
 
+// A number never given before in this process: the generation of a texture's
+// pixels.
+uint64_t NewTextureGeneration();
+
 // Columns [m_Begin, m_End) of one texture row.
 struct CTexelRun {
     int m_Begin, m_End;
@@ -27,6 +31,9 @@ struct CTexture {
     int m_Width = 0;
     int m_Height = 0;
     std::vector<uint32_t> m_Pixels; // premultiplied, row-major
+    // Changes whenever the pixels do (UpdateOpaque): what the renderer's kept
+    // samples of stretched pictures are keyed by.
+    uint64_t m_Generation = NewTextureGeneration();
     bool m_Opaque = false;          // every alpha is 255: unscaled white copies become plain copies
     // The runs of at least MinimumOpaqueRun opaque texels, row by row, left to
     // right: row y's are m_OpaqueRuns[m_RowRuns[y]] up to m_OpaqueRuns[m_RowRuns[y + 1]].
@@ -40,8 +47,8 @@ struct CTexture {
     bool m_LockedReadOnly = true;
     int m_LockLeft = 0, m_LockTop = 0, m_LockWidth = 0, m_LockHeight = 0;
 
-    // Recomputes m_Opaque and the opaque runs from the pixels, and drops the
-    // columns; called whenever the pixels change.
+    // Recomputes m_Opaque and the opaque runs from the pixels, drops the
+    // columns and takes a new generation; called whenever the pixels change.
     void UpdateOpaque();
 
     // The texels column by column (column x's m_Height texels start at
