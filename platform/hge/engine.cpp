@@ -261,13 +261,13 @@ void CEngine::Texture_Free(HTEXTURE texture)
 
 int CEngine::Texture_GetWidth(HTEXTURE texture, bool)
 {
-    const CTexture* found = m_Textures.Find(texture);
+    const CTexture* found = m_Textures.Peek(texture);
     return found ? found->m_Width : 0;
 }
 
 int CEngine::Texture_GetHeight(HTEXTURE texture, bool)
 {
-    const CTexture* found = m_Textures.Find(texture);
+    const CTexture* found = m_Textures.Peek(texture);
     return found ? found->m_Height : 0;
 }
 

@@ -5,6 +5,12 @@
 // needs no power-of-two padding), so the row pitch of a locked texture is
 // its width. Locking hands out a straight-alpha copy of the pixels, which is
 // converted back to premultiplied form at unlock.
+//
+// A file's pixels are decoded when they are first needed (drawn or locked),
+// not when the file is loaded: loading reads the image's header for its
+// size, so a scene that loads every picture it may show at start-up decodes
+// only those it draws. A file whose header reads but whose pixels then do
+// not decode is a transparent texture of that size.
 
 #include <cstdint>
 #include <map>
@@ -31,6 +37,8 @@ struct CTexture {
     int m_Width = 0;
     int m_Height = 0;
     std::vector<uint32_t> m_Pixels; // premultiplied, row-major
+    // Not empty while the pixels are still to be decoded from this file.
+    std::string m_PendingFile;
     // Changes whenever the pixels do (UpdateOpaque): what the renderer's kept
     // samples of stretched pictures are keyed by.
     uint64_t m_Generation = NewTextureGeneration();
@@ -72,14 +80,19 @@ public:
     void Free(HTEXTURE texture);
     void Clear();
 
-    // Null for an unknown handle.
-    const CTexture* Find(HTEXTURE texture) const;
+    // Null for an unknown handle. Find has the pixels decoded; Peek gives the
+    // size and leaves them as they are.
+    const CTexture* Find(HTEXTURE texture);
+    const CTexture* Peek(HTEXTURE texture) const;
 
     DWORD* Lock(HTEXTURE texture, bool readOnly, int left, int top, int width, int height);
     void Unlock(HTEXTURE texture);
 
 private:
     HTEXTURE Insert(CTexture texture);
+    // Decodes a pending texture's pixels (transparent ones when the file does
+    // not decode to its size).
+    static void DecodePending(CTexture& texture);
 
     std::map<HTEXTURE, CTexture> m_Textures;
     HTEXTURE m_NextHandle = 1; // handles are never reused
