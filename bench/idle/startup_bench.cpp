@@ -10,7 +10,8 @@
 //
 // Kavrel starts with no argument: no login file, no replay; its update
 // connection is pointed at a closed port of this machine, so no server
-// answers while it starts.
+// answers while it starts. Run it under a real X server (xvfb-run) for the
+// figure that counts: offscreen, the minimal window draws nothing at all.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,6 +109,11 @@ int main(int argc, char** argv)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains("QT_QPA_PLATFORM"))
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // OpenSSL's own defaults, as a user's session has them: this build
+    // machine's environment names the whole certificate bundle, which the
+    // connections would then read in full as they start.
+    environment.remove("SSL_CERT_FILE");
+    environment.remove("SSL_CERT_DIR");
     environment.insert("XDG_DATA_HOME", home.path() + "/data");
     environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
 
