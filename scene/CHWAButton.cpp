@@ -149,6 +149,13 @@ void CHWAButton::Update(float dt)
         m_TipAlpha = std::max(0, static_cast<int>(m_TipAlpha - dt * 1000));
 }
 
+bool CHWAButton::IsAnimating() const
+{
+    if (m_Owner && m_Owner->IsVisible() && !m_Tip.empty() && CHgeWindow::GetHoverWindow() == m_Owner)
+        return m_TipAlpha < 255;
+    return m_TipAlpha > 0;
+}
+
 CHWAButton::State CHWAButton::ShownState() const
 {
     const auto loadedOrNormal = [this](State state) { return m_StateImages[state].IsLoaded() ? state : Normal; };

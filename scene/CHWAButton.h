@@ -83,6 +83,8 @@ public:
     bool OnLButtonUp(int x, int y) override;
     void Update(float dt) override;
     void Render() override;
+    // The tip fades in or out.
+    bool IsAnimating() const override;
 
 private:
     HWND EngineWindow() const;

@@ -232,6 +232,12 @@ void CHWAFlyMsg::Render()
     }
 }
 
+bool CHWAFlyMsg::IsAnimating() const
+{
+    return m_Engine && m_Owner && m_Owner->IsVisible() && m_Owner->GetAlpha() != 0
+           && m_Current.channel == SystemChannel && !m_DisplayText.empty() && m_Owner->GetParent();
+}
+
 void CHWAFlyMsg::EndMessage()
 {
     m_Current.channel = 0;

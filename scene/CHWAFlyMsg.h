@@ -72,6 +72,8 @@ public:
 
     void Update(float dt) override;
     void Render() override;
+    // A message is flying or fading (it moves exactly while Render draws it).
+    bool IsAnimating() const override;
 
 private:
     // Steps 1-4 of starting a message; false (and the message ended) when it

@@ -147,6 +147,11 @@ void CHWAProgressHorizontal::Update(float dt)
     m_ShownFraction = std::clamp(m_ShownFraction, 0.0f, 1.0f);
 }
 
+bool CHWAProgressHorizontal::IsAnimating() const
+{
+    return std::clamp(GetFraction(), 0.0f, 1.0f) != m_ShownFraction;
+}
+
 void CHWAProgressHorizontal::Render()
 {
     if (!m_Engine || !m_Owner)

@@ -77,6 +77,8 @@ public:
 
     void Update(float dt) override;
     void Render() override;
+    // The shown fraction is still on its way to the value.
+    bool IsAnimating() const override;
 
 private:
     bool SetColorEntry(std::map<int, DWORD>& map, int percent, DWORD color);

@@ -294,6 +294,19 @@ void CHgeWindow::Render()
         m_Children[i]->Render();
 }
 
+bool CHgeWindow::IsAnimating() const
+{
+    if (m_CurrentAction.m_Time > 0 || !m_ActionQueue.empty())
+        return true;
+    if (m_Action && m_Action->IsAnimating())
+        return true;
+    for (const auto& child : m_Children) {
+        if (child->IsAnimating())
+            return true;
+    }
+    return false;
+}
+
 int CHgeWindow::RelativeX(int px) const
 {
     return px - RoundedScreen(GetScreenX());

@@ -123,6 +123,9 @@ public:
     void Update(float dt);
     // Draws the behaviour, then the children in order; nothing when hidden.
     void Render();
+    // A motion step is running or queued here or below, or a behaviour of
+    // the subtree animates (hidden nodes too: Update moves them as well).
+    bool IsAnimating() const;
 
     // Pointer input in engine-window pixels, called on the root. The move
     // returns the deepest visible, enabled node under the point and makes it

@@ -5,6 +5,11 @@ CHgeWindowAction::~CHgeWindowAction() = default;
 void CHgeWindowAction::OnAttach() {}
 void CHgeWindowAction::OnDetach() {}
 void CHgeWindowAction::Update(float) {}
+
+bool CHgeWindowAction::IsAnimating() const
+{
+    return false;
+}
 void CHgeWindowAction::Render() {}
 void CHgeWindowAction::OnMouseMove(int, int) {}
 void CHgeWindowAction::OnMouseEnter() {}

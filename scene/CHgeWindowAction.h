@@ -18,6 +18,10 @@ public:
     virtual void OnDetach();
     virtual void Update(float dt);
     virtual void Render();
+    // Whether the next Update or Render would change what the behaviour
+    // draws with time alone (no input, no call from outside): while any
+    // behaviour of the scene says so, the window keeps drawing frames.
+    virtual bool IsAnimating() const;
     // Pointer positions are relative to the owner's rounded screen position.
     virtual void OnMouseMove(int x, int y);
     virtual void OnMouseEnter();

@@ -37,6 +37,9 @@ QImage Flatten(const QImage& image)
     return flat;
 }
 
+// Pictures at least this large are stored in PNG files without compression.
+constexpr int64_t StoredPngPixels = 1000000;
+
 bool SaveImage(const QString& path, const QImage& image)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -44,8 +47,15 @@ bool SaveImage(const QString& path, const QImage& image)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     bool written = false;
-    if (suffix == "png")
-        written = image.convertToFormat(QImage::Format_ARGB32).save(&file, "PNG");
+    if (suffix == "png") {
+        // The felt is fine noise that deflate hardly shrinks (to about a
+        // quarter), while inflating it costs the program's start-up some
+        // twenty milliseconds: pictures of a million pixels and more are
+        // stored uncompressed (quality 100), which decodes in a third of
+        // the time to the same pixels.
+        const int quality = int64_t(image.width()) * image.height() >= StoredPngPixels ? 100 : -1;
+        written = image.convertToFormat(QImage::Format_ARGB32).save(&file, "PNG", quality);
+    }
     else if (suffix == "bmp")
         written = Flatten(image).save(&file, "BMP");
     else if (suffix == "jpg" || suffix == "jpeg")

@@ -243,6 +243,35 @@ void CrcAndInflate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The least the receive path must do with a package, in the loop the path is
+// timed by: copy its bytes in (as the read from TLS puts them behind the
+// receive buffer's data), check the CRC, inflate the block (the output at the
+// receive queue's distance from the input). The receive path's goal is set
+// against this.
+void CopyCrcAndInflate(benchmark::State& state)
+{
+    size_t expected = 0;
+    const std::vector<uint8_t> package = ReceivedPackage(Settings(0), expected);
+    const uint16_t sent = static_cast<uint16_t>(package[1] | package[2] << 8);
+    PlacedBlock placed(package);
+    // Behind the one-byte prefix and the CRC; the block behind the id.
+    const auto* checked = reinterpret_cast<const uint8_t*>(placed.input) + 3;
+    const char* block = placed.input + 5;
+    const int blockLength = static_cast<int>(package.size() - 5);
+    size_t delivered = 0;
+    for (auto _ : state) {
+        std::memcpy(placed.input, package.data(), package.size());
+        if (Crc16(checked, package.size() - 3) == sent) {
+            int n = LZ4_decompress_safe(block, placed.output, blockLength, static_cast<int>(PACKAGE_BUFFER_LEN));
+            delivered += static_cast<size_t>(n) + 2 == expected;
+        }
+        benchmark::ClobberMemory();
+    }
+    if (delivered != static_cast<size_t>(state.iterations()))
+        state.SkipWithError("the block did not check or inflate");
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -257,9 +286,13 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Split/ReceiveWithoutCrc", Receive, false);
     benchmark::RegisterBenchmark("Split/Crc", CrcAlone);
     benchmark::RegisterBenchmark("Split/CrcAndInflate", CrcAndInflate);
+    benchmark::RegisterBenchmark("Baseline/CopyCrcAndInflate", CopyCrcAndInflate);
     reporter.AddComparison("send path vs LZ4_compress_default (goal >= 1.0)", "Path/Send/Fast", "Lz4/CompressDefault");
     reporter.AddComparison("send path HC vs LZ4_compress_HC", "Path/Send/HC", "Lz4/CompressHC");
-    reporter.AddComparison("receive path vs LZ4_decompress_safe (goal >= 0.8)", "Path/Receive", "Lz4/DecompressSafe");
+    reporter.AddComparison("receive path vs copy, CRC and inflate alone (goal >= 0.90)", "Path/Receive",
+                           "Baseline/CopyCrcAndInflate");
+    reporter.AddComparison("receive path vs LZ4_decompress_safe (old goal >= 0.8)", "Path/Receive",
+                           "Lz4/DecompressSafe");
     reporter.AddComparison("receive path without CRC vs LZ4_decompress_safe", "Split/ReceiveWithoutCrc",
                            "Lz4/DecompressSafe");
     reporter.AddComparison("CRC alone vs LZ4_decompress_safe", "Split/Crc", "Lz4/DecompressSafe");

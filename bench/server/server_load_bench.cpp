@@ -32,11 +32,24 @@
 // (one monotonic clock). The CPU figures are the servers' own; the clients'
 // CPU (this process and the workers) is printed beside them.
 //
+// A third process is the bare model of a login (bare_model_server.h): the
+// handshake, and the bytes a login makes the stand-in server send (the
+// newcomer's own, and the news to every online session), sealed and sent
+// with the same batching, nothing else. The sizes come from one probe login
+// to tessoran-server before the repetitions: the bytes its newcomer
+// received, and the bytes of news each online client received of it. The
+// model gets N idle clients of its own; in every repetition K newcomers
+// (the same workers, made the same way) connect to it, each done once it has
+// received the newcomer's bytes, and the batch once every online client has
+// received its news.
+//
 // --server runs another tessoran-server binary (an earlier build, to compare).
 //
-// Goals (at 1000 online): logins/s >= 0.8x handshakes/s, server CPU per
-// login <= 1.5x a bare handshake, idle memory per session <= 1.3x a bare TLS
-// connection.
+// Goals (at 1000 and 5000 online): server CPU per login <= 1.1x the bare
+// model's per newcomer. Earlier goals, kept in the summary: logins/s >= 0.8x
+// handshakes/s, server CPU per login <= 1.5x a bare handshake (both asked
+// for less than the bytes a login must seal and send), idle memory per
+// session <= 1.3x a bare TLS connection.
 
 #include "server_process.h"
 
@@ -70,6 +83,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bare_model_server.h"
 #include "lobby_handshake.h"
 #include "platform/core/win32.h"
 #include "platform/net/client_socket.h"
@@ -135,6 +149,10 @@ public:
         m_Socket->Connect("127.0.0.1", port);
     }
     void CountArrivals() { m_CountArrivals = true; }
+    // A client of the bare model: done once it has received this many bytes
+    // (the newcomer's bytes) after its handshake.
+    void DoneAfterBytes(uint32_t bytes) { m_DoneAfterBytes = bytes; }
+    uint32_t BytesReceived() const { return m_Socket->GetBytesReceived(); }
     bool Done() const { return m_DoneMs >= 0 || m_Failed; }
     bool Succeeded() const { return m_DoneMs >= 0 && !m_Failed; }
     int64_t LatencyMs() const { return m_DoneMs - m_StartMs; }
@@ -143,13 +161,15 @@ private:
     void OnNotify(WPARAM code)
     {
         if (code == SOCKNOTIFY_READY) {
-            if (m_HandshakeOnly)
+            if (m_HandshakeOnly && m_DoneAfterBytes == 0)
                 m_DoneMs = m_Clock.elapsed();
             else
                 SendVersionRequest(*m_Socket, m_Login);
         } else if (code == SOCKNOTIFY_CLOSED) {
             m_Failed = true;
         } else if (code == SOCKNOTIFY_PACKET) {
+            if (m_DoneAfterBytes != 0 && m_DoneMs < 0 && m_Socket->GetBytesReceived() >= m_DoneAfterBytes)
+                m_DoneMs = m_Clock.elapsed();
             const auto* data = reinterpret_cast<const uint8_t*>(m_Socket->GetParam(0));
             size_t length = static_cast<size_t>(m_Socket->GetParam(1));
             if (length < 2)
@@ -188,6 +208,7 @@ private:
     bool m_Replied = false;
     bool m_Failed = false;
     bool m_CountArrivals = false;
+    uint32_t m_DoneAfterBytes = 0;
 };
 
 using Clients = std::vector<std::unique_ptr<CBenchClient>>;
@@ -430,8 +451,9 @@ bool ReadLine(int fd, std::string& line)
     }
 }
 
-// A client worker (--client-worker PORT COUNT FIRST HANDSHAKE_ONLY ACCOUNTS),
-// talking to the main process over its standard input (a socket): makes its
+// A client worker (--client-worker PORT COUNT FIRST HANDSHAKE_ONLY ACCOUNTS
+// DONE_AFTER_BYTES; the last 0 but for newcomers of the bare model), talking
+// to the main process over its standard input (a socket): makes its
 // newcomers and its TLS context and says "ready"; on "go" connects them all
 // and, once the last is done, reports "done <1 if all succeeded> <monotonic
 // nanoseconds>"; then keeps them reading until the socket closes, and leaves.
@@ -443,6 +465,7 @@ int RunClientWorker(char** argv)
     const int firstIndex = std::atoi(argv[4]);
     const bool handshakeOnly = std::string(argv[5]) == "1";
     const bool accounts = std::string(argv[6]) == "1";
+    const auto doneAfterBytes = static_cast<uint32_t>(std::strtoul(argv[7], nullptr, 10));
     RaiseDescriptorLimit();
     signal(SIGPIPE, SIG_IGN);
     static int applicationArgc = 1;
@@ -451,6 +474,8 @@ int RunClientWorker(char** argv)
     QElapsedTimer clock;
     clock.start();
     Clients clients = MakeClients(count, handshakeOnly, accounts, firstIndex, clock);
+    for (auto& client : clients)
+        client->DoneAfterBytes(doneAfterBytes);
     // The process's client TLS context (certificates loaded, tens of
     // milliseconds) is built now, not by the first connection of the batch.
     if (!SharedClientTlsContext())
@@ -493,14 +518,15 @@ public:
     // firstIndex) and waits until each has made its clients; false when one
     // did not start or did not get ready.
     bool Start(const std::string& self, uint16_t port, int count, int workers, bool handshakeOnly, bool accounts,
-               int firstIndex, CEventWait& events)
+               int firstIndex, CEventWait& events, uint32_t doneAfterBytes = 0)
     {
         workers = std::clamp(workers, 1, std::max(1, count));
         for (int i = 0, next = firstIndex; i < workers; ++i) {
             const int share = count / workers + (i < count % workers ? 1 : 0);
             auto worker = std::make_unique<Worker>();
             worker->pid = Spawn({self, "--client-worker", std::to_string(port), std::to_string(share),
-                                 std::to_string(next), handshakeOnly ? "1" : "0", accounts ? "1" : "0"},
+                                 std::to_string(next), handshakeOnly ? "1" : "0", accounts ? "1" : "0",
+                                 std::to_string(doneAfterBytes)},
                                 worker->control);
             next += share;
             if (!worker->pid)
@@ -705,8 +731,11 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "--bare-tls-server")
         return RunBareTlsServer(argv[2], argv[3], argv[4]);
-    if (argc == 7 && std::string(argv[1]) == "--client-worker")
+    if (argc == 8 && std::string(argv[1]) == "--client-worker")
         return RunClientWorker(argv);
+    if (argc == 8 && std::string(argv[1]) == "--bare-model-server")
+        return RunBareModelServer(argv[2], argv[3], argv[4], std::atoi(argv[5]), std::strtoull(argv[6], nullptr, 10),
+                                  std::strtoull(argv[7], nullptr, 10));
 
     BenchSettings settings = ParseArguments(argc, argv);
     RaiseDescriptorLimit();
@@ -722,7 +751,8 @@ int main(int argc, char** argv)
         return 1;
     }
     WriteSetting("TlsCaFile", files.caFile);
-    const int accountsNeeded = settings.online + settings.newcomers * settings.repetitions;
+    // The online clients, the newcomers of every repetition and the probe.
+    const int accountsNeeded = settings.online + settings.newcomers * settings.repetitions + 1;
     if (settings.accounts) {
         CAccountStore store;
         store.Open(data + "/accounts.sqlite", error);
@@ -772,12 +802,47 @@ int main(int argc, char** argv)
     for (auto& client : serverOnline)
         client->CountArrivals();
 
+    // One probe login: the bytes its newcomer receives, and the bytes of news
+    // of it each online client receives.
+    const auto onlineBytes = [](const Clients& clients) {
+        uint64_t bytes = 0;
+        for (const auto& client : clients)
+            bytes += client->BytesReceived();
+        return bytes;
+    };
+    size_t newcomerBytes = 0, newsBytes = 0;
+    {
+        Clients probe = MakeClients(1, false, settings.accounts, accountsNeeded - 1, clock);
+        const uint64_t before = onlineBytes(serverOnline);
+        const int64_t arrivalsExpected = g_ArrivalsSeen + settings.online;
+        failures += RunBatch(probe, static_cast<uint16_t>(serverPort), clock,
+                             [&] { return g_ArrivalsSeen >= arrivalsExpected; }) < 0;
+        Settle(500);
+        newcomerBytes = probe.front()->BytesReceived();
+        newsBytes = settings.online ? static_cast<size_t>((onlineBytes(serverOnline) - before) / settings.online) : 0;
+        probe.clear();
+        Settle(300);
+    }
+    unsigned modelPort = 0;
+    pid_t model = StartProcess({self, "--bare-model-server", files.certFile, files.keyFile, data + "/model-ports",
+                                std::to_string(settings.online), std::to_string(newcomerBytes),
+                                std::to_string(newsBytes)},
+                               data + "/model-ports", modelPort);
+    Clients modelOnline = MakeClients(settings.online, true, false, 0, clock);
+    if (!model || RunBatch(modelOnline, static_cast<uint16_t>(modelPort), clock, [] { return true; }) < 0) {
+        std::fprintf(stderr, "the bare model did not start\n");
+        ++failures;
+    }
+    Settle(200);
+
     std::printf("online=%d newcomers=%d repetitions=%d mode=%s client-workers=%d\n", settings.online,
                 settings.newcomers, settings.repetitions, settings.accounts ? "account" : "guest",
                 std::min(settings.clientWorkers, settings.newcomers));
-    std::printf("%-4s %12s %12s %14s %14s %10s %10s %12s\n", "rep", "handshakes/s", "logins/s", "cpu/handshake",
-                "cpu/login", "rate", "cpu", "client cpu");
-    std::vector<double> rateRatios, cpuRatios, handshakeCpus, loginCpus;
+    std::printf("a login's bytes: %zu to the newcomer, %zu of news to each online session\n", newcomerBytes,
+                newsBytes);
+    std::printf("%-4s %12s %12s %14s %14s %14s %10s %10s %10s %12s\n", "rep", "handshakes/s", "logins/s",
+                "cpu/handshake", "cpu/model", "cpu/login", "rate", "cpu", "vs model", "client cpu");
+    std::vector<double> rateRatios, cpuRatios, modelRatios, handshakeCpus, modelCpus, loginCpus;
     int nextAccount = settings.online;
     CEventWait events;
     for (int repetition = 0; repetition < settings.repetitions; ++repetition) {
@@ -790,6 +855,21 @@ int main(int argc, char** argv)
         double bareSeconds = started ? RunNewcomers(handshakes, events, [] { return true; }, handshakeClientCpu) : -1;
         bareCpu = CpuSeconds(bare) - bareCpu;
         handshakes.Leave();
+
+        CClientWorkers modelLogins;
+        started = modelLogins.Start(self, static_cast<uint16_t>(modelPort), settings.newcomers,
+                                    settings.clientWorkers, true, false, 0, events,
+                                    static_cast<uint32_t>(newcomerBytes));
+        const uint64_t newsExpected =
+            onlineBytes(modelOnline) + uint64_t(settings.online) * settings.newcomers * newsBytes;
+        double modelCpu = CpuSeconds(model);
+        double modelClientCpu = 0;
+        double modelSeconds =
+            started ? RunNewcomers(modelLogins, events, [&] { return onlineBytes(modelOnline) >= newsExpected; },
+                                   modelClientCpu)
+                    : -1;
+        modelCpu = CpuSeconds(model) - modelCpu;
+        modelLogins.Leave();
 
         CClientWorkers logins;
         started = logins.Start(self, static_cast<uint16_t>(serverPort), settings.newcomers, settings.clientWorkers,
@@ -804,7 +884,7 @@ int main(int argc, char** argv)
         logins.Leave();  // they leave; the departures settle before the next repetition
         Settle(300);
 
-        if (bareSeconds <= 0 || loginSeconds <= 0) {
+        if (bareSeconds <= 0 || loginSeconds <= 0 || modelSeconds <= 0) {
             std::printf("%-4d failed\n", repetition);
             ++failures;
             continue;
@@ -813,14 +893,19 @@ int main(int argc, char** argv)
         const double loginRate = settings.newcomers / loginSeconds;
         const double cpuPerHandshake = bareCpu * 1000.0 / settings.newcomers;
         const double cpuPerLogin = serverCpu * 1000.0 / settings.newcomers;
+        const double cpuPerModelLogin = modelCpu * 1000.0 / settings.newcomers;
         rateRatios.push_back(loginRate / handshakeRate);
         if (cpuPerHandshake > 0)
             cpuRatios.push_back(cpuPerLogin / cpuPerHandshake);
+        if (cpuPerModelLogin > 0)
+            modelRatios.push_back(cpuPerLogin / cpuPerModelLogin);
         handshakeCpus.push_back(cpuPerHandshake);
+        modelCpus.push_back(cpuPerModelLogin);
         loginCpus.push_back(cpuPerLogin);
-        std::printf("%-4d %12.1f %12.1f %11.3f ms %11.3f ms %9.2fx %9.2fx %10.3f s\n", repetition, handshakeRate,
-                    loginRate, cpuPerHandshake, cpuPerLogin, loginRate / handshakeRate,
-                    cpuPerHandshake > 0 ? cpuPerLogin / cpuPerHandshake : 0.0, loginClientCpu);
+        std::printf("%-4d %12.1f %12.1f %11.3f ms %11.3f ms %11.3f ms %9.2fx %9.2fx %9.2fx %10.3f s\n", repetition,
+                    handshakeRate, loginRate, cpuPerHandshake, cpuPerModelLogin, cpuPerLogin,
+                    loginRate / handshakeRate, cpuPerHandshake > 0 ? cpuPerLogin / cpuPerHandshake : 0.0,
+                    cpuPerModelLogin > 0 ? cpuPerLogin / cpuPerModelLogin : 0.0, loginClientCpu);
     }
 
     const double bareMemory = settings.online ? static_cast<double>(bareAfter - bareBefore) / settings.online : 0;
@@ -829,16 +914,20 @@ int main(int argc, char** argv)
     getloadavg(load, 3);
     std::printf("\nidle memory per connection: bare TLS %.1f KiB, server session %.1f KiB\n", bareMemory, serverMemory);
     std::printf("median ratios (load average %.2f %.2f %.2f)\n", load[0], load[1], load[2]);
-    std::printf("  logins/s vs bare handshakes/s      %6.2fx  (goal >= 0.8)\n", Median(rateRatios));
-    std::printf("  server CPU per login vs handshake  %6.2fx  (goal <= 1.5; medians %.3f ms vs %.3f ms)\n",
+    std::printf("  server CPU per login vs bare model %6.2fx  (goal <= 1.1; medians %.3f ms vs %.3f ms)\n",
+                Median(modelRatios), Median(loginCpus), Median(modelCpus));
+    std::printf("  logins/s vs bare handshakes/s      %6.2fx  (old goal >= 0.8)\n", Median(rateRatios));
+    std::printf("  server CPU per login vs handshake  %6.2fx  (old goal <= 1.5; medians %.3f ms vs %.3f ms)\n",
                 Median(cpuRatios), Median(loginCpus), Median(handshakeCpus));
     std::printf("  idle memory per session vs bare    %6.2fx  (goal <= 1.3)\n",
                 bareMemory > 0 ? serverMemory / bareMemory : 0.0);
 
     bareOnline.clear();
     serverOnline.clear();
+    modelOnline.clear();
     Stop(bare);
     Stop(server);
+    Stop(model);
     std::filesystem::remove_all(data);
     return failures == 0 ? 0 : 1;
 }

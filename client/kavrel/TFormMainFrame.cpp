@@ -203,6 +203,7 @@ void TFormMainFrame::FormCreate()
 
     if (m_Table->CreateScene(L"") != 0)
         return;
+    WatchSceneChanges();
     m_Table->ShowRightPanel(false);
     panelRight->panelMatchInfo->hide();
 
@@ -465,6 +466,7 @@ bool TFormMainFrame::eventFilter(QObject* watched, QEvent* event)
 
 void TFormMainFrame::panelLeftResize()
 {
+    TouchScene();
     if (m_ClientData && m_ClientData->m_Tick10 != 0 && m_Table)
         m_Table->ResizeScene();
 }
@@ -484,6 +486,8 @@ LRESULT TFormMainFrame::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         ~CDepth() { --depth; }
     } depth(m_HandlerDepth);
 
+    if (m_FrameDemand.IsChange(message, wParam, m_ClientData ? m_ClientData->m_Tick10 : 0))
+        TouchScene();
     switch (message) {
     case WM_DISPLAYCHANGE:
         DisplayChange();
@@ -539,8 +543,18 @@ void TFormMainFrame::OnFrameTick()
         m_FramePump->FrameMessageTaken();
     if (!m_HgeData || !m_HgeData->m_Engine || !m_HgeData->m_Root)
         return;
+    if (!m_FrameDemand.IsWanted()) {
+        // At rest: the pump sleeps until something changes.
+        if (m_FramePump)
+            m_FramePump->SetActive(false);
+        return;
+    }
     HGE* engine = m_HgeData->m_Engine;
-    RunThrottledFrame(m_Clock, m_HgeData->m_LastFrameTime, [engine] { engine->System_Start(); });
+    RunThrottledFrame(m_Clock, m_HgeData->m_LastFrameTime, [this, engine] {
+        m_FrameDemand.FrameStarting();
+        engine->System_Start();
+        m_FrameDemand.FrameDone(m_Table && m_Table->IsSceneAnimating());
+    });
 }
 
 void TFormMainFrame::StartLogin()

@@ -40,6 +40,7 @@
 
 #include "client/main/CJsonDispatcher.h"
 #include "client/main/CPacketSwitch.h"
+#include "client/main/FrameDemand.h"
 #include "client/main/MainWindowTimers.h"
 #include "client/main/ScreenScale.h"
 #include "client/main/WindowPlacement.h"
@@ -214,6 +215,10 @@ private:
     void panelLeftResize();
     void DisplayChange();
     void OnFrameTick();
+    // Something the table shows may have changed: frames are wanted again.
+    void TouchScene();
+    // Input on the engine window and user actions anywhere touch the scene.
+    void WatchSceneChanges();
     void OnLocalPacket(const uint8_t* data, size_t length);
     void OnCloseFrame();
     void StartLogin();
@@ -252,6 +257,9 @@ private:
 
     // Own members, in the order the forms keep them.
     std::unique_ptr<CFramePumpThread> m_FramePump;
+    CFrameDemand m_FrameDemand{WM_HGE_FRAME};
+    // The engine window's procedure before WatchSceneChanges put its own in front.
+    WindowProcedure m_SceneProcedure;
     std::unique_ptr<CPlayerList> m_PlayerList;
     std::unique_ptr<CClientData> m_ClientData;
     std::unique_ptr<CHgeData> m_HgeData;

@@ -21,7 +21,25 @@ void CFramePumpThread::Start()
 void CFramePumpThread::RequestStop()
 {
     uint8_t running = Running;
-    m_StopFlag.compare_exchange_strong(running, StopRequested);
+    {
+        std::lock_guard<std::mutex> lock(m_WakeMutex);
+        m_StopFlag.compare_exchange_strong(running, StopRequested);
+    }
+    m_Wake.notify_all();
+}
+
+void CFramePumpThread::SetActive(bool active)
+{
+    if (m_Active.load() == active)
+        return;
+    {
+        // Under the lock, so the thread cannot miss the change between its
+        // test and its wait.
+        std::lock_guard<std::mutex> lock(m_WakeMutex);
+        m_Active.store(active);
+    }
+    if (active)
+        m_Wake.notify_all();
 }
 
 void CFramePumpThread::Join()
@@ -33,6 +51,11 @@ void CFramePumpThread::Join()
 void CFramePumpThread::Run()
 {
     while (m_StopFlag.load() == Running) {
+        if (!m_Active.load()) {
+            std::unique_lock<std::mutex> lock(m_WakeMutex);
+            m_Wake.wait(lock, [this] { return m_Active.load() || m_StopFlag.load() != Running; });
+            continue;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (m_Pending.exchange(true))
             continue;

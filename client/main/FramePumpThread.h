@@ -6,18 +6,25 @@
 // window has taken the previous one (FrameMessageTaken), so a busy or
 // blocked UI thread never finds its queue flooded with frame messages.
 //
+// The pump posts only while it is active. The window makes it inactive while
+// no frame is wanted (nothing on the table changes), and the thread then
+// sleeps until the window makes it active again or asks it to stop, so a
+// table at rest costs no wake-ups.
+//
 // Stop handshake through one atomic byte: 0 running, 1 stop requested (UI
 // thread), 2 stopped (the thread, on its way out). The close waits for 2
 // while it keeps handling messages.
 //
-// Thread affinity: construction, Start, RequestStop, FrameMessageTaken and
-// destruction on the UI thread; the thread itself only reads the stop byte,
+// Thread affinity: construction, Start, RequestStop, SetActive,
+// FrameMessageTaken and destruction on the UI thread; the thread itself only reads the stop byte,
 // posts and writes 2.
 
 #include "platform/core/win32.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 class CFramePumpThread {
@@ -40,6 +47,11 @@ public:
     // Waits for the thread to end once the flag reads Stopped.
     void Join();
 
+    // Active (the start): posts about every millisecond. Inactive: posts
+    // nothing and sleeps until made active or asked to stop.
+    void SetActive(bool active);
+    bool IsActive() const { return m_Active.load(); }
+
     // The window calls this when it takes a frame message, before it runs the
     // frame, so the next one may be posted meanwhile.
     void FrameMessageTaken() { m_Pending.store(false); }
@@ -52,5 +64,9 @@ private:
     const UINT m_Message;
     std::atomic<uint8_t> m_StopFlag{Running};
     std::atomic<bool> m_Pending{false};
+    std::atomic<bool> m_Active{true};
+    // Wakes the inactive thread; guards nothing but the wait.
+    std::mutex m_WakeMutex;
+    std::condition_variable m_Wake;
     std::thread m_Thread;
 };

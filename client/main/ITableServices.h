@@ -37,6 +37,11 @@ public:
     virtual bool UpdateScene() = 0;
     // The engine's render function; false.
     virtual bool RenderScene() = 0;
+    // Whether the scene changes with time alone (a motion step, a fly
+    // message, a fading tip, the turn clock's bar, the welcome text's
+    // delay), so the next frame would differ from the last one even with
+    // nothing else changed. A table without a scene never does.
+    virtual bool IsSceneAnimating() const { return false; }
     // The engine window's procedure in front of the engine's own.
     virtual int HandleSceneMessage(HWND window, UINT message, bool& handled, LPARAM lParam, WPARAM wParam) = 0;
     // A click on a table button (the window's tag is the command); nothing

@@ -47,18 +47,24 @@ void CMainWindowTimers::OnTimer(UINT_PTR id)
 
 void CMainWindowTimers::OnTick10()
 {
-    ++m_Data.m_Tick10;
+    const uint32_t before = m_Data.m_Tick10;
+    m_Data.m_Tick10 += m_Tick10Steps;
     // The first show leaves the counter at 1, so 2 is the first tick after
     // it; the single value keeps a re-entered tick from logging in twice.
     if (m_Data.m_Tick10 == 2)
         m_Host.StartLogin();
     if (m_Host.IsClosing())
         return;
-    if (m_Data.m_Tick10 % KeepAliveEveryTicks == 0 && m_Data.m_GameSocket)
+    if (m_Data.m_Tick10 / KeepAliveEveryTicks != before / KeepAliveEveryTicks && m_Data.m_GameSocket)
         m_Data.m_GameSocket->SendCheckAct();
     if (m_Data.m_ConnectTick != 0 && m_Clock.GetTickCount() - m_Data.m_ConnectTick > WaitConnectNoticeAfterMs) {
         m_Lobby.SetWaitConnectTag(1);
         m_Lobby.ShowWaitConnectDlg();
+    }
+    const uint32_t steps = m_Data.m_Tick10 > 2 && m_Data.m_ConnectTick == 0 ? RestingTick10Steps : 1;
+    if (steps != m_Tick10Steps) {
+        m_Tick10Steps = steps;
+        m_Host.SetTimer(TIMER_TICK10, steps * TIMER_TICK10_INTERVAL);
     }
 }
 

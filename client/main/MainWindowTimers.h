@@ -17,6 +17,14 @@
 // Intervals below 10 ms tick every 10 ms (the core's minimum), which gives
 // the deal its pace.
 //
+// The 10-ms clock at rest: once the login (or the replay) has started and no
+// connection attempt is running, nothing it does needs ten milliseconds (the
+// keep-alive is due about once a second, the wait notice only during a
+// connection attempt), so it ticks every 100 ms and counts ten steps a tick;
+// a connection attempt brings the 10-ms pace back at its next tick. The
+// counter then stays a count of 10-ms steps, and the keep-alive check runs
+// whenever it passes a multiple of a hundred.
+//
 // Guards: no tick does anything while the window closes; while the game
 // connection is missing only TIMER_TICK10 runs (its login step then reports
 // the failed network start).
@@ -48,6 +56,8 @@ constexpr UINT TIMER_SINFO_INTERVAL = 1000;
 constexpr DWORD WaitConnectNoticeAfterMs = 5000;
 // The keep-alive check runs on every hundredth 10-ms tick.
 constexpr uint32_t KeepAliveEveryTicks = 100;
+// 10-ms steps per tick of TIMER_TICK10 at rest.
+constexpr uint32_t RestingTick10Steps = 10;
 
 // What a tick needs of the window itself.
 class IMainWindowTimerHost {
@@ -85,4 +95,6 @@ private:
     ILobbyServices& m_Lobby;
     IClock& m_Clock;
     IMainWindowTimerHost& m_Host;
+    // 10-ms steps each TIMER_TICK10 tick counts: 1, or RestingTick10Steps.
+    uint32_t m_Tick10Steps = 1;
 };

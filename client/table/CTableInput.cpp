@@ -104,6 +104,25 @@ bool CTableInput::UpdateScene()
     return false;
 }
 
+bool CTableInput::IsSceneAnimating() const
+{
+    const CHgeData& data = m_Context.hgeData;
+    if (!data.m_Engine || !data.m_Root)
+        return false;
+    const CClientData& client = m_Context.clientData;
+    const uint32_t now = m_Context.clock.GetTickCount();
+    // The welcome text is still waiting for its moment.
+    if (data.m_Welcome && data.m_BackgroundMessage && now - client.m_LoginTick <= WelcomeDelayMs)
+        return true;
+    // The turn clock's bar shrinks until the turn's time is up.
+    const int turn = client.m_TurnSeat;
+    if (client.m_GameState == GamePlaying && turn >= 0 && turn < CHgeData::Seats && client.m_TurnDeadline != 0
+        && m_Context.hgeData.m_TurnClocks[turn] && m_Context.players.InTable()
+        && now - client.m_TurnStartTick < client.m_TurnDeadline)
+        return true;
+    return data.m_Root->IsAnimating();
+}
+
 void CTableInput::UpdateTurnClock()
 {
     const CClientData& client = m_Context.clientData;

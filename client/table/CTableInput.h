@@ -33,6 +33,7 @@ public:
 
     bool UpdateScene();
     bool RenderScene();
+    bool IsSceneAnimating() const;
     void UpdateTurnClock();
     // Always 0; handled is never set, so the engine sees every message too.
     int HandleSceneMessage(HWND window, UINT message, bool& handled, LPARAM lParam, WPARAM wParam);

@@ -93,6 +93,11 @@ bool CTableServices::RenderScene()
     return m_Input.RenderScene();
 }
 
+bool CTableServices::IsSceneAnimating() const
+{
+    return m_Input.IsSceneAnimating();
+}
+
 int CTableServices::HandleSceneMessage(HWND window, UINT message, bool& handled, LPARAM lParam, WPARAM wParam)
 {
     return m_Input.HandleSceneMessage(window, message, handled, lParam, wParam);

@@ -109,6 +109,11 @@ bool CEngine::System_Start()
     return true;
 }
 
+void CEngine::Timer_Restart()
+{
+    m_LastFrameStart = std::chrono::steady_clock::now();
+}
+
 bool CEngine::System_Snapshot(const wchar_t* filename)
 {
     if (!filename || !m_Window)
@@ -203,6 +208,7 @@ void CEngine::Gfx_EndScene()
     if (!m_InScene)
         return;
     m_InScene = false;
+    m_Rasterizer.EndFrame();
     m_Window->ShowFrame();
 }
 
@@ -255,13 +261,13 @@ void CEngine::Texture_Free(HTEXTURE texture)
 
 int CEngine::Texture_GetWidth(HTEXTURE texture, bool)
 {
-    const CTexture* found = m_Textures.Find(texture);
+    const CTexture* found = m_Textures.Peek(texture);
     return found ? found->m_Width : 0;
 }
 
 int CEngine::Texture_GetHeight(HTEXTURE texture, bool)
 {
-    const CTexture* found = m_Textures.Find(texture);
+    const CTexture* found = m_Textures.Peek(texture);
     return found ? found->m_Height : 0;
 }
 

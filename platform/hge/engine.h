@@ -44,6 +44,7 @@ public:
     const wchar_t* System_GetState(hgeStringState state) override;
 
     float Timer_GetDelta() override { return m_Delta; }
+    void Timer_Restart() override;
 
     bool Gfx_BeginScene(HTARGET target) override;
     void Gfx_EndScene() override;

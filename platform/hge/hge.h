@@ -119,6 +119,9 @@ public:
     // Seconds between the start of the previous frame and this one (0 in the
     // first frame).
     virtual float Timer_GetDelta() = 0;
+    // The next frame's delta counts from now: frames resume after a rest in
+    // which the scene did not move, and the rest is no frame time.
+    virtual void Timer_Restart() = 0;
 
     // Opens drawing into the frame (target 0, the only one). False before
     // System_Initiate, for another target, or when a scene is already open.

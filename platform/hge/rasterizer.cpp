@@ -12,6 +12,11 @@ namespace hgecore {
 namespace {
 
 constexpr double Epsilon = 1e-3;
+// Stretched pictures smaller than this many pixels are drawn anew each time:
+// looking their samples up would save little.
+constexpr size_t MinimumKeptStretch = 4096;
+// Kept samples of stretched pictures: at most this many frames' worth.
+constexpr size_t KeptStretchFrames = 4;
 
 // A corner in screen pixels with texture coordinates in texels.
 struct CCorner {
@@ -89,16 +94,43 @@ void CRasterizer::Resize(int width, int height)
         samples.m_TexelRow = -1;
         samples.m_Samples.resize(size_t(m_Width));
     }
+    m_StretchCache.Clear();
+    m_StretchCache.SetBudget(KeptStretchFrames * size_t(m_Width) * size_t(m_Height));
+}
+
+void CRasterizer::EndFrame()
+{
+    m_StretchCache.EndFrame();
 }
 
 void CRasterizer::SetSpanKernels(const CSpanKernels& kernels)
 {
     m_Kernels = &kernels;
+    m_StretchCache.Clear();
 }
 
 void CRasterizer::SetShortcuts(bool enabled)
 {
     m_Shortcuts = enabled;
+    m_StretchCache.Clear();
+}
+
+void CRasterizer::DrawKeptStretch(const CStretchCache::CEntry& entry, uint32_t color)
+{
+    for (size_t row = 0; row < entry.m_Counts.size(); ++row) {
+        const int count = entry.m_Counts[row];
+        if (count == 0)
+            continue;
+        uint32_t* destination = &m_Frame[size_t(entry.m_FirstRow + int(row)) * m_Width + entry.m_Columns[row]];
+        const uint32_t* samples = entry.m_Samples.data() + entry.m_Offsets[row];
+        // An opaque sample over anything is the sample itself.
+        if (color != 0xFFFFFFFFu)
+            m_Kernels->m_ModulateBlend(destination, samples, count, color);
+        else if (entry.m_Opaque[row])
+            std::memcpy(destination, samples, size_t(count) * 4);
+        else
+            m_Kernels->m_Blend(destination, samples, count);
+    }
 }
 
 void CRasterizer::CopyRowWithRuns(uint32_t* destination, const CTexture& texture, int row, int firstTexel, int count)
@@ -404,6 +436,8 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
     }
     int firstRow = std::max(FirstPixelAtOrAfter(minY), 0);
     int endRow = std::min(FirstPixelAtOrAfter(maxY), m_Height);
+    if (firstRow >= endRow)
+        return;
 
     // Texel steps from one pixel to the next in 16.16 fixed point.
     int64_t stepU = RoundToInteger(udx * 65536.0), stepV = RoundToInteger(vdx * 65536.0);
@@ -415,6 +449,27 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
     bool quarterTurned = m_Shortcuts && texture && stepU == 0 && stepV != 0;
     for (CTexelRowSamples& samples : m_TexelRows)
         samples.m_TexelRow = -1;
+    // A stretched picture drawn before at this place from these texels: its
+    // kept samples. Otherwise, where it is large enough to be worth it, its
+    // samples are kept as they are taken and then drawn from there.
+    CStretchCache::CEntry* keeping = nullptr;
+    if (axisAligned && uniform) {
+        const CStretchCache::CKey key =
+            CStretchCache::MakeKey(texture->m_Generation, m_Width, m_Height, quad, first, count);
+        if (const CStretchCache::CEntry* kept = m_StretchCache.Find(key)) {
+            DrawKeptStretch(*kept, color[0]);
+            return;
+        }
+        double minX = corner[0].x, maxX = corner[0].x;
+        for (int k = 1; k < count; ++k) {
+            minX = std::min(minX, corner[k].x);
+            maxX = std::max(maxX, corner[k].x);
+        }
+        const double columns = std::min(double(m_Width), std::ceil(maxX) - std::floor(minX) + 1);
+        const size_t pixels = size_t(std::max(columns, 0.0)) * size_t(endRow - firstRow);
+        if (pixels >= MinimumKeptStretch)
+            keeping = m_StretchCache.Add(key, pixels);
+    }
     // An upright rectangle (unturned, or turned by quarters): its two vertical
     // edges span every row drawn, so every row has their span.
     int uprightEdge = 0; // the corner on the vertical edge facing corner 0's, 0 when not upright
@@ -479,6 +534,16 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
             fixedU = RoundToInteger(u * 65536.0);
             fixedUColumn = firstColumn;
         }
+        if (keeping) {
+            CTexelRowPair rows = AxisAlignedTexelRows(source, fixedU, fixedV, stepU, count);
+            const uint32_t* mixed = rows.m_Top;
+            if (rows.m_Weight != 0) {
+                m_Kernels->m_Mix(m_Row.data(), rows.m_Top, rows.m_Bottom, rows.m_Weight, count);
+                mixed = m_Row.data();
+            }
+            keeping->AddRow(y, firstColumn, mixed, count);
+            continue;
+        }
         if (axisAligned && uniform) {
             DrawAxisAlignedRow(destination + firstColumn, source, fixedU, fixedV, stepU, count, color[0]);
             continue;
@@ -498,6 +563,10 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
         } else {
             m_Kernels->m_ModulateBlend(destination + firstColumn, samples, count, color[0]);
         }
+    }
+    if (keeping) {
+        m_StretchCache.Filled(*keeping);
+        DrawKeptStretch(*keeping, color[0]);
     }
 }
 

@@ -17,14 +17,19 @@
 
 #include "platform/hge/hge.h"
 #include "platform/hge/pixelspans.h"
+#include "platform/hge/stretchcache.h"
 #include "platform/hge/texture.h"
 
 namespace hgecore {
 
 class CRasterizer {
 public:
-    // Resizes the frame; all of it becomes opaque black.
+    // Resizes the frame; all of it becomes opaque black, and the kept samples
+    // of stretched pictures are dropped.
     void Resize(int width, int height);
+    // A frame is finished: kept samples it did not use are dropped.
+    void EndFrame();
+    size_t GetKeptStretchCount() const { return m_StretchCache.GetEntryCount(); }
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     const uint32_t* GetPixels() const { return m_Frame.data(); }
@@ -44,12 +49,17 @@ public:
     // along them, and quads turned a quarter read texel columns as rows. The
     // plain loops without shortcuts are the reference the others are tested
     // against.
+    // Axis-aligned quads of one colour drawn scaled also keep their samples
+    // between frames (stretchcache.h). Either call drops what is kept.
     void SetSpanKernels(const CSpanKernels& kernels);
     void SetShortcuts(bool enabled);
 
 private:
     bool DrawUnscaledCopy(const hgeQuad& quad, const CTexture* texture, uint32_t color);
     void DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture, int first, int count);
+    // Blends the kept samples of a stretched picture, colour-modulated, as
+    // DrawAxisAlignedRow would draw them.
+    void DrawKeptStretch(const CStretchCache::CEntry& entry, uint32_t color);
     // count texels of the texture's row from firstTexel over destination:
     // opaque runs copied, the texels between blended.
     void CopyRowWithRuns(uint32_t* destination, const CTexture& texture, int row, int firstTexel, int count);
@@ -98,6 +108,7 @@ private:
     };
     CTexelRowSamples m_TexelRows[2];
     CRowPlan m_RowPlan; // of the last row sampled by SampleTexelRow
+    CStretchCache m_StretchCache;
 
     const CSpanKernels* m_Kernels = &FastestSpanKernels();
     bool m_Shortcuts = true;

@@ -1,7 +1,9 @@
 #include "platform/hge/texture.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/core/qtstrings.h"
@@ -9,8 +11,15 @@
 
 namespace hgecore {
 
+uint64_t NewTextureGeneration()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void CTexture::UpdateOpaque()
 {
+    m_Generation = NewTextureGeneration();
     m_Columns.clear();
     m_Opaque = true;
     m_OpaqueRuns.clear();
@@ -49,6 +58,21 @@ const uint32_t* CTexture::Columns() const
 
 HTEXTURE CTextureTable::Load(const std::string& utf8Path)
 {
+    {
+        QImageReader reader(ToQString(utf8Path));
+        const QSize size = reader.size();
+        if (size.isValid()) {
+            if (size.width() > MaximumSide || size.height() > MaximumSide
+                || int64_t(size.width()) * size.height() > MaximumArea)
+                return 0;
+            CTexture texture;
+            texture.m_Width = size.width();
+            texture.m_Height = size.height();
+            texture.m_PendingFile = utf8Path;
+            return Insert(std::move(texture));
+        }
+    }
+    // No size in the header: decoded at once.
     QImage image(ToQString(utf8Path));
     if (image.isNull())
         return 0;
@@ -97,7 +121,31 @@ void CTextureTable::Clear()
     m_Textures.clear();
 }
 
-const CTexture* CTextureTable::Find(HTEXTURE texture) const
+void CTextureTable::DecodePending(CTexture& texture)
+{
+    QImage image(ToQString(texture.m_PendingFile));
+    texture.m_PendingFile.clear();
+    texture.m_Pixels.assign(size_t(texture.m_Width) * texture.m_Height, 0);
+    if (!image.isNull() && image.width() == texture.m_Width && image.height() == texture.m_Height) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < texture.m_Height; ++y)
+            std::memcpy(texture.m_Pixels.data() + size_t(y) * texture.m_Width, image.constScanLine(y),
+                        size_t(texture.m_Width) * 4);
+    }
+    texture.UpdateOpaque();
+}
+
+const CTexture* CTextureTable::Find(HTEXTURE texture)
+{
+    auto found = m_Textures.find(texture);
+    if (found == m_Textures.end())
+        return nullptr;
+    if (!found->second.m_PendingFile.empty())
+        DecodePending(found->second);
+    return &found->second;
+}
+
+const CTexture* CTextureTable::Peek(HTEXTURE texture) const
 {
     auto found = m_Textures.find(texture);
     return found == m_Textures.end() ? nullptr : &found->second;
@@ -109,6 +157,8 @@ DWORD* CTextureTable::Lock(HTEXTURE handle, bool readOnly, int left, int top, in
     if (found == m_Textures.end() || found->second.m_Locked)
         return nullptr;
     CTexture& texture = found->second;
+    if (!texture.m_PendingFile.empty())
+        DecodePending(texture);
     if (width == 0 || height == 0) {
         left = top = 0;
         width = texture.m_Width;

@@ -5,6 +5,12 @@
 // needs no power-of-two padding), so the row pitch of a locked texture is
 // its width. Locking hands out a straight-alpha copy of the pixels, which is
 // converted back to premultiplied form at unlock.
+//
+// A file's pixels are decoded when they are first needed (drawn or locked),
+// not when the file is loaded: loading reads the image's header for its
+// size, so a scene that loads every picture it may show at start-up decodes
+// only those it draws. A file whose header reads but whose pixels then do
+// not decode is a transparent texture of that size.
 
 #include <cstdint>
 #include <map>
@@ -14,6 +20,10 @@
 #include "platform/hge/hge.h"
 
 namespace hgecore {
+
+// A number never given before in this process: the generation of a texture's
+// pixels.
+uint64_t NewTextureGeneration();
 
 // Columns [m_Begin, m_End) of one texture row.
 struct CTexelRun {
@@ -27,6 +37,11 @@ struct CTexture {
     int m_Width = 0;
     int m_Height = 0;
     std::vector<uint32_t> m_Pixels; // premultiplied, row-major
+    // Not empty while the pixels are still to be decoded from this file.
+    std::string m_PendingFile;
+    // Changes whenever the pixels do (UpdateOpaque): what the renderer's kept
+    // samples of stretched pictures are keyed by.
+    uint64_t m_Generation = NewTextureGeneration();
     bool m_Opaque = false;          // every alpha is 255: unscaled white copies become plain copies
     // The runs of at least MinimumOpaqueRun opaque texels, row by row, left to
     // right: row y's are m_OpaqueRuns[m_RowRuns[y]] up to m_OpaqueRuns[m_RowRuns[y + 1]].
@@ -40,8 +55,8 @@ struct CTexture {
     bool m_LockedReadOnly = true;
     int m_LockLeft = 0, m_LockTop = 0, m_LockWidth = 0, m_LockHeight = 0;
 
-    // Recomputes m_Opaque and the opaque runs from the pixels, and drops the
-    // columns; called whenever the pixels change.
+    // Recomputes m_Opaque and the opaque runs from the pixels, drops the
+    // columns and takes a new generation; called whenever the pixels change.
     void UpdateOpaque();
 
     // The texels column by column (column x's m_Height texels start at
@@ -65,14 +80,19 @@ public:
     void Free(HTEXTURE texture);
     void Clear();
 
-    // Null for an unknown handle.
-    const CTexture* Find(HTEXTURE texture) const;
+    // Null for an unknown handle. Find has the pixels decoded; Peek gives the
+    // size and leaves them as they are.
+    const CTexture* Find(HTEXTURE texture);
+    const CTexture* Peek(HTEXTURE texture) const;
 
     DWORD* Lock(HTEXTURE texture, bool readOnly, int left, int top, int width, int height);
     void Unlock(HTEXTURE texture);
 
 private:
     HTEXTURE Insert(CTexture texture);
+    // Decodes a pending texture's pixels (transparent ones when the file does
+    // not decode to its size).
+    static void DecodePending(CTexture& texture);
 
     std::map<HTEXTURE, CTexture> m_Textures;
     HTEXTURE m_NextHandle = 1; // handles are never reused

@@ -279,14 +279,18 @@ TEST(ButtonTip, FadesInWhileHoveredAndOutOtherwise)
         int alpha;
     };
     for (const Step step : {Step{0.1f, 75}, Step{0.2f, 225}, Step{0.1f, 255}}) {
+        EXPECT_TRUE(a.IsAnimating()) << "fading in";
         scene.root->Update(step.dt);
         EXPECT_EQ(a.GetTipAlpha(), step.alpha);
     }
+    EXPECT_FALSE(a.IsAnimating()) << "shown whole";
     scene.MoveAway();
     for (const Step step : {Step{0.1f, 155}, Step{0.2f, 0}}) {
+        EXPECT_TRUE(a.IsAnimating()) << "fading out";
         scene.root->Update(step.dt);
         EXPECT_EQ(a.GetTipAlpha(), step.alpha);
     }
+    EXPECT_FALSE(a.IsAnimating()) << "gone";
 
     // Hidden, or without text, the tip does not come even under the pointer.
     scene.MoveTo(scene.a);

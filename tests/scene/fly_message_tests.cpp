@@ -51,12 +51,16 @@ struct FlyScene {
         return Capture([this] { root->Render(); });
     }
     // Frames of dt until the line ends; the number of frames, at most limit.
+    // Also checks that the line says it moves exactly while it is shown.
     int FramesUntilEnd(float dt, int limit)
     {
         for (int frame = 1; frame <= limit; ++frame) {
+            EXPECT_TRUE(fly->IsAnimating());
             Frame(dt);
-            if (!fly->IsShowing())
+            if (!fly->IsShowing()) {
+                EXPECT_FALSE(fly->IsAnimating());
                 return frame;
+            }
         }
         return limit + 1;
     }

@@ -174,12 +174,16 @@ TEST(CHWAProgressHorizontal, ASlideCoversItsDistanceInTheAnimationTime)
     WidgetScene<CHWAProgressHorizontal> scene(0, 0, 100, 10);
     CHWAProgressHorizontal& bar = *scene.widget;
     bar.SetProgress(100, 0, false);
+    EXPECT_FALSE(bar.IsAnimating());
     bar.SetValue(20, true);
     EXPECT_EQ(bar.GetShownFraction(), 0.0f);
+    EXPECT_TRUE(bar.IsAnimating());
     bar.Update(0.5f);
     EXPECT_FLOAT_EQ(bar.GetShownFraction(), 0.1f);
+    EXPECT_TRUE(bar.IsAnimating());
     bar.Update(0.75f);
     EXPECT_FLOAT_EQ(bar.GetShownFraction(), 0.2f) << "a slide stops at its target";
+    EXPECT_FALSE(bar.IsAnimating());
 
     // A new value while a slide runs: the slide restarts from the previous
     // target, not from what is on screen.

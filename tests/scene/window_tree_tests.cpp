@@ -137,8 +137,11 @@ TEST(WindowMotion, StepMovesLinearlyAndLandsExactlyWhenItsTimeRunsOut)
 {
     Tree tree;
     CHgeWindow* node = tree.Add(tree.root.get(), "node", 0, 0, 10, 10);
+    EXPECT_FALSE(tree.root->IsAnimating());
     node->AddAction(1.0f, 100, CHgeAction::KeepPosition, 30, -1, 55);
+    EXPECT_TRUE(tree.root->IsAnimating()) << "a queued step moves the tree";
     node->Update(0.25f);
+    EXPECT_TRUE(tree.root->IsAnimating());
     EXPECT_FLOAT_EQ(node->GetX(), 25);
     EXPECT_FLOAT_EQ(node->GetY(), 0);
     EXPECT_FLOAT_EQ(node->GetWidth(), 15);
@@ -150,6 +153,7 @@ TEST(WindowMotion, StepMovesLinearlyAndLandsExactlyWhenItsTimeRunsOut)
     EXPECT_FLOAT_EQ(node->GetX(), 100);
     EXPECT_FLOAT_EQ(node->GetWidth(), 30);
     EXPECT_EQ(node->GetAlpha(), 55);
+    EXPECT_FALSE(tree.root->IsAnimating()) << "a landed step is over";
 
     // A frame longer than the time left: the target is hit exactly.
     node->AddAction(0.15f, 7.3f, CHgeAction::KeepPosition, -1, -1, -1);

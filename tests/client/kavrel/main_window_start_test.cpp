@@ -6,6 +6,7 @@
 #include "client/lobby/CRightPanel.h"
 #include "client/main/CClientData.h"
 #include "scene/CHgeData.h"
+#include "scene/CHgeWindow.h"
 #include "tests/client/support/CRecordingTableServices.h"
 #include "util/settings.h"
 
@@ -15,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -148,9 +151,49 @@ TEST_F(MainWindowStart, FrameMessagesRunAtMostOneEngineFramePer15Milliseconds)
     clock.Advance(14);
     SendMessage(form.GetHandle(), WM_HGE_FRAME, 0, 0);
     EXPECT_EQ(data.m_FrameCount, before + 1);
+    // The turn countdown's tick may change the table: the frame is wanted.
+    SendMessage(form.GetHandle(), WM_TIMER, TIMER_TURN, 0);
     clock.Advance(1);
     SendMessage(form.GetHandle(), WM_HGE_FRAME, 0, 0);
     EXPECT_EQ(data.m_FrameCount, before + 2);
+}
+
+TEST_F(MainWindowStart, AtRestNoFrameIsDrawnUntilSomethingChanges)
+{
+    CManualClock clock(100000);
+    TFormMainFrameOptions options = OfflineOptions();
+    options.startFramePump = false;
+    options.clock = &clock;
+    TFormMainFrame form(options);
+    CHgeData& data = *form.GetHgeData();
+    const auto frame = [&] {
+        clock.Advance(20);
+        SendMessage(form.GetHandle(), WM_HGE_FRAME, 0, 0);
+        return data.m_FrameCount;
+    };
+    const int first = frame();
+    // The clock timers change nothing on the table.
+    for (UINT_PTR id : {TIMER_TICK100, TIMER_SINFO})
+        SendMessage(form.GetHandle(), WM_TIMER, id, 0);
+    EXPECT_EQ(frame(), first);
+    EXPECT_EQ(frame(), first);
+    // The pointer on the table does.
+    const HWND engineWindow = data.m_Engine->System_GetState(HGE_HWND);
+    SendMessage(engineWindow, WM_MOUSEMOVE, 0, 5 | 5 << 16);
+    EXPECT_EQ(frame(), first + 1);
+    // A motion step keeps the frames coming until it lands.
+    data.m_Root->AddAction(0.05f, CHgeAction::KeepPosition, CHgeAction::KeepPosition, -1, -1, -1);
+    SendMessage(form.GetHandle(), WM_TIMER, TIMER_TURN, 0);
+    int previous = frame();
+    EXPECT_EQ(previous, first + 2);
+    for (int i = 0; i < 1000 && data.m_Root->IsAnimating(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const int now = frame();
+        EXPECT_EQ(now, previous + 1) << "a frame on every tick while it moves";
+        previous = now;
+    }
+    EXPECT_FALSE(data.m_Root->IsAnimating());
+    EXPECT_EQ(frame(), previous) << "landed: at rest again";
 }
 
 TEST_F(MainWindowStart, WithThePumpRunningTheTableKeepsGettingFrames)

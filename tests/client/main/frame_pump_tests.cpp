@@ -1,7 +1,9 @@
 // The frame pump keeps at most one frame message queued and stops on
 // request; the window runs at most one engine frame per 15 ms.
 
+#include "client/main/FrameDemand.h"
 #include "client/main/FramePumpThread.h"
+#include "client/main/MainWindowTimers.h"
 #include "client/main/FrameThrottle.h"
 #include "platform/core/win32.h"
 
@@ -78,6 +80,94 @@ TEST(FramePump, OnlyOneFrameMessageIsEverQueued)
     thread.Join();
     EXPECT_FALSE(thread.IsStarted());
     DestroyWindow(window);
+}
+
+TEST(FramePump, AnInactivePumpPostsNothingUntilMadeActiveAndStillStops)
+{
+    EnsureCoreApplication();
+    int delivered = 0;
+    CFramePumpThread* pump = nullptr;
+    HWND window = CreateWindowHandle([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == FrameMessage) {
+            ++delivered;
+            pump->FrameMessageTaken();
+        }
+        return 0;
+    });
+    CFramePumpThread thread(window, FrameMessage);
+    pump = &thread;
+    thread.SetActive(false);
+    thread.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ProcessMessages();
+    EXPECT_EQ(delivered, 0);
+    EXPECT_FALSE(thread.IsMessagePending());
+
+    thread.SetActive(true);
+    ASSERT_TRUE(WaitFor([&] { return delivered >= 3; }, true));
+    thread.SetActive(false);
+    ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ProcessMessages();
+    const int before = delivered;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ProcessMessages();
+    EXPECT_EQ(delivered, before);
+
+    // A stop reaches the sleeping thread.
+    thread.RequestStop();
+    ASSERT_TRUE(WaitFor([&] { return thread.GetStopFlag() == CFramePumpThread::Stopped; }, true));
+    thread.Join();
+    DestroyWindow(window);
+}
+
+TEST(FrameDemand, OnlyTheFrameTickAndTheClockTimersChangeNothingOnTheTable)
+{
+    const CFrameDemand demand(FrameMessage);
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        uint32_t tick10;
+        bool change;
+    };
+    const Case cases[] = {
+        {"the frame tick", FrameMessage, 0, 100, false},
+        {"the 10-ms tick", WM_TIMER, TIMER_TICK10, 100, false},
+        {"the 10-ms tick that starts the login", WM_TIMER, TIMER_TICK10, 1, true},
+        {"the 100-ms tick", WM_TIMER, TIMER_TICK100, 100, false},
+        {"the server-information tick", WM_TIMER, TIMER_SINFO, 100, false},
+        {"the turn countdown", WM_TIMER, TIMER_TURN, 100, true},
+        {"a deal step", WM_TIMER, TIMER_DEAL, 100, true},
+        {"the end of the previous-trick view", WM_TIMER, TIMER_PREV_TRICK, 100, true},
+        {"a socket event", WM_USER + 1001, 0, 100, true},
+        {"a local packet", WM_USER + 1103, 0, 100, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(demand.IsChange(c.message, c.wParam, c.tick10), c.change) << c.name;
+}
+
+TEST(FrameDemand, FramesComeAfterAChangeAndWhileTheSceneMovesThenRest)
+{
+    CFrameDemand demand(FrameMessage);
+    EXPECT_TRUE(demand.IsWanted()) << "the first frame";
+    demand.FrameStarting();
+    demand.FrameDone(false);
+    EXPECT_FALSE(demand.IsWanted()) << "nothing changed since: at rest";
+
+    EXPECT_TRUE(demand.Touch()) << "the first change after a rest says so";
+    EXPECT_FALSE(demand.Touch());
+    EXPECT_TRUE(demand.IsWanted());
+    demand.FrameStarting();
+    demand.FrameDone(true);
+    EXPECT_TRUE(demand.IsWanted()) << "the scene moves by itself";
+    demand.FrameStarting();
+    EXPECT_FALSE(demand.Touch()) << "no rest while moving";
+    demand.FrameDone(false);
+    EXPECT_TRUE(demand.IsWanted()) << "a change during the frame wants the next one";
+    demand.FrameStarting();
+    demand.FrameDone(false);
+    EXPECT_FALSE(demand.IsWanted());
 }
 
 TEST(FramePump, ADestroyedWindowStopsNothingAndTheDestructorEndsTheThread)

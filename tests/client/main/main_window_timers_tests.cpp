@@ -19,7 +19,7 @@ class CRecordingTimerHost : public IMainWindowTimerHost {
 public:
     bool IsClosing() const override { return m_Closing; }
     void KillTimer(UINT_PTR id) override { m_Killed.push_back(id); }
-    void SetTimer(UINT_PTR, UINT) override {}
+    void SetTimer(UINT_PTR id, UINT interval) override { m_Started.push_back({id, interval}); }
     void StartLogin() override
     {
         ++m_Logins;
@@ -31,6 +31,7 @@ public:
     bool m_CloseOnLogin = false;
     int m_Logins = 0;
     std::vector<UINT_PTR> m_Killed;
+    std::vector<std::pair<UINT_PTR, UINT>> m_Started;
 };
 
 class MainWindowTimers : public ::testing::Test {
@@ -74,11 +75,40 @@ protected:
 
 TEST_F(MainWindowTimers, TheLoginStartsOnceOnTheSecondTickAndTheKeepAliveRunsEveryHundredTicks)
 {
+    // A connection attempt keeps the 10-ms pace.
+    m_Data.m_ConnectTick = m_Clock.GetTickCount();
     Tick(TIMER_TICK10, 250);
     EXPECT_EQ(m_Host.m_Logins, 1);
     EXPECT_EQ(m_Data.m_Tick10, 251u);
     // Ticks 100 and 200.
     EXPECT_EQ(m_Socket.CallsOf("SendCheckAct").size(), 2u);
+    EXPECT_TRUE(m_Host.m_Started.empty());
+}
+
+TEST_F(MainWindowTimers, AtRestTheTenMillisecondClockTicksEveryHundredAndCountsTenSteps)
+{
+    using Started = std::vector<std::pair<UINT_PTR, UINT>>;
+    // The login's tick still comes at 10 ms; the next one slows the clock.
+    Tick(TIMER_TICK10);
+    EXPECT_EQ(m_Host.m_Logins, 1);
+    EXPECT_TRUE(m_Host.m_Started.empty());
+    Tick(TIMER_TICK10);
+    EXPECT_EQ(m_Data.m_Tick10, 3u);
+    EXPECT_EQ(m_Host.m_Started, (Started{{TIMER_TICK10, 100}}));
+    // 3 + 10 x 25 = 253 ten-ms steps: the counter passed 100 and 200.
+    Tick(TIMER_TICK10, 25);
+    EXPECT_EQ(m_Data.m_Tick10, 253u);
+    EXPECT_EQ(m_Socket.CallsOf("SendCheckAct").size(), 2u);
+    EXPECT_EQ(m_Host.m_Logins, 1);
+    // A reconnection brings the 10-ms pace back at the next tick, and the
+    // wait notice still comes 5000 ms into it.
+    m_Data.m_ConnectTick = m_Clock.GetTickCount();
+    Tick(TIMER_TICK10);
+    EXPECT_EQ(m_Host.m_Started, (Started{{TIMER_TICK10, 100}, {TIMER_TICK10, 10}}));
+    m_Clock.Advance(5001);
+    Tick(TIMER_TICK10);
+    EXPECT_EQ(m_Data.m_Tick10, 264u);
+    EXPECT_EQ(m_Lobby.CallsOf("ShowWaitConnectDlg").size(), 1u);
 }
 
 TEST_F(MainWindowTimers, ALoginThatClosesTheWindowEndsItsTick)

@@ -284,9 +284,11 @@ TEST(TableFrame, TheWelcomeWaitsHalfASecondAndTheClockShowsTheTurn)
     f.clock.Advance(400);
     f.table.UpdateScene();
     EXPECT_FALSE(f.hgeData.m_BackgroundMessage->IsVisible());
+    EXPECT_TRUE(f.table.IsSceneAnimating()) << "the welcome waits for its moment";
     f.clock.Advance(101);
     f.table.UpdateScene();
     EXPECT_TRUE(f.hgeData.m_BackgroundMessage->IsVisible());
+    EXPECT_FALSE(f.table.IsSceneAnimating()) << "nothing moves";
 
     CTimeLed* clock = CTimeLed::FromWindow(f.hgeData.m_TurnClocks[0]);
     f.clientData.m_Countdown = 12;
@@ -299,10 +301,14 @@ TEST(TableFrame, TheWelcomeWaitsHalfASecondAndTheClockShowsTheTurn)
     f.players.m_TableIndex = 4;
     f.table.UpdateScene();
     EXPECT_FLOAT_EQ(clock->GetProgress(), 1.0f) << "no deadline: nothing used";
+    EXPECT_FALSE(f.table.IsSceneAnimating()) << "no deadline: the bar stands";
     f.clientData.m_TurnDeadline = 20000;
     f.clock.Advance(5000);
     f.table.UpdateScene();
     EXPECT_FLOAT_EQ(clock->GetProgress(), 0.75f);
+    EXPECT_TRUE(f.table.IsSceneAnimating()) << "the bar shrinks";
+    f.clock.Advance(15000);
+    EXPECT_FALSE(f.table.IsSceneAnimating()) << "the turn's time is up";
     const int frames = f.hgeData.m_FrameCount;
     f.table.RenderScene();
     EXPECT_EQ(f.hgeData.m_FrameCount, frames + 1);

@@ -391,4 +391,74 @@ TEST(SpanKernels, QuarterTurnsAndScaledQuadsWithShortcutsMatchThePlainDrawingExa
         }
 }
 
+// A stretched picture keeps its samples between frames: drawn again at the
+// same place it blends the kept samples, and the pixels are the plain
+// drawing's every time; new texels, another place or another frame size take
+// new samples, and a frame that does not draw it drops them.
+TEST(SpanKernels, StretchedPicturesDrawnFromKeptSamplesMatchThePlainDrawingExactly)
+{
+    CRandom random(23);
+    hgecore::CTexture texture = CardTexture(random, 37, 29);
+    texture.UpdateOpaque();
+    constexpr int Width = 200, Height = 150;
+    std::vector<uint32_t> background = random.Pixels(size_t(Width) * Height);
+    for (uint32_t& pixel : background)
+        pixel |= 0xFF000000u;
+    auto stretched = [](float left, float top, float right, float bottom, DWORD color) {
+        hgeQuad quad{};
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            quad.v[i].x = corners[i][0] ? right : left;
+            quad.v[i].y = corners[i][1] ? bottom : top;
+            quad.v[i].tx = corners[i][0];
+            quad.v[i].ty = corners[i][1];
+            quad.v[i].col = color;
+        }
+        return quad;
+    };
+    auto plain = [&](const hgeQuad& quad) {
+        hgecore::CRasterizer reference;
+        reference.SetSpanKernels(hgecore::PlainSpanKernels());
+        reference.SetShortcuts(false);
+        reference.Resize(Width, Height);
+        std::copy(background.begin(), background.end(), reference.GetPixels());
+        reference.DrawQuad(quad, &texture);
+        return std::vector<uint32_t>(reference.GetPixels(), reference.GetPixels() + background.size());
+    };
+    for (const CSpanKernels* kernels : hgecore::AvailableSpanKernels()) {
+        SCOPED_TRACE(kernels->m_Name);
+        hgecore::CRasterizer rasterizer;
+        rasterizer.SetSpanKernels(*kernels);
+        rasterizer.Resize(Width, Height);
+        auto frame = [&](const hgeQuad& quad) {
+            std::copy(background.begin(), background.end(), rasterizer.GetPixels());
+            rasterizer.DrawQuad(quad, &texture);
+            rasterizer.EndFrame();
+            return std::vector<uint32_t>(rasterizer.GetPixels(), rasterizer.GetPixels() + background.size());
+        };
+        const hgeQuad quads[] = {stretched(3.5f, 2.25f, 190.75f, 141.5f, 0xFFFFFFFFu),
+                                 stretched(-20, 10, 230, 160, 0xFFFFFFFFu),
+                                 stretched(10.25f, 5, 180, 120.5f, 0x80FFC0FFu)};
+        for (const hgeQuad& quad : quads) {
+            const std::vector<uint32_t> expected = plain(quad);
+            EXPECT_EQ(frame(quad), expected) << "samples taken";
+            EXPECT_EQ(rasterizer.GetKeptStretchCount(), 1u);
+            EXPECT_EQ(frame(quad), expected) << "kept samples";
+            EXPECT_EQ(frame(quad), expected) << "kept samples again";
+            EXPECT_EQ(rasterizer.GetKeptStretchCount(), 1u) << "the other place's samples are dropped";
+        }
+        // New texels.
+        texture.m_Pixels[size_t(12) * 37 + 20] ^= 0x00FFFFFFu;
+        texture.UpdateOpaque();
+        EXPECT_EQ(frame(quads[0]), plain(quads[0]));
+        // A frame without the picture drops its samples; so does a resize.
+        frame(quads[0]);
+        rasterizer.EndFrame();
+        EXPECT_EQ(rasterizer.GetKeptStretchCount(), 0u);
+        frame(quads[0]);
+        rasterizer.Resize(Width, Height);
+        EXPECT_EQ(rasterizer.GetKeptStretchCount(), 0u);
+    }
+}
+
 } // namespace

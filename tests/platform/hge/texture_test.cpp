@@ -1,11 +1,13 @@
 // Textures: loading through the asset path resolver, sizes, lock and unlock.
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include "engine_fixture.h"
 #include "platform/hge/hgesprite.h"
+#include "platform/hge/texture.h"
 
 namespace {
 
@@ -63,6 +65,46 @@ TEST_F(TextureTest, FileThatCannotBeLoadedGivesHandleZero)
     for (const std::wstring& path : paths)
         EXPECT_EQ(m_Engine->Texture_Load(path.c_str()), 0u);
     EXPECT_EQ(m_Engine->Texture_Load(nullptr), 0u);
+}
+
+// A file's pixels are decoded when first drawn or locked; its size comes
+// from the header at once. A body that then does not decode leaves a
+// transparent texture of the header's size.
+TEST_F(TextureTest, PixelsAreDecodedAtFirstUseAndABrokenBodyIsTransparent)
+{
+    QImage image(6, 4, QImage::Format_ARGB32);
+    image.fill(QColor(10, 20, 30));
+    const QString path = m_Folder.filePath("late.png");
+    ASSERT_TRUE(image.save(path));
+    hgecore::CTextureTable table;
+    const HTEXTURE texture = table.Load(path.toStdString());
+    ASSERT_NE(texture, 0u);
+    const hgecore::CTexture* peeked = table.Peek(texture);
+    EXPECT_EQ(peeked->m_Width, 6);
+    EXPECT_EQ(peeked->m_Height, 4);
+    EXPECT_TRUE(peeked->m_Pixels.empty()) << "nothing decoded yet";
+    const hgecore::CTexture* found = table.Find(texture);
+    ASSERT_EQ(found->m_Pixels.size(), 24u);
+    EXPECT_EQ(found->m_Pixels[0], 0xFF0A141Eu);
+    EXPECT_TRUE(found->m_Opaque);
+
+    // The header of a 6 x 4 picture and a body cut short.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const QString broken = m_Folder.filePath("broken-body.png");
+    QFile cut(broken);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.left(whole.size() - 20));
+    cut.close();
+    const HTEXTURE brokenTexture = table.Load(broken.toStdString());
+    ASSERT_NE(brokenTexture, 0u);
+    DWORD* pixels = table.Lock(brokenTexture, true, 0, 0, 0, 0);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels[0], 0u);
+    EXPECT_EQ(pixels[23], 0u);
+    table.Unlock(brokenTexture);
 }
 
 TEST_F(TextureTest, CreatedTextureIsLockedWrittenAndDrawn)

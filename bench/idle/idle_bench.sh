@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Kavrel at rest against a minimal Qt window, both running at the same time:
+# share of one processor and wake-ups a second over the same window of time,
+# read from /proc (the process's user and system time from /proc/PID/stat,
+# the voluntary and involuntary context switches of all its threads from
+# /proc/PID/task/*/status).
+#
+#   idle_bench.sh [--build DIR] [--seconds N] [--settle N] [--cpu N] [--scene lobby|table|both]
+#
+# lobby: Kavrel logged in as a guest to a stand-in server of its own (free
+#        ports, a scratch home), nothing else happening;
+# table: Kavrel showing a saved game on its table (four hands, played cards,
+#        no turn running), nothing else happening.
+# Every program runs pinned to one processor (--cpu, default the last one)
+# under the offscreen platform unless QT_QPA_PLATFORM says otherwise. The
+# load average is printed with the figures.
+set -euo pipefail
+
+build="$(cd "$(dirname "$0")/../.." && pwd)/build"
+seconds=30
+settle=5
+cpu=$(( $(nproc) - 1 ))
+scene=both
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --build) build="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    --settle) settle="$2"; shift 2 ;;
+    --cpu) cpu="$2"; shift 2 ;;
+    --scene) scene="$2"; shift 2 ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+    esac
+done
+bin="$build/bin"
+minimal="$build/bin/idle_minimal_window"
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ticks of user + system time of the whole process
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# context switches of every thread of the process, one line per thread:
+# thread id and count (threads come and go, so they are matched by id)
+switches() {
+    local task
+    for task in /proc/"$1"/task/*; do
+        awk -v tid="${task##*/}" '/^(voluntary|nonvoluntary)_ctxt_switches/ { sum += $2 }
+            END { print tid, sum + 0 }' "$task/status" 2>/dev/null || true
+    done
+}
+# the switches between two listings: every thread's end count less its count
+# at the start (0 for a thread that started in between)
+switch_delta() {
+    awk 'NR == FNR { start[$1] = $2; next } { sum += $2 - start[$1] } END { print sum + 0 }' "$1" "$2"
+}
+now_ns() { date +%s%N; }
+
+# Waits until the file holds the text (or the process ended, or 120 s).
+wait_for_text() {
+    local file="$1" text="$2" pid="$3"
+    for _ in $(seq 1200); do
+        grep -q -- "$text" "$file" 2>/dev/null && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# Samples the given processes over the same $seconds and prints one line
+# each: name, processor share in per cent, wake-ups a second.
+sample() {
+    local -a names=() ids=() ticks0=()
+    while [ $# -gt 0 ]; do
+        names+=("$1"); ids+=("$2"); shift 2
+    done
+    local start end i
+    start=$(now_ns)
+    for i in "${!ids[@]}"; do
+        ticks0[$i]=$(cpu_ticks "${ids[$i]}"); switches "${ids[$i]}" > "$work/switches-$i-start"
+    done
+    sleep "$seconds"
+    end=$(now_ns)
+    local hz
+    hz=$(getconf CLK_TCK)
+    for i in "${!ids[@]}"; do
+        local ticks switch
+        ticks=$(cpu_ticks "${ids[$i]}"); switches "${ids[$i]}" > "$work/switches-$i-end"
+        switch=$(switch_delta "$work/switches-$i-start" "$work/switches-$i-end")
+        awk -v name="${names[$i]}" -v t="$((ticks - ticks0[$i]))" -v s="$switch" \
+            -v ns="$((end - start))" -v hz="$hz" \
+            'BEGIN { sec = ns / 1e9; printf "  %-24s %6.2f %% of a processor  %8.1f wake-ups/s\n", name, 100 * t / hz / sec, s / sec }'
+    done
+}
+
+start_minimal() {
+    taskset -c "$cpu" "$minimal" > "$work/minimal-$1.log" 2>&1 &
+    pids+=($!)
+    minimal_pid=$!
+    wait_for_text "$work/minimal-$1.log" "main window is open" "$minimal_pid"
+}
+
+run_lobby() {
+    local home="$work/lobby"
+    mkdir -p "$home/server" "$home/data/quenlo/kavrelL" "$home/config/quenlo"
+    "$bin/tessoran-server" --data "$home/server" --hash-iterations 1000 --port 0 --game-port 0 \
+        --update-port 0 --update-folder "$home/server" --ports-file "$home/server/ports" \
+        > "$work/server.log" 2>&1 &
+    pids+=($!)
+    local server=$!
+    for _ in $(seq 600); do
+        [ -s "$home/server/ports" ] && break
+        kill -0 "$server" 2>/dev/null || { echo "tessoran-server did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+    local lobby update game
+    read -r lobby update game < "$home/server/ports"
+    "$bin/tessoran-server" --data "$home/server" --write-ca "$home/server/ca.pem" > /dev/null
+    printf '{\n\t"TlsCaFile" : "%s"\n}\n' "$home/server/ca.pem" > "$home/config/quenlo/settings.json"
+    printf '{"anonymous_host":"127.0.0.1","anonymous_port":%s,"update_host":"127.0.0.1","update_port":%s,"lobby_host":"127.0.0.1","lobby_port":%s,"areas":[{"caption":"bench","host":"127.0.0.1","port":%s}]}' \
+        "$game" "$update" "$lobby" "$game" > "$home/data/quenlo/kavrelL/gameareas.json"
+    XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+        taskset -c "$cpu" "$bin/kavrel" kavrel-guest.json > "$work/kavrel-lobby.log" 2>&1 &
+    pids+=($!)
+    local kavrel=$!
+    if ! wait_for_text "$work/kavrel-lobby.log" "(guest)" "$kavrel"; then
+        echo "Kavrel did not log in:" >&2; cat "$work/kavrel-lobby.log" >&2; exit 1
+    fi
+    start_minimal lobby
+    sleep "$settle"
+    echo "Idle in the lobby (logged in as a guest), $seconds s, processor $cpu:"
+    sample "kavrel" "$kavrel" "minimal Qt window" "$minimal_pid"
+    kill "$kavrel" "$minimal_pid" "$server" 2>/dev/null || true
+}
+
+run_table() {
+    local home="$work/table"
+    mkdir -p "$home/data" "$home/config"
+    cp "$source_dir/fuzz/client/replay/corpus/golden-writer.qns" "$home/game.qns"
+    XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+        taskset -c "$cpu" "$bin/kavrel" "$home/game.qns" > "$work/kavrel-table.log" 2>&1 &
+    pids+=($!)
+    local kavrel=$!
+    if ! wait_for_text "$work/kavrel-table.log" "main window is open" "$kavrel"; then
+        echo "Kavrel did not start:" >&2; cat "$work/kavrel-table.log" >&2; exit 1
+    fi
+    start_minimal table
+    sleep "$settle"
+    echo "Idle at a table (a saved game shown, no turn running), $seconds s, processor $cpu:"
+    sample "kavrel" "$kavrel" "minimal Qt window" "$minimal_pid"
+    kill "$kavrel" "$minimal_pid" 2>/dev/null || true
+}
+
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+case "$scene" in
+lobby) run_lobby ;;
+table) run_table ;;
+both) run_lobby; run_table ;;
+*) echo "unknown scene: $scene" >&2; exit 2 ;;
+esac
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

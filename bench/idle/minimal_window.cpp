@@ -1,0 +1,20 @@
+// The baseline of the idle and start-up measurements: the least a Qt
+// Widgets program does to put a main window of Kavrel's size on the screen
+// and wait. It prints the same line Kavrel prints once its main window is
+// shown, so a script can time both start-ups the same way.
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QMainWindow window;
+    window.resize(941, 688);
+    window.show();
+    std::printf("@INFO: The main window is open\n");
+    std::fflush(stdout);
+    return application.exec();
+}

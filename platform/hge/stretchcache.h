@@ -1,0 +1,81 @@
+#pragma once
+// The bilinear samples of stretched pictures, kept between frames.
+//
+// An axis-aligned quad drawn scaled with one colour (a background, a panel,
+// a scaled card) costs two texel rows' horizontal samples and their vertical
+// mix per pixel row, every frame, although a scene at rest draws it at the
+// same place from the same texels each time. The renderer keeps the mixed
+// samples of such a quad (before its colour and the blend) with the exact
+// geometry they were taken for, and a later quad with the same texture
+// contents, corners and texel coordinates in a frame of the same size only
+// blends them: the same pixels, since the fused mix-and-blend loops give
+// exactly what a mix followed by the blend gives.
+//
+// Entries name their texture by its generation, which changes whenever its
+// pixels do; a frame of another size drops them all; an entry that a frame
+// did not use is dropped when that frame ends; the samples kept stay within
+// a budget.
+//
+// UI thread only (with the renderer that owns it).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/hge/hge.h"
+
+namespace hgecore {
+
+class CStretchCache {
+public:
+    // What the samples were taken for.
+    struct CKey {
+        uint64_t m_Generation = 0; // the texture's pixels
+        int m_FrameWidth = 0, m_FrameHeight = 0;
+        int m_First = 0, m_Count = 0; // the corners of the polygon drawn
+        float m_Corners[16] = {};     // x, y, tx, ty of the quad's four vertices
+        bool operator==(const CKey& other) const;
+    };
+    // Rows [m_FirstRow, m_FirstRow + row count): row r's m_Counts[r] samples
+    // start at m_Offsets[r] in m_Samples and go to the frame from column
+    // m_Columns[r]; m_Opaque[r] when all of them are opaque.
+    struct CEntry {
+        CKey m_Key;
+        int m_FirstRow = 0;
+        std::vector<int32_t> m_Columns, m_Counts;
+        std::vector<size_t> m_Offsets;
+        std::vector<uint8_t> m_Opaque;
+        std::vector<uint32_t> m_Samples;
+        uint64_t m_LastFrame = 0;
+
+        // Appends row y's samples (count from column) and notes whether all
+        // of them are opaque.
+        void AddRow(int y, int column, const uint32_t* samples, int count);
+    };
+
+    static CKey MakeKey(uint64_t generation, int frameWidth, int frameHeight, const hgeQuad& quad, int first,
+                        int count);
+
+    // The entry for key, marked used in this frame; null when there is none.
+    const CEntry* Find(const CKey& key);
+    // A new entry to fill for key, or null when its samples (about pixels of
+    // them) would not fit the budget.
+    CEntry* Add(const CKey& key, size_t pixels);
+    // The samples of the entry just filled count against the budget.
+    void Filled(const CEntry& entry);
+    // A frame ends: entries it did not use are dropped.
+    void EndFrame();
+    void Clear();
+    // The most samples kept at once.
+    void SetBudget(size_t pixels) { m_Budget = pixels; }
+    size_t GetEntryCount() const { return m_Entries.size(); }
+
+private:
+    std::vector<std::unique_ptr<CEntry>> m_Entries;
+    uint64_t m_Frame = 1;
+    size_t m_Kept = 0; // samples kept
+    size_t m_Budget = 0;
+};
+
+} // namespace hgecore
