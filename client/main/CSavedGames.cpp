@@ -182,6 +182,18 @@ SavedGameFile BuildSjsFile(Json::Value& document, uint32_t ownUid, const CPlayer
     return file;
 }
 
+void AskForSavedGame(CClientData& data, int64_t number)
+{
+    IClientSocket* game = data.m_GameSocket;
+    if (!game || !game->IsConnected())
+        return;
+    Json::Value request(Json::objectValue);
+    request["proto"] = "reqsave";
+    request["idx"] = Json::Int64(number);
+    if (game->SendJSON(0, JsonToString(request)))
+        data.m_AskedSaveId = number;
+}
+
 CSavedGames::CSavedGames(CClientData& data, CPlayerList& players, ILobbyServices& lobby, IProgramLauncher& launcher,
                          IClock& clock, std::wstring programPath)
     : m_Data(data),
@@ -229,6 +241,8 @@ void CSavedGames::OnGameSave(IClientSocket* connection, qnp::bistream& body)
     if (connection && !connection->IsProtocolAllowed(*save))
         return;
     save->read(body);
+    if (!TakeAskedSave(save->saveId))
+        return;
     const std::optional<SavedGameFile> file = BuildQnsFile(*save, m_Players, m_Data);
     if (!file) {
         Log(4, "A saved game without its whole deal is not written");
@@ -291,8 +305,20 @@ void CSavedGames::OnJsonSaveRecord(Json::Value& document)
 {
     if (!document.isObject())
         return;
+    if (!TakeAskedSave(qnp::JsonInt64(document, "saveid")))
+        return;
     const SavedGameFile file = BuildSjsFile(document, m_Players.m_Self->m_Uid, m_Players, m_Data);
     WriteAndReplay(file);
+}
+
+bool CSavedGames::TakeAskedSave(int64_t saveId)
+{
+    if (!m_Data.m_AskedSaveId || *m_Data.m_AskedSaveId != saveId) {
+        Log(4, "A saved game nobody asked for (%lld) is dropped", saveId);
+        return false;
+    }
+    m_Data.m_AskedSaveId.reset();
+    return true;
 }
 
 void CSavedGames::WriteAndReplay(const SavedGameFile& file)
