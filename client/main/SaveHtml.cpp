@@ -1,5 +1,7 @@
 #include "client/main/SaveHtml.h"
 
+#include <algorithm>
+#include <cwctype>
 #include <filesystem>
 
 #include "util/strings.h"
@@ -32,6 +34,14 @@ bool IsInside(const std::wstring& path, const std::wstring& folder)
 
 }  // namespace
 
+bool IsPageFileName(const std::wstring& path)
+{
+    std::wstring tail = path.substr(path.size() - std::min<size_t>(path.size(), 5));
+    for (wchar_t& c : tail)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return tail == L".html" || tail.substr(tail.size() - std::min<size_t>(tail.size(), 4)) == L".htm";
+}
+
 std::wstring SaveHtmlPath(const SaveHtmlContext& context, const std::wstring& templateText)
 {
     std::wstring path = templateText.empty() ? L"kavrelsave.html" : templateText;
@@ -59,13 +69,23 @@ std::wstring SaveHtmlPath(const SaveHtmlContext& context, const std::wstring& te
     const std::wstring normal = Normalised(path);
     if (!IsInside(normal, tempFolder) && !IsInside(normal, dataPath))
         return {};
+    if (!IsPageFileName(normal))
+        return {};
     return normal;
 }
 
 std::wstring SaveHtml(const SaveHtmlContext& context, const std::wstring& templateText, const std::wstring& text)
 {
     const std::wstring path = SaveHtmlPath(context, templateText);
-    if (path.empty() || !WriteTextFile(text, path, kTextUtf8, true))
+    if (path.empty())
+        return {};
+    // Never over a file someone else wrote (the client's own pages, files of
+    // other programs in the temporary folder): only over a page pushed before.
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::path(path), error) &&
+        !(context.mayReplace && context.mayReplace(path)))
+        return {};
+    if (!WriteTextFile(text, path, kTextUtf8, true))
         return {};
     return path;
 }
