@@ -1,6 +1,5 @@
 #include "client/main/SaveHtml.h"
 
-#include <algorithm>
 #include <cwctype>
 #include <filesystem>
 
@@ -36,10 +35,13 @@ bool IsInside(const std::wstring& path, const std::wstring& folder)
 
 bool IsPageFileName(const std::wstring& path)
 {
-    std::wstring tail = path.substr(path.size() - std::min<size_t>(path.size(), 5));
-    for (wchar_t& c : tail)
+    std::wstring lower = path;
+    for (wchar_t& c : lower)
         c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return tail == L".html" || tail.substr(tail.size() - std::min<size_t>(tail.size(), 4)) == L".htm";
+    const auto endsWith = [&lower](const std::wstring& suffix) {
+        return lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return endsWith(L".htm") || endsWith(L".html");
 }
 
 std::wstring SaveHtmlPath(const SaveHtmlContext& context, const std::wstring& templateText)
