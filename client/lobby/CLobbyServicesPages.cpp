@@ -18,6 +18,7 @@
 #include "client/main/CClientData.h"
 #include "client/main/CPlayer.h"
 #include "client/main/CPlayerList.h"
+#include "client/main/CSavedGames.h"
 #include "client/main/CUsageRecord.h"
 #include "client/main/LevelListPage.h"
 #include "client/main/MatchListPage.h"
@@ -213,7 +214,7 @@ void CLobbyServices::RunSaveListDialog(const qnp::CGameKavrelSaveList* list, con
     const CPlayerList& players = *m_PageModel.players;
     // Owned by this call for its modal run.
     auto dialog = std::make_unique<TFormSaveListDlg>(&m_MainWindow, GetScreenDpi());
-    dialog->m_Socket = data.m_GameSocket;
+    dialog->m_AskForRecording = [&asking = *m_PageModel.data](int64_t number) { AskForSavedGame(asking, number); };
     dialog->m_CaptionText =
         !data.m_AskedName.empty() ? data.m_AskedName : FormatStringW(L"uid:%I64d", static_cast<int64_t>(data.m_AskedUid));
     if (list)

@@ -1,9 +1,7 @@
 #include "client/lobby/TFormSaveListDlg.h"
 
-#include "client/main/JsonToString.h"
 #include "client/main/ScreenScale.h"
 #include "platform/core/qtstrings.h"
-#include "platform/net/IClientSocket.h"
 #include "qnp/log.h"
 #include "util/files.h"
 #include "util/format.h"
@@ -218,12 +216,8 @@ void TFormSaveListDlg::ListViewMainDblClick()
 
 void TFormSaveListDlg::RequestRecording(int64_t number)
 {
-    if (!m_Socket || !m_Socket->IsConnected())
-        return;
-    Json::Value request(Json::objectValue);
-    request["proto"] = "reqsave";
-    request["idx"] = Json::Int64(number);
-    m_Socket->SendJSON(0, JsonToString(request));
+    if (m_AskForRecording)
+        m_AskForRecording(number);
 }
 
 void TFormSaveListDlg::editIdxKeyPress()

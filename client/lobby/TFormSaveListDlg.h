@@ -4,11 +4,12 @@
 // A double click on a row replays that game: from its file in the save
 // folder when it is there (a second copy of the program on the file's path,
 // as one argument), otherwise by asking the server for the recording
-// ({"proto":"reqsave","idx":n}, only while the game connection is up). The
+// (AskForSavedGame: {"proto":"reqsave","idx":n}, only while the game
+// connection is up; only the game asked for last starts a replay). The
 // dialog stays open. Administrators type any recording number into editIdx
 // and press Enter (a text that is not a number above 0 sends nothing).
 //
-// The caller fills the members (connection, caption text, the binary list
+// The caller fills the members (the request, caption text, the binary list
 // or the JSON text, own uid, save folder, clock, replay starter) and runs
 // exec(). The pages are built at the first show, after the save folder is
 // made and pruned.
@@ -25,7 +26,6 @@
 #include <memory>
 #include <string>
 
-class IClientSocket;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -43,7 +43,8 @@ public:
     ~TFormSaveListDlg() override;
 
     // What the caller fills before the run.
-    IClientSocket* m_Socket = nullptr;  // the game connection; not owned
+    // Asks the server for a recording (and remembers that it was asked for).
+    std::function<void(int64_t number)> m_AskForRecording;
     std::wstring m_CaptionText;
     qnp::CGameKavrelSaveList& GetList() { return *m_List; }
     std::string m_Json;

@@ -26,6 +26,15 @@ std::wstring LinkedName(const std::string& name)
     return L"[[url]" + Utf8ToWide(name) + L"[/url]]";
 }
 
+// Closes a connection without a notification: the loss of the logged-in
+// connection must not start a reconnection.
+void CloseQuietly(CClientData& data, IClientSocket* ending)
+{
+    if (ending == data.m_LoginSocket)
+        data.m_LoginSocket = nullptr;
+    ending->Close(false);
+}
+
 }  // namespace
 
 CChatHandlers::CChatHandlers(CClientData& data, CPlayerList& players, ITableServices& table, ILobbyServices& lobby)
@@ -168,16 +177,44 @@ void CChatHandlers::OnPopupMsgBox(IClientSocket* connection, qnp::bistream& body
     box.read(body);
     const bool end = (box.flags & qnp::CPopupMsgBox::FLAG_CLOSE_MASK) != 0;
     const bool answer = (box.flags & qnp::CPopupMsgBox::FLAG_ANSWER) != 0;
-    auto closeQuietly = [this](IClientSocket* ending) {
-        // Without a notification: the loss of the logged-in connection must
-        // not start a reconnection.
-        if (ending == m_Data.m_LoginSocket)
-            m_Data.m_LoginSocket = nullptr;
-        ending->Close(false);
-    };
     if (connection && end && !answer)
-        closeQuietly(connection);
+        CloseQuietly(m_Data, connection);
 
+    if (m_BoxOpen) {
+        if (m_WaitingBoxes.size() >= MaxWaitingBoxes) {
+            m_EndAfterBoxes |= (m_WaitingBoxes.front().m_Box.flags & qnp::CPopupMsgBox::FLAG_CLOSE_MASK) != 0;
+            m_WaitingBoxes.pop_front();
+        }
+        m_WaitingBoxes.push_back({std::move(box), connection});
+        return;
+    }
+    // The box and those that arrive meanwhile, one after the other.
+    m_BoxOpen = true;
+    bool endWindow = false;
+    try {
+        endWindow = ShowPopup(box, connection);
+        while (!m_WaitingBoxes.empty()) {
+            const WaitingBox next = std::move(m_WaitingBoxes.front());
+            m_WaitingBoxes.pop_front();
+            endWindow |= ShowPopup(next.m_Box, next.m_Connection);
+        }
+    } catch (...) {
+        m_BoxOpen = false;
+        m_EndAfterBoxes = false;
+        m_WaitingBoxes.clear();
+        throw;
+    }
+    m_BoxOpen = false;
+    endWindow |= m_EndAfterBoxes;
+    m_EndAfterBoxes = false;
+    if (endWindow)
+        m_Lobby.CloseMainWindow();
+}
+
+bool CChatHandlers::ShowPopup(const qnp::CPopupMsgBox& box, IClientSocket* connection)
+{
+    const bool end = (box.flags & qnp::CPopupMsgBox::FLAG_CLOSE_MASK) != 0;
+    const bool answer = (box.flags & qnp::CPopupMsgBox::FLAG_ANSWER) != 0;
     const int button = m_Lobby.ShowMessageBox(box.style, box.timeout, Utf8ToWide(box.title), Utf8ToWide(box.text));
 
     if (connection && answer && IsOwnConnection(connection)) {
@@ -187,9 +224,8 @@ void CChatHandlers::OnPopupMsgBox(IClientSocket* connection, qnp::bistream& body
         connection->SendProtocol(reply);
         if (end) {
             connection->FlushWait();
-            closeQuietly(connection);
+            CloseQuietly(m_Data, connection);
         }
     }
-    if (end)
-        m_Lobby.CloseMainWindow();
+    return end;
 }

@@ -28,6 +28,11 @@
 //     output is flushed and the connection closed. The connection is closed
 //     without a notification, so no reconnection starts, and the window
 //     closes through its ordinary close.
+//     While a box is open (its nested loop keeps reading), further pop-ups
+//     wait in a queue of at most MaxWaitingBoxes, the oldest dropped past
+//     it, and are shown one after the other once the box closes: never more
+//     than one box at a time. A dropped box that ends the window still ends
+//     it after the last box.
 //
 // Messages refused by the connection (IsProtocolAllowed) are dropped. The
 // box runs a nested loop: nothing but the connection pointer, checked again
@@ -35,8 +40,12 @@
 //
 // UI thread only.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
+
+#include "qnp/messages_lobby.h"
 
 class CClientData;
 class CPacketSwitch;
@@ -47,7 +56,6 @@ class ITableServices;
 
 namespace qnp {
 class bistream;
-class CChatMsg;
 }
 
 class CChatHandlers {
@@ -56,6 +64,7 @@ public:
     static constexpr uint32_t Green = 0x7F00;
     static constexpr uint32_t Red = 0xFF;
     static constexpr int SeatHintMs = 5000;
+    static constexpr size_t MaxWaitingBoxes = 8;
 
     CChatHandlers(CClientData& data, CPlayerList& players, ITableServices& table, ILobbyServices& lobby);
 
@@ -75,9 +84,19 @@ private:
     void AppendLobbyAndTable(uint32_t colour, const std::wstring& text, bool bold, bool links);
     // The connection still is one of the client's own.
     bool IsOwnConnection(IClientSocket* connection) const;
+    // Shows one pop-up and answers it; true when it ends the window.
+    bool ShowPopup(const qnp::CPopupMsgBox& box, IClientSocket* connection);
 
     CClientData& m_Data;
     CPlayerList& m_Players;
     ITableServices& m_Table;
     ILobbyServices& m_Lobby;
+
+    struct WaitingBox {
+        qnp::CPopupMsgBox m_Box;
+        IClientSocket* m_Connection;  // compared with the own connections only
+    };
+    bool m_BoxOpen = false;
+    bool m_EndAfterBoxes = false;  // a dropped box would have ended the window
+    std::deque<WaitingBox> m_WaitingBoxes;
 };

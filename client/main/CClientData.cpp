@@ -55,6 +55,7 @@ void CClientData::Reset()
     m_SaveLists.clear();
     m_SaveListTimes.clear();
     m_SaveListJson.clear();
+    m_AskedSaveId.reset();
 
     m_ReplaySeeking = false;
     m_LoginTick = 0;

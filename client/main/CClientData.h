@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -129,6 +130,9 @@ public:
     std::map<uint32_t, qnp::CGameKavrelSaveList> m_SaveLists;
     std::map<uint32_t, int64_t> m_SaveListTimes;  // seconds of time()
     std::map<uint32_t, std::string> m_SaveListJson;
+    // The saved game the player asked for last ("reqsave"), until it
+    // arrives: only that one starts a replay copy, once.
+    std::optional<int64_t> m_AskedSaveId;
     std::set<std::wstring> m_TempFiles;
     // The drag selection on the own hand: the anchor slot (-1 none), the last
     // slot covered, the selection state being painted and the own selection

@@ -1,6 +1,7 @@
 #include "client/main/CFPData.h"
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 
 #include "rules/card_text.h"
@@ -38,6 +39,9 @@ namespace {
 
 constexpr size_t QnsHeaderSize = 1024;
 constexpr size_t QnsFixedRecord = 142;
+// The most a saved-game file is read; a longer file is refused by the record
+// size check without the rest ever being read.
+constexpr size_t QnsReadLimit = 8192;
 constexpr size_t QnsDealOffset = 34;
 constexpr int Seats = 4;
 constexpr int MaxPlayCards = 27;
@@ -46,6 +50,21 @@ constexpr uint32_t LastComputerUid = 100;
 constexpr int SeatShift = 6;
 constexpr uint8_t CardBits = 0x3F;
 constexpr char SeatMarkers[] = "4567";
+
+// At most limit bytes from the start of a regular file; nullopt when it
+// cannot be opened or read.
+std::optional<std::string> ReadFilePrefix(const std::string& path, size_t limit)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file || !IsRegularFile(path))
+        return std::nullopt;
+    std::string bytes(limit, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(limit));
+    if (file.bad())
+        return std::nullopt;
+    bytes.resize(static_cast<size_t>(file.gcount()));
+    return bytes;
+}
 
 uint32_t ReadU32(const std::string& bytes, size_t offset)
 {
@@ -170,7 +189,7 @@ bool CFPData::LoadJsonText(const std::string& text)
 
 bool CFPData::LoadQns(const std::wstring& path)
 {
-    const std::optional<std::string> bytes = ReadWholeFile(NativePath(path));
+    const std::optional<std::string> bytes = ReadFilePrefix(NativePath(path), QnsReadLimit);
     if (!bytes)
         return Refuse(*this, "saved-game", "it cannot be read");
     return LoadQnsBytes(*bytes);

@@ -71,6 +71,15 @@ void CFileDownloads::OnRespFileDataHeader(IClientSocket* connection, qnp::bistre
         return;
     header.read(body);
     ExpireIdleDownloads();
+    // The other downloads in flight and the bytes they announced.
+    size_t others = 0;
+    size_t otherBytes = 0;
+    for (const auto& [serial, download] : m_Data.m_Downloads) {
+        if (serial == header.requestId)
+            continue;
+        ++others;
+        otherBytes += download.m_Header.numbers[1];
+    }
     CFileRecvBuff& download = m_Data.m_Downloads[header.requestId];
     download.m_Header = header;
     download.m_Connection = connection;
@@ -79,7 +88,8 @@ void CFileDownloads::OnRespFileDataHeader(IClientSocket* connection, qnp::bistre
     download.m_ChunkCount = 0;
     const size_t storedSize = header.numbers[1];
     const size_t fullSize = header.numbers[2];
-    if (storedSize > MaxFileSize || (header.mode == qnp::CRespFileDataHeader::MODE_LZ4 && fullSize > MaxFileSize))
+    if (storedSize > MaxFileSize || (header.mode == qnp::CRespFileDataHeader::MODE_LZ4 && fullSize > MaxFileSize) ||
+        others >= MaxDownloads || otherBytes + storedSize > MaxBytesInFlight)
         Fail(header.requestId, FailedSizes);
 }
 

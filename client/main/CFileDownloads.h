@@ -17,7 +17,9 @@
 // else the header fails the download (code 5) at once; a download fails
 // (code 5) as soon as its chunks pass the stored size; one whose last header
 // or chunk is IdleSeconds or more old is dropped (code 5) when the next
-// header or chunk of any download arrives. Failure codes: 5 sizes or
+// header or chunk of any download arrives. Across downloads: a header that
+// would make more than MaxDownloads at once, or more than MaxBytesInFlight
+// announced (stored) bytes together, fails (code 5) at once. Failure codes: 5 sizes or
 // decompression, 4 aborted by the server.
 //
 // The finished file (its bytes, then at least one zero byte, since
@@ -65,6 +67,8 @@ protected:
 class CFileDownloads {
 public:
     static constexpr size_t MaxFileSize = 64u << 20;
+    static constexpr size_t MaxDownloads = 16;
+    static constexpr size_t MaxBytesInFlight = 128u << 20;
     static constexpr uint32_t IdleSeconds = 120;
     static constexpr int FailedSizes = 5;
     static constexpr int FailedAborted = 4;

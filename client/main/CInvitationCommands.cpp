@@ -3,6 +3,7 @@
 #include "client/main/CClientData.h"
 #include "client/main/CJsonDispatcher.h"
 #include "client/main/ILobbyServices.h"
+#include "client/main/CommandFields.h"
 #include "client/main/JsonToString.h"
 #include "platform/net/IClientSocket.h"
 #include "qnp/json_helpers.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 CInvitationCommands::CInvitationCommands(CClientData& data, ILobbyServices& lobby) : m_Data(data), m_Lobby(lobby)
 {
@@ -50,11 +52,12 @@ void CInvitationCommands::OnAskInvite(const Json::Value& command)
 {
     if (m_Lobby.IsInviteDialogOpen())
         return;
+    // An inviter of the wrong kind or outside 32 bits reads as missing (0,
+    // nobody), never as another player.
+    const uint32_t fromUid = CommandUnsigned(command, "fromuid").value_or(0);
     const int64_t time = qnp::JsonInt64(command, "time", 0);
     const int seconds = time < 0 ? DefaultInviteSeconds : static_cast<int>(std::min<int64_t>(time, INT_MAX));
     const std::string type = qnp::JsonString(command, "type");
-    const int64_t from = qnp::JsonInt64(command, "fromuid", 0);
-    const uint32_t fromUid = from >= 0 && from <= UINT32_MAX ? static_cast<uint32_t>(from) : 0;
     const std::wstring text = InviteText(Utf8ToWide(qnp::JsonString(command, "fromusername")), type);
 
     const InviteDialogResult answer = m_Lobby.RunInviteDialog(text, seconds);
@@ -79,8 +82,7 @@ void CInvitationCommands::OnWaitInvite(const Json::Value& command)
 {
     if (m_Lobby.IsWaitInviteDialogOpen())
         return;
-    const int64_t target = qnp::JsonInt64(command, "waituid", 0);
-    const int hasTarget = target > 0 && target <= UINT32_MAX ? 1 : 0;
+    const int hasTarget = CommandUnsigned(command, "waituid").value_or(0) > 0 ? 1 : 0;
     if (m_Lobby.RunWaitInviteDialog(hasTarget) != WaitInviteResult::Cancel)
         return;
     Json::Value cancel(Json::objectValue);

@@ -50,7 +50,7 @@ bool CJsonDispatcher::RegisterPending(const std::string& proto, const std::strin
         return false;
     Entry entry;
     entry.m_Handler = [this, proto, family](const std::string&, const Json::Value&, IClientSocket*) {
-        if (m_LoggedUnknown.insert(proto).second)
+        if (m_LoggedUnknown.size() < MaxLoggedUnknown && m_LoggedUnknown.insert(proto).second)
             Log(LOG_NOTICE, "JSON command \"%s\" belongs to %s, which is not built yet; dropped", proto, family);
     };
     m_Handlers[proto] = std::move(entry);
@@ -111,7 +111,9 @@ void CJsonDispatcher::DispatchJson(const std::string& rawText, const Json::Value
     }
     auto found = m_Handlers.find(name);
     if (found == m_Handlers.end()) {
-        if (m_LoggedUnknown.insert(name).second)
+        // Each unknown name is logged once; past MaxLoggedUnknown names a
+        // server inventing new ones gets no more room and no more lines.
+        if (m_LoggedUnknown.size() < MaxLoggedUnknown && m_LoggedUnknown.insert(name).second)
             Log(LOG_NOTICE, "JSON command \"%s\" has no handler; dropped", name);
         return;
     }

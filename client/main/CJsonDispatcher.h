@@ -12,7 +12,8 @@
 //   - only objects with a string "proto" that is not empty; a "list" that is
 //     not an array, a non-string "proto", or an element that is no object
 //     does nothing;
-//   - a name without a handler is logged (once per name) and dropped.
+//   - a name without a handler is logged (once per name, for at most
+//     MaxLoggedUnknown names) and dropped.
 // Every handler gets the raw text of the whole message (inside a batch: the
 // whole batch) and its own command's document. A handler that needs its
 // command as text serialises that document; it never re-parses the raw text,
@@ -25,6 +26,7 @@
 //
 // UI thread only. Handlers may run nested message loops.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,6 +51,9 @@ using JsonCopyHandler =
 class CJsonDispatcher {
 public:
     static constexpr const char* BATCH_PROTO = "protos";
+    // The most names the logged-once set keeps; further names are dropped
+    // without a line.
+    static constexpr size_t MaxLoggedUnknown = 64;
 
     // False (nothing registered) for an empty name, "protos", a name that
     // already has a handler, or an empty handler.
@@ -61,6 +66,7 @@ public:
     bool RegisterPending(const std::string& proto, const std::string& family);
     bool IsRegistered(const std::string& proto) const;
     bool IsPending(const std::string& proto) const { return m_Pending.count(proto) != 0; }
+    size_t LoggedUnknownCount() const { return m_LoggedUnknown.size(); }
     // Registers OnProtocolJSON for message 8.
     bool RegisterWith(CPacketSwitch& packetSwitch);
 

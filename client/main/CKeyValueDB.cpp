@@ -1,5 +1,6 @@
 #include "client/main/CKeyValueDB.h"
 
+#include <json/value.h>
 #include <json/writer.h>
 
 #include "qnp/json_helpers.h"
@@ -28,16 +29,33 @@ Json::Value& CKeyValueDB::Member(const std::string& key)
     return m_Root[key];
 }
 
+namespace {
+
+// The member converted by jsoncpp's own rules; null, or a value the library
+// refuses to convert, gives the default.
+template <typename Result, typename Convert>
+Result Converted(const Json::Value& value, Result defaultValue, Convert convert)
+{
+    if (value.isNull())
+        return defaultValue;
+    try {
+        return convert(value);
+    } catch (const Json::Exception&) {
+        return defaultValue;
+    }
+}
+
+}  // namespace
+
 bool CKeyValueDB::GetBool(const std::string& key, bool defaultValue)
 {
-    const Json::Value& value = Member(key);
-    return value.isBool() ? value.asBool() : defaultValue;
+    return Converted(Member(key), defaultValue, [](const Json::Value& value) { return value.asBool(); });
 }
 
 int64_t CKeyValueDB::GetInt64(const std::string& key, int64_t defaultValue)
 {
-    const Json::Value& value = Member(key);
-    return qnp::JsonIsInteger(value) ? value.asInt64() : defaultValue;
+    return Converted(Member(key), defaultValue,
+                     [](const Json::Value& value) { return static_cast<int64_t>(value.asInt64()); });
 }
 
 void CKeyValueDB::SetBool(const std::string& key, bool value)

@@ -5,8 +5,10 @@
 // detection. Every change is saved at once.
 //
 // Reading a key that is absent adds it with the value null (the next save
-// writes it so). A file whose root is not an object counts as empty; a
-// member of the wrong type reads as its default.
+// writes it so). A file whose root is not an object counts as empty. A
+// member of another type is converted by jsoncpp's rules (0 reads as false,
+// true as 1, 2.5 as 2); one the library cannot convert (a text, an object, a
+// number beyond 64 bits) reads as the default.
 //
 // UI thread only.
 

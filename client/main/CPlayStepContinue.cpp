@@ -26,6 +26,7 @@
 #include "client/main/CGameData.h"
 #include "client/main/CPlayer.h"
 #include "client/main/CPlayerList.h"
+#include "client/main/CommandFields.h"
 #include "client/main/ITableServices.h"
 #include "qnp/json_helpers.h"
 #include "rules/card_codes.h"
@@ -46,13 +47,6 @@ bool IsSeat(int seat)
     return seat >= 0 && seat < Seats;
 }
 
-// An unsigned 32-bit key; missing, of another kind or out of range: 0.
-uint32_t ReadUid(const Json::Value& object, const char* key)
-{
-    const int64_t value = qnp::JsonInt64(object, key, 0);
-    return value >= 0 && value <= UINT32_MAX ? static_cast<uint32_t>(value) : 0;
-}
-
 void SortDescending(CClientData::CardRow& row)
 {
     SortCards(row.data(), static_cast<int>(row.size()), true);
@@ -62,8 +56,10 @@ void SortDescending(CClientData::CardRow& row)
 
 void CPlayStepCommands::OnKavrelContinue(const Json::Value& command)
 {
+    // A watched uid of the wrong kind or outside 32 bits reads as missing
+    // (the own player), never as another player.
     const uint32_t ownUid = m_Players.m_Self->m_Uid;
-    uint32_t master = ReadUid(command, "masteruid");
+    uint32_t master = CommandUnsigned(command, "masteruid").value_or(0);
     if (master == ownUid)
         master = 0;
     m_Players.m_MasterUid = master;

@@ -112,7 +112,8 @@ void CPropCommands::OnPropCount(const Json::Value& command)
             continue;
         AppendText(SummaryGreen, prop.shown, false);
         AppendText(SummaryGreen, L": ", false);
-        std::wstring total = FormatStringW(L"%d", gift + buy);
+        // Summed in 64 bits: two large counts do not overflow.
+        std::wstring total = FormatStringW(L"%I64d", int64_t{gift} + buy);
         if (gift > 0)
             total += FormatStringW(L" (赠送%d次)", gift);
         AppendText(CountBlue, total, true);

@@ -53,12 +53,6 @@ bool InPopupRange(int value)
     return value >= PopupSizeMin && value <= PopupSizeMax;
 }
 
-bool EndsWithPageSuffix(const std::wstring& path)
-{
-    const QString lower = QString::fromStdWString(path).toLower();
-    return lower.endsWith(QLatin1String(".htm")) || lower.endsWith(QLatin1String(".html"));
-}
-
 }  // namespace
 
 bool SplitAt(const std::string& text, std::string& before, std::string& after, const std::string& separator,
@@ -211,6 +205,7 @@ SaveHtmlContext CReceivedFiles::MakeSaveHtmlContext()
     context.uid = m_Players.m_Self->m_Uid;
     context.threadId = static_cast<int64_t>(::syscall(SYS_gettid));
     context.processId = static_cast<int64_t>(::getpid());
+    context.mayReplace = [this](const std::wstring& path) { return m_Data.m_TempFiles.count(path) != 0; };
     return context;
 }
 
@@ -255,7 +250,7 @@ void CReceivedFiles::OnPushedPage(const std::string& name, const std::string& pa
         // page file (.htm/.html), never anything the desktop would run.
         if (isAddress)
             m_Lobby.OpenLink(target);
-        else if (EndsWithPageSuffix(target))
+        else if (IsPageFileName(target))
             m_Lobby.OpenPageFile(target);
         else
             Log(4, "A pushed file that is not a page is not opened");

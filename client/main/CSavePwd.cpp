@@ -168,23 +168,20 @@ void CSavePwd::Load()
     RemoveEmptyStringsW(lines);
     CPasswordSeal seal(m_KeyPath);
     for (const std::wstring& line : lines) {
-        std::vector<std::wstring> pieces;
-        SplitTextW(line, L",", pieces, true);
+        // Account and password end at the first and second comma; the area
+        // is the rest of the record, commas and all (an area caption may hold
+        // them; a sealed password never does).
         CSPNode node;
-        if (!pieces.empty())
-            node.m_Account = pieces[0];
         std::wstring password;
-        if (pieces.size() == 2) {
-            password = pieces[1];
-        } else if (pieces.size() >= 3) {
-            // The area is the last field; a password written in the clear by
-            // an older client may itself hold commas.
-            node.m_Area = pieces.back();
-            for (size_t i = 1; i + 1 < pieces.size(); ++i) {
-                if (i > 1)
-                    password += L",";
-                password += pieces[i];
-            }
+        const size_t accountEnd = line.find(L',');
+        node.m_Account = line.substr(0, accountEnd);
+        if (accountEnd != std::wstring::npos) {
+            const size_t passwordEnd = line.find(L',', accountEnd + 1);
+            password = line.substr(accountEnd + 1, passwordEnd == std::wstring::npos
+                                                       ? std::wstring::npos
+                                                       : passwordEnd - accountEnd - 1);
+            if (passwordEnd != std::wstring::npos)
+                node.m_Area = line.substr(passwordEnd + 1);
         }
         std::wstring prefix = SEALED_PREFIX;
         if (password.compare(0, prefix.size(), prefix) == 0) {

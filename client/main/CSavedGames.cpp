@@ -11,6 +11,7 @@
 #include "client/main/CPacketSwitch.h"
 #include "client/main/CPlayer.h"
 #include "client/main/CPlayerList.h"
+#include "client/main/CommandFields.h"
 #include "client/main/ILobbyServices.h"
 #include "client/main/IProgramLauncher.h"
 #include "client/main/JsonToString.h"
@@ -43,15 +44,17 @@ uint32_t RecordU32(const qnp::CGameKavrelSave& save, size_t offset)
     return value;
 }
 
-std::string LevelTitle(const CPlayerList& players, int level)
+// The title of a level taken as an 8-bit level number.
+std::string LevelTitle(const CPlayerList& players, int64_t level)
 {
     return GetLevelInfo(players, static_cast<uint8_t>(level)).title;
 }
 
-// A computer seat's name: the title of the level below, the card power.
+// A computer seat's name: the title of the level below (computed in 64 bits,
+// so level INT_MIN does not overflow), the card power.
 std::string ComputerName(const CPlayerList& players, const CClientData& data, int level)
 {
-    return FormatString("%s(%s:%d)", LevelTitle(players, level - 1), CardPowerWord, data.GetAiPower(level));
+    return FormatString("%s(%s:%d)", LevelTitle(players, int64_t{level} - 1), CardPowerWord, data.GetAiPower(level));
 }
 
 // The member key, created as null when missing (the writable access the
@@ -179,6 +182,18 @@ SavedGameFile BuildSjsFile(Json::Value& document, uint32_t ownUid, const CPlayer
     return file;
 }
 
+void AskForSavedGame(CClientData& data, int64_t number)
+{
+    IClientSocket* game = data.m_GameSocket;
+    if (!game || !game->IsConnected())
+        return;
+    Json::Value request(Json::objectValue);
+    request["proto"] = "reqsave";
+    request["idx"] = Json::Int64(number);
+    if (game->SendJSON(0, JsonToString(request)))
+        data.m_AskedSaveId = number;
+}
+
 CSavedGames::CSavedGames(CClientData& data, CPlayerList& players, ILobbyServices& lobby, IProgramLauncher& launcher,
                          IClock& clock, std::wstring programPath)
     : m_Data(data),
@@ -226,6 +241,8 @@ void CSavedGames::OnGameSave(IClientSocket* connection, qnp::bistream& body)
     if (connection && !connection->IsProtocolAllowed(*save))
         return;
     save->read(body);
+    if (!TakeAskedSave(save->saveId))
+        return;
     const std::optional<SavedGameFile> file = BuildQnsFile(*save, m_Players, m_Data);
     if (!file) {
         Log(4, "A saved game without its whole deal is not written");
@@ -238,10 +255,10 @@ void CSavedGames::OnJsonSaveList(Json::Value& document)
 {
     if (!document.isObject())
         return;
-    const int64_t uidValue = qnp::JsonInt64(document, "uid");
-    if (uidValue <= SaveListMinUid || uidValue > std::numeric_limits<uint32_t>::max())
+    const std::optional<uint32_t> read = CommandUnsigned(document, "uid");
+    if (!read || *read <= SaveListMinUid)
         return;
-    const auto uid = static_cast<uint32_t>(uidValue);
+    const uint32_t uid = *read;
     const Json::Value& saveIds = qnp::JsonMember(document, "saveid");
     if (saveIds.isArray() || saveIds.isNull()) {
         struct Column {
@@ -257,20 +274,29 @@ void CSavedGames::OnJsonSaveList(Json::Value& document)
         }
         Touch(document, "saveid");
         const Json::ArrayIndex count = document["saveid"].size();
-        for (size_t c = 0; c < 4; ++c) {
+        bool overflow = false;
+        for (size_t c = 0; c < 4 && !overflow; ++c) {
             Json::Value& values = document[columns[c].values];
             if (count == 0 && !values.isArray())
                 continue;
             if (!values.isArray())
                 values = Json::Value(Json::arrayValue);
-            for (Json::ArrayIndex i = 0; i < count; ++i) {
+            for (Json::ArrayIndex i = 0; i < count && !overflow; ++i) {
                 const Json::Value& element = values.isValidIndex(i) ? values[i] : Json::Value::nullSingleton();
                 const int64_t offset = qnp::JsonIsInteger(element) ? element.asInt64() : 0;
-                values[i] = Json::Int64(offset + bases[c]);
+                int64_t sum = 0;
+                overflow = __builtin_add_overflow(offset, bases[c], &sum);
+                values[i] = Json::Int64(sum);
             }
         }
-        m_Data.m_SaveListJson[uid] = JsonToString(document);
-        m_Data.m_SaveListTimes[uid] = m_Clock.Now();
+        // A value past 64 bits is no saved game: the list is not kept, and
+        // the dialog shows what was kept before, as for a malformed list.
+        if (overflow) {
+            Log(4, "A saved-game list with a value past 64 bits is not kept");
+        } else {
+            m_Data.m_SaveListJson[uid] = JsonToString(document);
+            m_Data.m_SaveListTimes[uid] = m_Clock.Now();
+        }
     }
     m_Lobby.ShowSaveListJson(uid);
 }
@@ -279,8 +305,20 @@ void CSavedGames::OnJsonSaveRecord(Json::Value& document)
 {
     if (!document.isObject())
         return;
+    if (!TakeAskedSave(qnp::JsonInt64(document, "saveid")))
+        return;
     const SavedGameFile file = BuildSjsFile(document, m_Players.m_Self->m_Uid, m_Players, m_Data);
     WriteAndReplay(file);
+}
+
+bool CSavedGames::TakeAskedSave(int64_t saveId)
+{
+    if (!m_Data.m_AskedSaveId || *m_Data.m_AskedSaveId != saveId) {
+        Log(4, "A saved game nobody asked for (%lld) is dropped", saveId);
+        return false;
+    }
+    m_Data.m_AskedSaveId.reset();
+    return true;
 }
 
 void CSavedGames::WriteAndReplay(const SavedGameFile& file)

@@ -19,6 +19,10 @@
 // has its "username"s, then its "showname"s, cut at UTF-8 boundaries until
 // it fits. A file that cannot be written is logged and no copy starts.
 //
+// Only the saved game the player asked for last (AskForSavedGame) is written
+// and replayed, once: a saved game nobody asked for, or a second one for the
+// same request, is dropped, so a server cannot start copies on its own.
+//
 // UI thread only.
 
 #include <cstdint>
@@ -55,6 +59,10 @@ std::optional<SavedGameFile> BuildQnsFile(const qnp::CGameKavrelSave& save, cons
 SavedGameFile BuildSjsFile(Json::Value& document, uint32_t ownUid, const CPlayerList& players,
                            const CClientData& data);
 
+// Asks the server for saved game number ({"proto":"reqsave","idx":n}) on the
+// game connection while it is up, and remembers the number.
+void AskForSavedGame(CClientData& data, int64_t number);
+
 class CSavedGames {
 public:
     static constexpr size_t QnsHeaderSize = 1024;
@@ -76,6 +84,8 @@ public:
     static std::wstring SaveFolder();
 
 private:
+    // True, once, for the saved game the player asked for.
+    bool TakeAskedSave(int64_t saveId);
     void WriteAndReplay(const SavedGameFile& file);
 
     CClientData& m_Data;

@@ -184,10 +184,10 @@ void CSettingsCommands::OnPartnerInfo(const Json::Value& command)
 
 void CSettingsCommands::OnUserRecord(const Json::Value& command)
 {
-    const Json::Value& uid = qnp::JsonMember(command, "uid");
-    if (!uid.isNull() && (!qnp::JsonIsInteger(uid) || uid.asInt64() < 0))
+    const std::optional<uint32_t> uid = CommandUnsigned(command, "uid");
+    if (!uid)
         return;
-    CPlayer& player = *m_Players.GetOrCreatePlayer(static_cast<uint32_t>(qnp::JsonInt64(command, "uid")));
+    CPlayer& player = *m_Players.GetOrCreatePlayer(*uid);
     qnp::UserRecord& record = player.m_Info;
     const std::string oldName = record.username;
     if (SetRecordText(record.username, command, "username") && record.username != oldName)

@@ -6,6 +6,7 @@
 #include "client/main/ClientStateHelpers.h"
 #include "client/main/ILobbyServices.h"
 #include "client/main/ITableServices.h"
+#include "client/main/CommandFields.h"
 #include "client/main/JsonToString.h"
 #include "platform/core/messagebox_style.h"
 #include "platform/net/IClientSocket.h"
@@ -27,11 +28,6 @@ constexpr int GamePlaying = 2;
 int JsonIntValue(const Json::Value& command, const char* key)
 {
     return static_cast<int>(qnp::JsonInt64(command, key, 0));
-}
-
-uint32_t JsonUid(const Json::Value& command, const char* key)
-{
-    return static_cast<uint32_t>(qnp::JsonInt64(command, key, 0));
 }
 
 }  // namespace
@@ -67,6 +63,10 @@ void CTableCommands::OnJoinRoom(const Json::Value& command)
 
 void CTableCommands::OnJoinTable(const Json::Value& command)
 {
+    // A watched uid outside 32 bits would alias another player: dropped.
+    const std::optional<uint32_t> lookUid = CommandUnsigned(command, "lookuid");
+    if (!lookUid)
+        return;
     if (m_Lobby.IsRoomDialogOpen())
         m_Lobby.CloseRoomDialog();
     const int table = JsonIntValue(command, "idx");
@@ -78,7 +78,7 @@ void CTableCommands::OnJoinTable(const Json::Value& command)
     const std::wstring name = Utf8ToWide(qnp::JsonString(command, "name"));
     m_Players.m_TableIndex = table;
     m_Players.m_Seat = seat;
-    m_Players.m_MasterUid = JsonUid(command, "lookuid");
+    m_Players.m_MasterUid = *lookUid;
     m_Players.m_Invited = false;
     m_Players.m_VirtualJf.clear();
     for (int view = 0; view < 4; ++view) {
@@ -137,7 +137,10 @@ void CTableCommands::OnVirtualJf(const Json::Value& command)
 
 void CTableCommands::OnTablePlayer(const Json::Value& command)
 {
-    const uint32_t uid = JsonUid(command, "uid");
+    const std::optional<uint32_t> read = CommandUnsigned(command, "uid");
+    if (!read)
+        return;
+    const uint32_t uid = *read;
     const std::wstring name = Utf8ToWide(m_Players.GetTableUserName(uid));
     bool endsGame = false;
     if (qnp::JsonInt64(command, "status", 0) == 0) {
@@ -171,6 +174,8 @@ void CTableCommands::LeaveInvitedTable()
 
 void CTableCommands::OnTablePlayerUpdate(const Json::Value& command)
 {
+    if (!CommandUnsigned(command, "uid"))
+        return;
     m_Players.UpdateTableUserStats(command);
     if (qnp::JsonInt64(command, "r", 0) != 0)
         m_Lobby.RefreshTableUserList();
@@ -178,7 +183,10 @@ void CTableCommands::OnTablePlayerUpdate(const Json::Value& command)
 
 void CTableCommands::OnUserTableStatus(const Json::Value& command)
 {
-    m_Players.SetTableUserStatus(JsonUid(command, "uid"), qnp::JsonInt64(command, "v", 0));
+    const std::optional<uint32_t> uid = CommandUnsigned(command, "uid");
+    if (!uid)
+        return;
+    m_Players.SetTableUserStatus(*uid, qnp::JsonInt64(command, "v", 0));
     if (qnp::JsonInt64(command, "r", 0) != 0)
         m_Lobby.RefreshTableUserList();
 }

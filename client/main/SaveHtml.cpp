@@ -1,5 +1,6 @@
 #include "client/main/SaveHtml.h"
 
+#include <cwctype>
 #include <filesystem>
 
 #include "util/strings.h"
@@ -32,6 +33,17 @@ bool IsInside(const std::wstring& path, const std::wstring& folder)
 
 }  // namespace
 
+bool IsPageFileName(const std::wstring& path)
+{
+    std::wstring lower = path;
+    for (wchar_t& c : lower)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    const auto endsWith = [&lower](const std::wstring& suffix) {
+        return lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return endsWith(L".htm") || endsWith(L".html");
+}
+
 std::wstring SaveHtmlPath(const SaveHtmlContext& context, const std::wstring& templateText)
 {
     std::wstring path = templateText.empty() ? L"kavrelsave.html" : templateText;
@@ -59,13 +71,23 @@ std::wstring SaveHtmlPath(const SaveHtmlContext& context, const std::wstring& te
     const std::wstring normal = Normalised(path);
     if (!IsInside(normal, tempFolder) && !IsInside(normal, dataPath))
         return {};
+    if (!IsPageFileName(normal))
+        return {};
     return normal;
 }
 
 std::wstring SaveHtml(const SaveHtmlContext& context, const std::wstring& templateText, const std::wstring& text)
 {
     const std::wstring path = SaveHtmlPath(context, templateText);
-    if (path.empty() || !WriteTextFile(text, path, kTextUtf8, true))
+    if (path.empty())
+        return {};
+    // Never over a file someone else wrote (the client's own pages, files of
+    // other programs in the temporary folder): only over a page pushed before.
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::path(path), error) &&
+        !(context.mayReplace && context.mayReplace(path)))
+        return {};
+    if (!WriteTextFile(text, path, kTextUtf8, true))
         return {};
     return path;
 }

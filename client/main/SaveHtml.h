@@ -13,8 +13,11 @@
 // "kavrelsave.html".
 //
 // The resulting path is normalised; outside both folders (rooted, a drive,
-// "../" climbing out) nothing is written and the result is empty, as it is
-// when the write fails (no folder is made). The page is written as UTF-8
+// "../" climbing out), or when it is no page (.htm or .html, any case),
+// nothing is written and the result is empty, as it is when the target
+// exists and is not a page this client was pushed before (mayReplace), and
+// when the write fails (no folder is made). So a pushed page never replaces
+// a file the client keeps (klp.dat, kvdb.json, the setup, its own pages). The page is written as UTF-8
 // with its byte-order mark, through a temporary file and a rename.
 //
 // UI thread only.
@@ -32,7 +35,12 @@ struct SaveHtmlContext {
     uint32_t uid = 0;
     int64_t threadId = 0;
     int64_t processId = 0;
+    // An existing file that may be written over (a page pushed before).
+    std::function<bool(const std::wstring& path)> mayReplace;
 };
+
+// The path ends in ".htm" or ".html", in any case.
+bool IsPageFileName(const std::wstring& path);
 
 // The path that would be written for templateText; empty when refused.
 std::wstring SaveHtmlPath(const SaveHtmlContext& context, const std::wstring& templateText);

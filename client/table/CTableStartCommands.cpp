@@ -136,12 +136,14 @@ void CTableStartCommands::StartGame(int option)
             SendStart(static_cast<uint8_t>(m_Context.clientData.m_StatusId & 0xFF));
         return;
     }
-    if (!IsChallengeOfferDue() || !HasLevelRows()) {
-        // Without the rows of the own and the next level no page can be made:
-        // a plain start rather than a button that does nothing.
+    if (!IsChallengeOfferDue()) {
         SendStart(PlainStart);
         return;
     }
+    // A due offer without the rows of the own and the next level has no page
+    // to show: nothing is sent.
+    if (!HasLevelRows())
+        return;
     const std::wstring result =
         RunPage(false, ChallengePage(true), StartChallengePageWidth, StartChallengePageHeight);
     if (!IsStartUsable() || m_Context.players.InTable())

@@ -1,7 +1,8 @@
 #pragma once
 // The fuzz targets' private home: XDG_DATA_HOME and XDG_CONFIG_HOME point at
 // a fresh temporary folder (the login reply writes remembered accounts
-// there), removed when the process ends; the program folder lies inside it.
+// there, the saved games their files), as does TMPDIR (pages), removed when
+// the process ends; the program folder lies inside it.
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,5 +30,6 @@ inline void MakeFuzzHome()
     std::filesystem::create_directories(pattern + "/config");
     setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
+    setenv("TMPDIR", pattern.c_str(), 1);
     std::atexit(RemoveFuzzHome);
 }

@@ -13,6 +13,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     MakeFuzzHome();
+    RequireEveryRoute();
     return 0;
 }
 

@@ -16,6 +16,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     MakeFuzzHome();
+    RequireEveryRoute();
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "client/main/CClientData.h"
 #include "client/main/CPlayer.h"
 #include "client/main/CPlayerList.h"
+#include "client/main/CSavedGames.h"
 #include "client/main/CSelfUpdate.h"
 #include "client/main/IConnectionHost.h"
 #include "client/main/ITableServices.h"
@@ -222,7 +223,7 @@ TEST_F(FilesEndToEnd, SavedGamesArriveAndAreReplayedByASecondCopy)
     ASSERT_EQ(list["saveid"].size(), 3000u);
     EXPECT_GE(data.m_SaveListJson[m_Ann].size(), 0x8000u);
 
-    window->GetGameSocket()->SendJSON(0, R"({"proto":"reqsave","idx":3000})");
+    AskForSavedGame(*window->GetClientData(), 3000);
     const std::string sjs = DataFile("save/sr3000-" + std::to_string(1700000000 + 2999 * 600 + 300) + "-0-1-" +
                                      std::to_string(m_Ann) + ".sjs");
     ASSERT_TRUE(ProcessUntil([&] { return m_Replays.size() == 1; })) << m_Server.Output();
@@ -248,7 +249,7 @@ TEST_F(FilesEndToEnd, BinarySavedGameBecomesAQnsFile)
     StartServer({"--save-replies", "binary"});
     auto window = OpenWindow();
     ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.Output();
-    window->GetGameSocket()->SendJSON(0, R"({"proto":"reqsave","idx":1})");
+    AskForSavedGame(*window->GetClientData(), 1);
     ASSERT_TRUE(ProcessUntil([&] { return m_Replays.size() == 1; })) << m_Server.Output();
     const std::string qns = DataFile("save/1-1700000300-39.qns");
     const std::string bytes = TempHome::ReadBytes(qns);

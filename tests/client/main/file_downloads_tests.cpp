@@ -161,6 +161,27 @@ TEST_F(FileDownloads, SecondHeaderRestartsTheDownload)
     EXPECT_EQ(Outcomes(), (std::vector<std::string>{"OnFileReceived(4,g,,bc,0,)"}));
 }
 
+TEST_F(FileDownloads, DownloadsInFlightAreBoundedInNumberAndBytes)
+{
+    const auto count = static_cast<uint32_t>(CFileDownloads::MaxDownloads);
+    for (uint32_t serial = 1; serial <= count + 1; ++serial)
+        DeliverHeader(&m_Game, serial, "f" + std::to_string(serial), "", 1);
+    EXPECT_EQ(Outcomes(), (std::vector<std::string>{"OnFileFailed(" + std::to_string(count + 1) + ",f" +
+                                                    std::to_string(count + 1) + ",5)"}));
+    EXPECT_EQ(m_Data.m_Downloads.size(), CFileDownloads::MaxDownloads);
+    DeliverHeader(&m_Game, 3, "again", "", 1);  // a restart is no further download
+    EXPECT_EQ(m_Data.m_Downloads.count(3), 1u);
+
+    m_Data.m_Downloads.clear();
+    m_Receiver.ClearCalls();
+    const auto half = static_cast<uint32_t>(CFileDownloads::MaxBytesInFlight / 2);
+    DeliverHeader(&m_Game, 1, "a", "", half);
+    DeliverHeader(&m_Game, 2, "b", "", half);
+    DeliverHeader(&m_Game, 3, "c", "", 1);
+    EXPECT_EQ(Outcomes(), (std::vector<std::string>{"OnFileFailed(3,c,5)"}));
+    EXPECT_EQ(m_Data.m_Downloads.size(), 2u);
+}
+
 TEST_F(FileDownloads, IdleDownloadIsDroppedWhenAnotherArrives)
 {
     DeliverHeader(&m_Game, 1, "old", "", 4);

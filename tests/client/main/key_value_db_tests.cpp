@@ -58,7 +58,7 @@ TEST_F(KeyValueDBTest, Utf16FileIsReadAndRewrittenAsUtf8WithMark)
     EXPECT_TRUE(reread.GetBool("PlaySound", false));
 }
 
-TEST_F(KeyValueDBTest, BadFilesAndWrongTypesReadAsDefaults)
+TEST_F(KeyValueDBTest, BadFilesReadAsDefaultsAndOtherTypesConvert)
 {
     struct Case {
         const char* file;
@@ -70,9 +70,17 @@ TEST_F(KeyValueDBTest, BadFilesAndWrongTypesReadAsDefaults)
         {"5", true, 5},
         {"\"x\"", true, 5},
         {"{\"PlaySound\": ", true, 5},                              // truncated
-        {"{\"PlaySound\": 1, \"n\": true}", true, 5},               // wrong types
-        {"{\"PlaySound\": {}, \"n\": 2.5}", true, 5},
+        {"{\"PlaySound\": null, \"n\": null}", true, 5},
+        // Other types convert by jsoncpp's rules.
+        {"{\"PlaySound\": 0, \"n\": true}", false, 1},
+        {"{\"PlaySound\": 7, \"n\": false}", true, 0},
+        {"{\"PlaySound\": 0.0, \"n\": -3.9}", false, -3},
+        {"{\"PlaySound\": 0.5, \"n\": 2.5}", true, 2},
+        // Values the library cannot convert keep the default.
+        {"{\"PlaySound\": {}, \"n\": []}", true, 5},
+        {"{\"PlaySound\": \"false\", \"n\": \"7\"}", true, 5},
         {"{\"PlaySound\": false, \"n\": 18446744073709551615}", false, 5},  // beyond int64
+        {"{\"PlaySound\": false, \"n\": 1e300}", false, 5},
         {"{\"PlaySound\": false, \"n\": -9}", false, -9},
     };
     for (const Case& c : cases) {

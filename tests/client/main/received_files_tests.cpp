@@ -126,6 +126,8 @@ TEST_F(ReceivedFiles, PushedPages)
         std::vector<std::string> lobby;
     };
     const std::string page = TempFile("push.html");
+    TempFolder::Write(DataFile("klp.dat"), "accounts");
+    TempFolder::Write(DataFile("todaytask.html"), "tasks");
     const std::vector<Case> cases = {
         {"address in a pop-up", "$URL", "html/popup", "https://example.org/a", {"RunWebDialog(1,https://example.org/a,900,600)"}},
         {"address opened, http only", "$URL", "html/open", "https://example.org/a", {"OpenLink(https://example.org/a)"}},
@@ -137,7 +139,11 @@ TEST_F(ReceivedFiles, PushedPages)
          "<!-- WS=[WIDTH=320 HEIGHT=240] --><p>x</p>", {"RunWebDialog(1," + page + ",320,240)"}},
         {"no size anywhere", "push.html", "html/popup", "<p>x</p>", {"RunWebDialog(1," + page + ",900,600)"}},
         {"page opened with the desktop", "push.html", "html/open", "<p>x</p>", {"OpenPageFile(" + page + ")"}},
-        {"program not opened", "push.exe", "html/open", "MZ", {}},
+        {"a program is not written", "push.exe", "html/open", "MZ", {"ShowMessageBox(16,5000,SaveHtml,文件保存失败！)"}},
+        {"a kept file is not written over", "$DATAPATH\\klp.dat", "html/open", "x",
+         {"ShowMessageBox(16,5000,SaveHtml,文件保存失败！)"}},
+        {"a page someone else wrote is not written over", "$DATAPATH\\todaytask.html", "html/open", "x",
+         {"ShowMessageBox(16,5000,SaveHtml,文件保存失败！)"}},
         {"rooted template refused", "\\etc\\x.html", "html/open", "x", {"ShowMessageBox(16,5000,SaveHtml,文件保存失败！)"}},
         {"drive template refused", "C:\\x.html", "html/open", "x", {"ShowMessageBox(16,5000,SaveHtml,文件保存失败！)"}},
         {"climbing template refused", "..\\..\\x.html", "html/open", "x", {"ShowMessageBox(16,5000,SaveHtml,文件保存失败！)"}},
@@ -152,6 +158,9 @@ TEST_F(ReceivedFiles, PushedPages)
         EXPECT_EQ(calls, c.lobby) << c.name;
     }
     EXPECT_EQ(TempFolder::Read(page), "\xEF\xBB\xBF<p>x</p>");
+    EXPECT_EQ(TempFolder::Read(DataFile("klp.dat")), "accounts");
+    EXPECT_EQ(TempFolder::Read(DataFile("todaytask.html")), "tasks");
+    EXPECT_FALSE(std::filesystem::exists(TempFile("push.exe")));
     EXPECT_EQ(m_Data.m_TempFiles.count(Utf8ToWide(page)), 1u);
 }
 
@@ -190,6 +199,11 @@ TEST_F(SaveHtmlPaths, TemplatesAndRefusals)
         {"..\\x.html", L""},
         {"$DATAPATH\\..\\..\\x.html", L""},
         {"$TEMPPATH", L""},
+        {"X.HTML", L"/tmp/t/X.HTML"},
+        {"x.html.exe", L""},
+        {"$DATAPATH\\klp.dat", L""},
+        {"$DATAPATH\\kvdb.json", L""},
+        {"$DATAPATH\\setupkavrelL.exe", L""},
     };
     for (const Case& c : cases) {
         m_Serial = 0;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <unistd.h>
+
 namespace {
 
 using replayrecords::Game;
@@ -303,6 +305,18 @@ TEST_F(ReplayLoader, BadBinaryFilesAreRefusedWhole)
     }));
     EXPECT_EQ(full.m_RecordLength, 4096u);
     EXPECT_GT(full.m_Plays.size(), 3900u);
+}
+
+TEST_F(ReplayLoader, AHugeBinaryFileIsRefusedAfterItsFirstBytes)
+{
+    // A good record followed by a terabyte of holes: reading it whole would
+    // take the terabyte; the loader reads its first 8192 bytes and refuses.
+    const std::wstring path = Write("huge.qns", QnsBytes([](std::string&) {}));
+    ASSERT_EQ(::truncate(m_Folder.File("huge.qns").c_str(), off_t{1} << 40), 0);
+    CFPData record = Loaded("good.qns", QnsBytes([](std::string&) {}));
+    ASSERT_FALSE(record.m_Plays.empty());
+    EXPECT_FALSE(record.LoadQns(path));
+    ExpectEmpty(record, "huge");
 }
 
 TEST_F(ReplayLoader, UnreadableFilesLeaveTheRecordEmpty)

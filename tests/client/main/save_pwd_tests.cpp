@@ -58,35 +58,47 @@ TEST(CSavePwdHex, HexFormIsFourDigitsPerUnitLowByteFirst)
 
 TEST_F(SavePwdTest, PasswordsAreSealedAndNeverInTheFile)
 {
-    const std::wstring passwords[] = {L"p,ss,word", L"密码123", L"\U0001F600x", L"aZ9!q"};
+    struct Record {
+        const wchar_t* account;
+        std::wstring password;
+        std::wstring area;
+    };
+    // Added in this order, so listed newest (last) first.
+    const std::vector<Record> records = {
+        {L"u1", L"p,ss,word", L"一区"},           // commas in the password survive
+        {L"u2", L"密码123", L""},
+        {L"u3", L"\U0001F600x", L"一区"},
+        {L"u4", L"aZ9!q", L"二区"},
+        {L"u5", L"", L"二区"},
+        {L"alice", L"secret1", L"华东,一区"},     // the area keeps its commas
+        {L"u6", L"", L"华东,一区,"},
+        {L"u7", L"a,b", L",华,东"},
+    };
     {
         CSavePwd store(dataPath, keyPath);
-        store.Add(L"u1", passwords[0], L"一区");
-        store.Add(L"u2", passwords[1], L"");
-        store.Add(L"u3", passwords[2], L"一区");
-        store.Add(L"u4", passwords[3], L"二区");
-        store.Add(L"u5", L"", L"二区");
+        for (const Record& record : records)
+            store.Add(record.account, record.password, record.area);
         ASSERT_TRUE(store.Save());
     }
     std::string file = TempFolder::Read(dataPath);
     ASSERT_EQ(file.substr(0, 2), std::string("\xFF\xFE"));
-    for (const std::wstring& password : passwords)
-        for (const std::string& form : Forms(password))
-            EXPECT_EQ(file.find(form), std::string::npos) << WideToUtf8(password);
+    for (const Record& record : records) {
+        if (record.password.empty())
+            continue;
+        for (const std::string& form : Forms(record.password))
+            EXPECT_EQ(file.find(form), std::string::npos) << WideToUtf8(record.password);
+    }
     EXPECT_EQ(Mode(dataPath), 0600u);
     EXPECT_EQ(Mode(keyPath), 0600u);
 
     CSavePwd store(dataPath, keyPath);
-    ASSERT_EQ(store.GetCount(), 5);
-    EXPECT_EQ(store.GetAccount(0), L"u5");  // newest first
-    EXPECT_EQ(store.GetAccount(4), L"u1");
-    EXPECT_EQ(store.GetPassword(L"u1"), passwords[0]);  // the commas survive
-    EXPECT_EQ(store.GetAreaName(L"u1"), L"一区");
-    EXPECT_EQ(store.GetPassword(L"u2"), passwords[1]);
-    EXPECT_EQ(store.GetAreaName(L"u2"), L"");
-    EXPECT_EQ(store.GetPassword(L"u3"), passwords[2]);
-    EXPECT_EQ(store.GetPassword(L"u5"), L"");
-    EXPECT_EQ(store.GetAreaName(L"u5"), L"二区");
+    ASSERT_EQ(store.GetCount(), static_cast<int>(records.size()));
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record& record = records[i];
+        EXPECT_EQ(store.GetAccount(static_cast<int>(records.size() - 1 - i)), record.account);  // newest first
+        EXPECT_EQ(store.GetPassword(record.account), record.password) << WideToUtf8(record.account);
+        EXPECT_EQ(store.GetAreaName(record.account), record.area) << WideToUtf8(record.account);
+    }
 }
 
 TEST_F(SavePwdTest, AnOldClearFileIsReadAndSealedAtTheNextSave)
@@ -94,8 +106,9 @@ TEST_F(SavePwdTest, AnOldClearFileIsReadAndSealedAtTheNextSave)
     WriteLegacy(L"alice,pa,ss,一区\nbob,,二区\n\ncarol\ndave,pw\neve,secret,");
     CSavePwd store(dataPath, keyPath);
     ASSERT_EQ(store.GetCount(), 5);
-    EXPECT_EQ(store.GetPassword(L"alice"), L"pa,ss");  // account first, area last
-    EXPECT_EQ(store.GetAreaName(L"alice"), L"一区");
+    // A comma ends the password; the rest of the record is the area.
+    EXPECT_EQ(store.GetPassword(L"alice"), L"pa");
+    EXPECT_EQ(store.GetAreaName(L"alice"), L"ss,一区");
     EXPECT_EQ(store.GetPassword(L"bob"), L"");
     EXPECT_EQ(store.GetAreaName(L"bob"), L"二区");
     EXPECT_EQ(store.GetPassword(L"carol"), L"");
@@ -105,12 +118,13 @@ TEST_F(SavePwdTest, AnOldClearFileIsReadAndSealedAtTheNextSave)
     ASSERT_TRUE(store.Save());
 
     std::string file = TempFolder::Read(dataPath);
-    for (const wchar_t* password : {L"pa,ss", L"secret"})
+    for (const wchar_t* password : {L"pa", L"secret"})
         for (const std::string& form : Forms(password))
             EXPECT_EQ(file.find(form), std::string::npos);
     EXPECT_EQ(Mode(dataPath), 0600u);
     CSavePwd reread(dataPath, keyPath);
-    EXPECT_EQ(reread.GetPassword(L"alice"), L"pa,ss");
+    EXPECT_EQ(reread.GetPassword(L"alice"), L"pa");
+    EXPECT_EQ(reread.GetAreaName(L"alice"), L"ss,一区");
     EXPECT_EQ(reread.GetPassword(L"eve"), L"secret");
     EXPECT_EQ(reread.GetAccount(0), L"alice");  // the order is kept
 }

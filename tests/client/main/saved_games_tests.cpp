@@ -7,6 +7,7 @@
 #include "tests/client/main/FilesFixture.h"
 
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -89,6 +90,7 @@ protected:
 
 TEST_F(SavedGames, QnsFileIsHeaderAndRecord)
 {
+    m_Data.m_AskedSaveId = 5;
     Deliver(Save(150), &m_Game);
     const std::string name = "5-1700000000-27.qns";
     const std::string bytes = TempFolder::Read(SaveFile(name));
@@ -106,10 +108,12 @@ TEST_F(SavedGames, QnsFileIsHeaderAndRecord)
 
 TEST_F(SavedGames, QnsRecordLengths)
 {
+    m_Data.m_AskedSaveId = 5;
     Deliver(Save(142), &m_Game);
     EXPECT_EQ(TempFolder::Read(SaveFile("5-1700000000-27.qns")).size(), 1166u);
     std::filesystem::remove(SaveFile("5-1700000000-27.qns"));
     m_Launcher.ClearCalls();
+    m_Data.m_AskedSaveId = 5;
     Deliver(Save(141), &m_Game);
     EXPECT_FALSE(std::filesystem::exists(SaveFile("5-1700000000-27.qns")));
     EXPECT_TRUE(m_Launcher.m_Calls.empty());
@@ -138,15 +142,18 @@ TEST_F(SavedGames, UnwritableSaveStartsNoReplay)
 {
     std::filesystem::create_directories(m_Home.File("data/quenlo/kavrelL"));
     TempFolder::Write(m_Home.File("data/quenlo/kavrelL/save"), "a file where the folder belongs");
+    m_Data.m_AskedSaveId = 5;
     Deliver(Save(150), &m_Game);
     Json::Value record;
     record["proto"] = "saverecord";
+    m_Data.m_AskedSaveId = 0;  // the record's missing "saveid" reads as 0
     m_Json.DispatchJson("", record, &m_Game);
     EXPECT_TRUE(m_Launcher.m_Calls.empty());
 }
 
 TEST_F(SavedGames, SjsFileCarriesReadableNames)
 {
+    m_Data.m_AskedSaveId = 77;
     m_Json.OnJsonText(0, &m_Game, R"({"proto":"saverecord","saveid":77,"time":1700000000,"sit":2,"result":-2,)"
                                   R"("starttime":1699999000,"startpai":{"pai":[1,2,3]},"outpai":[65,0],)"
                                   R"("players":[{"uid":3,"username":"","ai":3},{"uid":67890,"username":"Bob","dw":9,"jf":1200},)"
@@ -165,6 +172,49 @@ TEST_F(SavedGames, SjsFileCarriesReadableNames)
     EXPECT_EQ(document["players"][1]["username"].asString(), "Bob 段位91200分");
     EXPECT_EQ(document["players"][2]["username"].asString(), "小明 段位6-5分");
     EXPECT_EQ(m_Launcher.m_Calls, (std::vector<std::string>{"StartProgram(/opt/tessoran/kavrel," + name + ")"}));
+}
+
+TEST_F(SavedGames, OnlyTheSavedGameAskedForIsWrittenAndReplayedOnce)
+{
+    const std::string record = R"({"proto":"saverecord","saveid":77,"time":1,"sit":0,"result":1})";
+    const std::string sjs = "sr77-1-0-1-12345.sjs";
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::vector<std::string> sent;
+        std::vector<std::string> started;
+    };
+    const std::vector<Case> cases = {
+        {"nothing asked for: nothing written, no copy", [] {}, {}, {}},
+        {"another game asked for: nothing", [this] { AskForSavedGame(m_Data, 78); },
+         {R"({"idx":78,"proto":"reqsave"})" "\n"}, {}},
+        {"asked while the connection is down: not asked",
+         [this] {
+             m_Game.m_Connected = false;
+             AskForSavedGame(m_Data, 77);
+             m_Game.m_Connected = true;
+         },
+         {}, {}},
+        {"the game asked for: one copy, a repeat starts none", [this] { AskForSavedGame(m_Data, 77); },
+         {R"({"idx":77,"proto":"reqsave"})" "\n"}, {"StartProgram(/opt/tessoran/kavrel," + sjs + ")"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Data.m_AskedSaveId.reset();
+        m_Game.m_SentJson.clear();
+        m_Launcher.ClearCalls();
+        std::filesystem::remove(SaveFile(sjs));
+        c.before();
+        EXPECT_EQ(m_Game.m_SentJson, c.sent);
+        m_Json.OnJsonText(0, &m_Game, record);
+        m_Json.OnJsonText(0, &m_Game, record);
+        EXPECT_EQ(m_Launcher.m_Calls, c.started);
+        EXPECT_EQ(std::filesystem::exists(SaveFile(sjs)), !c.started.empty());
+    }
+    // The binary form likewise.
+    m_Launcher.ClearCalls();
+    Deliver(Save(150), &m_Game);
+    EXPECT_TRUE(m_Launcher.m_Calls.empty());
 }
 
 TEST_F(SavedGames, SjsDefaultsForMissingMembers)

@@ -11,6 +11,7 @@
 #include "table_hand_clicker.h"
 
 #include "client/main/CPlayerList.h"
+#include "client/main/CSavedGames.h"
 #include "rules/card_text.h"
 #include "client/main/IProgramLauncher.h"
 #include "client/main/ResultText.h"
@@ -291,7 +292,7 @@ TEST_F(ReplayOnline, AHandSavedBothWaysReplaysFromEachFile)
         PlayHandWithAnalysis(*form);
         if (HasFatalFailure())
             return;
-        form->GetGameSocket()->SendJSON(0, R"({"proto":"reqsave","idx":1})");
+        AskForSavedGame(*form->GetClientData(), 1);
         ASSERT_TRUE(ProcessUntil([&] { return SavedFiles(m_Home.root(), ".sjs").size() == 1; }, 10000))
             << m_Server.ReadOutput();
         Close(*form);
@@ -302,7 +303,7 @@ TEST_F(ReplayOnline, AHandSavedBothWaysReplaysFromEachFile)
     {
         std::unique_ptr<TFormMainFrame> form = LogIn();
         ASSERT_TRUE(IsLoggedIn(*form));
-        form->GetGameSocket()->SendJSON(0, R"({"proto":"reqsave","idx":1})");
+        AskForSavedGame(*form->GetClientData(), 1);
         ASSERT_TRUE(ProcessUntil([&] { return SavedFiles(m_Home.root(), ".qns").size() == 1; }, 10000))
             << m_Server.ReadOutput();
         Close(*form);
