@@ -334,7 +334,7 @@ TEST(ServerHandFlow, ARejoinedTurnIsTimedAnewAndADropAtAHandsEndKeepsTheSeat)
     PumpRounds(200);
     ASSERT_EQ(again.CountJson("join_table"), 1);
     const Json::Value joined = again.Json("join_table");
-    EXPECT_EQ(joined["idx"].asInt(), 2);
+    EXPECT_EQ(joined["idx"].asInt(), 3) << "table 2, shown from 1";
     EXPECT_EQ(joined["sitidx"].asInt(), 2);
     EXPECT_FALSE(joined["play"].asBool());
 }

@@ -35,17 +35,6 @@ CServerOptions StandingServerOptions()
     return options;
 }
 
-// The turn limits play every own turn at once: a placement match runs
-// through without the test playing it.
-CServerOptions PlacementServerOptions()
-{
-    CServerOptions options = StandingServerOptions();
-    options.turnTimeFirstMs = 20;
-    options.turnTimeMs = 20;
-    options.turnTimeShortMs = 20;
-    return options;
-}
-
 // The store of the shared data folder, as the server opens it.
 CPlayerValues& Values()
 {
@@ -254,7 +243,6 @@ TEST(ServerStanding, UsageReportsAreTakenOnlyWhenAskedForAtMostOnePerHand)
     AddTestAccount("st-wes", "pw");
     CServerOptions options = StandingServerOptions();
     options.usageReport = true;
-    options.turnTimeFirstMs = options.turnTimeMs = options.turnTimeShortMs = 20;
     CRunningServer server(options);
     CPlayer uma, wes;
     ASSERT_EQ(uma.LogInAs(server.LobbyPort(), "st-uma"), uid);
@@ -270,9 +258,9 @@ TEST(ServerStanding, UsageReportsAreTakenOnlyWhenAskedForAtMostOnePerHand)
     ExpectServed(uma);
     EXPECT_EQ(StoredUsageReaching(uid, "pai_click", 1), 1);
 
-    // A hand played to its end (the server plays the silent seat) asks once more.
+    // A hand played to its end asks once more.
     uma.Start(0);
-    uma.Read<qnp::CGameKavrelResult>(qnp::PID_GAME_KAVREL_RESULT);
+    PlayTurnsUntilTheResult(uma, 0, uma.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI).firstSeat);
     EXPECT_EQ(uma.Json("analyzeset", 1)["set"].asInt(), 1);
     uma.Send(UsageReportOf("pai_click", 100));
     uma.Send(UsageReportOf("pai_click", 1000));
@@ -471,7 +459,7 @@ TEST(ServerProps, ASwapTradesTheChosenCardWithTheAdversariesHighestInsideTheEngi
 TEST(ServerPlacement, AMatchPlaysItsHandsThenStoresTheLevelAndTellsTheResult)
 {
     const uint32_t uid = AddTestAccount("st-flo", "pw");
-    const CServerOptions options = PlacementServerOptions();
+    const CServerOptions options = StandingServerOptions();
     CRunningServer server(options);
     CPlayer flo;
     ASSERT_EQ(flo.LogInAs(server.LobbyPort(), "st-flo"), uid);
@@ -535,7 +523,7 @@ CGameDataItems OwnToldGameData(CPlayer& player, uint32_t uid)
 TEST(ServerPlacement, AMatchLeftByAServerRestartGoesOnWhereItsLastResultLeftIt)
 {
     const uint32_t uid = AddTestAccount("st-ida", "pw");
-    const CServerOptions options = PlacementServerOptions();
+    const CServerOptions options = StandingServerOptions();
     qnp::CGameKavrelResult first;
     {
         CRunningServer server(options);
@@ -544,6 +532,7 @@ TEST(ServerPlacement, AMatchLeftByAServerRestartGoesOnWhereItsLastResultLeftIt)
         ida.Json("dingduansai_info");
         const int tasksAtLogin = ida.CountJson("todaytask");
         ida.Start(PLACEMENT_STATUS);
+        PlayTurnsUntilTheResult(ida, 0, ida.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI).firstSeat);
         first = ida.Read<qnp::CGameKavrelResult>(qnp::PID_GAME_KAVREL_RESULT);
         ASSERT_EQ(first.challenge & 0xFF, 1u) << "the match goes on";
         ida.Json("todaytask", tasksAtLogin);  // the hand is counted
@@ -560,10 +549,13 @@ TEST(ServerPlacement, AMatchLeftByAServerRestartGoesOnWhereItsLastResultLeftIt)
     EXPECT_EQ(ida.Json("dingduansai_info")["initjf"].asInt(), 1000);
     EXPECT_EQ(ida.Json("todaytask")["list"][0]["value"].asInt(), 1) << "today's task counted the hand";
     for (int hand = 1; hand < 3; ++hand) {
+        const HandMark mark = MarkHandStart(ida);
         ida.Start(0);  // the client's start button inside the match
         const auto info = ida.Read<qnp::CGameKavrelSingleAdditionalInfo>(
             qnp::PID_GAME_KAVREL_SINGLE_ADDITIONAL_INFO, hand - 1);
         EXPECT_EQ(info.values[2], 1000 - hand) << "hands played so far";
+        const auto deal = ida.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI, hand - 1);
+        PlayTurnsUntilTheResult(ida, 0, deal.firstSeat, mark);
         const auto result = ida.Read<qnp::CGameKavrelResult>(qnp::PID_GAME_KAVREL_RESULT, hand - 1);
         EXPECT_EQ(result.challenge & 0xFF, hand < 2 ? 1u : 0u) << hand;
     }
@@ -582,7 +574,7 @@ TEST(ServerPlacement, APaidMatchIsRefusedWithoutTheEnergyAndOtherwiseTakesItOnTh
     SetItem(uid, "en", 99);
     const std::string settings = MakeTempFolder("paid") + "/settings.json";
     ASSERT_TRUE(WriteFileReplacing(settings, R"({"placement":{"statusid":30,"energy":100,"roundcount":1}})"));
-    CServerOptions options = PlacementServerOptions();
+    CServerOptions options = StandingServerOptions();
     options.gameSettingsFile = settings;
     CRunningServer server(options);
     CPlayer gus;
