@@ -3,6 +3,7 @@
 #include "rules/kavrel_logic.h"
 #include "rules/card_text.h"
 #include "server/saved_game_record.h"
+#include "server/table_messages.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ Json::Value KavrelContinueJson(const TableState& state, const ContinueViewer& vi
     const int own = viewer.seat & 3;
     Json::Value message = Item("kavrel_continue");
     message["masteruid"] = viewer.masterUid;
-    message["tableidx"] = viewer.tableIndex;
+    // The table's number as "join_table" shows it; -1 for a single game.
+    message["tableidx"] = viewer.tableIndex < 0 ? -1 : ShownNumber(viewer.tableIndex);
     message["play"] = state.playing;
     Json::Value& items = message["pl"] = Json::Value(Json::arrayValue);
 

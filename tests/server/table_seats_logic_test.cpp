@@ -150,7 +150,7 @@ TEST(Snapshot, RestoredAfterTheDealAndEveryPlayOfSeededHandsEqualsTheTableFromEv
                     viewer.seat = own;
                     const Json::Value message = KavrelContinueJson(state, viewer);
                     EXPECT_EQ(message["proto"].asString(), "kavrel_continue");
-                    EXPECT_EQ(message["tableidx"].asInt(), 5);
+                    EXPECT_EQ(message["tableidx"].asInt(), 6);  // shown from 1, as "join_table" shows it
                     EXPECT_EQ(message["masteruid"].asUInt(), 0u);
                     EXPECT_EQ(message["play"].asBool(), state.playing);
                     const ClientRows rows = Restore(message, own);

@@ -273,7 +273,7 @@ TEST(ServerSeats, ADroppedPersonLogsInAgainIntoItsHandAndSnapshotPlusStreamIsThe
     EXPECT_TRUE(joined["play"].asBool());
     const Json::Value snapshot = again.Json("kavrel_continue");
     EXPECT_EQ(snapshot["masteruid"].asUInt(), 0u);
-    EXPECT_EQ(snapshot["tableidx"].asInt(), 2);
+    EXPECT_EQ(snapshot["tableidx"].asInt(), joined["idx"].asInt());
     EXPECT_TRUE(snapshot["play"].asBool());
     const std::vector<std::string> arrivals = again.Arrivals();
     const size_t join = IndexOf(arrivals, "join_table");

@@ -118,7 +118,7 @@ TEST(KavrelContinueRestore, EveryPlayOfSeededHandsFromEverySeat)
                     "seed " + std::to_string(seed) + " after " + std::to_string(plays.size()) + " plays, seat " +
                     std::to_string(seat);
                 ExpectTableRestored(f, state, seat, where);
-                EXPECT_EQ(f.players.m_TableIndex, 4) << where;
+                EXPECT_EQ(f.players.m_TableIndex, 5) << where;  // the table shown from 1
                 EXPECT_EQ(f.players.m_MasterUid, 0u) << where;
                 EXPECT_EQ(f.clientData.m_LevelOffset, 2) << where;
                 EXPECT_EQ(f.players.m_Self->m_GameData.GetItem(GDI_JF), 1234) << where;
