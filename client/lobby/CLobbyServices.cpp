@@ -334,7 +334,7 @@ void CLobbyServices::SetTransferEnergyCaption(const std::wstring& caption)
 {
     auto* button = m_MainWindow.findChild<QAbstractButton*>(QStringLiteral("sbTransferEnergy"));
     if (!button) {
-        NotBuilt("SetTransferEnergyCaption");
+        NotShown("SetTransferEnergyCaption");
         return;
     }
     button->setText(ToQString(caption));
@@ -357,10 +357,10 @@ void CLobbyServices::NavigateMatchInfoBrowser(const std::wstring& file)
     browser->Navigate(file);
 }
 
-void CLobbyServices::NotBuilt(const char* operation) const
+void CLobbyServices::NotShown(const char* operation) const
 {
     if (m_LoggedOperations.insert(operation).second)
-        Log(6, "Lobby: %s is not available yet; nothing shown", std::string(operation));
+        Log(6, "Lobby: %s found no control; nothing shown", std::string(operation));
 }
 
 // Play steps.

@@ -1,14 +1,13 @@
 #pragma once
 // The lobby's services on Qt Widgets, over the main window's right column.
 //
-// Built so far: the message box (owned by the main window; the room dialog
-// takes over once it exists), opening http and https links in the desktop
-// browser, appending to the chat boxes, the lobby list's caption, count and
-// repaint, the match-information panel, the help button's caption, the quit
-// timer, the screen DPI, the wait-connect notice, the login dialog, the
-// page dialog with its pages and the saved-game list. The
-// dialogs, pages and lists of later work answer "not shown" (false, empty,
-// cancelled) and log the call once.
+// The message box (owned by the main window; the room dialog takes over once
+// it exists), opening http and https links in the desktop browser, the chat
+// boxes, the lobby list's caption, count and repaint, the match-information
+// panel, the help button's caption, the quit timer, the screen DPI, the
+// wait-connect notice, the login dialog, the page dialogs with their pages,
+// the saved-game list and the account and administrators' windows. A control
+// that is missing from the window answers "not shown" and logs the call once.
 //
 // UI thread only.
 
@@ -204,8 +203,8 @@ private:
     // JSON text to the game connection, looked up at each call; nothing
     // without one.
     void SendToGame(const Json::Value& message) const;
-    // Logs, once per name, that an operation of later work was called.
-    void NotBuilt(const char* operation) const;
+    // Logs, once per name, that an operation found no control to act on.
+    void NotShown(const char* operation) const;
 
     QWidget& m_MainWindow;
     CRightPanel& m_Panel;

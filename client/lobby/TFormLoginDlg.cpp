@@ -392,7 +392,7 @@ void TFormLoginDlg::WebBrowserMainBeforeNavigate2(const std::wstring& url, bool&
         if (m_OpenWebDialog)
             m_OpenWebDialog(link.m_Url, link.m_Width, link.m_Height);
         else
-            Log(6, "Login page: the page dialog for %s (%d x %d) is not available yet", WideToUtf8(link.m_Url),
+            Log(6, "Login page: no page dialog opener for %s (%d x %d)", WideToUtf8(link.m_Url),
                 link.m_Width, link.m_Height);
         return;
     }

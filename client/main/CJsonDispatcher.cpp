@@ -51,7 +51,7 @@ bool CJsonDispatcher::RegisterPending(const std::string& proto, const std::strin
     Entry entry;
     entry.m_Handler = [this, proto, family](const std::string&, const Json::Value&, IClientSocket*) {
         if (m_LoggedUnknown.size() < MaxLoggedUnknown && m_LoggedUnknown.insert(proto).second)
-            Log(LOG_NOTICE, "JSON command \"%s\" belongs to %s, which is not built yet; dropped", proto, family);
+            Log(LOG_NOTICE, "JSON command \"%s\" belongs to %s, which has no handler registered; dropped", proto, family);
     };
     m_Handlers[proto] = std::move(entry);
     m_Pending.insert(proto);

@@ -60,7 +60,7 @@ public:
     // Both replace a pending entry.
     bool Register(const std::string& proto, JsonHandler handler);
     bool RegisterOwnCopy(const std::string& proto, JsonCopyHandler handler);
-    // A command whose family is not built yet: logged once, naming that
+    // A command whose family has no handler registered: logged once, naming that
     // family, and dropped. False when the name is empty, "protos" or has an
     // entry already.
     bool RegisterPending(const std::string& proto, const std::string& family);

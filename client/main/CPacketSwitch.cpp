@@ -44,7 +44,7 @@ bool CPacketSwitch::RegisterPending(uint16_t id, const std::string& family)
         return false;
     m_Handlers[id] = [this, id, family](IClientSocket*, qnp::bistream&) {
         if (m_LoggedUnknown.insert(id).second)
-            Log(LOG_NOTICE, "packet id %u belongs to %s, which is not built yet; dropped", static_cast<unsigned>(id),
+            Log(LOG_NOTICE, "packet id %u belongs to %s, which has no handler registered; dropped", static_cast<unsigned>(id),
                 family);
     };
     m_Pending.insert(id);

@@ -17,7 +17,7 @@
 // Ids are registered by the handler families. Only ids of the message table
 // (qnp::MESSAGE_TABLE) can be registered. The ids the client accepts without
 // reading anything are registered by the constructor itself. An id whose
-// family is not built yet gets a pending entry (RegisterPending): the package
+// family has no handler registered gets a pending entry (RegisterPending): the package
 // is logged once, naming that family, and dropped; the family's own Register
 // later replaces it.
 //

@@ -791,8 +791,3 @@ void CTableServices::SetResultFontScale(float scale)
         m_HgeData.m_ResultFont->SetScale(scale);
 }
 
-void CTableServices::NotBuilt(const char* operation) const
-{
-    if (m_LoggedOperations.insert(operation).second)
-        Log(6, "Table: %s is not available yet; nothing done", std::string(operation));
-}

@@ -230,7 +230,6 @@ private:
     CHgeWindow* FindWindow(const std::wstring& name) const;
     // The result box's title or body font; null before the scene stands.
     CHgeFont* BoxText(BoxFont font) const;
-    void NotBuilt(const char* operation) const;
 
     CTableContext m_Context;
     CHgeData& m_HgeData;
@@ -254,5 +253,4 @@ private:
     CTableAccountCommands m_AccountCommands;
     CTableMarketCommands m_MarketCommands;
     CTableScene m_Scene;  // last: its teardown runs first
-    mutable std::set<std::string> m_LoggedOperations;
 };
