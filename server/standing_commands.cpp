@@ -121,8 +121,10 @@ void GreetAfterLogin(ServerServices& services, CServerSession& session, const Fi
     alt["v"] = std::atoi(services.values->Setting("leveloffset", "0").c_str());
     Send(session, alt);
     session.SendJson(fixed.market);
-    SendTodayTask(services, session);
+    // The match list first: a match list after today's tasks would hide the
+    // tasks' panel the login has just shown.
     session.SendJson(fixed.singleMatch);
+    SendTodayTask(services, session);
     services.usageReports->Ask(session);
     if (account && NeedsPlacement(services, uid))
         Send(session, PlacementInfoJson(services));

@@ -249,14 +249,14 @@ TEST_F(ServerCommandsEndToEnd, AnAdministratorsCommandsReachThePlayerAndANormalA
     const std::string annId = std::to_string(ann);
 
     // After the login: the shop keeps its own command, the usage report is
-    // switched on; today's tasks arrive, and the match list after them hides
-    // the panel again.
+    // switched on; the match list arrives, and today's tasks after it show
+    // their panel.
     EXPECT_TRUE(ProcessUntil([&] { return qnp::JsonString(data.m_EnergyMarket, "proto") == "energymarket"; }));
     EXPECT_TRUE(ProcessUntil([&] { return data.m_Usage.m_ReportPending != 0; }));
     EXPECT_TRUE(ProcessUntil([&] {
         return qnp::JsonString(data.m_TodayTask, "opt") == "update" && !data.m_MatchList.isNull();
     }));
-    EXPECT_FALSE(m_Form->panelRight->panelMatchInfo->isVisible());
+    EXPECT_TRUE(ProcessUntil([&] { return m_Form->panelRight->panelMatchInfo->isVisible(); }));
 
     auto boss = JoinPeer("boss");
     auto cat = JoinPeer("cat");
