@@ -1,24 +1,19 @@
 #include "bare_model_server.h"
 
+#include "bare_tls_listener.h"
+
 #include "server/lobby_presence.h"
 #include "server/tls_record_output.h"
 #include "server/tls_server.h"
-#include "util/files.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/err.h>
-#include <signal.h>
 #include <sys/epoll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -91,18 +86,10 @@ struct Session {
 int RunBareModelServer(const std::string& certFile, const std::string& keyFile, const std::string& portsFile,
                        int online, size_t newcomerBytes, size_t newsBytes)
 {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    signal(SIGPIPE, SIG_IGN);
-    std::string error;
-    TlsContextPtr context = CreateServerTlsContext(certFile, keyFile, error);
-    if (!context) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    RaiseDescriptorLimit();
+    TlsContextPtr context = StartBareTlsServer(certFile, keyFile);
+    if (!context)
         return 1;
-    }
     const std::vector<uint8_t> view = Packages(newcomerBytes);
     const std::vector<uint8_t> oneNews = Packages(newsBytes);
     // oneNews over and over, enough for any chunk from any place in a package.
@@ -110,18 +97,10 @@ int RunBareModelServer(const std::string& certFile, const std::string& keyFile, 
     while (!oneNews.empty() && news.size() < SealedPerSend + oneNews.size())
         news.insert(news.end(), oneNews.begin(), oneNews.end());
 
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, SOMAXCONN) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    const int listener = ListenOnLoopback(SOCK_NONBLOCK | SOCK_CLOEXEC, SOMAXCONN, portsFile);
+    if (listener < 0)
         return 1;
-    int epoll = epoll_create1(EPOLL_CLOEXEC);
-    epoll_event watchListener{EPOLLIN, {.fd = listener}};
-    epoll_ctl(epoll, EPOLL_CTL_ADD, listener, &watchListener);
-    WriteFileReplacing(portsFile, std::to_string(ntohs(address.sin_port)) + " 0\n");
+    const int epoll = EpollWatching(listener);
 
     std::unordered_map<int, Session> sessions;
     int handshakes = 0;
@@ -205,18 +184,14 @@ int RunBareModelServer(const std::string& certFile, const std::string& keyFile, 
         for (int i = 0; i < n; ++i) {
             int fd = events[i].data.fd;
             if (fd == listener) {
-                for (int accepted; (accepted = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
-                    int on = 1;
-                    setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                AcceptWaiting(listener, epoll, [&](int accepted) {
                     Session& session = sessions[accepted];
                     session.tls = SSL_new(context.get());
                     SSL_set_fd(session.tls, accepted);
                     session.output = std::make_unique<CTlsRecordOutput>(accepted);
                     session.output->Attach(session.tls);
                     SSL_set_accept_state(session.tls);
-                    epoll_event watchAccepted{EPOLLIN, {.fd = accepted}};
-                    epoll_ctl(epoll, EPOLL_CTL_ADD, accepted, &watchAccepted);
-                }
+                });
                 continue;
             }
             auto found = sessions.find(fd);

@@ -51,6 +51,7 @@
 // for less than the bytes a login must seal and send), idle memory per
 // session <= 1.3x a bare TLS connection.
 
+#include "bare_tls_listener.h"
 #include "server_process.h"
 
 #include <QCoreApplication>
@@ -213,15 +214,6 @@ private:
 
 using Clients = std::vector<std::unique_ptr<CBenchClient>>;
 
-void RaiseDescriptorLimit()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
 // VmRSS of a process in KiB.
 long ResidentKib(pid_t pid)
 {
@@ -271,25 +263,13 @@ double Median(std::vector<double> values)
 int RunBareTlsServer(const std::string& certFile, const std::string& keyFile, const std::string& portsFile)
 {
     RaiseDescriptorLimit();
-    signal(SIGPIPE, SIG_IGN);
-    std::string error;
-    TlsContextPtr context = CreateServerTlsContext(certFile, keyFile, error);
-    if (!context) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    TlsContextPtr context = StartBareTlsServer(certFile, keyFile);
+    if (!context)
         return 1;
-    }
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, SOMAXCONN) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    const int listener = ListenOnLoopback(SOCK_NONBLOCK | SOCK_CLOEXEC, SOMAXCONN, portsFile);
+    if (listener < 0)
         return 1;
-    int epoll = epoll_create1(EPOLL_CLOEXEC);
-    epoll_event watchListener{EPOLLIN, {.fd = listener}};
-    epoll_ctl(epoll, EPOLL_CTL_ADD, listener, &watchListener);
-    WriteFileReplacing(portsFile, std::to_string(ntohs(address.sin_port)) + " 0\n");
+    const int epoll = EpollWatching(listener);
 
     struct Connection {
         SSL* tls;
@@ -308,16 +288,12 @@ int RunBareTlsServer(const std::string& certFile, const std::string& keyFile, co
         for (int i = 0; i < n; ++i) {
             int fd = events[i].data.fd;
             if (fd == listener) {
-                for (int accepted; (accepted = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
-                    int on = 1;
-                    setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                AcceptWaiting(listener, epoll, [&](int accepted) {
                     SSL* tls = SSL_new(context.get());
                     SSL_set_fd(tls, accepted);
                     SSL_set_accept_state(tls);
                     connections[accepted] = {tls, false};
-                    epoll_event watch{EPOLLIN, {.fd = accepted}};
-                    epoll_ctl(epoll, EPOLL_CTL_ADD, accepted, &watch);
-                }
+                });
                 continue;
             }
             Connection& connection = connections[fd];

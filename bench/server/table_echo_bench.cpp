@@ -19,6 +19,7 @@
 // trip; the summary prints the median of those ratios with the lowest and
 // highest, and the load averages.
 
+#include "bare_tls_listener.h"
 #include "server_process.h"
 
 #include <QCoreApplication>
@@ -322,22 +323,12 @@ private:
 // is written back. Writes its port to portsFile.
 int RunBareTlsEcho(const std::string& certFile, const std::string& keyFile, const std::string& portsFile)
 {
-    signal(SIGPIPE, SIG_IGN);
-    std::string error;
-    TlsContextPtr context = CreateServerTlsContext(certFile, keyFile, error);
-    if (!context) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    TlsContextPtr context = StartBareTlsServer(certFile, keyFile);
+    if (!context)
         return 1;
-    }
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 8) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    const int listener = ListenOnLoopback(SOCK_CLOEXEC, 8, portsFile);
+    if (listener < 0)
         return 1;
-    WriteFileReplacing(portsFile, std::to_string(ntohs(address.sin_port)) + " 0\n");
     for (;;) {
         const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
