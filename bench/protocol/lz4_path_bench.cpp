@@ -181,6 +181,27 @@ std::vector<uint8_t> ReceivedPackage(const FrameSettings& settings, size_t& idAn
     return {sealed.begin(), sealed.end()};
 }
 
+// The CRC check and the inflation the receive path does with a package: true
+// when the checked bytes match sent and the block inflates to the id and
+// body, expected bytes.
+inline bool CheckAndInflate(const uint8_t* checked, size_t checkedLength, uint16_t sent, const char* block,
+                            int blockLength, char* output, size_t expected)
+{
+    if (Crc16(checked, checkedLength) != sent)
+        return false;
+    const int n = LZ4_decompress_safe(block, output, blockLength, static_cast<int>(PACKAGE_BUFFER_LEN));
+    return static_cast<size_t>(n) + 2 == expected;
+}
+
+// The end of a case that takes in one package an iteration: an error unless
+// every one was delivered whole.
+void CountDelivered(benchmark::State& state, size_t delivered, const char* failure)
+{
+    if (delivered != static_cast<size_t>(state.iterations()))
+        state.SkipWithError(failure);
+    state.SetItemsProcessed(state.iterations());
+}
+
 void Receive(benchmark::State& state, bool crc)
 {
     FrameSettings settings = Settings(0);
@@ -200,9 +221,7 @@ void Receive(benchmark::State& state, bool crc)
         queue.Append(package.data(), package.size());
         queue.ParseReceived();
     }
-    if (delivered != static_cast<size_t>(state.iterations()))
-        state.SkipWithError("packages were not all delivered whole");
-    state.SetItemsProcessed(state.iterations());
+    CountDelivered(state, delivered, "packages were not all delivered whole");
 }
 
 void CrcAlone(benchmark::State& state)
@@ -232,15 +251,10 @@ void CrcAndInflate(benchmark::State& state)
     size_t delivered = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(checked);
-        if (Crc16(checked, checkedBytes.size()) == sent) {
-            int n = LZ4_decompress_safe(block, placed.output, blockLength, static_cast<int>(PACKAGE_BUFFER_LEN));
-            delivered += static_cast<size_t>(n) + 2 == expected;
-        }
+        delivered += CheckAndInflate(checked, checkedBytes.size(), sent, block, blockLength, placed.output, expected);
         benchmark::ClobberMemory();
     }
-    if (delivered != static_cast<size_t>(state.iterations()))
-        state.SkipWithError("the block did not check or inflate");
-    state.SetItemsProcessed(state.iterations());
+    CountDelivered(state, delivered, "the block did not check or inflate");
 }
 
 // The least the receive path must do with a package, in the loop the path is
@@ -261,15 +275,10 @@ void CopyCrcAndInflate(benchmark::State& state)
     size_t delivered = 0;
     for (auto _ : state) {
         std::memcpy(placed.input, package.data(), package.size());
-        if (Crc16(checked, package.size() - 3) == sent) {
-            int n = LZ4_decompress_safe(block, placed.output, blockLength, static_cast<int>(PACKAGE_BUFFER_LEN));
-            delivered += static_cast<size_t>(n) + 2 == expected;
-        }
+        delivered += CheckAndInflate(checked, package.size() - 3, sent, block, blockLength, placed.output, expected);
         benchmark::ClobberMemory();
     }
-    if (delivered != static_cast<size_t>(state.iterations()))
-        state.SkipWithError("the block did not check or inflate");
-    state.SetItemsProcessed(state.iterations());
+    CountDelivered(state, delivered, "the block did not check or inflate");
 }
 
 }  // namespace
