@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,17 @@ void SendLine(TestPlayer& player, const std::string& text, uint64_t stamp)
 void SendJson(TestPlayer& player, const Json::Value& command)
 {
     player.client->m_Socket.SendJSON(0, qnp::WriteJson(command));
+}
+
+// Asks the server to run a Lua script for player, under id when one is given.
+void SendScript(TestPlayer& player, const std::string& lua, std::optional<int64_t> id = std::nullopt)
+{
+    Json::Value request;
+    request["proto"] = "req_exec_lua";
+    request["lua"] = lua;
+    if (id)
+        request["id"] = Json::Int64(*id);
+    SendJson(player, request);
 }
 
 std::vector<Json::Value> JsonCommands(const TestPlayer& player, const std::string& proto)
@@ -362,12 +374,8 @@ TEST(ServerAdministration, ScriptsPrintRunCommandsAndReportErrors)
     int64_t id = 40;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Json::Value request;
-        request["proto"] = "req_exec_lua";
-        request["lua"] = c.script;
-        request["id"] = Json::Int64(++id);
         const size_t answered = JsonCommands(admin, "resp_exec_lua").size();
-        SendJson(admin, request);
+        SendScript(admin, c.script, ++id);
         ASSERT_TRUE(WaitForJson(admin, "resp_exec_lua", answered + 1));
         const Json::Value answer = JsonCommands(admin, "resp_exec_lua").back();
         EXPECT_EQ(answer["id"].asInt64(), id);
@@ -425,13 +433,9 @@ TEST(ServerAdministration, ScriptsEndWithinTheirLimitsWhileOthersAreServed)
     int64_t id = 70;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Json::Value request;
-        request["proto"] = "req_exec_lua";
-        request["lua"] = std::string("print('started')\n") + c.script;
-        request["id"] = Json::Int64(++id);
         const size_t answered = JsonCommands(admin, "resp_exec_lua").size();
         const size_t printed = ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).size();
-        SendJson(admin, request);
+        SendScript(admin, std::string("print('started')\n") + c.script, ++id);
         ASSERT_TRUE(PumpUntil([&] { return ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).size() > printed; }));
         EXPECT_EQ(ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).back().text, "started\n");
         ASSERT_TRUE(Fence(other));
@@ -455,10 +459,7 @@ TEST(ServerAdministration, AScriptStuckInOneLibraryCallHoldsUpNeitherOthersNorTh
     TestPlayer admin = LogIn(*server, adminAccount);
     TestPlayer other = LogInPlayer(*server);
     ASSERT_TRUE(admin.uid && other.uid);
-    Json::Value request;
-    request["proto"] = "req_exec_lua";
-    request["lua"] = "print('started')\nstring.find(string.rep('a', 20000), '.-.-.-.-.-b')";
-    SendJson(admin, request);
+    SendScript(admin, "print('started')\nstring.find(string.rep('a', 20000), '.-.-.-.-.-b')");
     ASSERT_TRUE(PumpUntil([&] { return !ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).empty(); }));
     ASSERT_TRUE(Fence(other));
     EXPECT_TRUE(JsonCommands(admin, "resp_exec_lua").empty());
@@ -517,11 +518,7 @@ TEST(ServerAdministration, ANormalAccountIsRefusedEverything)
     uint64_t stamp = 1;
     for (const std::string& line : lines)
         SendLine(normal, line, stamp++);
-    Json::Value script;
-    script["proto"] = "req_exec_lua";
-    script["lua"] = "cmd('/kick " + std::to_string(other.uid) + "')";
-    script["id"] = 77;
-    SendJson(normal, script);
+    SendScript(normal, "cmd('/kick " + std::to_string(other.uid) + "')", 77);
     Json::Value info;
     info["proto"] = "reqsinfo";
     info["self"] = true;
@@ -567,11 +564,7 @@ TEST(ServerAdministration, ARightTakenAwayMidSessionStopsWorkingAtOnce)
         ASSERT_TRUE(SetStored(account.name, c.key, c.value));
 
         SendLine(admin, "/notice 第二条", 2);
-        Json::Value script;
-        script["proto"] = "req_exec_lua";
-        script["lua"] = "cmd('/notice 第三条')";
-        script["id"] = 3;
-        SendJson(admin, script);
+        SendScript(admin, "cmd('/notice 第三条')", 3);
         Json::Value info;
         info["proto"] = "reqsinfo";
         info["self"] = 1;
@@ -596,13 +589,11 @@ TEST(ServerAdministration, AScriptThatTakesAwayItsOwnRightCannotGoOn)
     TestPlayer other = LogInPlayer(server);
     ASSERT_TRUE(admin.uid && other.uid);
 
-    Json::Value script;
-    script["proto"] = "req_exec_lua";
-    script["lua"] = "assert(cmd('/set " + std::to_string(admin.uid) + " right 0'))\n"
-                    "local ran, reason = cmd('/notice 不该发出')\n"
-                    "print(ran, reason)";
-    script["id"] = 5;
-    SendJson(admin, script);
+    SendScript(admin,
+               "assert(cmd('/set " + std::to_string(admin.uid) + " right 0'))\n"
+               "local ran, reason = cmd('/notice 不该发出')\n"
+               "print(ran, reason)",
+               5);
     ASSERT_TRUE(WaitForJson(admin, "resp_exec_lua"));
     EXPECT_EQ(JsonCommands(admin, "resp_exec_lua")[0]["err"], "");
     ASSERT_TRUE(Fence(other));
