@@ -29,6 +29,22 @@ protected:
 
     static std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
+    // Options of a window whose frames come only when a test sends them, timed by clock.
+    static TFormMainFrameOptions ClockedOptions(CManualClock& clock)
+    {
+        TFormMainFrameOptions options = OfflineOptions();
+        options.startFramePump = false;
+        options.clock = &clock;
+        return options;
+    }
+
+    // Sends the window one frame message; the engine frames drawn so far.
+    static int SendFrame(TFormMainFrame& form)
+    {
+        SendMessage(form.GetHandle(), WM_HGE_FRAME, 0, 0);
+        return form.GetHgeData()->m_FrameCount;
+    }
+
     TempHome m_Home;
 };
 
@@ -140,36 +156,25 @@ TEST_F(MainWindowStart, DisplayChangesAndPanelResizesFitTheSceneOnlyAfterTheFirs
 TEST_F(MainWindowStart, FrameMessagesRunAtMostOneEngineFramePer15Milliseconds)
 {
     CManualClock clock(100000);
-    TFormMainFrameOptions options = OfflineOptions();
-    options.startFramePump = false;
-    options.clock = &clock;
-    TFormMainFrame form(options);
-    CHgeData& data = *form.GetHgeData();
-    const int before = data.m_FrameCount;
-    SendMessage(form.GetHandle(), WM_HGE_FRAME, 0, 0);
-    EXPECT_EQ(data.m_FrameCount, before + 1);
+    TFormMainFrame form(ClockedOptions(clock));
+    const int before = form.GetHgeData()->m_FrameCount;
+    EXPECT_EQ(SendFrame(form), before + 1);
     clock.Advance(14);
-    SendMessage(form.GetHandle(), WM_HGE_FRAME, 0, 0);
-    EXPECT_EQ(data.m_FrameCount, before + 1);
+    EXPECT_EQ(SendFrame(form), before + 1);
     // The turn countdown's tick may change the table: the frame is wanted.
     SendMessage(form.GetHandle(), WM_TIMER, TIMER_TURN, 0);
     clock.Advance(1);
-    SendMessage(form.GetHandle(), WM_HGE_FRAME, 0, 0);
-    EXPECT_EQ(data.m_FrameCount, before + 2);
+    EXPECT_EQ(SendFrame(form), before + 2);
 }
 
 TEST_F(MainWindowStart, AtRestNoFrameIsDrawnUntilSomethingChanges)
 {
     CManualClock clock(100000);
-    TFormMainFrameOptions options = OfflineOptions();
-    options.startFramePump = false;
-    options.clock = &clock;
-    TFormMainFrame form(options);
+    TFormMainFrame form(ClockedOptions(clock));
     CHgeData& data = *form.GetHgeData();
     const auto frame = [&] {
         clock.Advance(20);
-        SendMessage(form.GetHandle(), WM_HGE_FRAME, 0, 0);
-        return data.m_FrameCount;
+        return SendFrame(form);
     };
     const int first = frame();
     // The clock timers change nothing on the table.
