@@ -104,11 +104,32 @@ sample() {
     done
 }
 
-start_minimal() {
-    taskset -c "$cpu" "$minimal" > "$work/minimal-$1.log" 2>&1 &
+# Starts Kavrel pinned, with its data and settings below home and its output
+# in $work/kavrel-NAME.log, and waits for the line text; kavrel_pid is its
+# process. Without the line the script ends, saying failure and the output.
+start_kavrel() {
+    local home="$1" name="$2" text="$3" failure="$4"
+    shift 4
+    XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+        taskset -c "$cpu" "$bin/kavrel" "$@" > "$work/kavrel-$name.log" 2>&1 &
+    pids+=($!)
+    kavrel_pid=$!
+    if ! wait_for_text "$work/kavrel-$name.log" "$text" "$kavrel_pid"; then
+        echo "$failure:" >&2; cat "$work/kavrel-$name.log" >&2; exit 1
+    fi
+}
+
+# Starts the minimal window beside the running Kavrel, lets both settle, and
+# prints the heading and both processes' figures.
+sample_beside_minimal() {
+    local name="$1" heading="$2"
+    taskset -c "$cpu" "$minimal" > "$work/minimal-$name.log" 2>&1 &
     pids+=($!)
     minimal_pid=$!
-    wait_for_text "$work/minimal-$1.log" "main window is open" "$minimal_pid"
+    wait_for_text "$work/minimal-$name.log" "main window is open" "$minimal_pid"
+    sleep "$settle"
+    echo "$heading"
+    sample "kavrel" "$kavrel_pid" "minimal Qt window" "$minimal_pid"
 }
 
 run_lobby() {
@@ -130,36 +151,18 @@ run_lobby() {
     printf '{\n\t"TlsCaFile" : "%s"\n}\n' "$home/server/ca.pem" > "$home/config/quenlo/settings.json"
     printf '{"anonymous_host":"127.0.0.1","anonymous_port":%s,"update_host":"127.0.0.1","update_port":%s,"lobby_host":"127.0.0.1","lobby_port":%s,"areas":[{"caption":"bench","host":"127.0.0.1","port":%s}]}' \
         "$game" "$update" "$lobby" "$game" > "$home/data/quenlo/kavrelL/gameareas.json"
-    XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-        taskset -c "$cpu" "$bin/kavrel" kavrel-guest.json > "$work/kavrel-lobby.log" 2>&1 &
-    pids+=($!)
-    local kavrel=$!
-    if ! wait_for_text "$work/kavrel-lobby.log" "(guest)" "$kavrel"; then
-        echo "Kavrel did not log in:" >&2; cat "$work/kavrel-lobby.log" >&2; exit 1
-    fi
-    start_minimal lobby
-    sleep "$settle"
-    echo "Idle in the lobby (logged in as a guest), $seconds s, processor $cpu:"
-    sample "kavrel" "$kavrel" "minimal Qt window" "$minimal_pid"
-    kill "$kavrel" "$minimal_pid" "$server" 2>/dev/null || true
+    start_kavrel "$home" lobby "(guest)" "Kavrel did not log in" kavrel-guest.json
+    sample_beside_minimal lobby "Idle in the lobby (logged in as a guest), $seconds s, processor $cpu:"
+    kill "$kavrel_pid" "$minimal_pid" "$server" 2>/dev/null || true
 }
 
 run_table() {
     local home="$work/table"
     mkdir -p "$home/data" "$home/config"
     cp "$source_dir/fuzz/client/replay/corpus/golden-writer.qns" "$home/game.qns"
-    XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-        taskset -c "$cpu" "$bin/kavrel" "$home/game.qns" > "$work/kavrel-table.log" 2>&1 &
-    pids+=($!)
-    local kavrel=$!
-    if ! wait_for_text "$work/kavrel-table.log" "main window is open" "$kavrel"; then
-        echo "Kavrel did not start:" >&2; cat "$work/kavrel-table.log" >&2; exit 1
-    fi
-    start_minimal table
-    sleep "$settle"
-    echo "Idle at a table (a saved game shown, no turn running), $seconds s, processor $cpu:"
-    sample "kavrel" "$kavrel" "minimal Qt window" "$minimal_pid"
-    kill "$kavrel" "$minimal_pid" 2>/dev/null || true
+    start_kavrel "$home" table "main window is open" "Kavrel did not start" "$home/game.qns"
+    sample_beside_minimal table "Idle at a table (a saved game shown, no turn running), $seconds s, processor $cpu:"
+    kill "$kavrel_pid" "$minimal_pid" 2>/dev/null || true
 }
 
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
