@@ -79,6 +79,16 @@ TestPlayer LogIn(CRunningServer& server, const TestAccount& account)
     return LogInPlayer(server, account.name, PASSWORD);
 }
 
+// A new administrator logged in to server; uid 0 when the account could not
+// be made one.
+TestPlayer LogInAdministrator(CRunningServer& server)
+{
+    const TestAccount account = NewAccount("admin");
+    if (!MakeAdministrator(account))
+        return {};
+    return LogIn(server, account);
+}
+
 CServerOptions OptionsWithPages()
 {
     CServerOptions options = TestServerOptions();
@@ -172,9 +182,7 @@ TEST(ServerAdministration, EachCommandLineTakesEffectOnce)
 {
     CRunningServer server(OptionsWithPages());
     ASSERT_TRUE(server.Started());
-    const TestAccount adminAccount = NewAccount("admin");
-    ASSERT_TRUE(MakeAdministrator(adminAccount));
-    TestPlayer admin = LogIn(server, adminAccount);
+    TestPlayer admin = LogInAdministrator(server);
     ASSERT_NE(admin.uid, 0u);
 
     // Each row runs its line (with {uid} the other player's user id) and
@@ -330,9 +338,7 @@ TEST(ServerAdministration, EachCommandLineTakesEffectOnce)
 TEST(ServerAdministration, KickClosesTheConnectionWithTheText)
 {
     CRunningServer server;
-    const TestAccount adminAccount = NewAccount("admin");
-    ASSERT_TRUE(MakeAdministrator(adminAccount));
-    TestPlayer admin = LogIn(server, adminAccount);
+    TestPlayer admin = LogInAdministrator(server);
     TestPlayer other = LogInPlayer(server);
     ASSERT_TRUE(admin.uid && other.uid);
 
@@ -351,9 +357,7 @@ TEST(ServerAdministration, KickClosesTheConnectionWithTheText)
 TEST(ServerAdministration, ScriptsPrintRunCommandsAndReportErrors)
 {
     CRunningServer server;
-    const TestAccount adminAccount = NewAccount("admin");
-    ASSERT_TRUE(MakeAdministrator(adminAccount));
-    TestPlayer admin = LogIn(server, adminAccount);
+    TestPlayer admin = LogInAdministrator(server);
     TestPlayer other = LogInPlayer(server);
     ASSERT_TRUE(admin.uid && other.uid);
 
@@ -410,9 +414,7 @@ TEST(ServerAdministration, ScriptsEndWithinTheirLimitsWhileOthersAreServed)
     options.scriptLimits.instructions = 1'000'000'000'000;
     options.scriptLimits.time = std::chrono::milliseconds(1500);
     CRunningServer server(options);
-    const TestAccount adminAccount = NewAccount("admin");
-    ASSERT_TRUE(MakeAdministrator(adminAccount));
-    TestPlayer admin = LogIn(server, adminAccount);
+    TestPlayer admin = LogInAdministrator(server);
     TestPlayer other = LogInPlayer(server);
     ASSERT_TRUE(admin.uid && other.uid);
 
@@ -454,9 +456,7 @@ TEST(ServerAdministration, ScriptsEndWithinTheirLimitsWhileOthersAreServed)
 TEST(ServerAdministration, AScriptStuckInOneLibraryCallHoldsUpNeitherOthersNorTheServersEnd)
 {
     auto server = std::make_unique<CRunningServer>();
-    const TestAccount adminAccount = NewAccount("admin");
-    ASSERT_TRUE(MakeAdministrator(adminAccount));
-    TestPlayer admin = LogIn(*server, adminAccount);
+    TestPlayer admin = LogInAdministrator(*server);
     TestPlayer other = LogInPlayer(*server);
     ASSERT_TRUE(admin.uid && other.uid);
     SendScript(admin, "print('started')\nstring.find(string.rep('a', 20000), '.-.-.-.-.-b')");
@@ -469,9 +469,7 @@ TEST(ServerAdministration, AScriptStuckInOneLibraryCallHoldsUpNeitherOthersNorTh
 TEST(ServerAdministration, ServerInformationComesUnbatchedWithTheSessionsOwnRowsWhenAsked)
 {
     CRunningServer server;
-    const TestAccount adminAccount = NewAccount("admin");
-    ASSERT_TRUE(MakeAdministrator(adminAccount));
-    TestPlayer admin = LogIn(server, adminAccount);
+    TestPlayer admin = LogInAdministrator(server);
     ASSERT_NE(admin.uid, 0u);
 
     struct Case {
