@@ -95,6 +95,7 @@ void CLobbyPresence::Join(CServerSession& newcomer)
     // of its data, not an arrival.
     const bool returns = m_SteppedAside.erase(player.uid) != 0;
     m_Online.push_back(&newcomer);
+    m_ByUid.try_emplace(player.uid, &newcomer);
 
     // A send may write and fail, and the failed session then leaves m_Online:
     // the loops run over copies. A newcomer gone during its burst has left
@@ -144,6 +145,15 @@ bool CLobbyPresence::Remove(CServerSession& session)
     if (found == m_Online.end())
         return false;
     m_Online.erase(found);
+    const uint32_t uid = session.Player().uid;
+    if (auto indexed = m_ByUid.find(uid); indexed != m_ByUid.end() && indexed->second == &session) {
+        auto other = std::find_if(m_Online.begin(), m_Online.end(),
+                                  [uid](const CServerSession* online) { return online->Player().uid == uid; });
+        if (other == m_Online.end())
+            m_ByUid.erase(indexed);
+        else
+            indexed->second = *other;
+    }
     for (LobbyView& view : m_Views)
         view.stale = true;
     m_News.Unfollow(session);
@@ -203,10 +213,8 @@ const std::vector<uint8_t>& CLobbyPresence::ViewBeforeNewest(const FrameSettings
 
 CServerSession* CLobbyPresence::FindByUid(uint32_t uid) const
 {
-    for (CServerSession* online : m_Online)
-        if (online->Player().uid == uid)
-            return online;
-    return nullptr;
+    auto found = m_ByUid.find(uid);
+    return found == m_ByUid.end() ? nullptr : found->second;
 }
 
 void CLobbyPresence::Tell(const qnp::IProtocol& message)

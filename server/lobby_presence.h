@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "server/news_journal.h"
@@ -90,6 +91,9 @@ private:
     bool Remove(CServerSession& session);
 
     std::vector<CServerSession*> m_Online;
+    // The first session of m_Online with each uid: FindByUid without a walk
+    // over everyone online at every login.
+    std::unordered_map<uint32_t, CServerSession*> m_ByUid;
     std::set<uint32_t> m_SteppedAside;
     std::vector<LobbyView> m_Views;
     CNewsJournal m_News;

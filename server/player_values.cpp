@@ -48,6 +48,9 @@ CREATE TABLE IF NOT EXISTS best_records(
   dw INTEGER NOT NULL,
   jf INTEGER NOT NULL,
   recordtime TEXT NOT NULL);
+-- In WORLD_SQL's order: every login's world record is the first row that
+-- qualifies, with no sort of all the records.
+CREATE INDEX IF NOT EXISTS best_records_rank ON best_records(dw DESC, jf DESC, recordtime, uid);
 CREATE TABLE IF NOT EXISTS daily_counters(
   uid INTEGER NOT NULL,
   day TEXT NOT NULL,

@@ -36,16 +36,14 @@ Json::Value TurnLimitsJson(const CServerOptions& options)
     return command;
 }
 
-void SendTurnLimits(CServerSession& session, const CServerOptions& options)
-{
-    session.SendJson(qnp::WriteJson(TurnLimitsJson(options)));
-}
-
 void RegisterTableHandlers(CMessageRouter& router, ServerServices& services)
 {
     CTableHall& hall = *services.tables;
     const CServerOptions& options = services.options;
-    services.afterLogin.push_back([&options](CServerSession& session) { SendTurnLimits(session, options); });
+    // The limits are options, fixed while the server runs: written once.
+    services.afterLogin.push_back([limits = qnp::WriteJson(TurnLimitsJson(options))](CServerSession& session) {
+        session.SendJson(limits);
+    });
     router.OnJson("roomopt", [&hall](CServerSession& session, const Json::Value& command) {
         const std::string opt = qnp::JsonString(command, "opt");
         if (opt == "open")

@@ -18,4 +18,3 @@ struct ServerServices;
 void RegisterTableHandlers(CMessageRouter& router, ServerServices& services);
 // {"proto":"outpai_time"} with the five keys, in whole seconds (rounded up).
 Json::Value TurnLimitsJson(const CServerOptions& options);
-void SendTurnLimits(CServerSession& session, const CServerOptions& options);
