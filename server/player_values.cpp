@@ -11,6 +11,7 @@ namespace {
 // The queries of every login, kept prepared (CStatementCache: by address).
 const char* const RUNNING_PLACEMENT_SQL = "SELECT played, score FROM placement_runs WHERE uid = ?";
 const char* const SETTING_SQL = "SELECT value FROM server_settings WHERE key = ?";
+const char* const SETTINGS_SQL = "SELECT key, value FROM server_settings";
 const char* const ALTS_SQL = "SELECT v, ll, tl FROM player_settings WHERE uid = ?";
 const char* const BEST_SQL = "SELECT dw, jf, recordtime FROM best_records WHERE uid = ?";
 const char* const WORLD_SQL =
@@ -252,6 +253,15 @@ std::string CPlayerValues::Setting(const std::string& key, const std::string& fa
 {
     CStatement select(*m_Statements, SETTING_SQL);
     return select.Bind(1, key).Step() == SQLITE_ROW ? select.Text(0) : fallback;
+}
+
+std::map<std::string, std::string> CPlayerValues::Settings()
+{
+    std::map<std::string, std::string> settings;
+    CStatement select(*m_Statements, SETTINGS_SQL);
+    while (select.Step() == SQLITE_ROW)
+        settings[select.Text(0)] = select.Text(1);
+    return settings;
 }
 
 bool CPlayerValues::SetSetting(const std::string& key, const std::string& value)

@@ -117,6 +117,8 @@ public:
 
     // Server-wide settings.
     std::string Setting(const std::string& key, const std::string& fallback);
+    // Every stored server-wide setting by key, read at once.
+    std::map<std::string, std::string> Settings();
     bool SetSetting(const std::string& key, const std::string& value);
 
     // A player's game settings; all 0 when never stored.

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "qnp/json_helpers.h"
 #include "qnp/log.h"
@@ -29,6 +31,29 @@ Json::Value Command(const char* proto)
 void Send(CServerSession& session, const Json::Value& command)
 {
     session.SendJson(qnp::WriteJson(command));
+}
+
+std::string SettingIn(const std::map<std::string, std::string>& settings, const char* key, const char* fallback)
+{
+    auto found = settings.find(key);
+    return found == settings.end() ? fallback : found->second;
+}
+
+// The alts command with settings, all server settings read at once.
+Json::Value AltsJsonWith(ServerServices& services, uint32_t uid, bool guest,
+                         const std::map<std::string, std::string>& settings)
+{
+    // A guest's choices are never stored (StoreAlts): the defaults.
+    const AltSettings alts = guest ? AltSettings{} : services.values->Alts(uid);
+    Json::Value command = Command("alts");
+    command["v"] = static_cast<Json::Int64>(alts.adversary);
+    command["ll"] = static_cast<Json::Int64>(alts.lobbyLook);
+    command["tl"] = static_cast<Json::Int64>(alts.tableLook);
+    command["playtype"] = 1;
+    command["energyname"] = SettingIn(settings, "energyname", "内力");
+    command["energyunit"] = SettingIn(settings, "energyunit", "点");
+    command["energytransfer"] = SettingIn(settings, "energytransfer", "传输");
+    return command;
 }
 
 // An integer member within min..max; nothing otherwise.
@@ -116,9 +141,11 @@ void GreetAfterLogin(ServerServices& services, CServerSession& session, const Fi
         referrer["scoremonth"] = static_cast<Json::Int64>(items.Get("rm"));
         Send(session, referrer);
     }
-    Send(session, AltsJson(services, uid, !account));
+    // One read of the settings for both commands.
+    const std::map<std::string, std::string> settings = services.values->Settings();
+    Send(session, AltsJsonWith(services, uid, !account, settings));
     Json::Value alt = Command("alt");
-    alt["v"] = std::atoi(services.values->Setting("leveloffset", "0").c_str());
+    alt["v"] = std::atoi(SettingIn(settings, "leveloffset", "0").c_str());
     Send(session, alt);
     session.SendJson(fixed.market);
     // The match list first: a match list after today's tasks would hide the
@@ -228,17 +255,7 @@ Json::Value PlacementInfoJson(ServerServices& services)
 
 Json::Value AltsJson(ServerServices& services, uint32_t uid, bool guest)
 {
-    // A guest's choices are never stored (StoreAlts): the defaults.
-    const AltSettings alts = guest ? AltSettings{} : services.values->Alts(uid);
-    Json::Value command = Command("alts");
-    command["v"] = static_cast<Json::Int64>(alts.adversary);
-    command["ll"] = static_cast<Json::Int64>(alts.lobbyLook);
-    command["tl"] = static_cast<Json::Int64>(alts.tableLook);
-    command["playtype"] = 1;
-    command["energyname"] = services.values->Setting("energyname", "内力");
-    command["energyunit"] = services.values->Setting("energyunit", "点");
-    command["energytransfer"] = services.values->Setting("energytransfer", "传输");
-    return command;
+    return AltsJsonWith(services, uid, guest, services.values->Settings());
 }
 
 void RegisterStandingCommands(CMessageRouter& router, ServerServices& services)

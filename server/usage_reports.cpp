@@ -31,10 +31,14 @@ void CUsageReports::Ask(CServerSession& session)
     if (!m_Services.options.usageReport || session.m_UsageReportAsked)
         return;
     session.m_UsageReportAsked = true;
-    Json::Value ask(Json::objectValue);
-    ask["proto"] = "analyzeset";
-    ask["set"] = 1;
-    session.SendJson(qnp::WriteJson(ask));
+    // The same question for everyone: written once.
+    static const std::string ASK = [] {
+        Json::Value ask(Json::objectValue);
+        ask["proto"] = "analyzeset";
+        ask["set"] = 1;
+        return qnp::WriteJson(ask);
+    }();
+    session.SendJson(ASK);
 }
 
 void CUsageReports::Take(CServerSession& session, const Json::Value& report)
