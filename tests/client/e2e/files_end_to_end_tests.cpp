@@ -130,7 +130,9 @@ protected:
         EXPECT_EQ(key.size(), 44u) << key;
         EXPECT_TRUE(WriteSetting("UpdatePublicKey", key));
         const std::string script = m_Home.root() + "/setup.sh";
-        std::ofstream(script, std::ios::trunc) << "#!/bin/sh\necho ran > '" << Marker() << "'\n";
+        // Written aside and renamed, so the marker appears only whole.
+        std::ofstream(script, std::ios::trunc)
+            << "#!/bin/sh\necho ran > '" << Marker() << ".part' && mv '" << Marker() << ".part' '" << Marker() << "'\n";
         const std::string setup = m_Home.root() + "/setup.bin";
         RunServerCommand({"--data", m_ServerData, "--sign-setup", script, setup, "9.9.9.9"});
         if (tampered) {

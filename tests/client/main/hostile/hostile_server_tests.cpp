@@ -193,6 +193,9 @@ protected:
 TEST_F(HostileServer, AFloodOfPopUpsNeverNestsBoxes)
 {
     constexpr int Flood = 200;
+    // The first box stays open until the whole flood has arrived; set before
+    // the connection, since the flood may begin while it is made.
+    m_Lobby.m_WhileFirstBox = [this] { return Received(qnp::PID_POPUPMSGBOX) == Flood; };
     Connect([](CPeerConnection& connection) {
         for (int i = 0; i < Flood; ++i) {
             qnp::CPopupMsgBox box;
@@ -201,8 +204,6 @@ TEST_F(HostileServer, AFloodOfPopUpsNeverNestsBoxes)
             connection.SendPackage(box.id(), BodyOf(box));
         }
     });
-    // The first box stays open until the whole flood has arrived.
-    m_Lobby.m_WhileFirstBox = [this] { return Received(qnp::PID_POPUPMSGBOX) == Flood; };
     ASSERT_TRUE(PumpUntil([this] { return Received(qnp::PID_POPUPMSGBOX) == Flood && m_Lobby.m_Depth == 0; }));
     EXPECT_EQ(m_Lobby.m_DeepestNesting, 1);
     // The first box, then the newest that waited.
