@@ -5,6 +5,7 @@
 #include "rules/card_codes.h"
 #include "rules/engine_random.h"
 
+#include <functional>
 #include <vector>
 
 // The 108 cards before shuffling: position i holds i mod 54 + 1.
@@ -17,3 +18,7 @@ void ShuffleDeck(std::vector<CardCode>& deck, IEngineRandom& random);
 // The shuffle before each deal: a shuffle step; k = Rand() mod 10000 swaps of
 // positions Rand() mod size and Rand() mod size; a second shuffle step.
 void ShuffleForDeal(std::vector<CardCode>& deck, IEngineRandom& random);
+
+// A shuffle an engine may be given in place of ShuffleForDeal, for deals
+// that must not follow from the engine's seeded source.
+using DeckShuffle = std::function<void(std::vector<CardCode>& deck)>;

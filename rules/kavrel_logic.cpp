@@ -30,6 +30,8 @@ void CKavrelLogic::SetSources(std::unique_ptr<IEngineClock> clock, std::unique_p
     m_LastActionTenths = 0;
 }
 
+void CKavrelLogic::SetDealShuffle(DeckShuffle shuffle) { m_DealShuffle = std::move(shuffle); }
+
 CKavrelLogic::~CKavrelLogic() = default;
 
 void CKavrelLogic::SetPacketSink(LocalPacketSink sink) { m_PacketSink = std::move(sink); }

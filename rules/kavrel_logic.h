@@ -31,6 +31,7 @@
 
 #include "rules/card_ai.h"
 #include "rules/card_codes.h"
+#include "rules/deck_shuffle.h"
 #include "rules/engine_clock.h"
 #include "rules/engine_random.h"
 #include "rules/kavrel_scoring.h"
@@ -97,6 +98,10 @@ public:
     // engine time restarts at 0, so a seeded source replays every deal of an
     // engine that was built with the defaults. Meant before the first deal.
     void SetSources(std::unique_ptr<IEngineClock> clock, std::unique_ptr<IEngineRandom> random);
+    // Each deal from now on shuffles the deck with shuffle instead of the
+    // seeded ShuffleForDeal (an empty one restores that). The random source
+    // still draws the first leader.
+    void SetDealShuffle(DeckShuffle shuffle);
 
     CKavrelLogic(const CKavrelLogic&) = delete;
     CKavrelLogic& operator=(const CKavrelLogic&) = delete;
@@ -247,6 +252,7 @@ private:
     int64_t m_DealDelayTenths = 30;
     std::unique_ptr<IEngineClock> m_Clock;
     std::unique_ptr<IEngineRandom> m_Random;
+    DeckShuffle m_DealShuffle;  // empty: ShuffleForDeal with m_Random
     std::vector<CardCode> m_Deck;
     CardCode m_Hands[4][kHandSlots] = {};
     CardCode m_CurPlays[4][kHandSlots] = {};

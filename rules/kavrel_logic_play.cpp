@@ -21,7 +21,11 @@ void CKavrelLogic::OnClientStart(const qnp::CGameClientStart& start) {
     }
     SendToWindow(start);
 
-    ShuffleForDeal(m_Deck, *m_Random);
+    if (m_DealShuffle) {
+        m_DealShuffle(m_Deck);
+    } else {
+        ShuffleForDeal(m_Deck, *m_Random);
+    }
     m_Turn = m_FirstSeat;
     // Each person sees its own cards (every fourth position from its seat).
     for (int viewer = 0; viewer < 4; ++viewer) {

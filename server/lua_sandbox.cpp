@@ -4,13 +4,16 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
 const char* const CHUNK_NAME = "=script";
 const char* const INSTRUCTION_LIMIT_TEXT = "the script ran too long (instruction limit)";
 const char* const TIME_LIMIT_TEXT = "the script ran too long (time limit)";
-const char* const OUTPUT_LIMIT_TEXT = "the script printed too much (output limit)";
+// Lua's own format: %I is a lua_Integer.
+const char* const OUTPUT_LIMIT_FORMAT =
+    "the script printed too much (output limit: %I lines and commands, %I bytes); its output was cut there";
 const char* const CANCELLED_TEXT = "the script was stopped (the server is stopping)";
 const char* const FINALIZER_TEXT = "finalizers (__gc) are not allowed";
 
@@ -22,6 +25,7 @@ struct SandboxRun {
     size_t memoryUsed = 0;
     uint64_t instructions = 0;
     size_t outputBytes = 0;
+    uint64_t outputMessages = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     // The instruction limit was passed: nothing may catch the stop any more.
     bool stopped = false;
@@ -50,23 +54,69 @@ void* LimitedAlloc(void* userData, void* block, size_t oldSize, size_t newSize)
     return grown;
 }
 
+bool Cancelled(const SandboxRun& run)
+{
+    return run.hooks.cancelled && run.hooks.cancelled->load(std::memory_order_relaxed);
+}
+
+void CountInstructions(lua_State* state, lua_Debug*);
+
+// Stops the script with the error on top of the stack: from now on the hook
+// fires at every instruction, and nothing may catch the stop. Nothing of
+// C++ that needs destroying may be alive in the caller (Lua leaves by longjmp).
+[[noreturn]] void StopWithError(lua_State* state, SandboxRun& run)
+{
+    run.stopped = true;
+    lua_sethook(state, CountInstructions, LUA_MASKCOUNT, 1);
+    lua_error(state);
+    std::abort();  // lua_error does not return
+}
+
+// Stops the script with text after the place it stopped at, as luaL_error writes it.
+[[noreturn]] void Stop(lua_State* state, SandboxRun& run, const char* text)
+{
+    luaL_where(state, 1);
+    lua_pushstring(state, text);
+    lua_concat(state, 2);
+    StopWithError(state, run);
+}
+
 void CountInstructions(lua_State* state, lua_Debug*)
 {
     SandboxRun& run = RunOf(state);
     run.instructions += LUA_HOOK_INTERVAL;
     const bool tooMany = run.instructions > run.limits.instructions;
     const bool tooLong = !tooMany && std::chrono::steady_clock::now() - run.started > run.limits.time;
-    const bool cancelled = run.hooks.cancelled && run.hooks.cancelled->load(std::memory_order_relaxed);
+    const bool cancelled = Cancelled(run);
     if (!tooMany && !tooLong && !cancelled && !run.stopped)
         return;
-    run.stopped = true;
-    lua_sethook(state, CountInstructions, LUA_MASKCOUNT, 1);
-    luaL_error(state, cancelled ? CANCELLED_TEXT : tooLong ? TIME_LIMIT_TEXT : INSTRUCTION_LIMIT_TEXT);
+    Stop(state, run, cancelled ? CANCELLED_TEXT : tooLong ? TIME_LIMIT_TEXT : INSTRUCTION_LIMIT_TEXT);
+}
+
+void StopIfCancelled(lua_State* state, SandboxRun& run)
+{
+    if (Cancelled(run))
+        Stop(state, run, CANCELLED_TEXT);
+}
+
+// Counts one more message to the administrator, of bytes bytes; past a
+// limit the script stops, its output cut there.
+void CountOutput(lua_State* state, SandboxRun& run, size_t bytes)
+{
+    run.outputBytes += bytes;
+    if (++run.outputMessages <= run.limits.outputMessages && run.outputBytes <= run.limits.outputBytes)
+        return;
+    luaL_where(state, 1);
+    lua_pushfstring(state, OUTPUT_LIMIT_FORMAT, static_cast<lua_Integer>(run.limits.outputMessages),
+                    static_cast<lua_Integer>(run.limits.outputBytes));
+    lua_concat(state, 2);
+    StopWithError(state, run);
 }
 
 int Print(lua_State* state)
 {
     SandboxRun& run = RunOf(state);
+    StopIfCancelled(state, run);
     const int count = lua_gettop(state);
     luaL_Buffer line;
     luaL_buffinit(state, &line);
@@ -79,11 +129,10 @@ int Print(lua_State* state)
     luaL_pushresult(&line);
     size_t length = 0;
     const char* text = lua_tolstring(state, -1, &length);
-    run.outputBytes += length;
-    if (run.outputBytes > run.limits.outputBytes)
-        return luaL_error(state, OUTPUT_LIMIT_TEXT);
+    CountOutput(state, run, length);
     if (run.hooks.print)
         run.hooks.print(std::string(text, length));
+    StopIfCancelled(state, run);
     return 0;
 }
 
@@ -151,11 +200,10 @@ int SetMetatableWithoutFinalizer(lua_State* state)
     return lua_gettop(state);
 }
 
-int Command(lua_State* state)
+// Runs the command line of length bytes at text and pushes cmd()'s results;
+// returns their count.
+int PushCommandResults(lua_State* state, const SandboxRun& run, const char* text, size_t length)
 {
-    SandboxRun& run = RunOf(state);
-    size_t length = 0;
-    const char* text = luaL_checklstring(state, 1, &length);
     std::string reason;
     const bool ran = run.hooks.command && run.hooks.command(std::string(text, length), reason);
     lua_pushboolean(state, ran);
@@ -163,6 +211,18 @@ int Command(lua_State* state)
         return 1;
     lua_pushlstring(state, reason.data(), reason.size());
     return 2;
+}
+
+int Command(lua_State* state)
+{
+    SandboxRun& run = RunOf(state);
+    StopIfCancelled(state, run);
+    size_t length = 0;
+    const char* text = luaL_checklstring(state, 1, &length);
+    CountOutput(state, run, 0);
+    const int results = PushCommandResults(state, run, text, length);
+    StopIfCancelled(state, run);
+    return results;
 }
 
 void OpenLibraries(lua_State* state)

@@ -7,9 +7,16 @@
 // dofile, require, collectgarbage and string.dump: a script cannot reach
 // files, processes or other code. Two functions are added:
 //   print(...)  its arguments as tostring gives them, joined by tabs, as
-//               one output line; at most LuaLimits::outputBytes in all
+//               one output line
 //   cmd(line)   runs line as an administration command; true when the
 //               command ran, else false and the reason
+// Each output line and each command (whose outcome the administrator is
+// told) is a message to the administrator: a script may send at most
+// LuaLimits::outputMessages of them, and print at most
+// LuaLimits::outputBytes in all. Past either it stops with an error that
+// says its output was cut there. Both functions also look at the stop
+// (LuaHooks::cancelled) each time they are called, and again after the
+// hook, which may have waited: a stopping server ends the script there.
 // An instruction count and the time spent (both checked by a hook every
 // LUA_HOOK_INTERVAL instructions) and the state's memory (counted by its
 // allocator) are limited; past any of them the script stops with an error.
@@ -42,6 +49,7 @@ struct LuaLimits {
     uint64_t instructions = 20'000'000;
     size_t memoryBytes = 32 * 1024 * 1024;
     size_t outputBytes = 1024 * 1024;
+    uint64_t outputMessages = 10'000;
     // A backstop for scripts whose instructions are few but slow (errors
     // thrown and caught over and over); checked with the instruction count.
     std::chrono::milliseconds time{5000};
@@ -50,6 +58,7 @@ struct LuaLimits {
 constexpr int LUA_HOOK_INTERVAL = 1000;
 
 struct LuaHooks {
+    // May wait (the runner holds a script back while its lines queue up).
     std::function<void(const std::string& line)> print;
     // Runs one command line; false with a reason when it did not run.
     std::function<bool(const std::string& line, std::string& reason)> command;

@@ -15,6 +15,10 @@ namespace {
 
 const char* const STOPPING_TEXT = "the server is stopping";
 
+// Print lines posted to the loop and not yet run there: a script that
+// prints faster than the loop sends waits before it posts more.
+constexpr size_t MAX_LINES_ON_LOOP = 1024;
+
 // A command's result, handed from the loop back to the waiting script.
 struct CommandResult {
     std::mutex mutex;
@@ -35,7 +39,7 @@ struct Job {
 
 // What the runner and its thread share; the thread holds it as long as it
 // runs, so it outlives a runner that let the thread go.
-struct CLuaScriptRunner::Shared {
+struct CLuaScriptRunner::Shared : std::enable_shared_from_this<CLuaScriptRunner::Shared> {
     explicit Shared(CEventLoop& eventLoop, size_t maxWaiting) : loop(&eventLoop), maxWaiting(maxWaiting) {}
 
     // Posts task to the loop unless the runner has stopped.
@@ -47,6 +51,9 @@ struct CLuaScriptRunner::Shared {
     }
     void Work();
     void Run(Job& job);
+    // Posts print(line) to the loop once fewer than MAX_LINES_ON_LOOP wait
+    // there; drops it when the runner stops meanwhile.
+    void PostLine(const std::function<void(const std::string&)>& print, const std::string& line);
     bool RunOnLoop(const LuaHooks& hooks, const std::string& line, std::string& reason);
 
     std::mutex mutex;
@@ -55,6 +62,8 @@ struct CLuaScriptRunner::Shared {
     const size_t maxWaiting;
     std::deque<Job> jobs;
     std::atomic<bool> stopping{false};
+    size_t linesOnLoop = 0;
+    std::condition_variable lineTaken;
     // The thread's end, told to a runner waiting to stop.
     bool ended = false;
     std::condition_variable endedChanged;
@@ -85,7 +94,7 @@ void CLuaScriptRunner::Shared::Run(Job& job)
     onWorker.cancelled = &stopping;
     onWorker.print = [this, print = job.hooks.print](const std::string& line) {
         if (print)
-            Post([print, line] { print(line); });
+            PostLine(print, line);
     };
     onWorker.command = [this, &job](const std::string& line, std::string& reason) {
         return RunOnLoop(job.hooks, line, reason);
@@ -93,6 +102,22 @@ void CLuaScriptRunner::Shared::Run(Job& job)
     const std::string error = RunLuaScript(job.script, job.limits, onWorker);
     if (job.done)
         Post([done = std::move(job.done), error] { done(error); });
+}
+
+void CLuaScriptRunner::Shared::PostLine(const std::function<void(const std::string&)>& print,
+                                        const std::string& line)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    lineTaken.wait(lock, [this] { return stopping || linesOnLoop < MAX_LINES_ON_LOOP; });
+    if (stopping || !loop)
+        return;
+    ++linesOnLoop;
+    loop->Post([self = shared_from_this(), print, line] {
+        print(line);
+        std::lock_guard<std::mutex> taken(self->mutex);
+        --self->linesOnLoop;
+        self->lineTaken.notify_all();
+    });
 }
 
 bool CLuaScriptRunner::Shared::RunOnLoop(const LuaHooks& hooks, const std::string& line, std::string& reason)
@@ -134,6 +159,7 @@ CLuaScriptRunner::~CLuaScriptRunner()
     m_Shared->loop = nullptr;
     m_Shared->jobs.clear();
     m_Shared->ready.notify_all();
+    m_Shared->lineTaken.notify_all();
     if (!m_Shared->endedChanged.wait_for(lock, STOP_GRACE_MS, [this] { return m_Shared->ended; }))
         Log(4, "a script did not stop in time; its thread is left to end by itself");
 }

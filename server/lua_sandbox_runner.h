@@ -6,12 +6,14 @@
 // What a script does to the server stays on the loop's thread: each print
 // line and each cmd() line is posted to the loop, and cmd() waits for the
 // command's result there; the end of the script is posted the same way.
+// At most a bounded number of print lines wait for the loop at a time; a
+// script that prints faster than the loop takes them waits in print().
 // The hooks given to Submit therefore run on the loop's thread, in the
 // order the script called them, and the done callback after the last one.
 //
 // The queue is bounded: a script beyond maxWaiting waiting ones is refused.
 // The destructor drops the waiting scripts and stops the running one at its
-// next check (a cmd() it waits for fails); from then on nothing more is
+// next check (a print() or cmd() it waits in ends); from then on nothing more is
 // posted to the loop. A script stuck inside one library call (a pattern
 // match that backtracks for hours), which no check reaches, is left to
 // finish on its own after STOP_GRACE_MS: its thread is let go, holding only

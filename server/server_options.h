@@ -67,7 +67,7 @@
 //   --computer-deal-delay T tenths of a second more before its first move of a hand (default 30)
 //   --table-tick MS         how often the tables' engines are driven (default 100)
 //   --deal-seed N           for tests: repeatable deals from this seed (default:
-//                           each deal's seed drawn from the system's random source)
+//                           each deal drawn from the system's cryptographic source)
 //   --seat-hold S           seconds a seated person who dropped out of a running
 //                           hand, a single game or the time between hands
 //                           keeps its seat for a new login (default 120)
@@ -94,6 +94,7 @@
 #include <string>
 #include <vector>
 
+#include "server/deal_source.h"
 #include "server/lua_sandbox.h"
 #include "server/password_hash.h"
 
@@ -146,7 +147,10 @@ struct CServerOptions {
     int computerMoveDelayTenths = 10;
     int computerDealDelayTenths = 30;
     int64_t tableTickMs = 100;
-    uint64_t dealSeed = 0;  // 0: each deal's seed drawn
+    uint64_t dealSeed = 0;  // 0: each deal drawn
+    // Where drawn deals take their bytes (empty: SystemRandomBytes); not on
+    // the command line, so that tests may see what the deals were drawn from.
+    RandomBytes dealRandomBytes;
     int64_t seatHoldMs = 120 * 1000;
     // Standing, props and tasks (game_settings.h).
     std::string gameSettingsFile;

@@ -41,6 +41,7 @@ CTableHall::CTableHall(ServerServices& services)
     }
     m_Levels = CKavrelLogic().GetLevels();
     m_DealSeed = options.dealSeed;
+    m_DealBytes = options.dealRandomBytes ? options.dealRandomBytes : RandomBytes(SystemRandomBytes);
     std::string error;
     if (!options.dataFolder.empty() && !m_RunningSingles->Open(options.dataFolder + "/accounts.sqlite", error))
         Log(3, "%s; a lost single game is not told", error);

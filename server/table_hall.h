@@ -22,8 +22,9 @@
 // computer seats, which ends when the person leaves it. The person's turn
 // there has no limit (its client counts none down); computers keep their
 // pace. A table's first hand draws its leader; every later hand is led by
-// the seat that ran out first in the hand before. Each deal's seed comes
-// from the system's random source (--deal-seed, for tests, repeats them).
+// the seat that ran out first in the hand before. Each deal is drawn from
+// the system's cryptographic source (deal_source.h; --deal-seed, for tests,
+// gives seeded deals that repeat).
 //
 // Onlookers ("reqlook") watch one seat of a table: they get the table's
 // public messages (people, statuses, relayed plays) and never a message
@@ -56,6 +57,7 @@
 #include <json/json.h>
 
 #include "qnp/messages_game.h"
+#include "server/deal_source.h"
 #include "server/placement_match.h"
 #include "server/seat_holds.h"
 #include "server/table_messages.h"
@@ -194,7 +196,7 @@ private:
     void StartIfAllReady(Table& table);
     void StartHand(Table& table);
     // The deal's seed of the table's next hand.
-    uint32_t DealSeed(const Table& table) const;
+    DealSource DealSourceFor(const Table& table) const;
     void OnHandEnd(Table& table, const HandEndReport& report);
     // What every hand's end hands on: the next leader, the people's kept
     // seats between hands, a single game no longer running.
@@ -232,7 +234,8 @@ private:
     std::unordered_map<uint64_t, Table*> m_TableOfOnlooker;
     CSeatHolds m_Holds;
     uint64_t m_HoldTimer = 0;
-    uint64_t m_DealSeed = 0;  // --deal-seed; 0: every deal's seed drawn
+    uint64_t m_DealSeed = 0;  // --deal-seed; 0: every deal drawn
+    RandomBytes m_DealBytes;
     std::unique_ptr<CRunningSingleGames> m_RunningSingles;
     std::vector<qnp::CGameKavrelSingleLevel> m_Levels;
 };

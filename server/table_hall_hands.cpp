@@ -2,9 +2,6 @@
 // option, the plays, and the hand's end scored per person, stored and told.
 #include "server/table_hall.h"
 
-#include <openssl/rand.h>
-#include <sys/random.h>
-
 #include <ctime>
 
 #include "qnp/json_helpers.h"
@@ -91,16 +88,12 @@ uint8_t AppliedOption(uint8_t option)
 
 }  // namespace
 
-uint32_t CTableHall::DealSeed(const Table& table) const
+DealSource CTableHall::DealSourceFor(const Table& table) const
 {
     if (m_DealSeed != 0)
-        return HandSeed(m_DealSeed, table.id, table.handsPlayed);
-    // No deal follows from another: each seed is drawn anew, and never logged.
-    uint32_t seed = 0;
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(&seed), sizeof seed) != 1 &&
-        getrandom(&seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed))
-        Log(3, "table %d: the system's random source failed for a deal", table.id);
-    return seed;
+        return SeededDealSource(HandSeed(m_DealSeed, table.id, table.handsPlayed));
+    // No deal follows from another or from a seed: each is drawn anew, and never logged.
+    return DrawnDealSource(m_DealBytes, table.id);
 }
 
 std::optional<std::string> CTableHall::CheckOption(const Person& person, uint8_t option) const
@@ -224,7 +217,7 @@ void CTableHall::StartHand(Table& table)
     settings.personTurnLimits = table.id >= 0;
     Table* at = &table;
     table.hand = std::make_unique<CTableHand>(
-        m_Services.loop, settings, roles, DealSeed(table),
+        m_Services.loop, settings, roles, DealSourceFor(table),
         [this, at](int recipient, const uint8_t* data, size_t length) {
             if (length < 2)
                 return;

@@ -4,7 +4,6 @@
 #include "qnp/protocol_ids.h"
 #include "qnp/streams.h"
 #include "rules/engine_clock.h"
-#include "rules/engine_random.h"
 #include "server/event_loop.h"
 
 namespace {
@@ -23,11 +22,11 @@ int64_t TurnLimitMs(const TableHandSettings& settings, bool firstPlayOfHand, int
 }
 
 CTableHand::CTableHand(CEventLoop& loop, const TableHandSettings& settings, const std::array<SeatRole, 4>& roles,
-                       uint32_t seed, SeatSink sink, EndSink ended)
+                       DealSource deal, SeatSink sink, EndSink ended)
     : m_Loop(loop), m_Settings(settings), m_Roles(roles), m_Sink(std::move(sink)), m_OnEnded(std::move(ended))
 {
-    m_Engine = std::make_unique<CKavrelLogic>(std::make_unique<CSystemEngineClock>(),
-                                              std::make_unique<CRuntimeRandom>(seed));
+    m_Engine = std::make_unique<CKavrelLogic>(std::make_unique<CSystemEngineClock>(), std::move(deal.random));
+    m_Engine->SetDealShuffle(std::move(deal.shuffle));
     m_Engine->SetSeatRoles(roles);
     m_Engine->SetComputerPacing(settings.computerMoveDelayTenths, settings.computerDealDelayTenths);
     m_Engine->SetSeatPacketSink(

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "rules/kavrel_logic.h"
+#include "server/deal_source.h"
 #include "server/saved_game_record.h"
 #include "server/table_snapshot.h"
 
@@ -58,7 +59,7 @@ public:
     using EndSink = std::function<void(const HandEndReport& report)>;
 
     CTableHand(CEventLoop& loop, const TableHandSettings& settings, const std::array<SeatRole, 4>& roles,
-               uint32_t seed, SeatSink sink, EndSink ended);
+               DealSource deal, SeatSink sink, EndSink ended);
     ~CTableHand();
     CTableHand(const CTableHand&) = delete;
     CTableHand& operator=(const CTableHand&) = delete;

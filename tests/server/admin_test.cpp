@@ -19,6 +19,7 @@
 #include "server/account_store.h"
 #include "server/admin_console.h"
 #include "server/admin_requests.h"
+#include "server/lua_sandbox.h"
 #include "server/player_values.h"
 #include "util/files.h"
 
@@ -449,6 +450,36 @@ TEST(ServerAdministration, ScriptsEndWithinTheirLimitsWhileOthersAreServed)
         EXPECT_NE(answer["err"].asString().find(c.error), std::string::npos) << answer["err"].asString();
         ASSERT_TRUE(Fence(other));
     }
+}
+
+// A flood of tiny lines stays within the byte limit, yet each line is a
+// message: the script is cut after the limit's count of them, the answer
+// says so, and the administrator's session is still served.
+TEST(ServerAdministration, AFloodOfLinesIsCutWithANoteAndTheSessionStays)
+{
+    CServerOptions options = TestServerOptions();
+    // Fewer than the default, so that the test reads fewer lines.
+    options.scriptLimits.outputMessages = 2000;
+    CRunningServer server(options);
+    TestPlayer admin = LogInAdministrator(server);
+    ASSERT_TRUE(admin.uid);
+    const size_t most = options.scriptLimits.outputMessages;
+    int64_t id = 90;
+    for (const char* script : {"for i = 1, 1e6 do print('x') end", "for i = 1, 2e7 do print() end"}) {
+        SCOPED_TRACE(script);
+        const size_t answered = JsonCommands(admin, "resp_exec_lua").size();
+        const size_t printed = ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).size();
+        SendScript(admin, script, ++id);
+        ASSERT_TRUE(WaitForJson(admin, "resp_exec_lua", answered + 1));
+        const Json::Value answer = JsonCommands(admin, "resp_exec_lua").back();
+        EXPECT_EQ(answer["id"].asInt64(), id);
+        EXPECT_NE(answer["err"].asString().find("output was cut there"), std::string::npos) << answer["err"];
+        EXPECT_EQ(ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).size() - printed, most);
+    }
+    SendScript(admin, "print('still here')", ++id);
+    ASSERT_TRUE(WaitForJson(admin, "resp_exec_lua", 3));
+    EXPECT_EQ(JsonCommands(admin, "resp_exec_lua").back()["err"], "");
+    EXPECT_EQ(ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).back().text, "still here\n");
 }
 
 // A pattern match that backtracks for hours is one library call, which no

@@ -1,13 +1,17 @@
 // The flow of hands on a running server over loopback TLS: each later hand
 // led by the seat that ran out first in the hand before; a single game's
 // person without a turn limit; a single game held over a drop, and told at
-// the next login when it was lost; every deal drawn anew; the turn timed
-// anew on a rejoin; and the seat kept over a drop between hands.
+// the next login when it was lost; every deal drawn anew, and from the
+// random source itself rather than from a seed; the turn timed anew on a
+// rejoin; and the seat kept over a drop between hands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +22,8 @@
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
 #include "rules/card_text.h"
+#include "rules/engine_clock.h"
+#include "rules/kavrel_logic.h"
 #include "server_fixture.h"
 #include "table_play_support.h"
 
@@ -129,6 +135,62 @@ const Json::Value& OwnHandItem(const Json::Value& snapshot)
     static const Json::Value none;
     return none;
 }
+
+// The deck a table engine deals from seed with the engine's own shuffle.
+std::vector<CardCode> SeededDeck(uint32_t seed)
+{
+    CKavrelLogic engine(std::make_unique<CSystemEngineClock>(), std::make_unique<CRuntimeRandom>(seed));
+    engine.SetSeatRoles({SeatRole{true, 0}, SeatRole{true, 0}, SeatRole{true, 0}, SeatRole{true, 0}});
+    engine.OnClientStart(qnp::CGameClientStart{});
+    return engine.GetDeck();
+}
+
+// Whether deck shows every card a person was dealt where the person saw it.
+bool ShowsTheDealOf(const std::vector<CardCode>& deck, const std::vector<uint8_t>& seen)
+{
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (seen[i] != kHiddenCard && (i >= deck.size() || deck[i] != seen[i]))
+            return false;
+    return true;
+}
+
+// A recorded stand-in for the system's random source: every byte it hands
+// the server is kept, so a test knows each seed the server could have taken.
+class CRecordedBytes {
+public:
+    bool Fill(void* out, size_t size)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        auto* bytes = static_cast<uint8_t*>(out);
+        for (size_t i = 0; i < size; ++i) {
+            // splitmix64, one byte of each word.
+            uint64_t x = (m_State += 0x9E3779B97F4A7C15ull);
+            x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+            x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+            bytes[i] = static_cast<uint8_t>(x ^ (x >> 31));
+            m_Served.push_back(bytes[i]);
+        }
+        return true;
+    }
+    // Every 32-bit word of four bytes served in a row, in either byte order.
+    std::set<uint32_t> Words() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::set<uint32_t> words;
+        for (size_t i = 0; i + 4 <= m_Served.size(); ++i) {
+            uint32_t little = 0;
+            std::memcpy(&little, &m_Served[i], 4);
+            words.insert(little);
+            words.insert(__builtin_bswap32(little));
+        }
+        return words;
+    }
+
+private:
+    mutable std::mutex m_Mutex;
+    uint64_t m_State = 47;
+    std::vector<uint8_t> m_Served;
+};
 
 std::vector<uint8_t> Decode(const std::string& text)
 {
@@ -293,6 +355,38 @@ TEST(ServerHandFlow, NoTwoDealsAlikeAcrossSingleGamesAndReSatTables)
     }
     EXPECT_EQ(dealt, 10u);
     EXPECT_EQ(deals.size(), dealt);
+}
+
+// A person's own cards must not give away a seed and with it the other
+// hands: no deal is the engine's seeded deal of any word the server drew
+// from its random source.
+TEST(ServerHandFlow, DealsAreDrawnFromTheRandomSourceAndFollowFromNoSeedItGave)
+{
+    auto source = std::make_shared<CRecordedBytes>();
+    CServerOptions options = FlowServerOptions(60000);
+    options.dealSeed = 0;
+    options.dealRandomBytes = [source](void* out, size_t size) { return source->Fill(out, size); };
+    CRunningServer server(options);
+    CFlowPerson alone;
+    alone.LogIn(server.LobbyPort());
+    constexpr int DEALS = 3;
+    for (int deal = 1; deal <= DEALS; ++deal) {
+        if (deal > 1)
+            alone.Send(Command("leave_table"));
+        alone.Send(StartMessage());
+        ASSERT_TRUE(alone.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI, deal));
+    }
+    const std::vector<SeenHand> hands = alone.Hands();
+    ASSERT_EQ(hands.size(), static_cast<size_t>(DEALS));
+    const std::set<uint32_t> words = source->Words();
+    ASSERT_FALSE(words.empty()) << "the deals took nothing from the random source";
+    for (const SeenHand& hand : hands) {
+        ASSERT_EQ(hand.deal.size(), 108u);
+        EXPECT_EQ(std::count_if(hand.deal.begin(), hand.deal.end(), [](uint8_t card) { return card != kHiddenCard; }),
+                  static_cast<long>(HAND_CARDS));
+        for (uint32_t word : words)
+            ASSERT_FALSE(ShowsTheDealOf(SeededDeck(word), hand.deal)) << "the deal of seed " << word;
+    }
 }
 
 TEST(ServerHandFlow, ARejoinedTurnIsTimedAnewAndADropAtAHandsEndKeepsTheSeat)

@@ -1,12 +1,18 @@
 // The administrators' Lua sandbox: what a script can reach, the limits that
-// stop it, and how errors and output come back.
+// stop it, how errors and output come back, and the stop of the script
+// runner.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/account_rights.h"
+#include "server/event_loop.h"
 #include "server/lua_sandbox.h"
+#include "server/lua_sandbox_runner.h"
 
 namespace {
 
@@ -23,17 +29,31 @@ LuaLimits SmallLimits()
     limits.instructions = 2'000'000;
     limits.memoryBytes = 4 * 1024 * 1024;
     limits.outputBytes = 64 * 1024;
+    limits.outputMessages = 1000;
     limits.time = std::chrono::milliseconds(300);
     return limits;
 }
 
-ScriptRun RunScript(const std::string& script, const LuaLimits& limits = SmallLimits())
+// stop, when given, is set by the hooks from the call numbered stopAt on
+// (print and cmd counted together), as a server that stops while a script
+// waits in one of them.
+ScriptRun RunScript(const std::string& script, const LuaLimits& limits = SmallLimits(),
+                    std::atomic<bool>* stop = nullptr, size_t stopAt = 0)
 {
     ScriptRun run;
     LuaHooks hooks;
-    hooks.print = [&run](const std::string& line) { run.printed.push_back(line); };
-    hooks.command = [&run](const std::string& line, std::string& reason) {
+    hooks.cancelled = stop;
+    const auto stopFrom = [&run, stop, stopAt] {
+        if (stop && run.printed.size() + run.commands.size() >= stopAt)
+            *stop = true;
+    };
+    hooks.print = [&run, stopFrom](const std::string& line) {
+        run.printed.push_back(line);
+        stopFrom();
+    };
+    hooks.command = [&run, stopFrom](const std::string& line, std::string& reason) {
         run.commands.push_back(line);
+        stopFrom();
         if (line == "/fails") {
             reason = "no such command";
             return false;
@@ -107,6 +127,64 @@ TEST(LuaSandbox, EndlessLoopsAndHugeAllocationsAreStopped)
         ScriptRun run = RunScript(c.script);
         EXPECT_FALSE(run.error.empty());
         EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
+    }
+}
+
+// Every line printed and every command run is a message to the
+// administrator: however few bytes each carries, the script is cut after
+// the limit's count of them, and the error says so.
+TEST(LuaSandbox, OutputIsCutAfterItsCountOfMessagesWithANote)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        size_t printed;
+        size_t commands;
+    };
+    const LuaLimits limits = SmallLimits();
+    const size_t most = limits.outputMessages;
+    const Case cases[] = {
+        {"a character a line", "for i = 1, 1e6 do print('x') end", most, 0},
+        {"empty lines", "for i = 1, 2e7 do print() end", most, 0},
+        {"the limit caught and ignored", "while true do pcall(print) end", most, 0},
+        {"commands", "for i = 1, 1e6 do cmd('/online') end", 0, most},
+        {"lines and commands together", "while true do print() cmd('/online') end", most / 2, most / 2},
+        {"bytes still counted", "while true do print(string.rep('x', 1000)) end", 65, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptRun run = RunScript(c.script, limits);
+        EXPECT_NE(run.error.find("output was cut there"), std::string::npos) << run.error;
+        EXPECT_EQ(run.printed.size(), c.printed);
+        EXPECT_EQ(run.commands.size(), c.commands);
+    }
+    // Just within the limit the script runs to its end.
+    EXPECT_EQ(RunScript("for i = 1, " + std::to_string(most) + " do print() end", limits).error, "");
+}
+
+// A server that stops while the script waits in print() or cmd() ends the
+// script right there, however the script guards its calls.
+TEST(LuaSandbox, AStopSeenInPrintOrCmdEndsTheScriptThere)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        size_t printed;
+        size_t commands;
+    };
+    const Case cases[] = {
+        {"print", "while true do print('x') end", 3, 0},
+        {"cmd", "while true do cmd('/online') end", 0, 3},
+        {"cmd in pcall", "while true do pcall(cmd, '/online') end", 0, 3},
+        {"print then cmd", "while true do print('x') cmd('/online') end", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> stop{false};
+        ScriptRun run = RunScript(c.script, SmallLimits(), &stop, 3);
+        EXPECT_NE(run.error.find("the server is stopping"), std::string::npos) << run.error;
+        EXPECT_EQ(run.printed.size(), c.printed);
+        EXPECT_EQ(run.commands.size(), c.commands);
     }
 }
 
@@ -194,6 +272,41 @@ TEST(LuaSandbox, EachScriptStartsWithAFreshState)
     ScriptRun run = RunScript("print(leftover, string.upper('a'))");
     EXPECT_EQ(run.error, "");
     EXPECT_EQ(run.printed, (std::vector<std::string>{"nil\tA"}));
+}
+
+// The runner's stop, once the loop is gone as in the server's end: a script
+// that calls cmd() over and over, each call guarded, ends with it rather
+// than running on by itself.
+TEST(LuaScriptRunner, AStoppingServerEndsARunningScriptAtOnce)
+{
+    CEventLoop loop;
+    std::thread looping([&loop] { loop.Run(); });
+    auto commandsRun = std::make_shared<std::atomic<int>>(0);
+    // Held by nothing but the script's end callback, so gone with the script.
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> heldByTheScript = token;
+    {
+        CLuaScriptRunner runner(loop, 1);
+        LuaLimits limits;
+        limits.instructions = 1'000'000'000'000;
+        limits.outputMessages = 1'000'000'000;
+        limits.time = std::chrono::minutes(5);
+        LuaHooks hooks;
+        hooks.command = [commandsRun](const std::string&, std::string& reason) {
+            ++*commandsRun;
+            reason = "no such command";
+            return false;
+        };
+        EXPECT_TRUE(runner.Submit("while true do pcall(cmd, '/nosuch') end", limits, std::move(hooks),
+                                  [token = std::move(token)](const std::string&) {}));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (*commandsRun < 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GE(*commandsRun, 3);
+        loop.Stop();
+        looping.join();
+    }
+    EXPECT_TRUE(heldByTheScript.expired()) << "the script runs on after the server stopped";
 }
 
 TEST(AccountRights, AdministratorNeedsRightBitZeroAndTopByte255Or1)

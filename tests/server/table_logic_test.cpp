@@ -1,10 +1,14 @@
 // The tables' logic without a network: the room listing's parts and table
-// entries, game-data item texts, one person's hand scoring, the turn limits
-// and the table settings of the command line.
+// entries, game-data item texts, one person's hand scoring, the turn limits,
+// the table settings of the command line and the shuffle of drawn deals.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
 
 #include "qnp/json_helpers.h"
 #include "rules/kavrel_logic.h"
+#include "server/deal_source.h"
 #include "server/hand_result.h"
 #include "server/server_options.h"
 #include "server/table_commands.h"
@@ -175,4 +179,44 @@ TEST(TableSettings, AreReadFromTheCommandLine)
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {"--rooms", "0"}, {"--tables", "-1"}, {"--turn-time", "0"}, {"--deal-seed", "0"}, {"--table-tick", "x"}})
         EXPECT_FALSE(ParseCommandLine(bad).error.empty()) << bad[0];
+}
+
+// A drawn deal is a Fisher-Yates shuffle over words of the random source:
+// position i - 1 changes places with word mod i, a word that would favour
+// low positions (at or past the last whole multiple of i) drawn again.
+TEST(DrawnDeals, EachIndexComesUnbiasedFromItsOwnWordOfTheSource)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> words;
+        std::vector<CardCode> deck;  // 1, 2, 3, 4 shuffled
+        size_t wordsTaken;
+    };
+    const std::vector<Case> cases = {
+        {"zero words swap each last position with the first", {0, 0, 0}, {2, 3, 4, 1}, 3},
+        {"a word mod i keeps the card in place", {3, 2, 1}, {1, 2, 3, 4}, 3},
+        // 2^32 mod 3 = 1: the last word is the one whose remainder 0 comes up
+        // once more than the others, so it is drawn again.
+        {"the word past the last multiple is drawn again", {3, 0xFFFFFFFFu, 2, 1}, {1, 2, 3, 4}, 4},
+        {"words mixed", {5, 7, 9}, {1, 3, 4, 2}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::deque<uint32_t> words(c.words.begin(), c.words.end());
+        size_t taken = 0;
+        const RandomBytes bytes = [&](void* out, size_t size) {
+            if (size != sizeof(uint32_t) || words.empty())
+                return false;
+            std::memcpy(out, &words.front(), size);
+            words.pop_front();
+            ++taken;
+            return true;
+        };
+        std::vector<CardCode> deck = {1, 2, 3, 4};
+        EXPECT_TRUE(ShuffleFromBytes(deck, bytes));
+        EXPECT_EQ(deck, c.deck);
+        EXPECT_EQ(taken, c.wordsTaken);
+    }
+    std::vector<CardCode> deck = MakeDeck();
+    EXPECT_FALSE(ShuffleFromBytes(deck, [](void*, size_t) { return false; }));
 }
