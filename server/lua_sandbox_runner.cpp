@@ -15,10 +15,6 @@ namespace {
 
 const char* const STOPPING_TEXT = "the server is stopping";
 
-// Print lines posted to the loop and not yet run there: a script that
-// prints faster than the loop sends waits before it posts more.
-constexpr size_t MAX_LINES_ON_LOOP = 1024;
-
 // A command's result, handed from the loop back to the waiting script.
 struct CommandResult {
     std::mutex mutex;

@@ -6,15 +6,15 @@
 // What a script does to the server stays on the loop's thread: each print
 // line and each cmd() line is posted to the loop, and cmd() waits for the
 // command's result there; the end of the script is posted the same way.
-// At most a bounded number of print lines wait for the loop at a time; a
-// script that prints faster than the loop takes them waits in print().
 // The hooks given to Submit therefore run on the loop's thread, in the
 // order the script called them, and the done callback after the last one.
+// What waits for the loop is bounded: a script with MAX_LINES_ON_LOOP print
+// lines not yet taken by the loop waits in print() until one is.
 //
 // The queue is bounded: a script beyond maxWaiting waiting ones is refused.
 // The destructor drops the waiting scripts and stops the running one at its
-// next check (a print() or cmd() it waits in ends); from then on nothing more is
-// posted to the loop. A script stuck inside one library call (a pattern
+// next check, which print() and cmd() make as well (a wait in either ends);
+// from then on nothing more is posted to the loop. A script stuck inside one library call (a pattern
 // match that backtracks for hours), which no check reaches, is left to
 // finish on its own after STOP_GRACE_MS: its thread is let go, holding only
 // what it shares with no one, so stopping the server never waits for it.
@@ -36,6 +36,7 @@ extern const char* const SCRIPT_QUEUE_FULL_TEXT;
 class CLuaScriptRunner {
 public:
     static constexpr std::chrono::milliseconds STOP_GRACE_MS{2000};
+    static constexpr size_t MAX_LINES_ON_LOOP = 1024;
 
     CLuaScriptRunner(CEventLoop& loop, size_t maxWaiting);
     ~CLuaScriptRunner();
