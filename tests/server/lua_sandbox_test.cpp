@@ -64,6 +64,23 @@ ScriptRun RunScript(const std::string& script, const LuaLimits& limits = SmallLi
     return run;
 }
 
+// A script ended before its end: how many lines it printed and commands it
+// ran until then.
+struct CutCase {
+    const char* name;
+    const char* script;
+    size_t printed;
+    size_t commands;
+};
+
+void ExpectCut(const CutCase& c, const ScriptRun& run, const char* error)
+{
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(run.error.find(error), std::string::npos) << run.error;
+    EXPECT_EQ(run.printed.size(), c.printed);
+    EXPECT_EQ(run.commands.size(), c.commands);
+}
+
 }  // namespace
 
 TEST(LuaSandbox, ScriptsReachNeitherFilesProcessesNorOtherCode)
@@ -135,15 +152,9 @@ TEST(LuaSandbox, EndlessLoopsAndHugeAllocationsAreStopped)
 // the limit's count of them, and the error says so.
 TEST(LuaSandbox, OutputIsCutAfterItsCountOfMessagesWithANote)
 {
-    struct Case {
-        const char* name;
-        const char* script;
-        size_t printed;
-        size_t commands;
-    };
     const LuaLimits limits = SmallLimits();
     const size_t most = limits.outputMessages;
-    const Case cases[] = {
+    const CutCase cases[] = {
         {"a character a line", "for i = 1, 1e6 do print('x') end", most, 0},
         {"empty lines", "for i = 1, 2e7 do print() end", most, 0},
         {"the limit caught and ignored", "while true do pcall(print) end", most, 0},
@@ -151,13 +162,8 @@ TEST(LuaSandbox, OutputIsCutAfterItsCountOfMessagesWithANote)
         {"lines and commands together", "while true do print() cmd('/online') end", most / 2, most / 2},
         {"bytes still counted", "while true do print(string.rep('x', 1000)) end", 65, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptRun run = RunScript(c.script, limits);
-        EXPECT_NE(run.error.find("output was cut there"), std::string::npos) << run.error;
-        EXPECT_EQ(run.printed.size(), c.printed);
-        EXPECT_EQ(run.commands.size(), c.commands);
-    }
+    for (const CutCase& c : cases)
+        ExpectCut(c, RunScript(c.script, limits), "output was cut there");
     // Just within the limit the script runs to its end.
     EXPECT_EQ(RunScript("for i = 1, " + std::to_string(most) + " do print() end", limits).error, "");
 }
@@ -166,25 +172,15 @@ TEST(LuaSandbox, OutputIsCutAfterItsCountOfMessagesWithANote)
 // script right there, however the script guards its calls.
 TEST(LuaSandbox, AStopSeenInPrintOrCmdEndsTheScriptThere)
 {
-    struct Case {
-        const char* name;
-        const char* script;
-        size_t printed;
-        size_t commands;
-    };
-    const Case cases[] = {
+    const CutCase cases[] = {
         {"print", "while true do print('x') end", 3, 0},
         {"cmd", "while true do cmd('/online') end", 0, 3},
         {"cmd in pcall", "while true do pcall(cmd, '/online') end", 0, 3},
         {"print then cmd", "while true do print('x') cmd('/online') end", 2, 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const CutCase& c : cases) {
         std::atomic<bool> stop{false};
-        ScriptRun run = RunScript(c.script, SmallLimits(), &stop, 3);
-        EXPECT_NE(run.error.find("the server is stopping"), std::string::npos) << run.error;
-        EXPECT_EQ(run.printed.size(), c.printed);
-        EXPECT_EQ(run.commands.size(), c.commands);
+        ExpectCut(c, RunScript(c.script, SmallLimits(), &stop, 3), "the server is stopping");
     }
 }
 
