@@ -27,7 +27,8 @@ struct SandboxRun {
     size_t outputBytes = 0;
     uint64_t outputMessages = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    // The instruction limit was passed: nothing may catch the stop any more.
+    // The script was stopped (a limit passed, the server stopping): nothing
+    // may catch the stop any more.
     bool stopped = false;
 };
 
