@@ -25,6 +25,12 @@
 // the seat that ran out first in the hand before. Each deal's seed comes
 // from the system's random source (--deal-seed, for tests, repeats them).
 //
+// The lobby shows each seated person's state as a status code (13050, kept
+// with its session for the online list): ready at a table (15), in a hand
+// with other people (14), alone with computers (1), in a challenge (5) or
+// the placement match (6); at no table, or seated and not ready, 0. A
+// hand's end also tells each person's new rank (13047).
+//
 // Onlookers ("reqlook") watch one seat of a table: they get the table's
 // public messages (people, statuses, relayed plays) and never a message
 // the engine addresses to one seat. A person whose connection drops during

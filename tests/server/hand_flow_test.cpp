@@ -235,6 +235,10 @@ TEST(ServerHandFlow, ASingleGameOutlivesADropAndALostOneIsToldAtTheNextLogin)
         EXPECT_EQ(Decode(own["pai"].asString()), dealt);
         EXPECT_EQ(again.CountJson("tbai"), 3);
         EXPECT_EQ(again.CountJson("join_table"), 0);
+        // Before its first play the seat may still use its props.
+        const Json::Value buttons = again.Json("btn_show");
+        EXPECT_TRUE(buttons["redeal"].asBool());
+        EXPECT_TRUE(buttons["swappai"].asBool());
         // The hand goes on to its end.
         PlayTurnsUntilTheResult(again, 0, 0);
         EXPECT_EQ(again.CountPackages(qnp::PID_GAME_KAVREL_RESULT), 1);
