@@ -31,11 +31,20 @@ bool CPopupDesk::TakeReply(CServerSession& session, const qnp::CReplyMsgBox& rep
     waiting.erase(found);
     const PopupAnswer answer{session.Player().uid, reply.boxId, reply.button};
     Log(6, "pop-up %u of %u answered with %d", answer.boxId, answer.uid, answer.button);
-    std::lock_guard lock(m_Mutex);
-    if (m_Recent.size() >= RECENT_ANSWER_COUNT)
-        m_Recent.pop_front();
-    m_Recent.push_back(answer);
+    {
+        std::lock_guard lock(m_Mutex);
+        if (m_Recent.size() >= RECENT_ANSWER_COUNT)
+            m_Recent.pop_front();
+        m_Recent.push_back(answer);
+    }
+    if (auto handler = m_AnswerHandlers.find(reply.boxId); handler != m_AnswerHandlers.end())
+        handler->second(session);
     return true;
+}
+
+void CPopupDesk::OnAnswer(uint32_t boxId, std::function<void(CServerSession& session)> handler)
+{
+    m_AnswerHandlers[boxId] = std::move(handler);
 }
 
 std::vector<PopupAnswer> CPopupDesk::RecentAnswers() const

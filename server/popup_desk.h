@@ -8,6 +8,9 @@
 // without the flag or already answered are dropped. A session remembers at
 // most MAX_POPUPS_AWAITING_ANSWER boxes; beyond, the oldest is forgotten.
 //
+// A box id may have an answer handler (OnAnswer), run with the session
+// whose box was answered.
+//
 // Each answer taken is logged ("pop-up <id> of <uid> answered with <button>")
 // and kept among the last RECENT_ANSWER_COUNT answers, which any thread may
 // read.
@@ -20,7 +23,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,8 @@ constexpr size_t RECENT_ANSWER_COUNT = 64;
 constexpr uint32_t LOGIN_NOTICE_BOX_ID = 1;
 extern const char* const LOGIN_NOTICE_TITLE;
 constexpr uint32_t LOGIN_NOTICE_STYLE = 0x40;
+// The box that tells a player its single game's hand was lost (table_hall.h).
+constexpr uint32_t LOST_SINGLE_GAME_BOX_ID = 2;
 
 struct PopupAnswer {
     uint32_t uid = 0;
@@ -52,8 +59,11 @@ public:
     bool TakeReply(CServerSession& session, const qnp::CReplyMsgBox& reply);
     // Any thread: the last answers taken, oldest first.
     std::vector<PopupAnswer> RecentAnswers() const;
+    // handler runs for each answer taken to a box with that id.
+    void OnAnswer(uint32_t boxId, std::function<void(CServerSession& session)> handler);
 
 private:
+    std::unordered_map<uint32_t, std::function<void(CServerSession& session)>> m_AnswerHandlers;
     mutable std::mutex m_Mutex;
     std::deque<PopupAnswer> m_Recent;
 };

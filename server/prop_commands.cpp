@@ -51,6 +51,13 @@ bool PlaysAlone(const CTableHall::Table& table, int seat)
     return true;
 }
 
+// The props are offered to a person who plays alone, in a running hand
+// before the seat's first play (or pass).
+bool PropsOffered(const CTableHall::Table& table, int seat)
+{
+    return PlaysAlone(table, seat) && table.hand && !table.hand->SeatHasPlayed(seat);
+}
+
 // The adversaries' highest card (seat 1 first on a tie) and its seat.
 std::pair<int, CardCode> BestAdversaryCard(CTableHand& hand)
 {
@@ -142,15 +149,19 @@ public:
             CServerSession* session = m_Services.findSession(person->sessionId);
             if (!session)
                 continue;
-            const bool alone = PlaysAlone(table, static_cast<int>(seat));
-            Json::Value buttons(Json::objectValue);
-            buttons["proto"] = "btn_show";
-            buttons["redeal"] = alone;
-            buttons["swappai"] = alone;
-            Send(*session, buttons);
+            OfferButtons(*session, table, static_cast<int>(seat));
             if (const auto& partner = table.people[(seat + 2) % 4])
                 Send(*session, PartnerInfo(*partner));
         }
+    }
+
+    // A restarted client knows nothing of the hand's props: they are offered
+    // again where the seat still may use them.
+    void AfterRejoin(CTableHall::Table& table, int seat)
+    {
+        const auto& person = table.people[static_cast<size_t>(seat)];
+        if (CServerSession* session = person ? m_Services.findSession(person->sessionId) : nullptr)
+            OfferButtons(*session, table, seat);
     }
 
     void AfterHand(CTableHall::Table& table, const HandEndReport& report)
@@ -168,6 +179,16 @@ public:
     }
 
 private:
+    void OfferButtons(CServerSession& session, const CTableHall::Table& table, int seat)
+    {
+        const bool offered = PropsOffered(table, seat);
+        Json::Value buttons(Json::objectValue);
+        buttons["proto"] = "btn_show";
+        buttons["redeal"] = offered;
+        buttons["swappai"] = offered;
+        Send(session, buttons);
+    }
+
     void Answer(CServerSession& session, Json::Value result)
     {
         result["proto"] = "daoju_result";
@@ -258,6 +279,8 @@ void RegisterPropCommands(CMessageRouter& router, ServerServices& services)
         desk->ConvertReferrer(session, command);
     });
     services.tables->afterDeal.push_back([desk](CTableHall::Table& table) { desk->AfterDeal(table); });
+    services.tables->afterRejoin.push_back(
+        [desk](CTableHall::Table& table, int seat) { desk->AfterRejoin(table, seat); });
     services.tables->afterHandEnd.push_back(
         [desk](CTableHall::Table& table, const HandEndReport& report) { desk->AfterHand(table, report); });
 }

@@ -24,7 +24,9 @@
 // and "Y5000" are not given by this server (a box says so).
 //
 // After each deal: {"proto":"btn_show","redeal":b,"swappai":b} to each
-// person, true where the table allows the props; and to each person whose
+// person, true where the table allows the props (the same to a person's new
+// login back in the running hand, true only until the seat's first play);
+// and to each person whose
 // partner seat holds a person, {"proto":"partner_base_info","username","dw",
 // "jf","ranking","win","lose","draw","escape"} of that partner.
 //

@@ -134,6 +134,9 @@ public:
     // hears of the login.
     void SetLoggedIn(const SessionPlayer& player);
     const SessionPlayer& Player() const { return m_Player; }
+    // The lobby status changes alone: the presence frames do not carry it
+    // (the online list and 13050 do), so they stay.
+    void SetLobbyStatus(uint8_t status) { m_Player.status = status; }
     // How often a logged-in player's data changed on this thread (each
     // SetLoggedIn of a session already logged in): what is built from many
     // players' data keeps the count it was built at to know when it is stale.

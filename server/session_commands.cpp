@@ -9,6 +9,11 @@
 
 namespace {
 
+// At a room table a computer plays the seat on; an invited table's game
+// ends for its other person when one leaves.
+const char* const ROOM_QUIT_QUESTION = "牌局正在进行，退出后由电脑代打，确定退出吗？";
+const char* const INVITED_QUIT_QUESTION = "牌局正在进行，您退出后本局结束，同桌的玩家也无法继续游戏，确定退出吗？";
+
 void AnswerQuit(CServerSession& session, int flag, const char* caption, const char* text)
 {
     Json::Value reply;
@@ -35,7 +40,9 @@ void RegisterQuitCommands(CMessageRouter& router, ServerServices& services)
         "req_quit",
         [&services](CServerSession& session, const Json::Value&) {
             if (session.IsLoggedIn() && services.tables && services.tables->InRunningHand(session))
-                return AnswerQuit(session, 0, "退出游戏", "牌局正在进行，退出后由电脑代打，确定退出吗？");
+                return AnswerQuit(session, 0, "退出游戏",
+                                  services.tables->AtInvitedTable(session) ? INVITED_QUIT_QUESTION
+                                                                           : ROOM_QUIT_QUESTION);
             AnswerQuit(session, 1, "", "");
         },
         false);

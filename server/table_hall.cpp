@@ -45,6 +45,9 @@ CTableHall::CTableHall(ServerServices& services)
     std::string error;
     if (!options.dataFolder.empty() && !m_RunningSingles->Open(options.dataFolder + "/accounts.sqlite", error))
         Log(3, "%s; a lost single game is not told", error);
+    if (services.popups)
+        services.popups->OnAnswer(LOST_SINGLE_GAME_BOX_ID,
+                                  [this](CServerSession& session) { m_RunningSingles->Told(session.Player().uid); });
     Log(6, "tables: %d rooms of %d", options.rooms, options.tablesPerRoom);
 }
 
@@ -112,14 +115,19 @@ void CTableHall::SendToTable(const Table& table, const qnp::IProtocol& message)
         SendTo(id, message);
 }
 
-void CTableHall::SendPopup(CServerSession& session, const std::string& text)
+qnp::CPopupMsgBox CTableHall::PopupBox(const std::string& text)
 {
     qnp::CPopupMsgBox box;
     box.title = POPUP_TITLE;
     box.text = text;
     box.style = POPUP_STYLE;
     box.timeout = POPUP_TIMEOUT_MS;
-    m_Services.popups->Ask(session, box);
+    return box;
+}
+
+void CTableHall::SendPopup(CServerSession& session, const std::string& text)
+{
+    m_Services.popups->Ask(session, PopupBox(text));
 }
 
 TableView CTableHall::ViewOf(const Table& table) const
@@ -328,12 +336,19 @@ void CTableHall::RemovePersonAt(Table& at, int seat, bool tellLeaver)
         m_TableOfSession.erase(sessionId);
     m_Holds.Release(person.uid);
     Log(6, "%u leaves table %d seat %d", person.uid, table->id, seat);
+    if (sessionId != 0)
+        TellLobbyStatus(sessionId, LobbyStatusAway());
 
     if (table->id < 0) {
         // A single game ends with its person; one who leaves it knows its
-        // hand is gone (a closed session's is told at its next login).
-        if (table->hand && !person.guest && m_Services.findSession(sessionId))
-            m_RunningSingles->Clear(person.uid);
+        // hand is gone (a closed session's is told at its next login: its
+        // connection broke).
+        if (table->hand && !person.guest) {
+            if (m_Services.findSession(sessionId))
+                m_RunningSingles->Clear(person.uid);
+            else
+                m_RunningSingles->LostWithConnection(person.uid);
+        }
         auto found = std::find_if(m_SingleGames.begin(), m_SingleGames.end(),
                                   [&](const auto& single) { return single.get() == table; });
         if (found != m_SingleGames.end())
@@ -357,6 +372,7 @@ void CTableHall::RemovePersonAt(Table& at, int seat, bool tellLeaver)
     for (int changedSeat : changed)
         SendToTable(*table, TableComputerJson(changedSeat, table->computerLevels[static_cast<size_t>(changedSeat)]));
     TellRoom(*table);
+    TellLobbyStatuses(*table);
     StartIfAllReady(*table);
     DropTableIfEmpty(*table);
 }

@@ -26,6 +26,12 @@
 // the system's cryptographic source (deal_source.h; --deal-seed, for tests,
 // gives seeded deals that repeat).
 //
+// The lobby shows each seated person's state as a status code (13050, kept
+// with its session for the online list): ready at a table (15), in a hand
+// with other people (14), alone with computers (1), in a challenge (5) or
+// the placement match (6); at no table, or seated and not ready, 0. A
+// hand's end also tells each person's new rank (13047).
+//
 // Onlookers ("reqlook") watch one seat of a table: they get the table's
 // public messages (people, statuses, relayed plays) and never a message
 // the engine addresses to one seat. A person whose connection drops during
@@ -36,7 +42,9 @@
 // its turn timed anew; past the hold it leaves as if it had left, a
 // computer playing to the hand's end (a single game ends). A single game
 // whose hand was lost that way, or by a server stop, is told to its
-// player at the next login (running_single_games.h). Invited tables
+// player at the next login, and at each later one until the player answers
+// the box (running_single_games.h), so that of two logins at once the one
+// that stays is told. Invited tables
 // (invitation_desk.h) are made for two people and
 // removed when the last person leaves; at a "huashanlunjian" table each
 // deal plays the start sound and each hand's end shows the sides' score.
@@ -57,6 +65,7 @@
 #include <json/json.h>
 
 #include "qnp/messages_game.h"
+#include "qnp/messages_lobby.h"
 #include "server/deal_source.h"
 #include "server/placement_match.h"
 #include "server/seat_holds.h"
@@ -98,6 +107,8 @@ public:
     // runs, its snapshot are sent in this same step.
     void Rejoin(CServerSession& session);
     bool InRunningHand(const CServerSession& session);
+    // Whether the session sits at an invited table.
+    bool AtInvitedTable(const CServerSession& session);
     // "quit" during a hand: a computer plays the seat to the hand's end.
     void Quit(CServerSession& session);
     // An invitation agreed: a new table with the two people at their seats
@@ -113,10 +124,13 @@ public:
 
     // Props, the placement match and the analysis (table_hall_props.cpp,
     // table_hall_placement.cpp). Hooks run after each deal (its people
-    // told) and after each hand's end is stored and told.
+    // told), after each hand's end is stored and told, and after a rejoin.
     struct Table;
     std::vector<std::function<void(Table& table)>> afterDeal;
     std::vector<std::function<void(Table& table, const HandEndReport& report)>> afterHandEnd;
+    // Hooks run when a person's new login is back in its running hand, after
+    // the table's snapshot was sent to it.
+    std::vector<std::function<void(Table& table, int seat)>> afterRejoin;
     // The table the session sits at and its seat; null when at none.
     Table* SeatedTable(uint64_t sessionId, int* seat = nullptr) { return TableOf(sessionId, seat); }
     // Ends the table's running hand unscored and unsaved; its people are
@@ -178,6 +192,8 @@ private:
     void SendTo(uint64_t sessionId, const qnp::IProtocol& message);
     void SendToTable(const Table& table, const Json::Value& command, uint64_t except = 0);
     void SendToTable(const Table& table, const qnp::IProtocol& message);
+    // An information box with an OK button (it wants no answer unless asked).
+    static qnp::CPopupMsgBox PopupBox(const std::string& text);
     void SendPopup(CServerSession& session, const std::string& text);
     TableView ViewOf(const Table& table) const;
     void TellRoom(const Table& table);
@@ -211,6 +227,17 @@ private:
     void DropTableIfEmpty(Table& table);
     // The room or invited table where uid sits; its single game too when asked.
     Table* TableOfUid(uint32_t uid, int* seat, bool singleGames = false);
+    // table_hall_status.cpp: the lobby status of the person at seat, told to
+    // everyone online when it changed (for each person of the table), and a
+    // changed rank.
+    uint8_t LobbyStatusOf(const Table& table, int seat) const;
+    // The status of a person at no table.
+    static uint8_t LobbyStatusAway();
+    void TellLobbyStatuses(const Table& table);
+    void TellLobbyStatus(uint64_t sessionId, uint8_t status);
+    void TellRank(uint32_t uid, uint32_t rank);
+    // The box of a lost single game's hand to a login with no seat.
+    void TellLostSingleGame(CServerSession& session);
     // A single game's computer seats, to its person.
     void TellComputers(uint64_t sessionId, const Table& table);
     void SendTableTo(uint64_t sessionId, const Table& table, int seat, uint32_t lookUid);

@@ -128,6 +128,7 @@ void CTableHall::Ready(CServerSession& session, uint8_t option)
     SendToTable(*table, sign);
     SendToTable(*table, UserTableStatusJson(person.uid, TABLE_STATUS_READY));
     StartIfAllReady(*table);
+    TellLobbyStatuses(*table);
 }
 
 void CTableHall::StartIfAllReady(Table& table)
@@ -244,6 +245,7 @@ void CTableHall::StartHand(Table& table)
         if (person)
             SendToTable(table, UserTableStatusJson(person->uid, TABLE_STATUS_PLAYING));
     TellRoom(table);
+    TellLobbyStatuses(table);
     TellDeal(table);
     TellPlacementHand(table);
     table.hand->Start(table.nextLeader);
@@ -321,6 +323,7 @@ void CTableHall::OnHandEnd(Table& table, const HandEndReport& report)
                 if (CServerSession* session = m_Services.findSession(person->sessionId))
                     SendPopup(*session, "本局结果未能保存，积分没有变化。");
         TellRoom(table);
+        TellLobbyStatuses(table);
         return;
     }
 
@@ -333,12 +336,17 @@ void CTableHall::OnHandEnd(Table& table, const HandEndReport& report)
         if (CServerSession* session = m_Services.findSession(person->sessionId)) {
             SessionPlayer player = session->Player();
             player.gameDataText = person->data.MergeInto(player.gameDataText);
+            const uint32_t rankBefore = player.rank;
+            if (!player.guest)
+                player.rank = m_Services.accounts.Rank(player.uid);
             session->SetLoggedIn(player);
             qnp::CGameUserDataV2 lobbyData;
             lobbyData.refresh = 1;
             lobbyData.uid = player.uid;
             lobbyData.jsonText = player.gameDataText;
             m_Services.presence.Tell(lobbyData);
+            if (player.rank != rankBefore)
+                TellRank(player.uid, player.rank);
         }
     }
     for (const auto& person : table.people)
@@ -348,6 +356,7 @@ void CTableHall::OnHandEnd(Table& table, const HandEndReport& report)
     Log(6, "table %d hand %u ended: kind %d, side %d won", table.id, table.handsPlayed - 1, report.resultKind,
         report.winningSide);
     TellRoom(table);
+    TellLobbyStatuses(table);
     for (const auto& hook : afterHandEnd)
         hook(table, report);
 }

@@ -104,6 +104,7 @@ void CTableHall::EndPlacementHand(Table& table, const HandEndReport& report)
 {
     std::unique_ptr<CTableHand> hand = std::move(table.hand);
     ++table.handsPlayed;
+    TellLobbyStatuses(table);
     if (!table.people[0]) {
         table.placement.reset();
         return;

@@ -24,6 +24,7 @@ void CTableHall::DropHand(Table& table)
     }
     Log(6, "table %d: the running hand was dropped", table.id);
     TellRoom(table);
+    TellLobbyStatuses(table);
 }
 
 void CTableHall::ReloadStanding(uint32_t uid)

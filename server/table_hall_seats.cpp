@@ -7,6 +7,7 @@
 #include "qnp/log.h"
 #include "server/event_loop.h"
 #include "server/hand_result.h"
+#include "server/popup_desk.h"
 #include "server/running_single_games.h"
 #include "server/server_options.h"
 #include "server/server_services.h"
@@ -24,6 +25,7 @@ constexpr int ONLOOKER_STATUS = 2;
 constexpr int SEATED_STATUS = 1;
 
 const char* const SINGLE_GAME_LOST_TEXT = "您上次的单机游戏因连接中断未能继续，该局已经结束，成绩没有变化。";
+const char* const SINGLE_GAME_STOPPED_TEXT = "服务器重新启动，您上次的单机游戏未能继续，该局已经结束，成绩没有变化。";
 
 // Text colours (0x00BBGGRR) of the score overlay.
 constexpr int SCORE_TEXT_COLOUR = 0x00FFFFFF;
@@ -229,11 +231,8 @@ void CTableHall::Rejoin(CServerSession& session)
     const uint32_t uid = session.Player().uid;
     int seat = -1;
     Table* table = TableOfUid(uid, &seat, true);
-    if (!table) {
-        if (m_RunningSingles->Take(uid))
-            SendPopup(session, SINGLE_GAME_LOST_TEXT);
-        return;
-    }
+    if (!table)
+        return TellLostSingleGame(session);
     Person& person = *table->people[static_cast<size_t>(seat)];
     // Taken back from the hold, or over from the session logged in before.
     if (person.sessionId != 0)
@@ -245,6 +244,7 @@ void CTableHall::Rejoin(CServerSession& session)
     m_TableOfSession[session.Id()] = table;
     RemoveOnlooker(session.Id(), false);
     Log(6, "%u comes back to table %d seat %d", uid, table->id, seat);
+    TellLobbyStatuses(*table);
 
     // The table as it stands and then the stream, all in this step of the
     // loop: no play can fall between the snapshot and the next relayed play.
@@ -263,13 +263,35 @@ void CTableHall::Rejoin(CServerSession& session)
     viewer.challengeSelf = person.data.Get("cs");
     viewer.challengeAdversary = person.data.Get("ca");
     SendTo(session.Id(), KavrelContinueJson(table->hand->State(), viewer));
+    for (const auto& hook : afterRejoin)
+        hook(*table, seat);
     table->hand->RestartTurnFor(seat);
+}
+
+void CTableHall::TellLostSingleGame(CServerSession& session)
+{
+    const SingleGameLoss loss = m_RunningSingles->Lost(session.Player().uid);
+    if (loss == SingleGameLoss::None)
+        return;
+    // Told until answered (running_single_games.h): a session replaced by a
+    // new login before its player saw the box leaves it to the new one.
+    qnp::CPopupMsgBox box = PopupBox(loss == SingleGameLoss::ServerStopped ? SINGLE_GAME_STOPPED_TEXT
+                                                                            : SINGLE_GAME_LOST_TEXT);
+    box.boxId = LOST_SINGLE_GAME_BOX_ID;
+    box.flags = qnp::CPopupMsgBox::FLAG_ANSWER;
+    m_Services.popups->Ask(session, box);
 }
 
 bool CTableHall::InRunningHand(const CServerSession& session)
 {
     const Table* table = TableOf(session.Id());
     return table && table->hand;
+}
+
+bool CTableHall::AtInvitedTable(const CServerSession& session)
+{
+    const Table* table = TableOf(session.Id());
+    return table && !table->inviteType.empty();
 }
 
 void CTableHall::Quit(CServerSession& session)

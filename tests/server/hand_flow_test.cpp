@@ -31,6 +31,7 @@ namespace {
 
 constexpr size_t HAND_CARDS = 27;
 const char* const LOST_SINGLE_GAME = "您上次的单机游戏因连接中断未能继续，该局已经结束，成绩没有变化。";
+const char* const STOPPED_SINGLE_GAME = "服务器重新启动，您上次的单机游戏未能继续，该局已经结束，成绩没有变化。";
 
 CServerOptions FlowServerOptions(int64_t turnMs)
 {
@@ -114,15 +115,30 @@ public:
             return -1;
         return hands.back().plays.empty() ? hands.back().leader : hands.back().plays.back().nextSeat;
     }
-    int LostGameBoxes() const
+    // The boxes of a lost single game, of either cause; the last one in *last.
+    int LostGameBoxes(qnp::CPopupMsgBox* last = nullptr) const
     {
         int boxes = 0;
         for (int i = 0; i < CountPackages(qnp::PID_POPUPMSGBOX); ++i) {
             qnp::CPopupMsgBox box;
             ReadPackage(qnp::PID_POPUPMSGBOX, box, i);
-            boxes += box.text == LOST_SINGLE_GAME;
+            if (box.text != LOST_SINGLE_GAME && box.text != STOPPED_SINGLE_GAME)
+                continue;
+            ++boxes;
+            if (last)
+                *last = box;
         }
         return boxes;
+    }
+    // Answers the last lost-game box as the client does when the player closes it.
+    void AnswerLostGameBox()
+    {
+        qnp::CPopupMsgBox box;
+        ASSERT_GT(LostGameBoxes(&box), 0);
+        qnp::CReplyMsgBox reply;
+        reply.boxId = box.boxId;
+        reply.button = 1;
+        Send(reply);
     }
 };
 
@@ -281,6 +297,10 @@ TEST(ServerHandFlow, ASingleGameOutlivesADropAndALostOneIsToldAtTheNextLogin)
         EXPECT_EQ(Decode(own["pai"].asString()), dealt);
         EXPECT_EQ(again.CountJson("tbai"), 3);
         EXPECT_EQ(again.CountJson("join_table"), 0);
+        // Before its first play the seat may still use its props.
+        const Json::Value buttons = again.Json("btn_show");
+        EXPECT_TRUE(buttons["redeal"].asBool());
+        EXPECT_TRUE(buttons["swappai"].asBool());
         // The hand goes on to its end.
         PlayTurnsUntilTheResult(again, 0, 0);
         EXPECT_EQ(again.CountPackages(qnp::PID_GAME_KAVREL_RESULT), 1);
@@ -291,17 +311,29 @@ TEST(ServerHandFlow, ASingleGameOutlivesADropAndALostOneIsToldAtTheNextLogin)
         ASSERT_TRUE(again.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI));
     }
     {
+        // The restart is told as such, not as a broken connection.
         CRunningServer restarted(options);
         CFlowPerson back("flow-solo");
         EXPECT_EQ(back.LogIn(restarted.LobbyPort()).flag, 0u);
-        ASSERT_TRUE(PumpUntil([&] { return back.LostGameBoxes() == 1; }));
+        qnp::CPopupMsgBox box;
+        ASSERT_TRUE(PumpUntil([&] { return back.LostGameBoxes(&box) == 1; }));
+        EXPECT_EQ(box.text, STOPPED_SINGLE_GAME);
         EXPECT_EQ(back.CountJson("kavrel_continue"), 0);
-        CFlowPerson told("flow-solo");
-        told.LogIn(restarted.LobbyPort());
+        // A second login of the account at once replaces that session
+        // before its player answered: the one that stays is told.
+        CFlowPerson stays("flow-solo");
+        stays.LogIn(restarted.LobbyPort());
+        ASSERT_TRUE(PumpUntil([&] { return stays.LostGameBoxes(&box) == 1; }));
+        EXPECT_EQ(box.text, STOPPED_SINGLE_GAME);
+        // Answered, it is told no more.
+        stays.AnswerLostGameBox();
+        PumpRounds(20);
+        CFlowPerson later("flow-solo");
+        later.LogIn(restarted.LobbyPort());
         PumpRounds(100);
-        EXPECT_EQ(told.LostGameBoxes(), 0);
+        EXPECT_EQ(later.LostGameBoxes(), 0);
     }
-    // A hold that runs out is told the same way.
+    // A hold that runs out is told as a broken connection.
     options.seatHoldMs = 100;
     CRunningServer server(options);
     {
@@ -313,7 +345,9 @@ TEST(ServerHandFlow, ASingleGameOutlivesADropAndALostOneIsToldAtTheNextLogin)
     PumpFor(std::chrono::milliseconds(400));
     CFlowPerson late("flow-solo");
     EXPECT_EQ(late.LogIn(server.LobbyPort()).flag, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return late.LostGameBoxes() == 1; }));
+    qnp::CPopupMsgBox box;
+    ASSERT_TRUE(PumpUntil([&] { return late.LostGameBoxes(&box) == 1; }));
+    EXPECT_EQ(box.text, LOST_SINGLE_GAME);
     EXPECT_EQ(late.CountJson("kavrel_continue"), 0);
 }
 

@@ -5,8 +5,14 @@
 
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
+#include "client/lobby/CRightPanel.h"
 #include "client/main/CPlayerList.h"
 #include "tests/client/kavrel/main_window_fixture.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QTableView>
 
 #include <algorithm>
 #include <initializer_list>
@@ -46,4 +52,21 @@ inline int LobbyRowOf(TFormMainFrame& window, uint32_t uid)
     const std::vector<uint32_t>& order = window.GetPlayerList()->m_Order;
     const auto found = std::find(order.begin(), order.end(), uid);
     return found == order.end() ? -1 : static_cast<int>(found - order.begin());
+}
+
+// A right click on a row of the window's lobby list: the press selects it,
+// the context-menu event asks for the menu.
+inline void RightClickRow(TFormMainFrame& window, int row)
+{
+    QTableView& list = *window.panelRight->listviewUser;
+    QWidget& viewport = *list.viewport();
+    const QPoint position = list.visualRect(list.model()->index(row, 1)).center();
+    const QPoint global = viewport.mapToGlobal(position);
+    QMouseEvent press(QEvent::MouseButtonPress, position, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(&viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, position, global, Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&viewport, &release);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, position, global);
+    QApplication::sendEvent(&viewport, &menu);
 }

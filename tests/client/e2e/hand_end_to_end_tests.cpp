@@ -5,7 +5,7 @@
 // refuses is answered with the lowest single). The hand runs to its result;
 // the own standing the result box reports is the one the server stored.
 // A single game's hand also comes back after a dropped connection, and one
-// lost to a server restart is told in a box at the next login.
+// lost to a server restart is told in a box at the next login, as a restart.
 
 #include "ScriptTable.h"
 #include "RoomListing.h"
@@ -224,12 +224,13 @@ TEST_F(SingleGameDropEndToEnd, TheHandComesBackAfterADropAndOneLostToARestartIsT
     EXPECT_TRUE(m_Boxes.empty());
 
     // The server stops in the middle of the hand: after its restart the
-    // window is told that the hand is gone.
+    // window is told that the hand is gone with the restart.
     const ServerPorts ports = m_Server.Ports();
     m_Server.Stop();
     ASSERT_TRUE(ProcessUntil([&] { return !IsLoggedIn(*m_Form); }));
     ASSERT_TRUE(m_Server.Start(ServerSettings(), ports)) << m_Server.Output();
     ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*m_Form) && !m_Boxes.empty(); }, 30000)) << m_Server.ReadOutput();
-    EXPECT_EQ(m_Boxes, std::vector<std::wstring>{L"您上次的单机游戏因连接中断未能继续，该局已经结束，成绩没有变化。"});
+    EXPECT_EQ(m_Boxes,
+              std::vector<std::wstring>{L"服务器重新启动，您上次的单机游戏未能继续，该局已经结束，成绩没有变化。"});
     CloseAll();
 }

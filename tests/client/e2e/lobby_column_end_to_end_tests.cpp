@@ -79,24 +79,6 @@ protected:
     {
         return window.GetPlayerList()->m_Self->m_GameData.m_Items[CGameData::Energy];
     }
-    // A right click on a row of the window's lobby list: the press selects
-    // it, the context-menu event asks for the menu.
-    static void RightClickRow(TFormMainFrame& window, int row)
-    {
-        QTableView& list = *window.panelRight->listviewUser;
-        QWidget& viewport = *list.viewport();
-        const QPoint position = list.visualRect(list.model()->index(row, 1)).center();
-        const QPoint global = viewport.mapToGlobal(position);
-        QMouseEvent press(QEvent::MouseButtonPress, position, global, Qt::RightButton, Qt::RightButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(&viewport, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, position, global, Qt::RightButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(&viewport, &release);
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, position, global);
-        QApplication::sendEvent(&viewport, &menu);
-    }
-
     static void LeftClick(QWidget& widget)
     {
         const QPoint centre = widget.rect().center();

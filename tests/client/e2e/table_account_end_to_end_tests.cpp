@@ -1,7 +1,8 @@
 // The table's account, market and prop commands end to end: the real main
 // window (offscreen) logged in to tessoran-server. A redeal prop bought in
 // the market page and used before the first play of a single game (a new
-// deal; the energy lower in the server's store); leaving a table; the game
+// deal; the energy lower in the server's store); the prop buttons offered
+// again to a restarted program back in its hand; leaving a table; the game
 // settings sent and kept for the next login; a relogin through the real
 // login dialog as another account. Page dialogs are the lobby's real ones,
 // closed by the link the test chooses, other dialogs are closed; boxes
@@ -24,6 +25,8 @@
 #include "platform/core/messagebox.h"
 #include "platform/core/messagebox_style.h"
 #include "qnp/messages_game.h"
+#include "scene/CHgeData.h"
+#include "scene/CHgeWindow.h"
 #include "server/account_store.h"
 #include "tests/client/kavrel/main_window_fixture.h"
 #include "tests/client/support/CRecordingLobbyServices.h"
@@ -216,6 +219,36 @@ TEST_F(TableAccountEndToEnd, ARedealBoughtInTheMarketIsUsedBeforeTheFirstPlay)
     m_Server.Stop();
     EXPECT_EQ(StoredEnergy(m_AnnUid), energyAfterPurchase);
     EXPECT_LT(StoredEnergy(m_AnnUid), StartEnergy);
+}
+
+TEST_F(TableAccountEndToEnd, ARestartedWindowGetsThePropButtonsBackBeforeTheFirstPlay)
+{
+    StartServer();
+    {
+        // One hand won already: the start deals at once (no placement offer).
+        CAccountStore accounts;
+        std::string error;
+        ASSERT_TRUE(accounts.Open(StorePath(), error)) << error;
+        ASSERT_TRUE(accounts.SetGameData(m_AnnUid, "wi", 1));
+    }
+    OpenAnn(LoginOptions(AnnLoginFile()));
+    const auto offered = [&] {
+        const CHgeData& hge = *m_Form->GetHgeData();
+        return Data().m_GameState == 2 && Data().m_TurnSeat == 0 && hge.m_ShowRedealButton &&
+               hge.m_ShowSwapCardButton && hge.m_Buttons[CHgeData::ButtonRedeal]->IsVisible() &&
+               hge.m_Buttons[CHgeData::ButtonSwapCards]->IsVisible();
+    };
+    // A single game: the computers play up to the own first turn, which waits.
+    SendStart();
+    ASSERT_TRUE(ProcessUntil(offered)) << m_Server.ReadOutput();
+
+    // The program is killed: its connection goes without a word. A new one
+    // logs in and is back in the hand before its first play.
+    m_Form->GetGameSocket()->Close(false);
+    Data().m_QuitConfirmed = true;
+    CloseWindow();
+    OpenAnn(LoginOptions(AnnLoginFile()));
+    EXPECT_TRUE(ProcessUntil(offered)) << m_Server.ReadOutput();
 }
 
 TEST_F(TableAccountEndToEnd, LeavingATable)

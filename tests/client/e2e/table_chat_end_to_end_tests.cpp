@@ -3,7 +3,8 @@
 // agrees in the invitation dialog, both sit at one table, and a line ann
 // types on the table page reaches bob's table chat and not cy's. cy, an
 // administrator, switches the client auto-start with its chat command. A
-// beep costs ann energy until she has too little, and then says so.
+// beep costs ann energy until she has too little, and then says so. ann
+// closing her window during their hand is asked whether to end bob's game.
 
 #include "LobbyWindows.h"
 #include "Administrator.h"
@@ -17,7 +18,9 @@
 #include "client/main/CPlayerList.h"
 #include "client/main/ILobbyServices.h"
 #include "platform/core/messagebox.h"
+#include "platform/core/messagebox_style.h"
 #include "platform/net/IClientSocket.h"
+#include "qnp/messages_game.h"
 #include "qnp/messages_lobby.h"
 #include "server/account_store.h"
 #include "tests/client/kavrel/main_window_fixture.h"
@@ -36,6 +39,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -66,6 +70,37 @@ protected:
     }
 
 
+    // ann invites bob to play together with the player button and bob agrees:
+    // both sit at one invited table. All three windows share one thread, so
+    // their modal dialogs nest: bob's invitation must run inside ann's
+    // waiting notice, or his answer could not leave before her notice had
+    // closed. bob reads nothing until her notice shows; then he agrees.
+    void SitAnnAndBobTogether()
+    {
+        const uint32_t bob = OwnUid(*m_Bob);
+        ASSERT_TRUE(ProcessUntil([&] { return LobbyRowOf(*m_Ann, bob) >= 0; }));
+        IClientSocket& bobConnection = *m_Bob->GetGameSocket();
+        bobConnection.PauseDispatch();
+        ModalScript answers({[&](QWidget& top) {
+                                 EXPECT_TRUE(m_Ann->GetLobby()->IsWaitInviteDialogOpen());
+                                 EXPECT_FALSE(dynamic_cast<TFormInviteDlg*>(&top));
+                                 bobConnection.ResumeDispatch();
+                             },
+                             [](QWidget& top) {
+                                 auto* invite = dynamic_cast<TFormInviteDlg*>(&top);
+                                 ASSERT_NE(invite, nullptr);
+                                 invite->btOK->click();
+                             }});
+        m_Ann->panelRight->listviewUser->selectRow(LobbyRowOf(*m_Ann, bob));
+        QToolButton& together = *m_Ann->panelRight->sbRequestTogether;
+        ASSERT_TRUE(together.isEnabled());
+        together.click();
+        ASSERT_TRUE(ProcessUntil([&] {
+            return m_Ann->GetPlayerList()->InTable() && m_Bob->GetPlayerList()->InTable() && answers.Done() &&
+                   !QApplication::activeModalWidget();
+        })) << m_Server.ReadOutput();
+    }
+
     // Types text into the window's chat line and presses Enter.
     static void Say(TFormMainFrame& window, const QString& text)
     {
@@ -88,35 +123,7 @@ protected:
 
 TEST_F(TableChatEndToEnd, AnInvitedPairsTableLineReachesOnlyThem)
 {
-    const uint32_t bob = OwnUid(*m_Bob);
-    ASSERT_TRUE(ProcessUntil([&] { return LobbyRowOf(*m_Ann, bob) >= 0; }));
-
-    // All three windows share one thread, so their modal dialogs nest: bob's
-    // invitation must run inside ann's waiting notice, or his answer could
-    // not leave before her notice had closed. bob reads nothing until her
-    // notice shows; then he agrees.
-    {
-        IClientSocket& bobConnection = *m_Bob->GetGameSocket();
-        bobConnection.PauseDispatch();
-        ModalScript answers({[&](QWidget& top) {
-                                 EXPECT_TRUE(m_Ann->GetLobby()->IsWaitInviteDialogOpen());
-                                 EXPECT_FALSE(dynamic_cast<TFormInviteDlg*>(&top));
-                                 bobConnection.ResumeDispatch();
-                             },
-                             [](QWidget& top) {
-                                 auto* invite = dynamic_cast<TFormInviteDlg*>(&top);
-                                 ASSERT_NE(invite, nullptr);
-                                 invite->btOK->click();
-                             }});
-        m_Ann->panelRight->listviewUser->selectRow(LobbyRowOf(*m_Ann, bob));
-        QToolButton& together = *m_Ann->panelRight->sbRequestTogether;
-        ASSERT_TRUE(together.isEnabled());
-        together.click();
-        ASSERT_TRUE(ProcessUntil([&] {
-            return m_Ann->GetPlayerList()->InTable() && m_Bob->GetPlayerList()->InTable() && answers.Done() &&
-                   !QApplication::activeModalWidget();
-        })) << m_Server.ReadOutput();
-    }
+    ASSERT_NO_FATAL_FAILURE(SitAnnAndBobTogether());
     EXPECT_EQ(m_Ann->GetPlayerList()->m_TableIndex, m_Bob->GetPlayerList()->m_TableIndex);
     EXPECT_FALSE(m_Cy->GetPlayerList()->InTable());
     for (TFormMainFrame* seated : {m_Ann.get(), m_Bob.get()}) {
@@ -171,4 +178,37 @@ TEST_F(TableChatEndToEnd, ABeepCostsTheCallerTenEnergyAndIsRefusedBelowThat)
         [&] { return Shows(m_Ann->panelRight->reChatLobby, QStringLiteral("内力不足，无法呼叫玩家。")); }));
     EXPECT_EQ(m_Cy->panelRight->reChatLobby->toPlainText().count(QStringLiteral("要找")), 1);
     EXPECT_EQ(annData.m_Items[CGameData::Energy], 5);
+}
+
+TEST_F(TableChatEndToEnd, LeavingAnInvitedTablesHandIsAskedAsTheEndOfThePartnersGame)
+{
+    ASSERT_NO_FATAL_FAILURE(SitAnnAndBobTogether());
+    // Both are ready: the hand runs (neither window plays its turns).
+    for (TFormMainFrame* seated : {m_Ann.get(), m_Bob.get()}) {
+        qnp::CGameClientStart start;
+        start.uid = OwnUid(*seated);
+        ASSERT_TRUE(seated->SendGameMsg(&start));
+    }
+    ASSERT_TRUE(ProcessUntil([&] {
+        return m_Ann->GetClientData()->m_GameState != 0 && m_Bob->GetClientData()->m_GameState != 0;
+    })) << m_Server.ReadOutput();
+
+    // ann closes her window: the server's question says what it means for
+    // bob, Yes quits, and bob's table tells him his game is over.
+    std::vector<MessageBoxRequest> boxes;
+    SetMessageBoxAutoAnswer([&](const MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return (request.m_Style & MB_YESNO) == MB_YESNO ? IDYES : IDOK;
+    });
+    m_Ann->close();
+    ASSERT_TRUE(ProcessUntil([&] { return m_Ann->IsTornDown(); })) << m_Server.ReadOutput();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front().m_Caption, L"退出游戏");
+    EXPECT_EQ(boxes.front().m_Text, L"牌局正在进行，您退出后本局结束，同桌的玩家也无法继续游戏，确定退出吗？");
+    const auto told = [&] {
+        return std::any_of(boxes.begin(), boxes.end(), [](const MessageBoxRequest& box) {
+            return box.m_Text == L"其他玩家已离开桌子，无法继续游戏！";
+        });
+    };
+    EXPECT_TRUE(ProcessUntil([&] { return told() && !m_Bob->GetPlayerList()->InTable(); })) << m_Server.ReadOutput();
 }

@@ -285,6 +285,8 @@ TEST_F(Pages, UserDetailsValues)
          {L"胜率：</span><b>0.0%</b>", L"总计：</span><b>0</b>", L"<span style='color:#333333;'></span><b></b>"}},
         {"negative level: level 0, no rank", R"({"ranking":3,"gamedata":"dw-4jf9"})",
          {L"<b>新手9分</b>", L"<b>无排名</b>"}},
+        {"level 0 keeps the rank the server sent", R"({"ranking":2,"gamedata":"dw0jf5wi1"})",
+         {L"<b>新手5分</b>", L"排名：</span><b>2</b>"}},
         {"level 256 looks up level 0", R"({"ranking":3,"gamedata":"dw256"})", {L"<b>新手0分</b>", L"<b>3</b>"}},
         {"unknown level prints the whole value", R"({"gamedata":"dw300","bestdw":-2,"bestjf":1})",
          {L"<b>[DW:300]0分</b>", L"<b>[DW:-2]1分</b>"}},
