@@ -71,6 +71,7 @@ public:
         settings["v"] = 0;
         settings["ll"] = lobby;
         settings["tl"] = table;
+        Json("alts");  // the login's
         const int before = CountJson("alts");
         Send(settings);
         Json("alts", before);
@@ -198,7 +199,7 @@ PlayList StoredPlays(uint32_t uid)
 // The cards an onlooker was shown face up: in its deals, its snapshots'
 // hands and any seat's cards sent to it. Relayed plays show only cards
 // already laid.
-std::vector<uint8_t> FaceUpCards(const CSeatPlayer& onlooker)
+std::vector<uint8_t> FaceUpCards(CSeatPlayer& onlooker)
 {
     std::vector<uint8_t> cards;
     const auto add = [&](uint8_t card) {
@@ -259,7 +260,7 @@ TEST(ServerSeats, AnOnlookerSeesTheTableAndItsPlaysButNoHiddenCardInAWholeHand)
     EXPECT_EQ(early.CountJson("tbai"), 3);
     EXPECT_TRUE(early.Json("resplook").isObject());
     // Listed as an onlooker at no seat, on every screen.
-    for (const CSeatPlayer* told : {&ann, &early}) {
+    for (CSeatPlayer* told : {&ann, &early}) {
         Json::Value seen = told->Json("tbplayer", 1);
         EXPECT_EQ(seen["uid"].asUInt(), early.m_Uid);
         EXPECT_EQ(seen["status"].asInt(), 2);
@@ -286,7 +287,7 @@ TEST(ServerSeats, AnOnlookerSeesTheTableAndItsPlaysButNoHiddenCardInAWholeHand)
     EXPECT_FALSE(late.Plays().empty());
     // The early one saw the deal, every card face down.
     EXPECT_EQ(early.CountPackages(qnp::PID_GAME_KAVREL_STARTPAI), 1);
-    for (const CSeatPlayer* onlooker : {&early, &late}) {
+    for (CSeatPlayer* onlooker : {&early, &late}) {
         EXPECT_TRUE(FaceUpCards(*onlooker).empty());
         EXPECT_EQ(onlooker->CountPackages(qnp::PID_PAI_SENDPAI), 0);
         EXPECT_EQ(onlooker->CountPackages(qnp::PID_GAME_KAVREL_RESULT), 0);
