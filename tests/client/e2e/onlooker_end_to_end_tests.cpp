@@ -136,13 +136,19 @@ protected:
         return left;
     }
 
-    void Shoot(TFormMainFrame& window, const char* name)
+    // The table as the window's scene draws it, at a size of the table's screenshots.
+    static void Shoot(TFormMainFrame& window, const char* name)
     {
+        window.setWindowState(Qt::WindowNoState);
+        window.resize(1600, 900);
+        ProcessUntil([] { return false; }, 200);
+        HGE& engine = *window.GetHgeData()->m_Engine;
         for (int frame = 0; frame < 3; ++frame) {
-            window.GetHgeData()->m_Engine->System_Start();
+            engine.System_Start();
             ProcessUntil([] { return false; }, 30);
         }
-        EXPECT_TRUE(window.grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name)));
+        const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
+        EXPECT_TRUE(engine.System_Snapshot(path.toStdWString().c_str()));
     }
 
     TempHome m_Home;
