@@ -75,7 +75,7 @@ struct Honour {
 };
 
 // Look-on settings: 0 no onlookers, 1 onlookers see the table, 2 they
-// see the own cards too. A player who never chose starts as the client
+// see the player's own cards too. A player who never chose starts as the client
 // does after its reset.
 enum LookOn : int64_t { LOOK_ON_REFUSED = 0, LOOK_ON_TABLE = 1, LOOK_ON_CARDS = 2 };
 

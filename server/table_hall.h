@@ -31,7 +31,8 @@
 // person's own cards. They are listed with no seat, get the table's public
 // messages (people, statuses, relayed plays), a running hand's snapshot
 // from the watched seat, and each deal; the watched seat's own cards and
-// the messages the engine addresses to it only where the person shows them. A person whose connection drops during
+// the messages the engine addresses to it only where the person shows
+// them. A person whose connection drops during
 // a running hand, or between a hand's end and the next start, keeps its
 // seat for --seat-hold while the turn limits play for it (a single game
 // waits for it); a new login of the account takes the seat back (or over
