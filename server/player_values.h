@@ -74,10 +74,15 @@ struct Honour {
     std::string memo;
 };
 
+// Look-on settings: 0 no onlookers, 1 onlookers see the table, 2 they
+// see the player's own cards too. A player who never chose starts as the client
+// does after its reset.
+enum LookOn : int64_t { LOOK_ON_REFUSED = 0, LOOK_ON_TABLE = 1, LOOK_ON_CARDS = 2 };
+
 struct AltSettings {
-    int64_t adversary = 0;  // "v"
-    int64_t lobbyLook = 0;  // "ll"
-    int64_t tableLook = 0;  // "tl"
+    int64_t adversary = 0;                // "v"
+    int64_t lobbyLook = LOOK_ON_CARDS;    // "ll": at the rooms' tables
+    int64_t tableLook = LOOK_ON_TABLE;    // "tl": at invited tables
 };
 
 struct PlacementRecord {

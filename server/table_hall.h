@@ -32,9 +32,14 @@
 // the placement match (6); at no table, or seated and not ready, 0. A
 // hand's end also tells each person's new rank (13047).
 //
-// Onlookers ("reqlook") watch one seat of a table: they get the table's
-// public messages (people, statuses, relayed plays) and never a message
-// the engine addresses to one seat. A person whose connection drops during
+// Onlookers ("reqlook") watch one person's seat of a table, as that
+// person's look-on setting allows (the lobby one at the rooms' tables, the
+// table one at invited tables): none, or the table, or the table with the
+// person's own cards. They are listed with no seat, get the table's public
+// messages (people, statuses, relayed plays), a running hand's snapshot
+// from the watched seat, and each deal; the watched seat's own cards and
+// the messages the engine addresses to it only where the person shows
+// them. A person whose connection drops during
 // a running hand, or between a hand's end and the next start, keeps its
 // seat for --seat-hold while the turn limits play for it (a single game
 // waits for it); a new login of the account takes the seat back (or over
@@ -161,6 +166,7 @@ public:
         std::string name;
         CGameDataItems data;
         int seat = 0;  // the watched seat
+        bool seesCards = false;  // the watched person shows its cards to onlookers
     };
     struct Table {
         int id = 0;      // unique; -1 for a single game
@@ -241,6 +247,14 @@ private:
     // A single game's computer seats, to its person.
     void TellComputers(uint64_t sessionId, const Table& table);
     void SendTableTo(uint64_t sessionId, const Table& table, int seat, uint32_t lookUid);
+    // The running hand's snapshot from seat, the receiver's own standing in it.
+    void SendSnapshotTo(uint64_t sessionId, const Table& table, int seat, const CGameDataItems& own,
+                        uint32_t masterUid, bool seatCardsShown);
+    // The watched person's look-on setting for its table (player_values.h LookOn).
+    int64_t LookOnOf(const Table& table, const Person& watched) const;
+    // What the engine addressed to seat, for that seat's onlookers: all of it
+    // to those who see its cards, to the others only the deal, face down.
+    void TellOnlookers(const Table& table, int seat, const uint8_t* data, size_t length);
     void ArmHoldTimer();
     void OnHoldTimer();
     // At a "huashanlunjian" table: the start sound of a deal and the score after a hand.

@@ -7,6 +7,7 @@
 #include "qnp/json_helpers.h"
 #include "qnp/log.h"
 #include "qnp/messages_lobby.h"
+#include "rules/card_codes.h"
 #include "server/account_store.h"
 #include "server/event_loop.h"
 #include "server/hand_result.h"
@@ -87,6 +88,33 @@ uint8_t AppliedOption(uint8_t option)
 }
 
 }  // namespace
+
+void CTableHall::TellOnlookers(const Table& table, int seat, const uint8_t* data, size_t length)
+{
+    const CEngineMessage message(data, length);
+    std::optional<qnp::CGameKavrelStartPai> faceDown;
+    for (const Onlooker& onlooker : table.onlookers) {
+        if (onlooker.seat != seat)
+            continue;
+        if (onlooker.seesCards) {
+            SendTo(onlooker.sessionId, message);
+            continue;
+        }
+        if (message.id() != qnp::PID_GAME_KAVREL_STARTPAI)
+            continue;
+        if (!faceDown) {
+            // Every card face down but the one the whole table sees.
+            qnp::CGameKavrelStartPai deal;
+            qnp::bistream body(data + 2, length - 2);
+            deal.read(body);
+            for (size_t i = 0; i < deal.cards.size(); ++i)
+                if (!(deal.faceUp && i == deal.faceUpIndex))
+                    deal.cards[i] = kHiddenCard;
+            faceDown = deal;
+        }
+        SendTo(onlooker.sessionId, *faceDown);
+    }
+}
 
 DealSource CTableHall::DealSourceFor(const Table& table) const
 {
@@ -224,9 +252,12 @@ void CTableHall::StartHand(Table& table)
                 return;
             CEngineMessage message(data, length);
             if (recipient == kAllSeats)
-                SendToTable(*at, message);
-            else if (recipient >= 0 && recipient < 4 && at->people[static_cast<size_t>(recipient)])
-                SendTo(at->people[static_cast<size_t>(recipient)]->sessionId, message);
+                return SendToTable(*at, message);
+            if (recipient < 0 || recipient > 3)
+                return;
+            if (const auto& person = at->people[static_cast<size_t>(recipient)])
+                SendTo(person->sessionId, message);
+            TellOnlookers(*at, recipient, data, length);
         },
         [this, at](const HandEndReport& report) { OnHandEnd(*at, report); });
     table.handStartTime = static_cast<uint32_t>(std::time(nullptr));

@@ -7,6 +7,7 @@
 #include "qnp/log.h"
 #include "server/event_loop.h"
 #include "server/hand_result.h"
+#include "server/player_values.h"
 #include "server/popup_desk.h"
 #include "server/running_single_games.h"
 #include "server/server_options.h"
@@ -23,7 +24,10 @@ namespace {
 constexpr int INVITED_TABLE_FIRST_ID = 1000000;
 constexpr int ONLOOKER_STATUS = 2;
 constexpr int SEATED_STATUS = 1;
+// An onlooker's "sit": no seat, so that no client puts it at one.
+constexpr int ONLOOKER_SIT = -1;
 
+const char* const LOOK_REFUSED_TEXT = "%s禁止旁观，您不能旁观这一桌。";
 const char* const SINGLE_GAME_LOST_TEXT = "您上次的单机游戏因连接中断未能继续，该局已经结束，成绩没有变化。";
 const char* const SINGLE_GAME_STOPPED_TEXT = "服务器重新启动，您上次的单机游戏未能继续，该局已经结束，成绩没有变化。";
 
@@ -107,8 +111,30 @@ void CTableHall::SendTableTo(uint64_t sessionId, const Table& table, int seat, u
     }
     for (const Onlooker& onlooker : table.onlookers)
         if (onlooker.sessionId != sessionId)
-            SendTo(sessionId, TablePlayerJson(onlooker.uid, ONLOOKER_STATUS, onlooker.seat, onlooker.name,
+            SendTo(sessionId, TablePlayerJson(onlooker.uid, ONLOOKER_STATUS, ONLOOKER_SIT, onlooker.name,
                                               onlooker.data, TABLE_STATUS_NOT_READY));
+}
+
+int64_t CTableHall::LookOnOf(const Table& table, const Person& watched) const
+{
+    // A guest's choices are never stored: the defaults.
+    const AltSettings alts = watched.guest ? AltSettings{} : m_Services.values->Alts(watched.uid);
+    return table.inviteType.empty() ? alts.lobbyLook : alts.tableLook;
+}
+
+void CTableHall::SendSnapshotTo(uint64_t sessionId, const Table& table, int seat, const CGameDataItems& own,
+                                uint32_t masterUid, bool seatCardsShown)
+{
+    ContinueViewer viewer;
+    viewer.tableIndex = table.id >= 0 ? table.index : -1;
+    viewer.seat = seat;
+    viewer.masterUid = masterUid;
+    viewer.seatCardsShown = seatCardsShown;
+    viewer.level = own.Get("dw");
+    viewer.score = own.Get("jf");
+    viewer.challengeSelf = own.Get("cs");
+    viewer.challengeAdversary = own.Get("ca");
+    SendTo(sessionId, KavrelContinueJson(table.hand->State(), viewer));
 }
 
 void CTableHall::Look(CServerSession& session, uint32_t uid)
@@ -123,6 +149,14 @@ void CTableHall::Look(CServerSession& session, uint32_t uid)
     Table* table = TableOfUid(uid, &seat);
     if (!table || uid == session.Player().uid || TableOf(id) == table) {
         Log(6, "%u cannot watch %u: not at a table", session.Player().uid, uid);
+        session.SendJson(qnp::WriteJson(Command("resplook")));
+        return;
+    }
+    const Person& watched = *table->people[static_cast<size_t>(seat)];
+    const int64_t lookOn = LookOnOf(*table, watched);
+    if (lookOn == LOOK_ON_REFUSED) {
+        Log(6, "%u may not watch %u", session.Player().uid, uid);
+        SendPopup(session, FormatString(LOOK_REFUSED_TEXT, watched.name.c_str()));
         session.SendJson(qnp::WriteJson(Command("resplook")));
         return;
     }
@@ -141,11 +175,15 @@ void CTableHall::Look(CServerSession& session, uint32_t uid)
     onlooker.name = self.name;
     onlooker.data = self.data;
     onlooker.seat = seat;
+    onlooker.seesCards = lookOn == LOOK_ON_CARDS;
     table->onlookers.push_back(onlooker);
     m_TableOfOnlooker[id] = table;
     SendTableTo(id, *table, seat, uid);
-    SendToTable(*table, TablePlayerJson(onlooker.uid, ONLOOKER_STATUS, seat, onlooker.name, onlooker.data,
+    SendToTable(*table, TablePlayerJson(onlooker.uid, ONLOOKER_STATUS, ONLOOKER_SIT, onlooker.name, onlooker.data,
                                         TABLE_STATUS_NOT_READY));
+    // The hand as it stands from the watched seat; the relayed plays follow on.
+    if (table->hand)
+        SendSnapshotTo(id, *table, seat, self.data, uid, onlooker.seesCards);
     session.SendJson(qnp::WriteJson(Command("resplook")));
     Log(6, "%u watches %u at table %d seat %d", onlooker.uid, uid, table->id, seat);
 }
@@ -165,7 +203,7 @@ void CTableHall::RemoveOnlooker(uint64_t sessionId, bool tellLeaver)
     table.onlookers.erase(onlooker);
     if (tellLeaver)
         SendTo(sessionId, JoinTableJson(-1, 0, ""));
-    SendToTable(table, TablePlayerJson(gone.uid, 0, gone.seat, gone.name, gone.data, TABLE_STATUS_NOT_READY));
+    SendToTable(table, TablePlayerJson(gone.uid, 0, ONLOOKER_SIT, gone.name, gone.data, TABLE_STATUS_NOT_READY));
 }
 
 void CTableHall::OnSessionGone(uint64_t sessionId)
@@ -255,14 +293,7 @@ void CTableHall::Rejoin(CServerSession& session)
         TellComputers(session.Id(), *table);
     if (!table->hand)
         return;
-    ContinueViewer viewer;
-    viewer.tableIndex = table->id >= 0 ? table->index : -1;
-    viewer.seat = seat;
-    viewer.level = person.data.Get("dw");
-    viewer.score = person.data.Get("jf");
-    viewer.challengeSelf = person.data.Get("cs");
-    viewer.challengeAdversary = person.data.Get("ca");
-    SendTo(session.Id(), KavrelContinueJson(table->hand->State(), viewer));
+    SendSnapshotTo(session.Id(), *table, seat, person.data, 0, true);
     for (const auto& hook : afterRejoin)
         hook(*table, seat);
     table->hand->RestartTurnFor(seat);

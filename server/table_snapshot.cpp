@@ -31,6 +31,11 @@ Json::Value Item(const char* proto)
     return item;
 }
 
+std::string FaceDown(const CardRow27& row)
+{
+    return std::string(static_cast<size_t>(CountRow(row)), CardToChar(FACE_DOWN_CARD));
+}
+
 Json::Value SendPai(int seat, int nextSeat, int status)
 {
     Json::Value item = Item("sendpai");
@@ -104,12 +109,12 @@ Json::Value KavrelContinueJson(const TableState& state, const ContinueViewer& vi
         if (seat == own)
             continue;
         Json::Value hidden = SendPai(seat, -1, 0);
-        hidden["pai"] = std::string(static_cast<size_t>(CountRow(state.hands[static_cast<size_t>(seat)])),
-                                    CardToChar(FACE_DOWN_CARD));
+        hidden["pai"] = FaceDown(state.hands[static_cast<size_t>(seat)]);
         items.append(hidden);
     }
     Json::Value hand = SendPai(own, state.playing ? state.turn : -1, 1);
-    hand["pai"] = CardText(state.hands[static_cast<size_t>(own)]);
+    const CardRow27& ownRow = state.hands[static_cast<size_t>(own)];
+    hand["pai"] = viewer.seatCardsShown ? CardText(ownRow) : FaceDown(ownRow);
     items.append(hand);
 
     Json::Value history = SendPai(own, -1, 5);

@@ -9,7 +9,7 @@
 //      "challengeadversary","prevpai":[previous trick by table seat, 4 card texts]},
 //     {"proto":"outpai","sit":t,"pai":current trick of t}           (t = 0..3)
 //     {"proto":"sendpai","sit":t,"nextsit":-1,"status":0,"pai":"33.."}  (every other seat, face down)
-//     {"proto":"sendpai","sit":own,"nextsit":turn,"status":1,"pai":own hand},
+//     {"proto":"sendpai","sit":own,"nextsit":turn,"status":1,"pai":own hand (or "33..")},
 //     {"proto":"sendpai","sit":own,"nextsit":-1,"status":5,"pai":[history bytes]}]}
 //
 // The client applies the items in order. The status-1 item gives the turn,
@@ -43,11 +43,14 @@ struct TableState {
     std::vector<uint8_t> history;         // table seat << 6 | card; a pass: seat << 6
 };
 
-// Who receives the snapshot and its own standing.
+// Who receives the snapshot and its own standing. An onlooker sees the
+// watched person's seat as its own (masterUid that person), its cards face
+// down unless that person lets onlookers see them.
 struct ContinueViewer {
     int tableIndex = -1;
-    int seat = 0;  // own table seat 0..3
+    int seat = 0;  // own (or watched) table seat 0..3
     uint32_t masterUid = 0;
+    bool seatCardsShown = true;
     int levelOffset = 0;
     int64_t level = 0;
     int64_t score = 0;

@@ -158,6 +158,9 @@ TEST(ServerStanding, AfterTheLoginAPlayerIsToldItsStandingTheMarketItsTasksAndTh
     EXPECT_EQ(alts["energyname"].asString(), "内力");
     EXPECT_EQ(alts["energyunit"].asString(), "分") << "a stored setting";
     EXPECT_EQ(alts["playtype"].asInt(), 1);
+    // Look-on as the client starts: at the rooms' tables with the cards, at invited tables without.
+    EXPECT_EQ(alts["ll"].asInt(), 2);
+    EXPECT_EQ(alts["tl"].asInt(), 1);
     EXPECT_EQ(ann.Json("alt")["v"].asInt(), 0);
     const Json::Value market = ann.Json("energymarket");
     ASSERT_EQ(market["list"].size(), 4u);

@@ -64,6 +64,18 @@ public:
         look["uid"] = uid;
         Send(look);
     }
+    // Stores the look-on settings and waits for their echo.
+    void SetLookOn(int lobby, int table)
+    {
+        Json::Value settings = Command("alts");
+        settings["v"] = 0;
+        settings["ll"] = lobby;
+        settings["tl"] = table;
+        Json("alts");  // the login's
+        const int before = CountJson("alts");
+        Send(settings);
+        Json("alts", before);
+    }
     void Invite(const char* type, uint32_t uid)
     {
         Json::Value invite = Command("invite");
@@ -184,12 +196,43 @@ PlayList StoredPlays(uint32_t uid)
     return plays;
 }
 
-// Messages that carry a seat's held cards (a deal view, a hand shown or
-// restored); the relayed plays show only cards already laid.
-int HeldCardMessages(const CSeatPlayer& player)
+// The cards an onlooker was shown face up: in its deals, its snapshots'
+// hands and any seat's cards sent to it. Relayed plays show only cards
+// already laid.
+std::vector<uint8_t> FaceUpCards(CSeatPlayer& onlooker)
 {
-    return player.CountPackages(qnp::PID_GAME_KAVREL_STARTPAI) + player.CountPackages(qnp::PID_PAI_SENDPAI) +
-           player.CountJson("kavrel_continue");
+    std::vector<uint8_t> cards;
+    const auto add = [&](uint8_t card) {
+        if (card != 0 && card != FACE_DOWN)
+            cards.push_back(card);
+    };
+    for (int i = 0; i < onlooker.CountPackages(qnp::PID_GAME_KAVREL_STARTPAI); ++i) {
+        qnp::CGameKavrelStartPai deal;
+        onlooker.ReadPackage(qnp::PID_GAME_KAVREL_STARTPAI, deal, i);
+        for (uint8_t card : deal.cards)
+            add(card);
+    }
+    for (int i = 0; i < onlooker.CountPackages(qnp::PID_PAI_SENDPAI); ++i) {
+        qnp::CPaiSendPai sent;
+        onlooker.ReadPackage(qnp::PID_PAI_SENDPAI, sent, i);
+        for (int c = 0; c < sent.count; ++c)
+            add(sent.cards[static_cast<size_t>(c)]);
+    }
+    for (int i = 0; i < onlooker.CountJson("kavrel_continue"); ++i)
+        for (const Json::Value& item : onlooker.Json("kavrel_continue", i)["pl"])
+            if (item["proto"].asString() == "sendpai" && item["status"].asInt() != 5)
+                for (uint8_t card : Decode(item["pai"].asString()))
+                    add(card);
+    return cards;
+}
+
+// The seat's cards of a snapshot, as text.
+std::string SnapshotHand(const Json::Value& snapshot, int seat)
+{
+    for (const Json::Value& item : snapshot["pl"])
+        if (item["proto"].asString() == "sendpai" && item["status"].asInt() != 5 && item["sit"].asInt() == seat)
+            return item["pai"].asString();
+    return {};
 }
 
 }  // namespace
@@ -202,6 +245,8 @@ TEST(ServerSeats, AnOnlookerSeesTheTableAndItsPlaysButNoHiddenCardInAWholeHand)
     ann.LogIn(server.LobbyPort());
     early.LogIn(server.LobbyPort());
     late.LogIn(server.LobbyPort());
+    // Onlookers see her table, not her cards.
+    ann.SetLookOn(1, 0);
     ann.Sit(1, 2);
     ASSERT_TRUE(ann.Json("join_table").isObject());
 
@@ -214,22 +259,37 @@ TEST(ServerSeats, AnOnlookerSeesTheTableAndItsPlaysButNoHiddenCardInAWholeHand)
     EXPECT_EQ(early.Json("tbplayer")["uid"].asUInt(), ann.m_Uid);
     EXPECT_EQ(early.CountJson("tbai"), 3);
     EXPECT_TRUE(early.Json("resplook").isObject());
-    Json::Value seen = ann.Json("tbplayer", 1);
-    EXPECT_EQ(seen["uid"].asUInt(), early.m_Uid);
-    EXPECT_EQ(seen["status"].asInt(), 2);
+    // Listed as an onlooker at no seat, on every screen.
+    for (CSeatPlayer* told : {&ann, &early}) {
+        Json::Value seen = told->Json("tbplayer", 1);
+        EXPECT_EQ(seen["uid"].asUInt(), early.m_Uid);
+        EXPECT_EQ(seen["status"].asInt(), 2);
+        EXPECT_FALSE(seen["sit"].asInt() >= 0 && seen["sit"].asInt() <= 3) << seen["sit"].asInt();
+    }
 
     ann.Ready();
     ASSERT_TRUE(ann.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI));
-    // Joining a running hand: "play" true.
+    // Joining a running hand: "play" true, and the hand as it stands from her seat.
     late.Look(ann.m_Uid);
     EXPECT_TRUE(late.Json("join_table")["play"].asBool());
+    const Json::Value snapshot = late.Json("kavrel_continue");
+    EXPECT_EQ(snapshot["masteruid"].asUInt(), ann.m_Uid);
+    EXPECT_TRUE(snapshot["play"].asBool());
+    const std::string herCards = SnapshotHand(snapshot, 2);
+    EXPECT_FALSE(herCards.empty());
+    EXPECT_EQ(herCards, std::string(herCards.size(), '3'));
+    const std::vector<std::string> arrivals = late.Arrivals();
+    EXPECT_LT(IndexOf(arrivals, "join_table"), IndexOf(arrivals, "kavrel_continue"));
 
     ASSERT_TRUE(ann.WaitForResult());
     ASSERT_TRUE(PumpUntil([&] { return early.Plays().size() == ann.Plays().size(); }));
     EXPECT_EQ(AsList(early.Plays()), AsList(ann.Plays()));
     EXPECT_FALSE(late.Plays().empty());
-    for (const CSeatPlayer* onlooker : {&early, &late}) {
-        EXPECT_EQ(HeldCardMessages(*onlooker), 0);
+    // The early one saw the deal, every card face down.
+    EXPECT_EQ(early.CountPackages(qnp::PID_GAME_KAVREL_STARTPAI), 1);
+    for (CSeatPlayer* onlooker : {&early, &late}) {
+        EXPECT_TRUE(FaceUpCards(*onlooker).empty());
+        EXPECT_EQ(onlooker->CountPackages(qnp::PID_PAI_SENDPAI), 0);
         EXPECT_EQ(onlooker->CountPackages(qnp::PID_GAME_KAVREL_RESULT), 0);
     }
 
@@ -241,7 +301,7 @@ TEST(ServerSeats, AnOnlookerSeesTheTableAndItsPlaysButNoHiddenCardInAWholeHand)
         for (int i = 0; i < ann.CountJson("tbplayer"); ++i) {
             Json::Value entry = ann.Json("tbplayer", i);
             if (entry["uid"].asUInt() == early.m_Uid && entry["status"].asInt() == 0)
-                return true;
+                return entry["sit"].asInt() < 0 || entry["sit"].asInt() > 3;
         }
         return false;
     }));
@@ -563,4 +623,75 @@ TEST(ServerInvitations, CancelSecondInvitationAndAutomaticPairing)
     EXPECT_EQ(dee.CountJson("join_table"), 0);
     dee.Send(Command("cancel_invite"));
     EXPECT_TRUE(dee.Json("invite_result").isObject());
+}
+
+TEST(ServerSeats, TheWatchedPersonsLookOnSettingForItsTableRefusesShowsTheTableOrShowsItsCards)
+{
+    CRunningServer server(SeatServerOptions(150));
+    struct Case {
+        const char* account;
+        bool invited;  // else a room table
+        int lobby, table;
+        int shown;  // 0 refused, 1 the table, 2 the table and the cards
+    };
+    const Case cases[] = {
+        {"look-a", false, 0, 2, 0},
+        {"look-b", true, 2, 0, 0},
+        {"look-c", false, 2, 0, 2},
+        {"look-d", true, 0, 1, 1},
+    };
+    int roomTable = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account);
+        AddTestAccount(c.account, "pw");
+        CSeatPlayer host(c.account), partner, early, late;
+        for (CSeatPlayer* player : {&host, &partner, &early, &late})
+            player->LogIn(server.LobbyPort());
+        host.SetLookOn(c.lobby, c.table);
+        if (c.invited) {
+            Agree(host, partner, "together");
+            partner.Ready();
+        } else {
+            host.Sit(roomTable++, 0);
+            ASSERT_TRUE(host.Json("join_table").isObject());
+        }
+
+        early.Look(host.m_Uid);
+        if (c.shown == 0) {
+            const std::string text = early.Read<qnp::CPopupMsgBox>(qnp::PID_POPUPMSGBOX).text;
+            EXPECT_NE(text.find("禁止旁观"), std::string::npos) << text;
+            EXPECT_TRUE(early.Json("resplook").isObject());
+            EXPECT_EQ(early.CountJson("join_table"), 0);
+            EXPECT_EQ(host.CountJson("tbplayer"), c.invited ? 2 : 1) << "the table hears of no onlooker";
+            continue;
+        }
+        ASSERT_TRUE(early.Json("join_table").isObject());
+        host.Ready();
+        const auto dealt = host.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI);
+        const auto seen = early.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI);
+        late.Look(host.m_Uid);
+        const Json::Value snapshot = late.Json("kavrel_continue");
+        std::vector<uint8_t> hostCards;
+        for (size_t i = 0; i < dealt.cards.size(); i += 4)
+            hostCards.push_back(dealt.cards[i]);
+        std::vector<uint8_t> lateSaw = Decode(SnapshotHand(snapshot, 0));
+        ASSERT_FALSE(lateSaw.empty());
+        for (int seat = 1; seat < 4; ++seat) {
+            const std::string other = SnapshotHand(snapshot, seat);
+            EXPECT_EQ(other, std::string(other.size(), '3')) << seat;
+        }
+        if (c.shown == 1) {
+            EXPECT_TRUE(FaceUpCards(early).empty());
+            EXPECT_TRUE(FaceUpCards(late).empty());
+            continue;
+        }
+        // The host's own view of the deal, and its cards in the snapshot.
+        EXPECT_EQ(seen.cards, dealt.cards);
+        std::sort(hostCards.begin(), hostCards.end());
+        for (uint8_t card : lateSaw) {
+            const auto found = std::find(hostCards.begin(), hostCards.end(), card);
+            ASSERT_NE(found, hostCards.end()) << int{card};
+            hostCards.erase(found);
+        }
+    }
 }

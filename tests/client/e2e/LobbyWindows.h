@@ -6,13 +6,20 @@
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/lobby/CRightPanel.h"
+#include "client/lobby/TFormInviteDlg.h"
+#include "client/main/ILobbyServices.h"
 #include "client/main/CPlayerList.h"
+#include "platform/net/IClientSocket.h"
 #include "tests/client/kavrel/main_window_fixture.h"
+#include "tests/client/lobby/ModalScript.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -69,4 +76,39 @@ inline void RightClickRow(TFormMainFrame& window, int row)
     QApplication::sendEvent(&viewport, &release);
     QContextMenuEvent menu(QContextMenuEvent::Mouse, position, global);
     QApplication::sendEvent(&viewport, &menu);
+}
+
+// inviter selects invitee in its lobby list and invites it with the player
+// button to play together; invitee agrees in its invitation dialog. True
+// once both sit at the new table and no dialog is open.
+inline bool InviteTogether(TFormMainFrame& inviter, TFormMainFrame& invitee)
+{
+    const uint32_t uid = OwnUid(invitee);
+    if (!ProcessUntil([&] { return LobbyRowOf(inviter, uid) >= 0; }))
+        return false;
+    // All windows share one thread, so their modal dialogs nest: the
+    // invitation must run inside the inviter's waiting notice, or the answer
+    // could not leave before the notice had closed. The invitee reads
+    // nothing until the notice shows; then it agrees.
+    IClientSocket& inviteeConnection = *invitee.GetGameSocket();
+    inviteeConnection.PauseDispatch();
+    ModalScript answers({[&](QWidget& top) {
+                             EXPECT_TRUE(inviter.GetLobby()->IsWaitInviteDialogOpen());
+                             EXPECT_FALSE(dynamic_cast<TFormInviteDlg*>(&top));
+                             inviteeConnection.ResumeDispatch();
+                         },
+                         [](QWidget& top) {
+                             auto* invite = dynamic_cast<TFormInviteDlg*>(&top);
+                             ASSERT_NE(invite, nullptr);
+                             invite->btOK->click();
+                         }});
+    inviter.panelRight->listviewUser->selectRow(LobbyRowOf(inviter, uid));
+    QToolButton& together = *inviter.panelRight->sbRequestTogether;
+    if (!together.isEnabled())
+        return false;
+    together.click();
+    return ProcessUntil([&] {
+        return inviter.GetPlayerList()->InTable() && invitee.GetPlayerList()->InTable() && answers.Done() &&
+               !QApplication::activeModalWidget();
+    });
 }

@@ -98,7 +98,8 @@ private:
     void PlayOwnTurn()
     {
         CClientData& data = *m_Form->GetClientData();
-        if (data.m_GameState != 2 || data.m_TurnSeat != 0)
+        // A watched seat's turn is not the window's to play, as at the real table.
+        if (data.m_GameState != 2 || data.m_TurnSeat != 0 || m_Form->GetPlayerList()->m_MasterUid != 0)
             return;
         qnp::CPaiOutPai play;
         play.seat = static_cast<int16_t>(m_Form->GetPlayerList()->m_Seat);

@@ -1,7 +1,8 @@
 // Watching, coming back into a running hand and quitting it, end to end: the
 // real main window against tessoran-server, its card table a script that
-// plays its own turns. It watches another person's hand (plays shown, no
-// card of any hand), takes a seat of its own, loses its connection
+// plays its own turns. It watches another person's hand (from that seat:
+// its cards, which that person shows onlookers, the other hands face down,
+// and the plays as they come), takes a seat of its own, loses its connection
 // mid-hand, logs in again by itself and gets the table as it stood (its
 // hand, the plays so far), plays on, and finally closes the window while
 // the hand runs: the server's question is answered Yes and a computer plays
@@ -158,14 +159,6 @@ protected:
         return R"({"proto":"sitclk","id":)" + std::to_string(table) + R"(,"sit":)" + std::to_string(seat) + "}";
     }
 
-    bool AnyPlayedCard() const
-    {
-        const CClientData& data = *m_Form->GetClientData();
-        return std::any_of(data.m_Played.begin(), data.m_Played.end(), [](const CClientData::CardRow& row) {
-            return std::any_of(row.begin(), row.end(), [](uint8_t card) { return card != 0; });
-        });
-    }
-
     // The own plays the window's table was told of (echoes), from index on.
     int OwnEchoesFrom(size_t index) const
     {
@@ -205,33 +198,46 @@ TEST_F(RejoinEndToEnd, WatchesAHandThenComesBackIntoItsOwnAndQuitsIt)
     ASSERT_TRUE(ProcessUntil([&] { return players.InTable() && players.m_MasterUid == m_Peer->Uid(); }))
         << m_Server.ReadOutput();
     EXPECT_EQ(players.m_Seat, 0);  // the watched seat is the bottom one
-    EXPECT_TRUE(data.m_MidGameJoin);  // watch-only: plays are shown, not played
     const size_t playsBeforeWatching = m_Peer->Relayed().size();
-    ASSERT_TRUE(ProcessUntil([&] { return m_Peer->Relayed().size() >= playsBeforeWatching + 4 && AnyPlayedCard(); }))
+    // The hand as it stands, from bob's seat: of the hands only bob's own
+    // cards show, at the bottom.
+    ASSERT_TRUE(ProcessUntil([&] { return CountCards(data.m_Hands[0].data(), CClientData::SEAT_CARDS) > 0; }))
         << m_Server.ReadOutput();
-    // Every card shown was played by that seat; no hand card was ever shown.
+    std::vector<uint8_t> bobsCards;
+    for (size_t i = 0; i < m_Peer->Deal()->cards.size(); i += 4)
+        bobsCards.push_back(m_Peer->Deal()->cards[i]);
+    for (int view = 0; view < 4; ++view)
+        EXPECT_TRUE(std::all_of(data.m_Hands[view].begin(), data.m_Hands[view].end(), [&](uint8_t card) {
+            return card == 0 || (view == 0 ? std::count(bobsCards.begin(), bobsCards.end(), card) > 0
+                                           : card == kHiddenCard);
+        })) << "view " << view;
+    // The plays after it reach the table as plays.
+    ASSERT_TRUE(ProcessUntil([&] {
+        return m_Peer->Relayed().size() >= playsBeforeWatching + 4 && m_Table->m_Relayed.size() >= 4;
+    })) << m_Server.ReadOutput();
+    // Every card shown was played by that seat.
     for (int view = 0; view < 4; ++view) {
         const int seat = players.ViewToSeat(view);
-        ASSERT_TRUE(ProcessUntil([&] {
-            return std::all_of(data.m_Played[view].begin(), data.m_Played[view].end(), [&](uint8_t card) {
-                return card == 0 || std::any_of(m_Peer->Relayed().begin(), m_Peer->Relayed().end(),
-                                                [&](const qnp::CPaiOutPai& play) {
-                                                    return play.seat == seat &&
-                                                           std::find(play.cards.begin(),
-                                                                     play.cards.begin() + play.count,
-                                                                     card) != play.cards.begin() + play.count;
-                                                });
-            });
+        EXPECT_TRUE(std::all_of(data.m_Played[view].begin(), data.m_Played[view].end(), [&](uint8_t card) {
+            return card == 0 || std::any_of(m_Peer->Relayed().begin(), m_Peer->Relayed().end(),
+                                            [&](const qnp::CPaiOutPai& play) {
+                                                return play.seat == seat &&
+                                                       std::find(play.cards.begin(), play.cards.begin() + play.count,
+                                                                 card) != play.cards.begin() + play.count;
+                                            });
         })) << "view " << view;
-        EXPECT_TRUE(std::all_of(data.m_Hands[view].begin(), data.m_Hands[view].end(),
-                                [](uint8_t card) { return card == 0; }))
-            << "view " << view;
     }
     EXPECT_TRUE(m_Table->CallsOf("StartDeal").empty());
-    EXPECT_TRUE(m_Table->m_Relayed.empty());  // shown only, not applied as plays
+    // Each play applied is one bob was told of.
+    for (const SavedGamePlay& play : m_Table->m_Relayed)
+        EXPECT_TRUE(std::any_of(m_Peer->Relayed().begin(), m_Peer->Relayed().end(), [&](const qnp::CPaiOutPai& told) {
+            return told.seat == play.seat &&
+                   std::equal(play.cards.begin(), play.cards.end(), told.cards.begin(), told.cards.begin() + told.count);
+        }));
     SendJson(R"({"proto":"reqlook","uid":0})");
     ASSERT_TRUE(ProcessUntil([&] { return !players.InTable(); })) << m_Server.ReadOutput();
     EXPECT_EQ(players.m_MasterUid, 0u);
+    m_Table->m_Relayed.clear();  // the watched hand's plays; the own hand's are kept from here
 
     // Its own hand at seat 2 of another table, bob at seat 0 (so that a
     // person stays when the window quits and the hand is played to its end),

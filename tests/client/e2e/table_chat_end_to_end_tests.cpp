@@ -69,38 +69,6 @@ protected:
         SetMessageBoxAutoAnswer({});
     }
 
-
-    // ann invites bob to play together with the player button and bob agrees:
-    // both sit at one invited table. All three windows share one thread, so
-    // their modal dialogs nest: bob's invitation must run inside ann's
-    // waiting notice, or his answer could not leave before her notice had
-    // closed. bob reads nothing until her notice shows; then he agrees.
-    void SitAnnAndBobTogether()
-    {
-        const uint32_t bob = OwnUid(*m_Bob);
-        ASSERT_TRUE(ProcessUntil([&] { return LobbyRowOf(*m_Ann, bob) >= 0; }));
-        IClientSocket& bobConnection = *m_Bob->GetGameSocket();
-        bobConnection.PauseDispatch();
-        ModalScript answers({[&](QWidget& top) {
-                                 EXPECT_TRUE(m_Ann->GetLobby()->IsWaitInviteDialogOpen());
-                                 EXPECT_FALSE(dynamic_cast<TFormInviteDlg*>(&top));
-                                 bobConnection.ResumeDispatch();
-                             },
-                             [](QWidget& top) {
-                                 auto* invite = dynamic_cast<TFormInviteDlg*>(&top);
-                                 ASSERT_NE(invite, nullptr);
-                                 invite->btOK->click();
-                             }});
-        m_Ann->panelRight->listviewUser->selectRow(LobbyRowOf(*m_Ann, bob));
-        QToolButton& together = *m_Ann->panelRight->sbRequestTogether;
-        ASSERT_TRUE(together.isEnabled());
-        together.click();
-        ASSERT_TRUE(ProcessUntil([&] {
-            return m_Ann->GetPlayerList()->InTable() && m_Bob->GetPlayerList()->InTable() && answers.Done() &&
-                   !QApplication::activeModalWidget();
-        })) << m_Server.ReadOutput();
-    }
-
     // Types text into the window's chat line and presses Enter.
     static void Say(TFormMainFrame& window, const QString& text)
     {
@@ -123,7 +91,7 @@ protected:
 
 TEST_F(TableChatEndToEnd, AnInvitedPairsTableLineReachesOnlyThem)
 {
-    ASSERT_NO_FATAL_FAILURE(SitAnnAndBobTogether());
+    ASSERT_TRUE(InviteTogether(*m_Ann, *m_Bob)) << m_Server.ReadOutput();
     EXPECT_EQ(m_Ann->GetPlayerList()->m_TableIndex, m_Bob->GetPlayerList()->m_TableIndex);
     EXPECT_FALSE(m_Cy->GetPlayerList()->InTable());
     for (TFormMainFrame* seated : {m_Ann.get(), m_Bob.get()}) {
@@ -182,7 +150,7 @@ TEST_F(TableChatEndToEnd, ABeepCostsTheCallerTenEnergyAndIsRefusedBelowThat)
 
 TEST_F(TableChatEndToEnd, LeavingAnInvitedTablesHandIsAskedAsTheEndOfThePartnersGame)
 {
-    ASSERT_NO_FATAL_FAILURE(SitAnnAndBobTogether());
+    ASSERT_TRUE(InviteTogether(*m_Ann, *m_Bob)) << m_Server.ReadOutput();
     // Both are ready: the hand runs (neither window plays its turns).
     for (TFormMainFrame* seated : {m_Ann.get(), m_Bob.get()}) {
         qnp::CGameClientStart start;

@@ -1,0 +1,207 @@
+// Watching a table against tessoran-server with three main windows in one
+// process: carol invites bob to play together, both start, and alice
+// watches bob with the lobby's look button. Every screen keeps the seated
+// names at their seats while she watches and after she stops; her table
+// follows bob's (each seat's card count, the current trick, the turn) play
+// by play, with bob's own cards face down, as a new player's table look-on
+// setting wants; once bob forbids onlookers her next request is refused
+// with a box and she stays in the lobby.
+
+#include "BoxLog.h"
+#include "LobbyWindows.h"
+#include "ServerProcess.h"
+#include "client/kavrel/TFormMainFrame.h"
+#include "client/lobby/CRightPanel.h"
+#include "client/main/CClientData.h"
+#include "client/main/CPlayerList.h"
+#include "client/main/ITableServices.h"
+#include "platform/core/messagebox_style.h"
+#include "platform/net/IClientSocket.h"
+#include "qnp/messages_game.h"
+#include "rules/card_codes.h"
+#include "scene/CHgeData.h"
+#include "scene/CHgeWindow.h"
+#include "tests/client/kavrel/main_window_fixture.h"
+
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int YES = 6;  // the quit question's answer, so that the windows close at the end
+
+int Count(const CClientData::CardRow& row)
+{
+    return CountCards(row.data(), CClientData::SEAT_CARDS);
+}
+
+class OnlookerEndToEnd : public ::testing::Test {
+protected:
+    OnlookerEndToEnd() : m_Server((EnsureApplication(), m_Home.root())) {}
+
+    void SetUp() override
+    {
+        SetMessageBoxAutoAnswer([this](const MessageBoxRequest& request) {
+            m_Boxes.push_back(request.m_Text);
+            return (request.m_Style & MB_YESNO) == MB_YESNO ? YES : 1;
+        });
+        for (const char* name : {"carol", "bob", "alice"})
+            ASSERT_TRUE(m_Server.AddAccount(name, std::string("pw-") + name));
+        // Computers play at once; a person's turn runs out after a second.
+        ASSERT_TRUE(m_Server.Start({"--computer-delay", "0", "--computer-deal-delay", "0", "--turn-time-first", "1",
+                                    "--turn-time", "1", "--turn-time-short", "1", "--deal-seed", "4646"}))
+            << m_Server.Output();
+        m_Server.WriteGameAreas(m_Server.Ports().game);
+        m_Carol = OpenLobbyWindow(m_Server, "carol");
+        m_Bob = OpenLobbyWindow(m_Server, "bob");
+        m_Alice = OpenLobbyWindow(m_Server, "alice");
+        ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*m_Carol) && IsLoggedIn(*m_Bob) && IsLoggedIn(*m_Alice); }))
+            << m_Server.ReadOutput();
+    }
+
+    void TearDown() override
+    {
+        CloseLobbyWindows({&m_Carol, &m_Bob, &m_Alice});
+        m_Server.Stop();
+        SetMessageBoxAutoAnswer({});
+    }
+
+    static void Start(TFormMainFrame& window)
+    {
+        qnp::CGameClientStart start;
+        start.uid = OwnUid(window);
+        ASSERT_TRUE(window.SendGameMsg(&start));
+    }
+
+    // alice asks to watch bob with the lobby's button.
+    void LookAtBob()
+    {
+        m_Alice->panelRight->listviewUser->selectRow(LobbyRowOf(*m_Alice, OwnUid(*m_Bob)));
+        QToolButton& look = *m_Alice->panelRight->sbLook;
+        ASSERT_TRUE(look.isEnabled());
+        look.click();
+    }
+
+    // The name line of each view seat starts with the seated person's
+    // name: carol and bob face each other, computers at the sides; no
+    // line names alice.
+    static bool SeatNamesHold(TFormMainFrame& window, const std::string& bottom, const std::string& top)
+    {
+        window.GetTable()->UpdatePlayerInfo();
+        const std::array<std::wstring, 4>& lines = window.GetClientData()->m_SeatLines;
+        const auto startsWith = [](const std::wstring& line, const std::string& name) {
+            return line.rfind(QString::fromStdString(name).toStdWString() + L" ", 0) == 0;
+        };
+        for (const std::wstring& line : lines)
+            if (line.find(L"alice") != std::wstring::npos)
+                return false;
+        return startsWith(lines[0], bottom) && startsWith(lines[2], top) && !startsWith(lines[1], "carol") &&
+               !startsWith(lines[3], "bob");
+    }
+    bool EveryScreensSeatNamesHold(bool aliceWatches)
+    {
+        return SeatNamesHold(*m_Carol, "carol", "bob") && SeatNamesHold(*m_Bob, "bob", "carol") &&
+               (!aliceWatches || SeatNamesHold(*m_Alice, "bob", "carol"));
+    }
+
+    // alice's table is bob's: the same card count at every seat, the same
+    // current trick and turn, and bob's cards face down at her bottom seat.
+    bool AliceSeesBobsTable() const
+    {
+        const CClientData& bob = *m_Bob->GetClientData();
+        const CClientData& alice = *m_Alice->GetClientData();
+        for (int seat = 0; seat < CClientData::SEATS; ++seat)
+            if (Count(alice.m_Hands[seat]) != Count(bob.m_Hands[seat]))
+                return false;
+        const CClientData::CardRow& bottom = alice.m_Hands[0];
+        return Count(bottom) > 0 &&
+               std::all_of(bottom.begin(), bottom.begin() + Count(bottom),
+                           [](uint8_t card) { return card == kHiddenCard; }) &&
+               alice.m_Played == bob.m_Played && alice.m_TurnSeat == bob.m_TurnSeat && alice.m_GameState == 2;
+    }
+
+    int CardsLeft() const
+    {
+        int left = 0;
+        for (const CClientData::CardRow& row : m_Bob->GetClientData()->m_Hands)
+            left += Count(row);
+        return left;
+    }
+
+    // The table as the window's scene draws it, at a size of the table's screenshots.
+    static void Shoot(TFormMainFrame& window, const char* name)
+    {
+        window.setWindowState(Qt::WindowNoState);
+        window.resize(1600, 900);
+        ProcessUntil([] { return false; }, 200);
+        HGE& engine = *window.GetHgeData()->m_Engine;
+        for (int frame = 0; frame < 3; ++frame) {
+            engine.System_Start();
+            ProcessUntil([] { return false; }, 30);
+        }
+        const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
+        EXPECT_TRUE(engine.System_Snapshot(path.toStdWString().c_str()));
+    }
+
+    TempHome m_Home;
+    CServerProcess m_Server;
+    std::vector<std::wstring> m_Boxes;
+    std::unique_ptr<TFormMainFrame> m_Carol;
+    std::unique_ptr<TFormMainFrame> m_Bob;
+    std::unique_ptr<TFormMainFrame> m_Alice;
+};
+
+}  // namespace
+
+TEST_F(OnlookerEndToEnd, AWatcherFollowsTheHandFromTheWatchedSeatAndNoSeatNameChanges)
+{
+    ASSERT_TRUE(InviteTogether(*m_Carol, *m_Bob)) << m_Server.ReadOutput();
+    Start(*m_Carol);
+    Start(*m_Bob);
+    ASSERT_TRUE(ProcessUntil([&] { return m_Bob->GetClientData()->m_PlaysThisHand >= 2; }, 30000))
+        << m_Server.ReadOutput();
+
+    LookAtBob();
+    CPlayerList& alice = *m_Alice->GetPlayerList();
+    ASSERT_TRUE(ProcessUntil([&] { return alice.InTable() && alice.m_MasterUid == OwnUid(*m_Bob); }))
+        << m_Server.ReadOutput();
+    EXPECT_EQ(alice.m_TableIndex, m_Bob->GetPlayerList()->m_TableIndex);
+    EXPECT_TRUE(ProcessUntil([&] { return AliceSeesBobsTable(); })) << m_Server.ReadOutput();
+    EXPECT_TRUE(ProcessUntil([&] { return EveryScreensSeatNamesHold(true); }));
+    Shoot(*m_Alice, "onlooker-table.png");
+    // Play by play: two more plays of cards later her table is still his.
+    const int left = CardsLeft();
+    EXPECT_TRUE(ProcessUntil([&] { return CardsLeft() <= left - 2 && AliceSeesBobsTable(); }, 30000))
+        << m_Server.ReadOutput();
+
+    // Seated people first, then the onlooker, on every screen.
+    for (TFormMainFrame* window : {m_Carol.get(), m_Bob.get(), m_Alice.get()}) {
+        const std::vector<Json::Value>& users = window->GetPlayerList()->m_TableUsers;
+        ASSERT_EQ(users.size(), 3u);
+        EXPECT_EQ(users[2]["uid"].asUInt(), OwnUid(*m_Alice));
+        EXPECT_EQ(users[2]["status"].asInt(), 2);
+    }
+
+    // Stopping: the leave button takes her back to the lobby; the seats stay.
+    m_Alice->GetTable()->OnTableButton(m_Alice->GetHgeData()->m_Buttons[CHgeData::ButtonLeave]);
+    ASSERT_TRUE(ProcessUntil([&] { return !alice.InTable() && alice.m_MasterUid == 0; })) << m_Server.ReadOutput();
+    EXPECT_EQ(m_Alice->panelRight->pagectrlMain->currentWidget(), m_Alice->panelRight->tabsheetRoom);
+    EXPECT_TRUE(ProcessUntil([&] { return m_Bob->GetPlayerList()->m_TableUsers.size() == 2; }));
+    EXPECT_TRUE(EveryScreensSeatNamesHold(false));
+
+    // bob forbids onlookers at invited tables: alice is refused with a box.
+    ASSERT_TRUE(m_Bob->GetGameSocket()->SendJSON(0, R"({"proto":"alts","v":0,"ll":2,"tl":0})"));
+    ASSERT_TRUE(ProcessUntil([&] { return m_Bob->GetClientData()->m_TableLook == 0; }));
+    LookAtBob();
+    EXPECT_TRUE(ProcessUntil([&] { return AnyTextHolds(m_Boxes, L"bob禁止旁观"); })) << m_Server.ReadOutput();
+    EXPECT_FALSE(alice.InTable());
+    EXPECT_EQ(m_Bob->GetPlayerList()->m_TableUsers.size(), 2u);
+}
