@@ -237,8 +237,9 @@ private:
     // everyone online when it changed (for each person of the table), and a
     // changed rank.
     uint8_t LobbyStatusOf(const Table& table, int seat) const;
-    // The status of a person at no table.
+    // The status of a person at no table, and of an onlooker.
     static uint8_t LobbyStatusAway();
+    static uint8_t LobbyStatusWatching();
     void TellLobbyStatuses(const Table& table);
     void TellLobbyStatus(uint64_t sessionId, uint8_t status);
     void TellRank(uint32_t uid, uint32_t rank);

@@ -185,6 +185,7 @@ void CTableHall::Look(CServerSession& session, uint32_t uid)
     if (table->hand)
         SendSnapshotTo(id, *table, seat, self.data, uid, onlooker.seesCards);
     session.SendJson(qnp::WriteJson(Command("resplook")));
+    TellLobbyStatus(id, LobbyStatusWatching());
     Log(6, "%u watches %u at table %d seat %d", onlooker.uid, uid, table->id, seat);
 }
 
@@ -203,6 +204,7 @@ void CTableHall::RemoveOnlooker(uint64_t sessionId, bool tellLeaver)
     table.onlookers.erase(onlooker);
     if (tellLeaver)
         SendTo(sessionId, JoinTableJson(-1, 0, ""));
+    TellLobbyStatus(sessionId, LobbyStatusAway());
     SendToTable(table, TablePlayerJson(gone.uid, 0, ONLOOKER_SIT, gone.name, gone.data, TABLE_STATUS_NOT_READY));
 }
 

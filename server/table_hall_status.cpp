@@ -20,6 +20,7 @@ constexpr uint8_t LOBBY_WAITING = 0;              // "等待对局": at no table
 constexpr uint8_t LOBBY_PLAYING = 1;              // "牌局进行中": a hand with computers only
 constexpr uint8_t LOBBY_CHALLENGE = 5;            // "挑战进行中"
 constexpr uint8_t LOBBY_PLACEMENT = 6;            // "定级进行中"
+constexpr uint8_t LOBBY_WATCHING = 7;             // "旁观"
 constexpr uint8_t LOBBY_PLAYING_WITH_OTHERS = 14; // "正在桌上与他人对局"
 constexpr uint8_t LOBBY_READY = 15;               // "桌上已举手"
 
@@ -43,6 +44,11 @@ uint8_t CTableHall::LobbyStatusOf(const Table& table, int seat) const
 uint8_t CTableHall::LobbyStatusAway()
 {
     return LOBBY_WAITING;
+}
+
+uint8_t CTableHall::LobbyStatusWatching()
+{
+    return LOBBY_WATCHING;
 }
 
 void CTableHall::TellLobbyStatuses(const Table& table)

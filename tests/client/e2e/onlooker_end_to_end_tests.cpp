@@ -4,8 +4,9 @@
 // names at their seats while she watches and after she stops; her table
 // follows bob's (each seat's card count, the current trick, the turn) play
 // by play, with bob's own cards face down, as a new player's table look-on
-// setting wants; once bob forbids onlookers her next request is refused
-// with a box and she stays in the lobby.
+// setting wants, and the lobby shows her watching; once bob forbids
+// onlookers her next request is refused with a box and she stays in the
+// lobby.
 
 #include "BoxLog.h"
 #include "LobbyWindows.h"
@@ -182,6 +183,11 @@ TEST_F(OnlookerEndToEnd, AWatcherFollowsTheHandFromTheWatchedSeatAndNoSeatNameCh
     EXPECT_TRUE(ProcessUntil([&] { return CardsLeft() <= left - 2 && AliceSeesBobsTable(); }, 30000))
         << m_Server.ReadOutput();
 
+    // carol's lobby shows alice watching ("旁观").
+    constexpr int WATCHING = 7;
+    const auto aliceInCarolsLobby = [&] { return m_Carol->GetPlayerList()->FindPlayer(OwnUid(*m_Alice)); };
+    EXPECT_TRUE(ProcessUntil([&] { return aliceInCarolsLobby() && aliceInCarolsLobby()->m_Status == WATCHING; }));
+
     // Seated people first, then the onlooker, on every screen.
     for (TFormMainFrame* window : {m_Carol.get(), m_Bob.get(), m_Alice.get()}) {
         const std::vector<Json::Value>& users = window->GetPlayerList()->m_TableUsers;
@@ -196,6 +202,7 @@ TEST_F(OnlookerEndToEnd, AWatcherFollowsTheHandFromTheWatchedSeatAndNoSeatNameCh
     EXPECT_EQ(m_Alice->panelRight->pagectrlMain->currentWidget(), m_Alice->panelRight->tabsheetRoom);
     EXPECT_TRUE(ProcessUntil([&] { return m_Bob->GetPlayerList()->m_TableUsers.size() == 2; }));
     EXPECT_TRUE(EveryScreensSeatNamesHold(false));
+    EXPECT_TRUE(ProcessUntil([&] { return aliceInCarolsLobby()->m_Status == 0; }));
 
     // bob forbids onlookers at invited tables: alice is refused with a box.
     ASSERT_TRUE(m_Bob->GetGameSocket()->SendJSON(0, R"({"proto":"alts","v":0,"ll":2,"tl":0})"));
