@@ -153,6 +153,7 @@ TEST(ServerInfoWindow, TheCaptionAndEveryCellShowWholeAtTheWindowsSize)
     QStyleOptionViewItem option;
     option.initFrom(&list);
     option.font = list.font();
+    option.widget = &list;
     for (int row = 0; row < model->rowCount(); ++row) {
         for (int column = 0; column < model->columnCount(); ++column) {
             const QModelIndex index = model->index(row, column);
