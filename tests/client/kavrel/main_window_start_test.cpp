@@ -84,6 +84,7 @@ TEST_F(MainWindowStart, TheLoginFilesAlignPlacesTheWindowAndWithoutOneItIsMaximi
     // Once the window is as large as the design size again, a resize by
     // hand stops there.
     const QSize design(TFormMainFrame::DesignClientWidth, TFormMainFrame::DesignClientHeight);
+    placed.show();
     placed.resize(design);
     EXPECT_EQ(placed.minimumSize(), design);
     placed.resize(600, 400);
