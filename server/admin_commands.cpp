@@ -12,20 +12,27 @@
 
 namespace {
 
-const char* ChangeText(AccountChange change)
+// The players' own password rule (IsValidRegisterPassword).
+constexpr char PasswordRuleText[] = "the password must be 6 to 20 letters, digits, CJK characters or ASCII marks";
+
+}  // namespace
+
+const char* AccountChangeText(AccountChange change)
 {
     switch (change) {
     case AccountChange::Done: return "done";
     case AccountChange::NoSuchAccount: return "no such account";
     case AccountChange::Exists: return "the account exists already";
     case AccountChange::BadName: return "the name must be 1 to 60 bytes without control characters";
-    case AccountChange::BadPassword: return "the password must be 1 to 60 bytes";
+    case AccountChange::BadPassword: return PasswordRuleText;
     case AccountChange::BadKey: return "unknown key";
     case AccountChange::BadValue: return "bad value for this key";
     case AccountChange::Failed: return "the database refused the change";
     }
     return "";
 }
+
+namespace {
 
 std::string PasswordArgument(const CommandLine& line, std::istream& input)
 {
@@ -85,8 +92,7 @@ int RunAdminCommand(const CommandLine& line, std::istream& input, std::ostream& 
         // so that a password given here can be changed by its player.
         const std::string password = PasswordArgument(line, input);
         if (!IsValidRegisterPassword(password)) {
-            errors << "tessoran-server: the password must be 6 to 20 letters, digits, CJK characters or ASCII "
-                      "marks\n";
+            errors << "tessoran-server: " << PasswordRuleText << "\n";
             return 1;
         }
         uint32_t uid = 0;
@@ -107,7 +113,7 @@ int RunAdminCommand(const CommandLine& line, std::istream& input, std::ostream& 
                                                                               : AccountChange::Failed;
     }
     if (change != AccountChange::Done) {
-        errors << "tessoran-server: " << ChangeText(change) << "\n";
+        errors << "tessoran-server: " << AccountChangeText(change) << "\n";
         return 1;
     }
     return 0;

@@ -8,6 +8,10 @@
 #include <iosfwd>
 
 struct CommandLine;
+enum class AccountChange;
+
+// The words the commands print for the result of an account change.
+const char* AccountChangeText(AccountChange change);
 
 // The process's exit code: 0 on success.
 int RunAdminCommand(const CommandLine& line, std::istream& input, std::ostream& output, std::ostream& errors);

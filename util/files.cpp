@@ -51,29 +51,71 @@ bool CreateFolders(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path)
+namespace {
+
+// A descriptor of the regular file at path, opened for reading; -1 for
+// anything else. The open does not wait (opening a FIFO for reading would
+// wait for a writer), and the kind is checked on the opened descriptor, so
+// the path cannot be swapped between the check and the read.
+int OpenRegularFile(const std::string& path, struct stat& status)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return std::nullopt;
-    struct stat status {};
+        return -1;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        return std::nullopt;
+        return -1;
     }
-    std::string bytes(static_cast<size_t>(status.st_size), '\0');
+    return fd;
+}
+
+// Reads up to bytes.size() bytes into bytes; the count read, or nullopt on
+// a read error. Closes fd.
+std::optional<size_t> ReadAndClose(int fd, std::string& bytes)
+{
     size_t done = 0;
+    bool failed = false;
     while (done < bytes.size()) {
         ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
+        failed = got < 0;
         if (got <= 0)
             break;
         done += static_cast<size_t>(got);
     }
     ::close(fd);
-    if (done < bytes.size())
+    if (failed)
         return std::nullopt;
+    return done;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path)
+{
+    struct stat status {};
+    int fd = OpenRegularFile(path, status);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes(static_cast<size_t>(status.st_size), '\0');
+    const std::optional<size_t> done = ReadAndClose(fd, bytes);
+    if (!done || *done < bytes.size())
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> ReadFilePrefix(const std::string& path, size_t limit)
+{
+    struct stat status {};
+    int fd = OpenRegularFile(path, status);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes(limit, '\0');
+    const std::optional<size_t> done = ReadAndClose(fd, bytes);
+    if (!done)
+        return std::nullopt;
+    bytes.resize(*done);
     return bytes;
 }
 

@@ -586,12 +586,13 @@ void TFormMainFrame::PlaceWindow(int code)
         // The bounds are the outer frame's; the client area is what is left.
         const int frameWidth = frameGeometry().width() - width();
         const int frameHeight = frameGeometry().height() - height();
-        resize(std::max(1, bounds.width - frameWidth), std::max(1, bounds.height - frameHeight));
-        // A part smaller than the form's minimum size: the form keeps that
-        // size and is moved back into the work area, as far as it fits.
-        const int right = area.left + area.width - (width() + frameWidth);
-        const int bottom = area.top + area.height - (height() + frameHeight);
-        move(std::max(area.left, std::min(bounds.left, right)), std::max(area.top, std::min(bounds.top, bottom)));
+        const QSize client(std::max(1, bounds.width - frameWidth), std::max(1, bounds.height - frameHeight));
+        // The rectangle is taken as computed, also when it is smaller than
+        // what a resize by hand leaves (a quarter of a small screen, so that
+        // several clients tile): the minimum gives way to it.
+        setMinimumSize(HandResizeMinimum().boundedTo(client));
+        resize(client);
+        move(bounds.left, bounds.top);
     }
     if (placement.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);

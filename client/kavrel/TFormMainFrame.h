@@ -199,6 +199,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -207,6 +208,9 @@ private:
     class CConnectionHost;
 
     void CreateComponents();
+    // The smallest size a resize by hand leaves: the design size, within a
+    // smaller work area.
+    QSize HandResizeMinimum() const;
     void SetRightPanelWidth(int width);
     void FormCreate();
     void FormShow();

@@ -33,19 +33,34 @@ void TFormMainFrame::CreateComponents()
     splitterLeftRight->setStretchFactor(1, 0);
     setCentralWidget(splitterLeftRight);
     resize(DesignClientWidth, DesignClientHeight);
-    // Smaller, the table's buttons and name lines no longer find room; on a
-    // screen smaller than that the form still fits its work area.
-    const PlacementRect area = WorkArea();
-    QSize smallest(DesignClientWidth, DesignClientHeight);
-    if (area.width > 0 && area.height > 0)
-        smallest = smallest.boundedTo(QSize(area.width, area.height));
-    setMinimumSize(smallest);
+    setMinimumSize(HandResizeMinimum());
     SetRightPanelWidth(CRightPanel::DefaultWidth);
 
     timerQuit = new QTimer(this);
     timerQuit->setObjectName("timerQuit");
     timerQuit->setInterval(100);
     connect(timerQuit, &QTimer::timeout, this, [this] { Close(); });
+}
+
+QSize TFormMainFrame::HandResizeMinimum() const
+{
+    // Smaller, the table's buttons and name lines no longer find room; on a
+    // screen smaller than that the form still fits its work area.
+    const PlacementRect area = WorkArea();
+    QSize smallest(DesignClientWidth, DesignClientHeight);
+    if (area.width > 0 && area.height > 0)
+        smallest = smallest.boundedTo(QSize(area.width, area.height));
+    return smallest;
+}
+
+void TFormMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // A placement may have lowered the minimum to its rectangle; once the
+    // window holds the hand-resize minimum again, that minimum is back.
+    const QSize smallest = HandResizeMinimum();
+    if (minimumSize() != smallest && size().width() >= smallest.width() && size().height() >= smallest.height())
+        setMinimumSize(smallest);
 }
 
 void TFormMainFrame::SetRightPanelWidth(int width)

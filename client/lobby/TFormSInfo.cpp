@@ -5,17 +5,25 @@
 #include "platform/core/qtstrings.h"
 #include "qnp/json_helpers.h"
 
+#include <QFontDatabase>
 #include <QFrame>
-#include <QShowEvent>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QShowEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
 constexpr int ColumnWidths[] = {94, 120, 65};
 constexpr int Columns = 3;
+// The caption shares the title bar with the window's icon and close button:
+// room for them, in title-bar heights.
+constexpr int TitleBarButtonRoom = 3;
 
 }  // namespace
 
@@ -122,6 +130,55 @@ void TFormSInfo::SetInfo(const std::string& rawText, const Json::Value& document
     m_PackageLength = packageLength;
     ListViewInfoModel->SetAnswers(&m_History, m_PackageLength);
     setWindowTitle(QStringLiteral("服务器信息 ") + ToQString(qnp::JsonString(document, "time")));
+    FitTexts(m_History.size() == 1);
+}
+
+void TFormSInfo::FitTexts(bool fitWindow)
+{
+    // A cell's text keeps the style's margin on each side and the grid line.
+    const int margin = ListViewInfo->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListViewInfo) + 1;
+    const QFontMetrics cellFont = ListViewInfo->fontMetrics();
+    const QFontMetrics headerFont = ListViewInfo->horizontalHeader()->fontMetrics();
+    const int headerMargin = ListViewInfo->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, ListViewInfo);
+    const QAbstractItemModel* model = ListViewInfo->model();
+    std::array<int, Columns> needed{};
+    for (int column = 0; column < Columns; ++column) {
+        const QString caption = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        int widest = headerFont.horizontalAdvance(caption) + 2 * headerMargin;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString text = model->data(model->index(row, column), Qt::DisplayRole).toString();
+            widest = std::max(widest, cellFont.horizontalAdvance(text) + 2 * margin + 1);
+        }
+        needed[static_cast<size_t>(column)] = widest;
+    }
+
+    // Columns never narrower than their texts; a column that must grow takes
+    // the room the others have beyond their own texts, then the window's.
+    std::array<int, Columns> widths{};
+    int total = 0;
+    for (int column = 0; column < Columns; ++column) {
+        const size_t c = static_cast<size_t>(column);
+        widths[c] = std::max(ListViewInfo->columnWidth(column), needed[c]);
+        total += widths[c];
+    }
+    const int available = ListViewInfo->viewport()->width();
+    for (int column = 0; column < Columns && total > available; ++column) {
+        const size_t c = static_cast<size_t>(column);
+        const int spare = std::min(widths[c] - needed[c], total - available);
+        widths[c] -= spare;
+        total -= spare;
+    }
+    for (int column = 0; column < Columns; ++column)
+        ListViewInfo->setColumnWidth(column, widths[static_cast<size_t>(column)]);
+    if (!fitWindow)
+        return;
+
+    const QFontMetrics titleFont(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const int caption = titleFont.horizontalAdvance(windowTitle()) + TitleBarButtonRoom * titleFont.height();
+    const int columns = width() + std::max(0, total - available);
+    const int wanted = std::max({width(), caption, columns});
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 void TFormSInfo::FormHide()

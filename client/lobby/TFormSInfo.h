@@ -63,6 +63,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Widens the columns that would cut a text of theirs, and, after the
+    // first answer, the window when the columns or the caption need it.
+    void FitTexts(bool fitWindow);
+
     static constexpr size_t KeptAnswers = 2;
     std::deque<Json::Value> m_History;  // oldest first
     uint32_t m_PackageLength = 0;

@@ -1,7 +1,6 @@
 #include "client/main/CFPData.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 
 #include "rules/card_text.h"
@@ -50,21 +49,6 @@ constexpr uint32_t LastComputerUid = 100;
 constexpr int SeatShift = 6;
 constexpr uint8_t CardBits = 0x3F;
 constexpr char SeatMarkers[] = "4567";
-
-// At most limit bytes from the start of a regular file; nullopt when it
-// cannot be opened or read.
-std::optional<std::string> ReadFilePrefix(const std::string& path, size_t limit)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file || !IsRegularFile(path))
-        return std::nullopt;
-    std::string bytes(limit, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(limit));
-    if (file.bad())
-        return std::nullopt;
-    bytes.resize(static_cast<size_t>(file.gcount()));
-    return bytes;
-}
 
 uint32_t ReadU32(const std::string& bytes, size_t offset)
 {

@@ -64,15 +64,16 @@ std::wstring LevelTitle(const CPlayerList& players, int level)
     return found == players.m_Levels.end() ? std::wstring() : Utf8ToWide(found->second.title);
 }
 
-std::wstring Cell(const std::wstring& key, const std::wstring& cell, const RankingPageContext& context)
+// A data cell's text; the cell itself is opened by the caller.
+std::wstring CellText(const std::wstring& key, const std::wstring& cell, const RankingPageContext& context)
 {
     if (key == L"$DW")
-        return FormatStringW(L"<td>%s</td>", EscapeHtml(LevelTitle(context.players, CellInteger(cell))));
+        return EscapeHtml(LevelTitle(context.players, CellInteger(cell)));
     if (key == L"$JF")
-        return FormatStringW(L"<td>%d</td>", CellInteger(cell));
+        return std::to_wstring(CellInteger(cell));
     if (key == L"$EXP")
-        return FormatStringW(L"<td>%d</td>", CellInteger(cell) / 60);
-    return FormatStringW(L"<td>%s</td>", EscapeHtml(cell));
+        return std::to_wstring(CellInteger(cell) / 60);
+    return EscapeHtml(cell);
 }
 
 }  // namespace
@@ -126,11 +127,15 @@ std::wstring BuildRankingPage(const Json::Value& list, const RankingPageContext&
         for (size_t k = 0; k < keys.size(); ++k) {
             if (k == uidColumn)
                 continue;
+            // A data cell keeps its header's alignment, so that the column
+            // lines up under its caption.
+            rows += L"<td" + Attribute(L"align", aligns[k]) + L">";
             if (keys[k] == L"$USERNAME" && context.admin && uidColumn < keys.size())
-                rows += FormatStringW(L"<td><font color=\"blue\">u%s</font> &nbsp; %s</td>",
-                                      EscapeHtml(cells[uidColumn]), EscapeHtml(cells[k]));
+                rows += FormatStringW(L"<font color=\"blue\">u%s</font> &nbsp; %s", EscapeHtml(cells[uidColumn]),
+                                      EscapeHtml(cells[k]));
             else
-                rows += Cell(keys[k], cells[k], context);
+                rows += CellText(keys[k], cells[k], context);
+            rows += L"</td>";
         }
         rows += L"</tr>";
     }

@@ -51,7 +51,9 @@ constexpr float NameBarAbove = 2;
 constexpr float BottomRowGap = 4;
 constexpr float HandRowGap = 42;
 constexpr float ClockAbovePlayRow = 84;
-constexpr float RedealBelowRow = 8;  // the redeal button's height is divided by this
+// The prop buttons stand in the play row, this far beside its ends (a full
+// row with both still clears the side seats' hands on the narrowest desktop).
+constexpr float PropButtonGap = 8;
 constexpr const wchar_t* LargeFace = L"黑体";
 constexpr const wchar_t* SmallPlainFace = L"宋体";
 constexpr int AntialiasedFontAbove = 16;
@@ -395,10 +397,15 @@ void CTableLayout::PlaceWidgets()
     CHgeWindow* hint = button(CHgeData::ButtonTips);
     hint->SetPos(rowX + 1.5f * playWidth, rowY);
     button(CHgeData::ButtonCancel)->SetPos(rowX + 3 * playWidth, rowY);
+    // The prop buttons at the play row's scale, so their captions read as
+    // well as its own: there is no room for them below it at that size, so
+    // the swap button stands left of the row and the redeal button right.
+    CHgeWindow* pass = button(CHgeData::ButtonCancel);
     CHgeWindow* redeal = button(CHgeData::ButtonRedeal);
-    const float belowRow = hint->GetY() + hint->GetHeight() + redeal->GetHeight() / RedealBelowRow;
-    redeal->SetPos(hint->GetX() + hint->GetWidth(), belowRow);
-    button(CHgeData::ButtonSwapCards)->SetPos(play->GetX() + play->GetWidth(), belowRow);
+    redeal->SetPos(pass->GetX() + pass->GetWidth() + PropButtonGap,
+                   rowY + (play->GetHeight() - redeal->GetHeight()) / 2);
+    CHgeWindow* swap = button(CHgeData::ButtonSwapCards);
+    swap->SetPos(play->GetX() - PropButtonGap - swap->GetWidth(), rowY + (play->GetHeight() - swap->GetHeight()) / 2);
 
     CHgeWindow* update = data.m_UpdateBar;
     const CHWAProgress* updateBar = CHWAProgress::FromWindow(update);

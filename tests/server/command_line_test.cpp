@@ -7,6 +7,7 @@
 
 #include "net_test_support.h"
 #include "server/account_store.h"
+#include "server/admin_commands.h"
 
 namespace {
 
@@ -17,6 +18,19 @@ int RunServer(const std::string& arguments, const std::string& input = {})
                           "/tessoran-server " + arguments + " >/dev/null 2>&1";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What the program writes to its error output for arguments.
+std::string ServerErrors(const std::string& arguments, const std::string& folder)
+{
+    const std::string errorFile = folder + "/errors.txt";
+    const std::string command =
+        std::string(TESSORAN_BIN_DIR) + "/tessoran-server " + arguments + " >/dev/null 2>" + errorFile;
+    std::system(command.c_str());
+    std::ifstream file(errorFile);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 }  // namespace
@@ -49,4 +63,17 @@ TEST(ServerCommandLine, AddsAccountsFromArgumentOrStandardInputAndWritesTheCa)
     ASSERT_TRUE(dave);
     EXPECT_TRUE(VerifyPassword("pw-three", dave->password));
     EXPECT_FALSE(store.FindAccount("erin"));
+}
+
+TEST(ServerCommandLine, ARefusedPasswordNamesTheRuleItBreaks)
+{
+    // One rule, one text: the account store's refusal reads as the players'
+    // rule that the command checks first.
+    const std::string data = MakeTempFolder("cli-rule");
+    const std::string rule = std::string("tessoran-server: ") + AccountChangeText(AccountChange::BadPassword) + "\n";
+    EXPECT_NE(rule.find("6 to 20"), std::string::npos) << rule;
+    for (const char* password : {"pw1", "a-password-of-21-char"})
+        EXPECT_EQ(ServerErrors("--data " + data + " --hash-iterations 1000 --add-account erin " + password, data),
+                  rule)
+            << password;
 }

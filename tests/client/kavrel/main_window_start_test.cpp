@@ -75,12 +75,20 @@ TEST_F(MainWindowStart, TheLoginFilesAlignPlacesTheWindowAndWithoutOneItIsMaximi
     TFormMainFrame placed(options);
     EXPECT_EQ(placed.GetClientData()->m_LoginFile, Wide(loginFile));
     EXPECT_FALSE(placed.windowState() & Qt::WindowMaximized);
-    // The bounds are the outer frame's. The top-right quarter of the 1280 x
-    // 800 work area is smaller than the form's design size, its minimum: the
-    // form keeps that size at the work area's top right.
-    const QSize frame = placed.frameGeometry().size() - placed.size();
-    const QSize smallest = QSize(TFormMainFrame::DesignClientWidth, TFormMainFrame::DesignClientHeight) + frame;
-    EXPECT_EQ(placed.frameGeometry(), QRect(QPoint(1280 - smallest.width(), 0), smallest));
+    // The bounds are the outer frame's: the top-right quarter of the 1280 x
+    // 800 work area, though it is smaller than what a resize by hand leaves.
+    EXPECT_EQ(placed.frameGeometry(), QRect(640, 0, 640, 400));
+    // "move_game_window" places by the same table.
+    placed.PlaceWindowByName("leftbottom");
+    EXPECT_EQ(placed.frameGeometry(), QRect(0, 400, 640, 400));
+    // Once the window is as large as the design size again, a resize by
+    // hand stops there.
+    const QSize design(TFormMainFrame::DesignClientWidth, TFormMainFrame::DesignClientHeight);
+    placed.show();
+    placed.resize(design);
+    EXPECT_EQ(placed.minimumSize(), design);
+    placed.resize(600, 400);
+    EXPECT_EQ(placed.size(), design);
 
     options.arguments.clear();
     TFormMainFrame full(options);

@@ -5,7 +5,12 @@
 #include "client/lobby/TFormSInfo.h"
 #include "qnp/json_helpers.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -121,6 +126,51 @@ TEST(ServerInfoWindow, KeepsTheLastTwoAnswersUntilHidden)
     window.SetInfo(SecondAnswer, Parse(SecondAnswer), 300);
     EXPECT_EQ(Cell(window, 0, 1), QStringLiteral("10"));
     EXPECT_EQ(Cell(window, 0, 2), QString());
+}
+
+TEST(ServerInfoWindow, TheCaptionAndEveryCellShowWholeAtTheWindowsSize)
+{
+    EnsureFonts();
+    TFormSInfo window(nullptr);
+    window.show();
+    const char* const answer = R"j({"proto":"sinfo","time":"2026-12-14 12:29:55","data":[
+        {"n":"启动时间","t":"s","v":"2026-12-14 12:29:55"},
+        {"n":"接收字节(s)","t":"n","v":123456789012},
+        {"n":"发送字节(s)","t":"n","v":987654321098}]})j";
+    window.SetInfo(answer, Parse(answer), 300);
+    window.SetInfo(answer, Parse(R"j({"proto":"sinfo","time":"2026-12-14 12:29:56","data":[
+        {"n":"启动时间","t":"s","v":"2026-12-14 12:29:55"},
+        {"n":"接收字节(s)","t":"n","v":0},
+        {"n":"发送字节(s)","t":"n","v":0}]})j"), 300);
+    QApplication::processEvents();
+    EXPECT_GE(window.width(), TFormSInfo::DesignClientWidth);
+
+    // Each cell's text with the item view's own margins fits its column
+    // (less the grid line), and the columns fit the list.
+    const QTableView& list = *window.ListViewInfo;
+    const QAbstractItemModel* model = list.model();
+    ASSERT_EQ(model->rowCount(), 3);
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.font = list.font();
+    option.widget = &list;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            EXPECT_LT(list.itemDelegate()->sizeHint(option, index).width(), list.columnWidth(column))
+                << row << ", " << column << ": " << Cell(window, row, column).toStdString();
+        }
+    }
+    EXPECT_EQ(Cell(window, 0, 1), QStringLiteral("2026-12-14 12:29:55"));
+    EXPECT_EQ(Cell(window, 1, 2), QStringLiteral("-123,456,789,051"));
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+
+    // The caption in the title bar's font, with room for the bar's icon and
+    // close button.
+    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    EXPECT_LE(title.horizontalAdvance(window.windowTitle()) + 2 * title.height(), window.width())
+        << window.windowTitle().toStdString();
+    EXPECT_TRUE(window.grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/server-info-window.png")));
 }
 
 }  // namespace

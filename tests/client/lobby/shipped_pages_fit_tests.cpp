@@ -9,15 +9,23 @@
 #include "client/lobby/CWebView.h"
 #include "client/lobby/TFormLoginDlg.h"
 #include "client/lobby/TFormWebDlg.h"
+#include "client/main/CPlayerList.h"
+#include "client/main/RankingPage.h"
+#include "client/main/ScreenScale.h"
 #include "client/main/TodayTaskPage.h"
 #include "lobby_test_application.h"
 #include "tests/util/temp_home.h"
+#include "util/strings.h"
 #include "util/textconv.h"
 #include "util/textfile.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QMainWindow>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTextTable>
 #include <QTimer>
 
 #include <json/reader.h>
@@ -43,6 +51,36 @@ void ExpectWholeText(const CWebView& view, const char* what)
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 0)
         << what << ": " << view.document()->size().height() << " of " << view.viewport()->height() << " shown";
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0) << what;
+}
+
+// Where a block's first line of text lies, in the view's viewport.
+QRectF LineBox(const CWebView& view, const QTextBlock& block)
+{
+    const QRectF box = view.document()->documentLayout()->blockBoundingRect(block);
+    if (!block.layout() || block.layout()->lineCount() == 0)
+        return {};
+    return block.layout()->lineAt(0).naturalTextRect().translated(box.topLeft() -
+                                                                   QPointF(view.horizontalScrollBar()->value(), 0));
+}
+
+// The left and right edges of every line of text outside tables, in the
+// coordinates of the dialog the view fills.
+std::pair<double, double> TextEdges(const CWebView& view, const QWidget& dialog)
+{
+    const double origin = view.viewport()->mapTo(&dialog, QPoint(0, 0)).x();
+    double left = 1e9;
+    double right = -1e9;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text().trimmed().isEmpty() || QTextCursor(block).currentTable())
+            continue;
+        const QRectF box = view.document()->documentLayout()->blockBoundingRect(block);
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QRectF line = block.layout()->lineAt(i).naturalTextRect().translated(box.topLeft());
+            left = std::min(left, origin + line.left());
+            right = std::max(right, origin + line.right());
+        }
+    }
+    return {left, right};
 }
 
 class ShippedPages : public ::testing::Test {
@@ -107,6 +145,92 @@ TEST_F(ShippedPages, ATasksHelpFitsTheDialogItsLinkNames)
         ExpectWholeText(*dialog.cwbMain, name);
         dialog.hide();
     }
+}
+
+// The side margin of the shipped text pages: their text never runs along
+// the dialog's border.
+constexpr double PageSideMargin = 10;
+
+TEST_F(ShippedPages, TextPagesKeepAMarginOnEitherSide)
+{
+    struct Case {
+        const char* name;
+        std::wstring page;  // an HTML text; empty: the file name
+        QSize size;
+    };
+    // The market's footnote, as the server's settings give it.
+    std::wstring market = ReadShipped("templates/convenergy.html");
+    ReplaceAllInPlaceW(market, L"<!-- EXPLAIN -->",
+                       L"道具只能在单人游戏中、出第一手牌之前使用。重新发牌：重新发一副牌，本局不计分。换牌："
+                       L"用选中的一张牌换对手手中最大的一张牌。");
+    ReplaceAllInPlaceW(market, L"<!-- WEBFONTSIZE -->", L"14");
+    const Case cases[] = {
+        {"help.html", L"", QSize(900, 550)},
+        {"server-pages/todaytaskhelp_play.html", L"", QSize(400, 250)},
+        {"server-pages/todaytaskhelp_win.html", L"", QSize(400, 250)},
+        {"market footnote", market, QSize(900, 650)},
+    };
+    for (const Case& c : cases) {
+        TFormWebDlg dialog(nullptr, 96, [](const std::wstring&) { return true; });
+        if (c.page.empty())
+            dialog.Url = Utf8ToWide(ProgramFolder + c.name);
+        else
+            dialog.Html = c.page;
+        dialog.resize(c.size);
+        dialog.show();
+        QApplication::processEvents();
+        const auto [left, right] = TextEdges(*dialog.cwbMain, dialog);
+        EXPECT_GE(left, PageSideMargin) << c.name;
+        EXPECT_LE(right, c.size.width() - PageSideMargin) << c.name;
+        if (c.name == std::string("help.html"))
+            EXPECT_TRUE(dialog.grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/help-page.png")));
+        dialog.hide();
+    }
+}
+
+TEST_F(ShippedPages, TheRankingsHeaderCellsLineUpWithTheirColumns)
+{
+    // The server's list: names left, the level centred, numbers right.
+    Json::Value list;
+    Json::Reader().parse(R"({"title":"积分","header":"$UID,$USERNAME,$DW,$JF,$WIN,$LOSE,$DRAW",
+        "width":",,80,80,60,60,60","align":",left,center,right,right,right,right","count":2,
+        "d0":"1001,岳不群,5,98000,420,130,12","d1":"1002,林平之,2,300,21,17,4","time":"2026-12-13 08:00:00"})",
+                         list);
+    CPlayerList players;
+    players.m_Levels[5].title = "段位五";
+    players.m_Levels[2].title = "段位二";
+    const std::wstring page = BuildRankingPage(
+        list, RankingPageContext{players, L"内力", false, CScreenScale(96), ReadShipped("templates/phb.html")});
+    TFormWebDlg dialog(nullptr, 96, [](const std::wstring&) { return true; });
+    dialog.Html = page;
+    dialog.resize(760, 480);
+    dialog.show();
+    QApplication::processEvents();
+
+    const CWebView& view = *dialog.cwbMain;
+    QTextTable* table = nullptr;
+    for (QTextBlock block = view.document()->begin(); block.isValid() && !table; block = block.next()) {
+        QTextTable* found = QTextCursor(block).currentTable();
+        if (found && found->columns() == 7)
+            table = found;
+    }
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows(), 3);
+    // A header's caption and its column's data line up on the same edge or
+    // around the same middle.
+    for (int column = 0; column < table->columns(); ++column) {
+        const QRectF caption = LineBox(view, table->cellAt(0, column).firstCursorPosition().block());
+        for (int row = 1; row < table->rows(); ++row) {
+            const QRectF data = LineBox(view, table->cellAt(row, column).firstCursorPosition().block());
+            const bool left = std::abs(caption.left() - data.left()) < 1.5;
+            const bool right = std::abs(caption.right() - data.right()) < 1.5;
+            const bool middle = std::abs(caption.center().x() - data.center().x()) < 1.5;
+            EXPECT_TRUE(left || right || middle) << "column " << column << " row " << row << ": caption "
+                                                 << caption.left() << "-" << caption.right() << ", data "
+                                                 << data.left() << "-" << data.right();
+        }
+    }
+    EXPECT_TRUE(dialog.grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/ranking-page.png")));
 }
 
 }  // namespace

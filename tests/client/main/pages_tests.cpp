@@ -123,9 +123,11 @@ TEST_F(Pages, RankingRowsForPlayersAndAdministrators)
     EXPECT_TRUE(Contains(page, L"<tr><th width=\"40\">排名</th><th width=\"30\" align=\"left\">用户名</th>"
                                L"<th>积分</th><th width=\"20\">经验</th><th>等级</th></tr>"));
     // The row with a cell too many has no number: the next good row takes 2.
-    EXPECT_TRUE(Contains(page, L"<tr><td>1</td><td>abc</td><td>250</td><td>2</td><td>高手</td></tr>"));
-    EXPECT_TRUE(Contains(page, L"<tr><td>2</td><td>&lt;i&gt;x&lt;/i&gt;</td><td>7</td><td>0</td><td></td></tr>"));
-    EXPECT_TRUE(Contains(page, L"<tr><td>3</td><td>last</td><td>-3</td><td>1</td><td>宗师</td></tr>"));
+    // Data cells keep their header's alignment.
+    EXPECT_TRUE(Contains(page, L"<tr><td>1</td><td align=\"left\">abc</td><td>250</td><td>2</td><td>高手</td></tr>"));
+    EXPECT_TRUE(Contains(page, L"<tr><td>2</td><td align=\"left\">&lt;i&gt;x&lt;/i&gt;</td><td>7</td><td>0</td>"
+                               L"<td></td></tr>"));
+    EXPECT_TRUE(Contains(page, L"<tr><td>3</td><td align=\"left\">last</td><td>-3</td><td>1</td><td>宗师</td></tr>"));
     EXPECT_FALSE(Contains(page, L"extra"));
     EXPECT_FALSE(Contains(page, L"1001"));
     EXPECT_TRUE(Contains(page, L"<script>protect();</script>"));
@@ -133,7 +135,7 @@ TEST_F(Pages, RankingRowsForPlayersAndAdministrators)
     EXPECT_TRUE(Contains(page, L"font-size:14px"));
 
     const std::wstring admin = BuildRankingPage(list, Ranking(true));
-    EXPECT_TRUE(Contains(admin, L"<tr><td>1</td><td><font color=\"blue\">u1001</font> &nbsp; abc</td>"));
+    EXPECT_TRUE(Contains(admin, L"<tr><td>1</td><td align=\"left\"><font color=\"blue\">u1001</font> &nbsp; abc</td>"));
     EXPECT_FALSE(Contains(admin, L"<script>"));
 }
 

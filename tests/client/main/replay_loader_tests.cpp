@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -333,6 +337,29 @@ TEST_F(ReplayLoader, UnreadableFilesLeaveTheRecordEmpty)
     EXPECT_EQ(record.m_Kind, CFPData::KIND_JSON);
     record.Load(Utf8ToWide(m_Folder.File("x.qns.bak")));
     EXPECT_EQ(record.m_Kind, CFPData::KIND_QNS);
+}
+
+TEST_F(ReplayLoader, AFifoNamedLikeASavedGameIsRefusedWithoutWaitingForAWriter)
+{
+    for (const char* name : {"pipe.qns", "pipe.sjs"}) {
+        const std::string path = m_Folder.File(name);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << name;
+        std::future<CFPData> loading = std::async(std::launch::async, [&path] {
+            CFPData record;
+            record.Load(Utf8ToWide(path));
+            return record;
+        });
+        // The bound only keeps a loader that waits from hanging the test: on
+        // a miss a writer opens and closes the FIFO, which releases it.
+        const bool answered = loading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(answered) << name << ": the loader waits for a writer";
+        if (!answered) {
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        ExpectEmpty(loading.get(), name);
+    }
 }
 
 }  // namespace

@@ -311,7 +311,13 @@ TEST(TableControls, TheButtonRowsLineUp)
     EXPECT_FLOAT_EQ(hint->GetX() - play->GetX(), 225);
     EXPECT_FLOAT_EQ(pass->GetX() - hint->GetX(), 225);
     EXPECT_NEAR(play->GetX() + (pass->GetX() + pass->GetWidth()), W, 0.01) << "centred";
-    EXPECT_FLOAT_EQ(f.Button(CHgeData::ButtonRedeal)->GetX(), hint->GetX() + hint->GetWidth());
+    // The prop buttons beside the row's ends, centred on it.
+    const CHgeWindow* redeal = f.Button(CHgeData::ButtonRedeal);
+    EXPECT_FLOAT_EQ(redeal->GetX(), pass->GetX() + pass->GetWidth() + 8);
+    EXPECT_FLOAT_EQ(redeal->GetY() + redeal->GetHeight() / 2, hint->GetY() + hint->GetHeight() / 2);
+    const CHgeWindow* swap = f.Button(CHgeData::ButtonSwapCards);
+    EXPECT_FLOAT_EQ(swap->GetX() + swap->GetWidth() + 8, play->GetX());
+    EXPECT_FLOAT_EQ(swap->GetY(), redeal->GetY());
 
     // The replay row along the bottom, right to left from 24 pixels in, on
     // the strip below the desktop.

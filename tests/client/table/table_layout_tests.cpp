@@ -389,6 +389,50 @@ TEST(TableLayout, EveryVisibleCardAndButtonStaysInsideAtEverySize)
     }
 }
 
+TEST(TableLayout, ThePropButtonsAreDrawnAtThePlayRowsScaleBesideIt)
+{
+    // Table panels of main windows of these sizes (less the 340-pixel lobby
+    // column and the splitter's 3).
+    struct Case {
+        const char* window;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"941 x 688", 598, 688}, {"1024 x 768", 681, 768}, {"1280 x 800", 937, 800}, {"1920 x 1080", 1577, 1080}};
+    TableFixture f(598, 688);
+    ASSERT_TRUE(f.Build());
+    SetMidHand(f.clientData);
+    // Full side hands: their columns reach down past the play row.
+    for (int seat : {1, 3})
+        f.clientData.m_Hands[seat].fill(kHiddenCard);
+    f.hgeData.m_ShowRedealButton = true;
+    f.hgeData.m_ShowSwapCardButton = true;
+    const CHgeWindow* play = f.Button(CHgeData::ButtonOut);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        f.Resize(c.width, c.height);
+        for (CHgeData::ButtonIndex index : {CHgeData::ButtonRedeal, CHgeData::ButtonSwapCards}) {
+            const CHgeWindow* prop = f.Button(index);
+            SCOPED_TRACE(NameOf(prop));
+            ASSERT_TRUE(prop->IsVisible());
+            EXPECT_GE(prop->GetScale(), play->GetScale());
+            // Its caption as tall as the play button's: the images are made
+            // alike (160 x 64 against 150 x 60).
+            EXPECT_GE(prop->GetScreenHeight(), play->GetScreenHeight());
+            for (const auto& row : f.hgeData.m_HandCards) {
+                for (const CHgeWindow* card : row) {
+                    if (card->IsVisible())
+                        EXPECT_FALSE(ScreenRect(prop).intersects(ScreenRect(card))) << NameOf(card);
+                }
+            }
+        }
+        if (c.width == 598) {
+            f.hgeData.m_Engine->System_Start();
+            EXPECT_TRUE(f.hgeData.m_Engine->Gfx_GetFrame().save(TESSORAN_TEST_OUTPUT_DIR "/table-props-941x688.png"));
+        }
+    }
+}
+
 TEST(TableLayout, TheMidHandFrameShowsRowsCentredAndTheSelectionRaised)
 {
     TableFixture f(937, 760);

@@ -159,10 +159,10 @@ TEST(TableSceneBuild, The34ButtonsFollowTheirTable)
     EXPECT_EQ(onDesktop, 11);
     EXPECT_EQ(minimumOne, 16);
     // The playing area's buttons come after every card; the redeal and
-    // swap buttons are half the playing area's scale.
+    // swap buttons take the playing area's scale, as its other buttons do.
     EXPECT_GT(ChildIndex(d.m_Buttons[CHgeData::ButtonStart]), ChildIndex(d.m_ResultBox));
-    EXPECT_FLOAT_EQ(d.m_Buttons[CHgeData::ButtonRedeal]->GetOwnScale(), 0.5f);
-    EXPECT_FLOAT_EQ(d.m_Buttons[CHgeData::ButtonSwapCards]->GetOwnScale(), 0.5f);
+    EXPECT_FLOAT_EQ(d.m_Buttons[CHgeData::ButtonRedeal]->GetOwnScale(), 0);
+    EXPECT_FLOAT_EQ(d.m_Buttons[CHgeData::ButtonSwapCards]->GetOwnScale(), 0);
     // The minimum scale: "button look prev" keeps 0, the window controls 1.
     f.Resize(400, 300);
     EXPECT_LT(d.m_Buttons[CHgeData::ButtonLookPrevious]->GetScale(), 1.01f);
