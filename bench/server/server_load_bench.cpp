@@ -793,12 +793,12 @@ int main(int argc, char** argv)
     int failures = 0;
 
     // The idle clients, and the memory they cost each server, read once
-    // both are idle: the news of the last arrivals flushed (NewsDelayMs), and
-    // a second more for what the flush set going.
+    // both are idle: the news of the last arrivals flushed (at most
+    // NEWS_DELAY_CEILING_MS), and a second more for what the flush set going.
     // Also read 200 ms after the batch, as earlier runs did: the burst's
     // news and records may still be on their way then.
     constexpr int BATCH_END_MS = 200;
-    const int idleAfterMs = static_cast<int>(NewsDelayMs(static_cast<size_t>(settings.online))) + 1000;
+    const int idleAfterMs = static_cast<int>(NEWS_DELAY_CEILING_MS) + 1000;
     const long bareBefore = ResidentKib(bare);
     Clients bareOnline = MakeClients(settings.online, true, false, 0, clock);
     failures += RunBatch(bareOnline, static_cast<uint16_t>(barePort), clock, [] { return true; }) < 0;
