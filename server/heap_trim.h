@@ -18,8 +18,11 @@
 
 class CEventLoop;
 
-constexpr size_t FREED_BEFORE_TRIM = 32 * 1024 * 1024;
-constexpr int64_t TRIM_DELAY_MS = 250;
+// A trim walks every free block of the heap and hands back its pages, and
+// the next large buffers fault them in again: worth it after a burst of
+// many sessions' buffers, not after every busy second.
+constexpr size_t FREED_BEFORE_TRIM = 256 * 1024 * 1024;
+constexpr int64_t TRIM_DELAY_MS = 1000;
 
 // Counts bytes of a large buffer given back to the allocator.
 void CountFreedBuffer(size_t bytes);

@@ -20,8 +20,9 @@
 // the ratio of logins/s to handshakes/s and of the server's CPU time per
 // login to the bare server's per handshake; the summary prints the medians.
 // Idle memory: the resident-set growth of each process from before its N
-// clients to after them (once the news of their arrivals was flushed and a
-// second more), per connection, and their ratio.
+// clients to after them (once the news of their arrivals was flushed and two
+// seconds more), per connection, and their ratio; also read 200 ms after the
+// batch, as earlier runs did.
 //
 // The N idle clients run in this process on one thread. The K newcomers of
 // either side are shared out among W client worker processes (this program
@@ -794,11 +795,12 @@ int main(int argc, char** argv)
 
     // The idle clients, and the memory they cost each server, read once
     // both are idle: the news of the last arrivals flushed (at most
-    // NEWS_DELAY_CEILING_MS), and a second more for what the flush set going.
+    // NEWS_DELAY_CEILING_MS), and two seconds more for what the flush set
+    // going and for the server to give the burst's memory back.
     // Also read 200 ms after the batch, as earlier runs did: the burst's
     // news and records may still be on their way then.
     constexpr int BATCH_END_MS = 200;
-    const int idleAfterMs = static_cast<int>(NEWS_DELAY_CEILING_MS) + 1000;
+    const int idleAfterMs = static_cast<int>(NEWS_DELAY_CEILING_MS) + 2000;
     const long bareBefore = ResidentKib(bare);
     Clients bareOnline = MakeClients(settings.online, true, false, 0, clock);
     failures += RunBatch(bareOnline, static_cast<uint16_t>(barePort), clock, [] { return true; }) < 0;
