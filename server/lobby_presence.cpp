@@ -1,5 +1,7 @@
 #include "server/lobby_presence.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <memory>
 #include <span>
@@ -86,6 +88,25 @@ int64_t NewsDelayMs(size_t online)
     constexpr int64_t SESSIONS_PER_MS = 10;
     constexpr int64_t LONGEST_MS = 500;
     return std::min(PRESENCE_FLUSH_MS + static_cast<int64_t>(online) / SESSIONS_PER_MS, LONGEST_MS);
+}
+
+int64_t NewsDelayMs(size_t online, int64_t lastFlushCpuUs)
+{
+    return std::max(NewsDelayMs(online), std::min(NEWS_COST_SHARE * lastFlushCpuUs / 1000, NEWS_DELAY_CEILING_MS));
+}
+
+int64_t ThreadCpuUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+void CLobbyPresence::FlushNews()
+{
+    const int64_t start = ThreadCpuUs();
+    m_News.Flush();
+    m_LastFlushCpuUs = ThreadCpuUs() - start;
 }
 
 void CLobbyPresence::Join(CServerSession& newcomer)

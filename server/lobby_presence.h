@@ -48,6 +48,17 @@ class IProtocol;
 // the wait grows with their number and a busy lobby's news costs a bounded
 // number of writes per second however many are online.
 int64_t NewsDelayMs(size_t online);
+// The same after a flush that took lastFlushCpuUs of the thread's processor
+// time: at least NEWS_COST_SHARE times that (at most NEWS_DELAY_CEILING_MS).
+// A flush costs a sealed write to every online session, which at thousands
+// online and on a busy machine takes tens of milliseconds: news waits so
+// that its writes take at most 1/NEWS_COST_SHARE of the loop's time, and
+// the more arrivals and departures come meanwhile, the more share a write.
+constexpr int64_t NEWS_COST_SHARE = 20;
+constexpr int64_t NEWS_DELAY_CEILING_MS = 2000;
+int64_t NewsDelayMs(size_t online, int64_t lastFlushCpuUs);
+// Processor time of the calling thread, in microseconds.
+int64_t ThreadCpuUs();
 
 class CLobbyPresence {
 public:
@@ -66,9 +77,10 @@ public:
     // failed session leave meanwhile.
     std::vector<CServerSession*> Online() const { return m_Online; }
     // requestFlush is called when news waits; FlushNews, called
-    // NewsDelayMs(Count()) after that, writes it to the online sessions.
+    // NewsDelay() after that, writes it to the online sessions.
     void OnNewsWaiting(std::function<void()> requestFlush) { m_News.OnWaiting(std::move(requestFlush)); }
-    void FlushNews() { m_News.Flush(); }
+    void FlushNews();
+    int64_t NewsDelay() const { return NewsDelayMs(Count(), m_LastFlushCpuUs); }
 
 private:
     // 13052 and 13053 of the first `players` of m_Online, framed with
@@ -97,4 +109,5 @@ private:
     std::set<uint32_t> m_SteppedAside;
     std::vector<LobbyView> m_Views;
     CNewsJournal m_News;
+    int64_t m_LastFlushCpuUs = 0;
 };

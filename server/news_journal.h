@@ -7,9 +7,11 @@
 // A following session keeps its position in its variant's block: the bytes
 // behind it are its news not yet written. A flush (NewsDelayMs after news
 // was appended, lobby_presence.h) writes each follower's news to TLS
-// straight from the block; what a socket does not take is moved into that
-// session's send buffer, where the usual limits apply. A session sent
-// anything else first takes its news into its send buffer before that
+// straight from the block; what a socket does not take stays in the block
+// (counted against the session's limit on unsent bytes) and is written
+// when the socket takes more, so a burst's news to clients that read
+// slowly is kept once, not copied per session. A session sent anything
+// else first takes its news into its send buffer before that
 // (CServerSession::TakeNews), so everything it is sent leaves in the order
 // it was sent. After a flush the block is emptied up to the lowest
 // follower's position.

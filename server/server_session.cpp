@@ -12,6 +12,7 @@
 #include "qnp/log.h"
 #include "qnp/messages_control.h"
 #include "server/event_loop.h"
+#include "server/heap_trim.h"
 #include "server/tls_server.h"
 
 namespace {
@@ -20,6 +21,10 @@ constexpr size_t READ_CHUNK = 16384;
 // Plaintext sealed before its records go to the socket in one send: a
 // newcomer's whole first view of a lobby of 1000 (about 230 KB) in one.
 constexpr size_t SEAL_CHUNK = 256 * 1024;
+// News is sealed this much at first: a socket that does not take it all
+// (a client reading a burst's news slowly) leaves the rest in the shared
+// journal instead of in the session's own sealed records.
+constexpr size_t NEWS_SEAL_START = 32 * 1024;
 
 }  // namespace
 
@@ -174,7 +179,7 @@ bool CServerSession::SendPackage(std::span<const uint8_t> packages)
         if (m_Closed)
             return false;
         if (m_SendBuffer->Size() == 0) {
-            packages = packages.subspan(WriteFrom(packages));
+            packages = packages.subspan(WriteFrom(packages, SEAL_CHUNK));
             if (m_Closed)
                 return false;
             if (packages.empty()) {
@@ -201,8 +206,8 @@ bool CServerSession::Queued(bool deferred)
 {
     const size_t limit =
         IsLoggedIn() ? MAX_PENDING_SEND : std::min(MAX_PENDING_SEND, MAX_PENDING_SEND_BEFORE_LOGIN + m_SendAllowance);
-    if (m_SendBuffer->Size() > limit) {
-        CloseForError("it does not read its messages (" + std::to_string(m_SendBuffer->Size()) + " bytes unsent)");
+    if (PendingSendSize() > limit) {
+        CloseForError("it does not read its messages (" + std::to_string(PendingSendSize()) + " bytes unsent)");
         return false;
     }
     // A logged-in player's burst (its first view of the lobby) leaves as it
@@ -246,21 +251,36 @@ void CServerSession::TakeNews()
     m_NewsPosition = m_News->size();
 }
 
+size_t CServerSession::NewsWaiting() const
+{
+    return m_News && m_NewsPosition < m_News->size() ? m_News->size() - m_NewsPosition : 0;
+}
+
 void CServerSession::WriteNews()
 {
-    if (m_Closed || !m_News || m_NewsPosition >= m_News->size())
+    if (m_Closed || NewsWaiting() == 0)
         return;
-    if (m_SendBuffer->Size() == 0 && m_HandshakeDone && !m_WatchingWrite) {
-        // A failed write closes the session, and the journal then lets go of it.
-        const size_t written = WriteFrom({m_News->data() + m_NewsPosition, m_News->size() - m_NewsPosition});
-        if (m_Closed || !m_News)
-            return;
-        m_NewsPosition += written;
-        if (m_NewsPosition >= m_News->size())
-            return;
+    if (m_SendBuffer->Size() > 0) {
+        // It leaves behind what waits there.
+        TakeNews();
+        Queued();
+        return;
     }
-    TakeNews();
+    // Written as far as the socket takes it; the rest stays in the journal
+    // until the socket takes more (Flush).
+    if (m_HandshakeDone && !m_WatchingWrite && !WriteWaitingNews())
+        return;
     Queued();
+}
+
+bool CServerSession::WriteWaitingNews()
+{
+    // A failed write closes the session, and the journal then lets go of it.
+    const size_t written = WriteFrom({m_News->data() + m_NewsPosition, NewsWaiting()}, NEWS_SEAL_START);
+    if (m_Closed || !m_News)
+        return false;
+    m_NewsPosition += written;
+    return true;
 }
 
 size_t CServerSession::Seal(std::span<const uint8_t> bytes)
@@ -284,18 +304,20 @@ size_t CServerSession::Seal(std::span<const uint8_t> bytes)
     return written;
 }
 
-size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes)
+size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes, size_t firstSeal)
 {
-    // Seals up to SEAL_CHUNK at a time (TLS returns after each record), then
-    // sends the records, with any sealed before, in one call; stops while
-    // the socket holds some back.
+    // Seals up to firstSeal, then SEAL_CHUNK at a time (TLS returns after
+    // each record), and sends the records, with any sealed before, in one
+    // call; stops while the socket holds some back.
     size_t written = 0;
+    size_t sealLimit = firstSeal;
     while (written < bytes.size()) {
-        const size_t chunk = std::min(bytes.size() - written, SEAL_CHUNK);
+        const size_t chunk = std::min(bytes.size() - written, sealLimit);
         const size_t sealed = Seal(bytes.subspan(written, chunk));
         written += sealed;
         if (m_Closed || !SendRecords() || m_Records.HasPending() || sealed < chunk)
             break;
+        sealLimit = SEAL_CHUNK;
     }
     return written;
 }
@@ -326,13 +348,19 @@ void CServerSession::Flush()
     if (m_Records.HasPending() && (!SendRecords() || m_Records.HasPending()))
         return;
     if (m_SendBuffer->Size() > 0) {
-        m_SendBuffer->Pop(WriteFrom({m_SendBuffer->Data(), m_SendBuffer->Size()}));
+        m_SendBuffer->Pop(WriteFrom({m_SendBuffer->Data(), m_SendBuffer->Size()}, SEAL_CHUNK));
         if (m_Closed || m_SendBuffer->Size() > 0 || m_Records.HasPending())
             return;
     }
+    // News the socket did not take before comes behind everything sent before it.
+    if (NewsWaiting() > 0 && (!WriteWaitingNews() || NewsWaiting() > 0 || m_Records.HasPending()))
+        return;
     WatchWrite(false);
-    if (m_SendBuffer->Capacity() > SEND_BUFFER_KEEP)
+    if (m_SendBuffer->Capacity() > SEND_BUFFER_KEEP) {
+        CountFreedBuffer(m_SendBuffer->Capacity());
         m_SendBuffer = std::make_unique<CDataStream>(SEND_BUFFER_START);
+    }
+    TrimHeapWhenDue(m_Loop);
     if (m_CloseAfterFlush)
         Close();
 }
@@ -368,7 +396,7 @@ void CServerSession::CloseForError(const std::string& reason)
 void CServerSession::CloseAfterFlush()
 {
     m_CloseAfterFlush = true;
-    if (m_HandshakeDone && m_SendBuffer->Size() == 0 && !m_Records.HasPending())
+    if (m_HandshakeDone && PendingSendSize() == 0 && !m_Records.HasPending())
         Close();
     else
         m_Host.OnSessionOutput(*this);

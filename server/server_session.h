@@ -123,7 +123,9 @@ public:
     bool IsLoggedIn() const { return m_State & SESSION_LOGIN; }
     int64_t LastActivityMs() const { return m_LastActivityMs; }
     int64_t AcceptedMs() const { return m_AcceptedMs; }
-    size_t PendingSendSize() const { return m_SendBuffer->Size(); }
+    // Bytes framed for this session and not yet written to TLS, its news
+    // waiting in the journal included.
+    size_t PendingSendSize() const { return m_SendBuffer->Size() + NewsWaiting(); }
     // Bytes of frames read from and written to TLS so far.
     uint64_t BytesReceived() const { return m_BytesReceived; }
     uint64_t BytesSent() const { return m_BytesSent; }
@@ -159,9 +161,13 @@ public:
     // session, so that it leaves after the news sent before it.
     void TakeNews();
     // Writes the followed news not yet written: straight from the block when
-    // nothing else waits and the socket takes it, else through the send
-    // buffer. The session may close (a failed write).
+    // nothing else waits, as far as the socket takes it (the rest stays in
+    // the block and is written when the socket takes more), else behind
+    // what waits in the send buffer. The session may close (a failed write,
+    // or more waiting than a client that reads would leave).
     void WriteNews();
+    // Bytes of followed news not yet written.
+    size_t NewsWaiting() const;
     int m_VersionRequests = 0;
     bool m_VersionAnswered = false;
     bool m_VersionRefused = false;  // the client is older than the minimum
@@ -191,7 +197,11 @@ private:
     // Writes bytes to TLS as far as the socket takes them; the count
     // written. Watches for the socket to take more when it is full, closes
     // the session when TLS fails.
-    size_t WriteFrom(std::span<const uint8_t> bytes);
+    // The first seal takes up to firstSeal bytes.
+    size_t WriteFrom(std::span<const uint8_t> bytes, size_t firstSeal);
+    // Writes the followed news not yet written from the block as far as the
+    // socket takes it; false when the session closed.
+    bool WriteWaitingNews();
     // Seals bytes into TLS records, kept for the next SendRecords; the count
     // sealed (all unless TLS failed, which closes the session).
     size_t Seal(std::span<const uint8_t> bytes);

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "server/heap_trim.h"
+
 namespace {
 
 // A buffer grows to hold at least this much at once: four full records and
@@ -122,8 +124,10 @@ CTlsRecordOutput::SendResult CTlsRecordOutput::Send()
 void CTlsRecordOutput::Release()
 {
     std::vector<uint8_t>& spare = SpareBuffer();
-    if (spare.capacity() == 0)
+    if (spare.capacity() == 0) {
         spare.swap(m_Bytes);
-    else
+    } else {
+        CountFreedBuffer(m_Bytes.capacity());
         std::vector<uint8_t>().swap(m_Bytes);
+    }
 }

@@ -106,6 +106,7 @@ int RunBareModelServer(const std::string& certFile, const std::string& keyFile, 
     int handshakes = 0;
     size_t readySessions = 0;
     int64_t flushAt = -1;
+    int64_t lastFlushCpuUs = 0;  // the server's rule: the next flush waits the longer for a costly one
     auto drop = [&](int fd) {
         Session& session = sessions[fd];
         readySessions -= session.ready;
@@ -159,6 +160,7 @@ int RunBareModelServer(const std::string& certFile, const std::string& keyFile, 
     };
     auto flush = [&] {
         flushAt = -1;
+        const int64_t start = ThreadCpuUs();
         std::vector<int> failed;
         for (auto& [fd, session] : sessions) {
             if (session.newsGathered == 0)
@@ -170,6 +172,7 @@ int RunBareModelServer(const std::string& certFile, const std::string& keyFile, 
         }
         for (int fd : failed)
             drop(fd);
+        lastFlushCpuUs = ThreadCpuUs() - start;
     };
 
     std::vector<epoll_event> events(1024);
@@ -221,7 +224,7 @@ int RunBareModelServer(const std::string& certFile, const std::string& keyFile, 
                             ++other.newsGathered;
                     }
                     if (flushAt < 0)
-                        flushAt = NowMs() + NewsDelayMs(readySessions);
+                        flushAt = NowMs() + NewsDelayMs(readySessions, lastFlushCpuUs);
                 }
                 if (!pump(fd, session)) {
                     drop(fd);

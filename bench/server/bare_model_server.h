@@ -7,8 +7,9 @@
 //     handshake, up to 256 KiB sealed per send, as the stand-in server's
 //     sessions send them;
 //   - each online session's news of the newcomers: gathered, and flushed
-//     NewsDelayMs after the first to every session that has any, one send
-//     each, as the stand-in server flushes its presence news.
+//     NewsDelayMs after the first (the longer after a costly flush, by the
+//     server's rule) to every session that has any, one send each, as the
+//     stand-in server flushes its presence news.
 // The bytes are well-formed packages of a message id no client handles, in
 // the sizes the benchmark measured from a real login in the same run. The
 // first `online` connections to finish their handshake are the idle online

@@ -3,7 +3,7 @@
 //
 //   server_load_bench [--online N] [--newcomers K] [--repetitions R]
 //                     [--mode guest|account] [--iterations I] [--hash-threads T]
-//                     [--client-workers W] [--server PATH]
+//                     [--client-workers W] [--trickle] [--server PATH]
 //
 // Two server processes run side by side on free loopback ports, each with N
 // idle clients connected first (default 1000):
@@ -20,7 +20,9 @@
 // the ratio of logins/s to handshakes/s and of the server's CPU time per
 // login to the bare server's per handshake; the summary prints the medians.
 // Idle memory: the resident-set growth of each process from before its N
-// clients to after them, per connection, and their ratio.
+// clients to after them (once the news of their arrivals was flushed and two
+// seconds more), per connection, and their ratio; also read 200 ms after the
+// batch, as earlier runs did.
 //
 // The N idle clients run in this process on one thread. The K newcomers of
 // either side are shared out among W client worker processes (this program
@@ -42,6 +44,14 @@
 // (the same workers, made the same way) connect to it, each done once it has
 // received the newcomer's bytes, and the batch once every online client has
 // received its news.
+//
+// --trickle: the newcomers of a repetition come one at a time instead of
+// at once: one client worker connects each as soon as the one before it is
+// done (for tessoran-server: its login reply and online list received; the
+// news of it is not waited for), as logins trickle into a busy lobby; the
+// repetition ends once every online client has been told of every newcomer.
+// Goal: server CPU per login <= 10 ms at 5000 online, and <= 1.1x the bare
+// model's (which gathers its news over the same delay).
 //
 // --server runs another tessoran-server binary (an earlier build, to compare).
 //
@@ -92,6 +102,7 @@
 #include "qnp/messages_crypt.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
+#include "server/lobby_presence.h"
 #include "server/account_store.h"
 #include "server/certificate_authority.h"
 #include "server/tls_server.h"
@@ -115,6 +126,7 @@ struct BenchSettings {
     uint32_t iterations = 600000;
     int hashThreads = 2;
     int clientWorkers = DefaultClientWorkers();
+    bool trickle = false;
     std::string serverBinary = std::string(TESSORAN_BIN_DIR) + "/tessoran-server";
 };
 
@@ -428,10 +440,11 @@ bool ReadLine(int fd, std::string& line)
 }
 
 // A client worker (--client-worker PORT COUNT FIRST HANDSHAKE_ONLY ACCOUNTS
-// DONE_AFTER_BYTES; the last 0 but for newcomers of the bare model), talking
-// to the main process over its standard input (a socket): makes its
-// newcomers and its TLS context and says "ready"; on "go" connects them all
-// and, once the last is done, reports "done <1 if all succeeded> <monotonic
+// DONE_AFTER_BYTES TRICKLE; DONE_AFTER_BYTES 0 but for newcomers of the bare
+// model), talking to the main process over its standard input (a socket):
+// makes its newcomers and its TLS context and says "ready"; on "go" connects
+// them all (with TRICKLE 1: each once the one before it is done) and, once
+// the last is done, reports "done <1 if all succeeded> <monotonic
 // nanoseconds>"; then keeps them reading until the socket closes, and leaves.
 int RunClientWorker(char** argv)
 {
@@ -442,6 +455,7 @@ int RunClientWorker(char** argv)
     const bool handshakeOnly = std::string(argv[5]) == "1";
     const bool accounts = std::string(argv[6]) == "1";
     const auto doneAfterBytes = static_cast<uint32_t>(std::strtoul(argv[7], nullptr, 10));
+    const bool trickle = std::string(argv[8]) == "1";
     RaiseDescriptorLimit();
     signal(SIGPIPE, SIG_IGN);
     static int applicationArgc = 1;
@@ -461,13 +475,21 @@ int RunClientWorker(char** argv)
         return 1;
     CEventWait events;
     clock.restart();
-    for (auto& client : clients)
-        client->Connect(port);
-    auto allDone = [&] {
-        return std::all_of(clients.begin(), clients.end(), [](const auto& client) { return client->Done(); });
+    // Connected so far: all at once, or one more whenever the last is done.
+    size_t connected = 0;
+    auto connectNext = [&] {
+        while (connected < clients.size() && (!trickle || connected == 0 || clients[connected - 1]->Done()))
+            clients[connected++]->Connect(port);
     };
-    while (!allDone() && clock.elapsed() < PHASE_LIMIT_MS)
+    auto allDone = [&] {
+        return connected == clients.size() &&
+               std::all_of(clients.begin(), clients.end(), [](const auto& client) { return client->Done(); });
+    };
+    connectNext();
+    while (!allDone() && clock.elapsed() < PHASE_LIMIT_MS) {
         events.Pump();
+        connectNext();
+    }
     const int64_t doneNanoseconds = MonotonicNanoseconds();
     const bool succeeded =
         std::all_of(clients.begin(), clients.end(), [](const auto& client) { return client->Succeeded(); });
@@ -492,17 +514,18 @@ public:
 
     // Starts up to workers processes sharing count newcomers (accounts from
     // firstIndex) and waits until each has made its clients; false when one
-    // did not start or did not get ready.
+    // did not start or did not get ready. trickle: one worker, which
+    // connects its newcomers one at a time.
     bool Start(const std::string& self, uint16_t port, int count, int workers, bool handshakeOnly, bool accounts,
-               int firstIndex, CEventWait& events, uint32_t doneAfterBytes = 0)
+               int firstIndex, CEventWait& events, bool trickle, uint32_t doneAfterBytes = 0)
     {
-        workers = std::clamp(workers, 1, std::max(1, count));
+        workers = trickle ? 1 : std::clamp(workers, 1, std::max(1, count));
         for (int i = 0, next = firstIndex; i < workers; ++i) {
             const int share = count / workers + (i < count % workers ? 1 : 0);
             auto worker = std::make_unique<Worker>();
             worker->pid = Spawn({self, "--client-worker", std::to_string(port), std::to_string(share),
                                  std::to_string(next), handshakeOnly ? "1" : "0", accounts ? "1" : "0",
-                                 std::to_string(doneAfterBytes)},
+                                 std::to_string(doneAfterBytes), trickle ? "1" : "0"},
                                 worker->control);
             next += share;
             if (!worker->pid)
@@ -680,6 +703,10 @@ BenchSettings ParseArguments(int argc, char** argv)
     BenchSettings settings;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i], value = argv[i + 1];
+        if (name == "--trickle") {
+            --i;  // a flag without a value
+            continue;
+        }
         int number = std::atoi(value.c_str());
         if (name == "--online")
             settings.online = std::max(0, number);
@@ -698,6 +725,9 @@ BenchSettings ParseArguments(int argc, char** argv)
         else if (name == "--server")
             settings.serverBinary = value;
     }
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--trickle")
+            settings.trickle = true;
     return settings;
 }
 
@@ -707,7 +737,7 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "--bare-tls-server")
         return RunBareTlsServer(argv[2], argv[3], argv[4]);
-    if (argc == 8 && std::string(argv[1]) == "--client-worker")
+    if (argc == 9 && std::string(argv[1]) == "--client-worker")
         return RunClientWorker(argv);
     if (argc == 8 && std::string(argv[1]) == "--bare-model-server")
         return RunBareModelServer(argv[2], argv[3], argv[4], std::atoi(argv[5]), std::strtoull(argv[6], nullptr, 10),
@@ -763,17 +793,28 @@ int main(int argc, char** argv)
     clock.start();
     int failures = 0;
 
-    // The idle clients, and the memory they cost each server.
+    // The idle clients, and the memory they cost each server, read once
+    // both are idle: the news of the last arrivals flushed (at most
+    // NEWS_DELAY_CEILING_MS), and two seconds more for what the flush set
+    // going and for the server to give the burst's memory back.
+    // Also read 200 ms after the batch, as earlier runs did: the burst's
+    // news and records may still be on their way then.
+    constexpr int BATCH_END_MS = 200;
+    const int idleAfterMs = static_cast<int>(NEWS_DELAY_CEILING_MS) + 2000;
     const long bareBefore = ResidentKib(bare);
     Clients bareOnline = MakeClients(settings.online, true, false, 0, clock);
     failures += RunBatch(bareOnline, static_cast<uint16_t>(barePort), clock, [] { return true; }) < 0;
-    Settle(200);
+    Settle(BATCH_END_MS);
+    const long bareAtEnd = ResidentKib(bare);
+    Settle(idleAfterMs - BATCH_END_MS);
     const long bareAfter = ResidentKib(bare);
 
     const long serverBefore = ResidentKib(server);
     Clients serverOnline = MakeClients(settings.online, false, settings.accounts, 0, clock);
     failures += RunBatch(serverOnline, static_cast<uint16_t>(serverPort), clock, [] { return true; }) < 0;
-    Settle(200);
+    Settle(BATCH_END_MS);
+    const long serverAtEnd = ResidentKib(server);
+    Settle(idleAfterMs - BATCH_END_MS);
     const long serverAfter = ResidentKib(server);
     for (auto& client : serverOnline)
         client->CountArrivals();
@@ -811,13 +852,14 @@ int main(int argc, char** argv)
     }
     Settle(200);
 
-    std::printf("online=%d newcomers=%d repetitions=%d mode=%s client-workers=%d\n", settings.online,
+    std::printf("online=%d newcomers=%d repetitions=%d mode=%s client-workers=%d%s\n", settings.online,
                 settings.newcomers, settings.repetitions, settings.accounts ? "account" : "guest",
-                std::min(settings.clientWorkers, settings.newcomers));
+                settings.trickle ? 1 : std::min(settings.clientWorkers, settings.newcomers),
+                settings.trickle ? " trickle (one login at a time)" : "");
     std::printf("a login's bytes: %zu to the newcomer, %zu of news to each online session\n", newcomerBytes,
                 newsBytes);
-    std::printf("%-4s %12s %12s %14s %14s %14s %10s %10s %10s %12s\n", "rep", "handshakes/s", "logins/s",
-                "cpu/handshake", "cpu/model", "cpu/login", "rate", "cpu", "vs model", "client cpu");
+    std::printf("%-4s %12s %12s %12s %14s %14s %14s %10s %10s %10s %12s\n", "rep", "handshakes/s", "model/s",
+                "logins/s", "cpu/handshake", "cpu/model", "cpu/login", "rate", "cpu", "vs model", "client cpu");
     std::vector<double> rateRatios, cpuRatios, modelRatios, handshakeCpus, modelCpus, loginCpus;
     int nextAccount = settings.online;
     CEventWait events;
@@ -825,7 +867,7 @@ int main(int argc, char** argv)
         // The same number of workers, started the same way, for both sides.
         CClientWorkers handshakes;
         bool started = handshakes.Start(self, static_cast<uint16_t>(barePort), settings.newcomers,
-                                        settings.clientWorkers, true, false, 0, events);
+                                        settings.clientWorkers, true, false, 0, events, settings.trickle);
         double bareCpu = CpuSeconds(bare);
         double handshakeClientCpu = 0;
         double bareSeconds = started ? RunNewcomers(handshakes, events, [] { return true; }, handshakeClientCpu) : -1;
@@ -834,7 +876,7 @@ int main(int argc, char** argv)
 
         CClientWorkers modelLogins;
         started = modelLogins.Start(self, static_cast<uint16_t>(modelPort), settings.newcomers,
-                                    settings.clientWorkers, true, false, 0, events,
+                                    settings.clientWorkers, true, false, 0, events, settings.trickle,
                                     static_cast<uint32_t>(newcomerBytes));
         const uint64_t newsExpected =
             onlineBytes(modelOnline) + uint64_t(settings.online) * settings.newcomers * newsBytes;
@@ -849,7 +891,7 @@ int main(int argc, char** argv)
 
         CClientWorkers logins;
         started = logins.Start(self, static_cast<uint16_t>(serverPort), settings.newcomers, settings.clientWorkers,
-                               false, settings.accounts, nextAccount, events);
+                               false, settings.accounts, nextAccount, events, settings.trickle);
         nextAccount += settings.newcomers;
         const int64_t arrivalsExpected = g_ArrivalsSeen + int64_t(settings.online) * settings.newcomers;
         double serverCpu = CpuSeconds(server);
@@ -878,20 +920,28 @@ int main(int argc, char** argv)
         handshakeCpus.push_back(cpuPerHandshake);
         modelCpus.push_back(cpuPerModelLogin);
         loginCpus.push_back(cpuPerLogin);
-        std::printf("%-4d %12.1f %12.1f %11.3f ms %11.3f ms %11.3f ms %9.2fx %9.2fx %9.2fx %10.3f s\n", repetition,
-                    handshakeRate, loginRate, cpuPerHandshake, cpuPerModelLogin, cpuPerLogin,
+        std::printf("%-4d %12.1f %12.1f %12.1f %11.3f ms %11.3f ms %11.3f ms %9.2fx %9.2fx %9.2fx %10.3f s\n",
+                    repetition, handshakeRate, settings.newcomers / modelSeconds, loginRate, cpuPerHandshake, cpuPerModelLogin, cpuPerLogin,
                     loginRate / handshakeRate, cpuPerHandshake > 0 ? cpuPerLogin / cpuPerHandshake : 0.0,
                     cpuPerModelLogin > 0 ? cpuPerLogin / cpuPerModelLogin : 0.0, loginClientCpu);
     }
 
-    const double bareMemory = settings.online ? static_cast<double>(bareAfter - bareBefore) / settings.online : 0;
-    const double serverMemory = settings.online ? static_cast<double>(serverAfter - serverBefore) / settings.online : 0;
+    const auto perConnection = [&](long after, long before) {
+        return settings.online ? static_cast<double>(after - before) / settings.online : 0.0;
+    };
+    const double bareMemory = perConnection(bareAfter, bareBefore);
+    const double serverMemory = perConnection(serverAfter, serverBefore);
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::printf("\nidle memory per connection: bare TLS %.1f KiB, server session %.1f KiB\n", bareMemory, serverMemory);
+    std::printf("\nmemory per connection %d ms after the batch: bare TLS %.1f KiB, server session %.1f KiB\n",
+                BATCH_END_MS, perConnection(bareAtEnd, bareBefore), perConnection(serverAtEnd, serverBefore));
+    std::printf("idle memory per connection: bare TLS %.1f KiB, server session %.1f KiB\n", bareMemory, serverMemory);
     std::printf("median ratios (load average %.2f %.2f %.2f)\n", load[0], load[1], load[2]);
     std::printf("  server CPU per login vs bare model %6.2fx  (goal <= 1.1; medians %.3f ms vs %.3f ms)\n",
                 Median(modelRatios), Median(loginCpus), Median(modelCpus));
+    if (settings.trickle)
+        std::printf("  server CPU per login, one at a time %.3f ms  (goal <= 10 ms at 5000 online)\n",
+                    Median(loginCpus));
     std::printf("  logins/s vs bare handshakes/s      %6.2fx  (old goal >= 0.8)\n", Median(rateRatios));
     std::printf("  server CPU per login vs handshake  %6.2fx  (old goal <= 1.5; medians %.3f ms vs %.3f ms)\n",
                 Median(cpuRatios), Median(loginCpus), Median(handshakeCpus));

@@ -3,7 +3,9 @@
 // arrive (record, game data, status, rank, then the arrival) and leave; a
 // burst of logins gives every player one order of arrivals; news waiting
 // for the presence flush still comes before what is sent after it; a
-// newcomer after a departure is not shown the one who left.
+// newcomer after a departure is not shown the one who left; logins one after
+// another, with a departure among them, reach an online player whole and in
+// order however many of them one flush of news carries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +47,16 @@ std::vector<uint32_t> UidsOf(const CLobbyTestClient& client, uint16_t id, int fi
         uids.push_back(message->uid);
     }
     return uids;
+}
+
+// The first user id of the index-th single status (13050) or rank (13047) client received.
+template <typename Message>
+uint32_t FirstUidOf(const CLobbyTestClient& client, uint16_t id, int index)
+{
+    auto message = std::make_unique<Message>();
+    EXPECT_TRUE(client.ReadPackage(id, *message, index));
+    EXPECT_EQ(message->count, 1);
+    return message->uids[0];
 }
 
 }  // namespace
@@ -211,4 +223,56 @@ TEST(ServerPresence, ANewcomerAfterADepartureIsShownOnlyThoseStillThere)
     EXPECT_EQ(OnlineList(fourth), stillThere);
     EXPECT_EQ(UidsOf<qnp::CGameGlobalData>(fourth, qnp::PID_GAME_GLOBALDATA), stillThere);
     EXPECT_EQ(UidsOf<qnp::CGameUserDataV2>(fourth, qnp::PID_GAME_USERDATA_V2), stillThere);
+}
+
+TEST(ServerPresence, LoginsOneAfterAnotherReachAnOnlinePlayerWholeAndInOrder)
+{
+    constexpr int NEWCOMERS = 4;
+    CRunningServer server;
+    CLobbyTestClient watcher;
+    watcher.m_Login.guest = true;
+    watcher.Connect(server.LobbyPort());
+    LoggedInUid(watcher);
+    const size_t seenBefore = watcher.PackageIds().size();
+    const int recordsBefore = watcher.CountPackages(qnp::PID_GAME_GLOBALDATA);
+
+    // Each newcomer connects once the one before it has its online list, as
+    // logins trickle in; the first leaves after the second has come.
+    std::vector<std::unique_ptr<CLobbyTestClient>> newcomers;
+    std::vector<uint32_t> uids;
+    for (int i = 0; i < NEWCOMERS; ++i) {
+        if (i == 2)
+            newcomers[0]->m_Socket.Close(false);
+        newcomers.push_back(std::make_unique<CLobbyTestClient>());
+        newcomers.back()->m_Login.guest = true;
+        newcomers.back()->Connect(server.LobbyPort());
+        uids.push_back(LoggedInUid(*newcomers.back()));
+    }
+    const std::vector<uint32_t> third = OnlineList(*newcomers[2]);
+    ASSERT_EQ(std::count(third.begin(), third.end(), uids[0]), 0) << "the first had left when the third came";
+
+    ASSERT_TRUE(watcher.WaitForPackage(qnp::PID_GAME_USERENTER, NEWCOMERS));
+    ASSERT_TRUE(watcher.WaitForPackage(qnp::PID_GAME_USERLEAVE));
+    PumpRounds(50);
+    // Every arrival as its five packages, the departure in its place, nothing else.
+    const std::vector<uint16_t> arrival{qnp::PID_GAME_GLOBALDATA, qnp::PID_GAME_USERDATA_V2,
+                                        qnp::PID_GAME_SINGLE_USERSTATUS, qnp::PID_GAME_SINGLE_RANKING,
+                                        qnp::PID_GAME_USERENTER};
+    std::vector<uint16_t> expected;
+    for (int i = 0; i < NEWCOMERS; ++i) {
+        if (i == 2)
+            expected.push_back(qnp::PID_GAME_USERLEAVE);
+        expected.insert(expected.end(), arrival.begin(), arrival.end());
+    }
+    const std::vector<uint16_t> ids = watcher.PackageIds();
+    EXPECT_EQ(std::vector<uint16_t>(ids.begin() + static_cast<long>(seenBefore), ids.end()), expected);
+    // Each of them about the newcomer it tells of.
+    EXPECT_EQ(UidsOf<qnp::CGameGlobalData>(watcher, qnp::PID_GAME_GLOBALDATA, recordsBefore), uids);
+    EXPECT_EQ(UidsOf<qnp::CGameUserDataV2>(watcher, qnp::PID_GAME_USERDATA_V2, recordsBefore), uids);
+    EXPECT_EQ(UidsOf<qnp::CGameUserEnter>(watcher, qnp::PID_GAME_USERENTER), uids);
+    EXPECT_EQ(UidsOf<qnp::CGameUserLeave>(watcher, qnp::PID_GAME_USERLEAVE), std::vector<uint32_t>{uids[0]});
+    for (int i = 0; i < NEWCOMERS; ++i) {
+        EXPECT_EQ(FirstUidOf<qnp::CGameSingleUserStatus>(watcher, qnp::PID_GAME_SINGLE_USERSTATUS, i), uids[i]);
+        EXPECT_EQ(FirstUidOf<qnp::CGameSingleRanking>(watcher, qnp::PID_GAME_SINGLE_RANKING, i), uids[i]);
+    }
 }

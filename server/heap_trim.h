@@ -1,0 +1,31 @@
+#pragma once
+// Giving the memory of a burst back to the system. A burst of logins makes
+// many sessions hold large buffers at once (first views of the lobby that
+// their sockets did not take yet, sealed records waiting for the socket);
+// once sent they are freed, but the allocator keeps the freed pages, spread
+// between the small blocks that live on (sessions, TLS objects), so the
+// process would stay at the burst's size while its sessions sit idle.
+// Whoever frees a large buffer counts it here; once FREED_BEFORE_TRIM bytes
+// were counted, the allocator hands its free pages back when the burst is
+// over: after TRIM_DELAY_MS in which nothing more was counted (while large
+// buffers keep coming and going the pages are reused, and handing them back
+// would only make the next buffers fault them in again).
+//
+// Thread affinity: the counts are per thread; the event loop's thread.
+
+#include <cstddef>
+#include <cstdint>
+
+class CEventLoop;
+
+// A trim walks every free block of the heap and hands back its pages, and
+// the next large buffers fault them in again: worth it after a burst of
+// many sessions' buffers, not after every busy second.
+constexpr size_t FREED_BEFORE_TRIM = 256 * 1024 * 1024;
+constexpr int64_t TRIM_DELAY_MS = 1000;
+
+// Counts bytes of a large buffer given back to the allocator.
+void CountFreedBuffer(size_t bytes);
+// Asks loop for a trim when enough was counted since the last one and none
+// is waiting.
+void TrimHeapWhenDue(CEventLoop& loop);
