@@ -139,6 +139,9 @@ void TFormMainFrame::FormCreate()
 
     const std::wstring dataFolder = GetAppDataFolder();
     CreateFolders(NativePath(dataFolder + L"kavrelL"));
+    // Temporary pages an earlier run left behind (killed before its close)
+    // go now; this run's are listed as they are written.
+    m_ClientData->m_TempFiles.KeepListIn(dataFolder + L"kavrelL/temppages");
     m_KeyValueDB = std::make_unique<CKeyValueDB>();
     m_KeyValueDB->Open(dataFolder + L"kavrelL/kvdb.json");
     m_ClientData->m_SoundOn = m_KeyValueDB->GetBool(CKeyValueDB::KEY_PLAY_SOUND, true);
@@ -412,10 +415,8 @@ void TFormMainFrame::Teardown()
         m_FramePump.reset();
     }
     // 10. The temporary files.
-    if (m_ClientData) {
-        for (const std::wstring& file : m_ClientData->m_TempFiles)
-            std::remove(NativePath(file).c_str());
-    }
+    if (m_ClientData)
+        m_ClientData->m_TempFiles.DeleteAll();
     // 11. What refers to the model goes first, then the model: client data,
     // player list, drawing data. The lobby's services stay until the window
     // is destroyed (its start-up forms live that long): they let go of the

@@ -148,9 +148,10 @@ void CLobbyServices::ShowUserDetails(const Json::Value& details)
     const std::wstring page =
         BuildUserDetailsPage(details, UserDetailsContext{players, data.m_EnergyWord, players.IsSelfAdmin(), scale});
     const std::wstring path = UserDetailsPath(GetAppDataFolder(), players.m_Self->m_Uid);
-    data.m_TempFiles.insert(path);
     CreateFolders(WideToUtf8(KavrelFolder()));
-    if (!WriteTextFile(page, path, kTextUtf8, true)) {
+    const bool written = WriteTextFile(page, path, kTextUtf8, true);
+    data.m_TempFiles.insert(path);
+    if (!written) {
         Log(4, "The user details page could not be written");
         return;
     }

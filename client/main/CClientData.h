@@ -25,6 +25,7 @@
 
 #include "client/main/CFPData.h"
 #include "client/main/CFileRecvBuff.h"
+#include "client/main/CTempFiles.h"
 #include "client/main/CUsageRecord.h"
 #include "client/main/CWorldRecord.h"
 #include "platform/core/clock.h"
@@ -133,7 +134,7 @@ public:
     // The saved game the player asked for last ("reqsave"), until it
     // arrives: only that one starts a replay copy, once.
     std::optional<int64_t> m_AskedSaveId;
-    std::set<std::wstring> m_TempFiles;
+    CTempFiles m_TempFiles;
     // The drag selection on the own hand: the anchor slot (-1 none), the last
     // slot covered, the selection state being painted and the own selection
     // row as it was when the drag began.

@@ -10,6 +10,7 @@
 #include "client/main/ITableServices.h"
 #include "platform/core/messagebox_style.h"
 #include "platform/net/IClientSocket.h"
+#include "platform/net/socket_notify.h"
 #include "qnp/log.h"
 #include "qnp/messages_login.h"
 
@@ -61,7 +62,9 @@ void CConnectionEvents::OnSocketClosed(IClientSocket* connection)
     m_Data.m_ConnectTick = 0;
     m_Lobby.SetWaitConnectTag(0);
     m_Lobby.HideWaitConnectDlg();
-    m_Lobby.ShowMessageBox(MB_ICONEXCLAMATION, 0, L"za", L"服务器连接失败，请检查网络连接。");
+    // Asked inside the connection's close notification, whose reason it reads.
+    const bool certificate = connection->GetParam(0) == CLOSE_CERTIFICATE;
+    m_Lobby.ShowMessageBox(MB_ICONEXCLAMATION, 0, L"za", certificate ? CertificateFailedText : ConnectFailedText);
     m_Lobby.CloseMainWindow();
 }
 

@@ -16,7 +16,9 @@
 //                              the update check is over; nothing shown
 //   closed, the game connection before a login (or after the login was
 //   cleared by a version refusal or "kick_socket")
-//                              "服务器连接失败，请检查网络连接。", then the main
+//                              "服务器连接失败，请检查网络连接。" (or, when the
+//                              server's certificate did not pass the check,
+//                              CertificateFailedText), then the main
 //                              window's close (deferred: nothing is freed
 //                              under the connection's own notification)
 //   WM_RECONNECT               one "重新连接服务器..." line per loss and the
@@ -53,6 +55,9 @@ public:
     static constexpr int ReconnectWaitSteps = 20;
     static constexpr DWORD ReconnectWaitStepMs = 50;
     static constexpr uint32_t ReconnectLineColour = 0xBFBFBF;
+    static constexpr const wchar_t* ConnectFailedText = L"服务器连接失败，请检查网络连接。";
+    static constexpr const wchar_t* CertificateFailedText =
+        L"服务器证书校验失败，无法建立安全连接。请检查证书设置（TlsCaFile）。";
 
     CConnectionEvents(CClientData& data, ITableServices& table, ILobbyServices& lobby, IClock& clock,
                       IConnectionHost& host, const ISystemInfo& system, const CCloseQuery& closeQuery);

@@ -94,17 +94,19 @@ void CSelfUpdate::OnFileProgress(IClientSocket* socket, const CFileRecvBuff& dow
 
 void CSelfUpdate::OnFileFailed(IClientSocket* socket, const std::string& name)
 {
-    if (!socket || socket != m_Data.m_UpdateSocket || name != SetupFileName || !m_Data.m_Updating)
+    if (!socket || socket != m_Data.m_UpdateSocket || name != SetupFileName || !m_Data.m_Updating ||
+        m_Installing)
         return;
-    Cancel(true);
+    Cancel(true, DownloadFailedText);
 }
 
 void CSelfUpdate::OnConnectionClosed(IClientSocket* socket)
 {
-    if (!socket || socket != m_Data.m_UpdateSocket || !m_Data.m_Updating || m_ServerVersion == 0)
+    // An install under way has its file: the connection is no longer needed.
+    if (!socket || socket != m_Data.m_UpdateSocket || !m_Data.m_Updating || m_ServerVersion == 0 || m_Installing)
         return;
     Log(4, "self-update: the update connection ended before the setup arrived");
-    Cancel(true);
+    Cancel(true, ConnectionLostText);
 }
 
 void CSelfUpdate::OnSetupReceived(const std::string& file)
@@ -173,20 +175,27 @@ void CSelfUpdate::ShowUpdateProgress(uint64_t received, uint64_t total)
 
 void CSelfUpdate::InstallSetup(const std::string& file, uint32_t requiredVersion, bool pulled)
 {
+    if (m_Installing) {
+        Log(4, "self-update: a setup arriving while another is installed is ignored");
+        return;
+    }
     const std::string key = m_PublicKey ? m_PublicKey() : std::string();
     const std::optional<qnp::SignedSetupParts> setup = qnp::VerifySignedSetup(file, key);
     if (!setup) {
         Log(4, "self-update: the setup file does not verify%s", key.empty() ? " (no key)" : "");
-        Cancel(pulled);
+        Cancel(pulled, FailedText);
         return;
     }
     if (setup->version <= m_OwnVersion || (requiredVersion != 0 && setup->version != requiredVersion)) {
         Log(4, "self-update: signed version %08x refused (own %08x, announced %08x)", setup->version,
             m_OwnVersion, requiredVersion);
-        Cancel(pulled);
+        Cancel(pulled, VersionText);
         return;
     }
-    // The pending events run once before the file is written.
+    // From here the install is under way: the pending events run once before
+    // the file is written, and what they bring (the update connection's end,
+    // another setup) neither cancels it nor starts a second one.
+    m_Installing = true;
     m_Host.WaitStep(SettleMs);
 
     const std::wstring path = SetupPath();
@@ -196,27 +205,52 @@ void CSelfUpdate::InstallSetup(const std::string& file, uint32_t requiredVersion
     if (!WriteFileReplacing(nativePath, std::string(setup->payload)) || ::chmod(nativePath.c_str(), 0700) != 0) {
         Log(3, "self-update: the setup file cannot be written");
         std::remove(nativePath.c_str());
-        Cancel(pulled);
+        m_Installing = false;
+        Cancel(pulled, NotWrittenText);
         return;
     }
     if (!m_Launcher.StartProgram(path, {})) {
         Log(3, "self-update: the setup program cannot be started");
-        Cancel(pulled);
+        m_Installing = false;
+        Cancel(pulled, NotStartedText);
         return;
     }
     m_Lobby.CloseMainWindow();
 }
 
-void CSelfUpdate::Cancel(bool pulled)
+void CSelfUpdate::Cancel(bool pulled, const wchar_t* text)
 {
-    m_Data.m_Updating = false;
-    m_ServerVersion = 0;
     m_Table.SetVisible(UpdateBarName, false);
-    if (pulled && m_Data.m_UpdateSocket)
-        m_Data.m_UpdateSocket->Close(false);
-    m_Data.m_UpdateState = UpdateFinished;
-    m_Lobby.ShowMessageBox(MB_OK | MB_ICONERROR, 0, L"", FailedText);
-    if (m_Cancelled && !m_Data.m_Updating)
+    if (pulled) {
+        m_Data.m_Updating = false;
+        m_ServerVersion = 0;
+        if (m_Data.m_UpdateSocket)
+            m_Data.m_UpdateSocket->Close(false);
+        m_Data.m_UpdateState = UpdateFinished;
+    }
+    ShowFailure(pulled, text);
+}
+
+void CSelfUpdate::ShowFailure(bool pulled, const wchar_t* text)
+{
+    if (m_BoxOpen) {
+        if (pulled)
+            m_WaitingPullBox = text;
+        else
+            Log(4, "self-update: a failed push while a box is open shows no further box");
+        return;
+    }
+    // The box's nested loop may bring further failures: they wait above.
+    m_BoxOpen = true;
+    m_Lobby.ShowMessageBox(MB_OK | MB_ICONERROR, 0, L"", text);
+    bool tellLogin = pulled;
+    while (m_WaitingPullBox) {
+        const wchar_t* waiting = std::exchange(m_WaitingPullBox, nullptr);
+        m_Lobby.ShowMessageBox(MB_OK | MB_ICONERROR, 0, L"", waiting);
+        tellLogin = true;
+    }
+    m_BoxOpen = false;
+    if (tellLogin && m_Cancelled && !m_Data.m_Updating)
         m_Cancelled();
 }
 

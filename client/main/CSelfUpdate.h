@@ -23,10 +23,23 @@
 // started through the launcher, and the main window closes. Otherwise (and
 // when the download fails, the file cannot be written or the program not be
 // started) nothing runs, the busy flag is cleared, the check ends (state 2,
-// the update connection closed) and a box says "更新文件校验失败，已取消更新。".
+// the update connection closed) and a box names the cause: "更新文件校验失败，
+// 已取消更新。" only when the signature does not check, other texts for a
+// version that does not fit, a failed download, a connection that ended, a
+// file that cannot be written and a program that cannot be started.
 // A pulled download also fails when the update connection ends before it is
 // complete. After the box the cancelled callback runs: the start-up login,
 // which the update stopped or whose dialog it cancelled, runs again.
+//
+// Once a verified setup is being installed (its settle wait included),
+// nothing else cancels or starts an install: a connection that ends or a
+// push that completes meanwhile changes nothing.
+//
+// A pushed setup that fails touches no pull under way (its busy flag,
+// version word, connection and check state stay) and tells the login
+// nothing: a push never stopped it. The failure boxes never nest: while one
+// is open (its nested loop keeps reading), a failed push shows none, and a
+// failed pull's box waits and comes once the open box has closed.
 //
 // The progress bar "update setup" shows "正在下载更新文件 %d%%" in yellow.
 //
@@ -57,6 +70,11 @@ public:
     static constexpr const wchar_t* UpdateBarName = L"update setup";
     static constexpr uint32_t UpdateTextColor = 0xFFFFFF00;
     static constexpr const wchar_t* FailedText = L"更新文件校验失败，已取消更新。";
+    static constexpr const wchar_t* VersionText = L"更新文件版本不符，已取消更新。";
+    static constexpr const wchar_t* DownloadFailedText = L"更新文件下载失败，已取消更新。";
+    static constexpr const wchar_t* ConnectionLostText = L"更新连接已断开，已取消更新。";
+    static constexpr const wchar_t* NotWrittenText = L"更新文件无法保存，已取消更新。";
+    static constexpr const wchar_t* NotStartedText = L"更新程序无法启动，已取消更新。";
 
     // ownVersion: the running program's version word (VersionToUInt32).
     // publicKey: the base64 key to verify with (the setting
@@ -91,7 +109,11 @@ private:
     bool IsOurConnection(IClientSocket* connection) const;
     // requiredVersion 0: any signed version above ours.
     void InstallSetup(const std::string& file, uint32_t requiredVersion, bool pulled);
-    void Cancel(bool pulled);
+    // Ends a pulled update (its state reset) or a push with the box that
+    // names the cause.
+    void Cancel(bool pulled, const wchar_t* text);
+    // One box at a time; a pulled failure's box waits for an open one.
+    void ShowFailure(bool pulled, const wchar_t* text);
     void EndCheck();
 
     CClientData& m_Data;
@@ -106,4 +128,7 @@ private:
     // The pushed transfer: open while m_PushTotal > 0 and below it.
     uint32_t m_PushTotal = 0;
     std::string m_PushBuffer;
+    bool m_Installing = false;  // a verified setup is being written and started
+    bool m_BoxOpen = false;
+    const wchar_t* m_WaitingPullBox = nullptr;  // a pull's failure box, waiting
 };

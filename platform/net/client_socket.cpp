@@ -146,13 +146,13 @@ void CClientSocket::CloseConnection(bool notify, intptr_t reason)
         Notify(SOCKNOTIFY_CLOSED, {reason});
 }
 
-void CClientSocket::CloseOnError()
+void CClientSocket::CloseOnError(intptr_t reason)
 {
     FreeTls(false);
     if (m_Socket != INVALID_SOCKET)
         CloseSocket(m_Socket);
     m_Socket = INVALID_SOCKET;
-    Notify(SOCKNOTIFY_CLOSED, {CLOSE_ERROR});
+    Notify(SOCKNOTIFY_CLOSED, {reason});
 }
 
 void CClientSocket::OnSelectEvent(WPARAM wParam, LPARAM lParam)
@@ -206,8 +206,10 @@ bool CClientSocket::PollHandshake()
         // Fail closed: a handshake that cannot finish (certificate, name, protocol) ends the connection.
         int error = TlsLastError(m_Tls.get(), result);
         if (error != WSAEWOULDBLOCK) {
-            Log(4, "%s: TLS handshake with %s failed (error %d)", "CClientSocket::PollHandshake", m_PeerName.c_str(), error);
-            CloseOnError();
+            const long verified = SSL_get_verify_result(m_Tls.get());
+            Log(4, "%s: TLS handshake with %s failed (error %d, certificate check %ld)", "CClientSocket::PollHandshake",
+                m_PeerName.c_str(), error, verified);
+            CloseOnError(verified == X509_V_OK ? CLOSE_ERROR : CLOSE_CERTIFICATE);
         }
         return false;
     }

@@ -20,7 +20,8 @@
 //                 exchange message too short to read: SOCKSTATE_CLOSED and
 //                 SOCKNOTIFY_CLOSED with CLOSE_ERROR
 // A TLS handshake that fails for good (certificate, name, protocol) ends like
-// an error event. Every connect starts with dispatch enabled, whatever the
+// an error event, with CLOSE_CERTIFICATE when the server's certificate did
+// not pass the check (not trusted, expired, another name). Every connect starts with dispatch enabled, whatever the
 // previous connection left paused.
 //
 // Reading: one read event takes at most READ_EVENT_LIMIT bytes from TLS,
@@ -154,8 +155,8 @@ private:
     // handler still reads its own through GetParam.
     void Notify(WPARAM code, std::initializer_list<intptr_t> params = {});
     void Deliver(const uint8_t* data, size_t length, size_t rawLength);
-    // Closes only the socket and its TLS object and reports CLOSE_ERROR.
-    void CloseOnError();
+    // Closes only the socket and its TLS object and reports reason.
+    void CloseOnError(intptr_t reason = CLOSE_ERROR);
     void FreeTls(bool shutdown);
 
     HWND m_Owner;

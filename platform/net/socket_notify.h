@@ -13,12 +13,13 @@ constexpr UINT WM_SOCKET_SELECT = WM_USER + 1001;
 constexpr UINT WM_SOCKET_NOTIFY = WM_USER + 1002;
 
 constexpr WPARAM SOCKNOTIFY_PACKET = 0;    // GetParam 0: id and body, 1: length, 2: raw length
-constexpr WPARAM SOCKNOTIFY_CLOSED = 2;    // GetParam 0: CLOSE_ERROR or CLOSE_NORMAL
+constexpr WPARAM SOCKNOTIFY_CLOSED = 2;    // GetParam 0: a CLOSE_ reason
 constexpr WPARAM SOCKNOTIFY_READY = 3;     // messages may flow
 constexpr WPARAM SOCKNOTIFY_CRYPTVER = 4;  // crypt version mismatch; SOCKNOTIFY_CLOSED follows
 
 constexpr intptr_t CLOSE_ERROR = 1;   // the socket reported an error, or TLS failed
 constexpr intptr_t CLOSE_NORMAL = 2;  // the connection closed it
+constexpr intptr_t CLOSE_CERTIFICATE = 3;  // TLS failed: the server's certificate did not pass the check
 
 // Bits, so that a message's state mask can name several.
 constexpr uint8_t SOCKSTATE_CLOSED = 0;

@@ -5,7 +5,6 @@
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <mutex>
 
 #include "qnp/log.h"
@@ -73,14 +72,10 @@ TlsContextPtr CreateClientTlsContext(const std::string& caFile)
     // Writes go out of a buffer that grows and moves between retries.
     SSL_CTX_set_mode(context.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-    // The system's trusted certificates from its hashed certificate folder,
-    // each read when a chain asks for it: loading the whole bundle file up
-    // front, as the default paths do, takes tens of milliseconds of the
-    // program's start. SSL_CERT_DIR and SSL_CERT_FILE apply as they do there.
-    const char* folder = std::getenv(X509_get_default_cert_dir_env());
-    SSL_CTX_load_verify_dir(context.get(), folder && *folder ? folder : X509_get_default_cert_dir());
-    if (const char* file = std::getenv(X509_get_default_cert_file_env()); file && *file)
-        SSL_CTX_load_verify_file(context.get(), file);
+    // The system's trusted certificates from OpenSSL's default places: its
+    // bundle file and its hashed folder, or what SSL_CERT_FILE and
+    // SSL_CERT_DIR name instead. A system may have only one of the two.
+    SSL_CTX_set_default_verify_paths(context.get());
     // A CA file that cannot be read adds no trust: peers it would vouch for fail their check.
     if (!caFile.empty() && SSL_CTX_load_verify_locations(context.get(), caFile.c_str(), nullptr) != 1)
         Log(3, "%s: CA file %s cannot be read", "CreateClientTlsContext", caFile.c_str());

@@ -13,6 +13,7 @@
 #include "client/main/CClientData.h"
 #include "client/main/CPlayerList.h"
 #include "client/main/CPacketSwitch.h"
+#include "client/main/CConnectionEvents.h"
 #include "client/main/CSelfUpdate.h"
 #include "client/main/CloseQuery.h"
 #include "platform/core/messagebox.h"
@@ -23,6 +24,7 @@
 #include "qnp/setup_signature.h"
 #include "tests/client/kavrel/main_window_fixture.h"
 #include "tests/client/lobby/ModalScript.h"
+#include "util/settings.h"
 #include "util/version.h"
 
 #include <QCheckBox>
@@ -252,6 +254,24 @@ TEST_F(EndToEnd, NoServerShowsTheFailureAndCloses)
     auto window = OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann"})"));
     ASSERT_TRUE(ProcessUntil([&] { return window->IsTornDown(); }));
     EXPECT_EQ(m_Boxes.texts, (std::vector<std::wstring>{L"服务器连接失败，请检查网络连接。"}));
+}
+
+// Without the server's CA ("TlsCaFile" missing or not a certificate) the
+// login's box says that the certificate check failed, not only that the
+// connection did.
+TEST_F(EndToEnd, AServerCertificateThatFailsItsCheckIsNamedInTheBox)
+{
+    StartServer();
+    const std::string notACertificate = m_Home.root() + "/not-a-ca.pem";
+    std::ofstream(notACertificate, std::ios::trunc) << "not a certificate\n";
+    for (const std::string& caFile : {m_Home.root() + "/missing-ca.pem", notACertificate}) {
+        SCOPED_TRACE(caFile);
+        ASSERT_TRUE(WriteSetting("TlsCaFile", caFile));
+        m_Boxes.texts.clear();
+        auto window = OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann"})"));
+        ASSERT_TRUE(ProcessUntil([&] { return window->IsTornDown(); }));
+        EXPECT_EQ(m_Boxes.texts, (std::vector<std::wstring>{CConnectionEvents::CertificateFailedText}));
+    }
 }
 
 TEST_F(EndToEnd, ARestartedServerIsRejoinedWithOneNotice)

@@ -2,6 +2,7 @@
 // reconnection, the send path of game messages and the file requests.
 
 #include "client/main/CConnectionEvents.h"
+#include "platform/net/socket_notify.h"
 #include "client/main/CloseQuery.h"
 #include "client/main/FileRequests.h"
 #include "qnp/messages_game.h"
@@ -87,16 +88,32 @@ TEST_F(ConnectionEvents, EndOfTheUpdateConnectionEndsTheCheckSilently)
 
 TEST_F(ConnectionEvents, GameConnectionLostBeforeALoginShowsTheFailureAndCloses)
 {
-    m_Data.m_ConnectTick = 77;
-    m_Events.OnSocketClosed(&m_Game);
-    EXPECT_EQ(m_Lobby.m_Calls,
-              (std::vector<std::string>{"SetWaitConnectTag(0)", "HideWaitConnectDlg()",
-                                        "ShowMessageBox(48,0,za,服务器连接失败，请检查网络连接。)",
-                                        "CloseMainWindow()"}));
-    EXPECT_EQ(m_Data.m_ConnectTick, 0u);
-    EXPECT_TRUE(m_Host.m_Calls.empty());
-    // No handler frees or closes the connection itself.
-    EXPECT_TRUE(m_Game.m_Calls.empty());
+    // The box says whether the server's certificate failed its check.
+    struct Case {
+        intptr_t reason;  // 0: none given
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "服务器连接失败，请检查网络连接。"},
+        {CLOSE_ERROR, "服务器连接失败，请检查网络连接。"},
+        {CLOSE_NORMAL, "服务器连接失败，请检查网络连接。"},
+        {CLOSE_CERTIFICATE, "服务器证书校验失败，无法建立安全连接。请检查证书设置（TlsCaFile）。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        m_Lobby.m_Calls.clear();
+        m_Data.m_ConnectTick = 77;
+        m_Game.m_Params = {{0, c.reason}};
+        m_Events.OnSocketClosed(&m_Game);
+        EXPECT_EQ(m_Lobby.m_Calls,
+                  (std::vector<std::string>{"SetWaitConnectTag(0)", "HideWaitConnectDlg()",
+                                            std::string("ShowMessageBox(48,0,za,") + c.text + ")",
+                                            "CloseMainWindow()"}));
+        EXPECT_EQ(m_Data.m_ConnectTick, 0u);
+        EXPECT_TRUE(m_Host.m_Calls.empty());
+        // No handler frees or closes the connection itself.
+        EXPECT_TRUE(m_Game.m_Calls.empty());
+    }
 }
 
 TEST_F(ConnectionEvents, ReconnectionAddsOneLineWaitsAndConnectsAgain)

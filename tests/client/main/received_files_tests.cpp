@@ -164,6 +164,31 @@ TEST_F(ReceivedFiles, PushedPages)
     EXPECT_EQ(m_Data.m_TempFiles.count(Utf8ToWide(page)), 1u);
 }
 
+// A run killed before its close leaves its pushed pages behind; the next
+// run clears them at its start, so a page pushed again under the same fixed
+// name is written, not refused.
+TEST_F(ReceivedFiles, AFixedNamePageCanBePushedAgainAfterAKill)
+{
+    const std::wstring lists = Utf8ToWide(DataFile("temppages"));
+    {
+        CClientData killed(m_Clock, Utf8ToWide(m_Home.Path() + "/"));
+        ASSERT_TRUE(killed.m_TempFiles.KeepListIn(lists));
+        killed.m_GameSocket = &m_Game;
+        CReceivedFiles files(killed, m_Players, m_Lobby, m_Clock, m_SelfUpdate, m_Json);
+        files.OnFileReceived(&m_Game, 1, "news.html", "html/open", "<p>1</p>", 0, "");
+        files.OnFileReceived(&m_Game, 2, "$DATAPATH\\news.html", "html/open", "<p>1</p>", 0, "");
+    }  // gone without its close
+    ASSERT_TRUE(std::filesystem::exists(TempFile("news.html")));
+    m_Lobby.ClearCalls();
+
+    ASSERT_TRUE(m_Data.m_TempFiles.KeepListIn(lists));
+    Receive(&m_Game, "news.html", "html/open", "<p>2</p>");
+    Receive(&m_Game, "$DATAPATH\\news.html", "html/open", "<p>2</p>");
+    EXPECT_TRUE(m_Lobby.CallsOf("ShowMessageBox").empty());
+    EXPECT_EQ(TempFolder::Read(TempFile("news.html")), "\xEF\xBB\xBF<p>2</p>");
+    EXPECT_EQ(TempFolder::Read(DataFile("news.html")), "\xEF\xBB\xBF<p>2</p>");
+}
+
 class SaveHtmlPaths : public ::testing::Test {
 protected:
     SaveHtmlPaths()

@@ -2,6 +2,7 @@
 // and pushed with 108/109, started only when its signature checks.
 #include "qnp/setup_signature.h"
 #include "tests/client/main/FilesFixture.h"
+#include "util/textconv.h"
 
 #include <sys/stat.h>
 
@@ -63,7 +64,7 @@ protected:
         EXPECT_EQ(info.st_mode & 0777, 0700u);
         EXPECT_EQ(TempFolder::Read(DataFile("setupkavrelL.exe")), "#!/bin/sh\necho updated\n");
     }
-    void ExpectCancelled()
+    void ExpectCancelled(const std::wstring& text = CSelfUpdate::FailedText)
     {
         EXPECT_FALSE(Started());
         EXPECT_FALSE(std::filesystem::exists(DataFile("setupkavrelL.exe")));
@@ -71,7 +72,7 @@ protected:
         EXPECT_FALSE(m_Data.m_Updating);
         EXPECT_EQ(m_Data.m_UpdateState, 2);
         EXPECT_EQ(m_Lobby.CallsOf("ShowMessageBox"),
-                  (std::vector<std::string>{"ShowMessageBox(16,0,,更新文件校验失败，已取消更新。)"}));
+                  (std::vector<std::string>{"ShowMessageBox(16,0,," + WideToUtf8(text) + ")"}));
     }
 
     PrivateKeyPtr m_Signer = qnp::MakeSetupSigningKey();
@@ -139,6 +140,7 @@ TEST_F(SelfUpdate, SetupThatDoesNotVerifyNeverRuns)
         std::string file;
         std::string key;
         uint32_t announced;
+        const wchar_t* text = CSelfUpdate::FailedText;  // the signature failed
     };
     const std::vector<Case> cases = {
         {"payload byte flipped", flip(good, 0), m_PublicKey, OwnVersion + 1},
@@ -147,8 +149,9 @@ TEST_F(SelfUpdate, SetupThatDoesNotVerifyNeverRuns)
         {"other key", qnp::SignSetup("#!/bin/sh\n", OwnVersion + 1, other.get()), m_PublicKey, OwnVersion + 1},
         {"no key", good, "", OwnVersion + 1},
         {"short trailer", good.substr(0, qnp::SETUP_TRAILER_SIZE - 1), m_PublicKey, OwnVersion + 1},
-        {"not newer than ours", Signed(OwnVersion), m_PublicKey, OwnVersion + 1},
-        {"announced word differs from the signed one", Signed(OwnVersion + 2), m_PublicKey, OwnVersion + 1},
+        {"not newer than ours", Signed(OwnVersion), m_PublicKey, OwnVersion + 1, CSelfUpdate::VersionText},
+        {"announced word differs from the signed one", Signed(OwnVersion + 2), m_PublicKey, OwnVersion + 1,
+         CSelfUpdate::VersionText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +160,7 @@ TEST_F(SelfUpdate, SetupThatDoesNotVerifyNeverRuns)
         m_Launcher.ClearCalls();
         m_Data.m_UpdateState = 1;
         PullSetup(c.announced, c.file);
-        ExpectCancelled();
+        ExpectCancelled(c.text);
     }
 }
 
@@ -166,7 +169,7 @@ TEST_F(SelfUpdate, FailedSetupDownloadEndsTheCheck)
     AnnounceSetup(OwnVersion + 1);
     DeliverHeader(&m_Update, 2, SetupFileName, "", 10);
     DeliverChunk(&m_Update, 2, "abc", 4);
-    ExpectCancelled();
+    ExpectCancelled(CSelfUpdate::DownloadFailedText);
     EXPECT_EQ(m_Update.CallsOf("Close").size(), 1u);
 }
 
@@ -177,7 +180,7 @@ TEST_F(SelfUpdate, TheUpdateConnectionEndingBeforeTheSetupArrivedCancelsTheUpdat
     m_SelfUpdate.OnConnectionClosed(&m_Game);
     EXPECT_TRUE(m_Data.m_Updating);
     m_SelfUpdate.OnConnectionClosed(&m_Update);
-    ExpectCancelled();
+    ExpectCancelled(CSelfUpdate::ConnectionLostText);
     // Nothing runs twice for the same update.
     m_SelfUpdate.OnConnectionClosed(&m_Update);
     EXPECT_EQ(m_Lobby.CallsOf("ShowMessageBox").size(), 1u);
@@ -217,6 +220,150 @@ TEST_F(SelfUpdate, ACancelledUpdateTellsTheLoginAfterItsBox)
     }
 }
 
+// What the settle wait before the write handles can no longer cancel the
+// install, nor start a second one: the setup runs once and no box shows.
+TEST_F(SelfUpdate, AnInstallUnderWayIsNeitherCancelledNorRepeated)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CSelfUpdate&)> duringWait;
+    };
+    const Case cases[] = {
+        {"the update connection ends", [this](CSelfUpdate& update) { update.OnConnectionClosed(&m_Update); }},
+        {"the download reports a failure",
+         [this](CSelfUpdate& update) { update.OnFileFailed(&m_Update, SetupFileName); }},
+        {"the setup arrives again", [this](CSelfUpdate& update) { update.OnSetupReceived(Signed(OwnVersion + 1)); }},
+        {"a pushed setup that does not verify", [this](CSelfUpdate& update) {
+             CPacketSwitch pushes;
+             update.RegisterWith(pushes);
+             qnp::CFileTransfers announce;
+             announce.name = "setupkavrelL.exe";
+             announce.totalSize = 1;
+             qnp::CFileData data;
+             data.length = 1;
+             for (const std::vector<uint8_t>& package : {PackageOf(announce), PackageOf(data)})
+                 pushes.HandlePacket(&m_Game, package.data(), package.size());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Lobby.ClearCalls();
+        m_Launcher.ClearCalls();
+        m_Host.ClearCalls();
+        m_Data.m_Updating = false;
+        m_Data.m_UpdateState = 1;
+        int told = 0;
+        CSelfUpdate update(m_Data, m_Table, m_Lobby, m_Host, m_Launcher, OwnVersion, [this] { return m_Key; },
+                           [&told] { ++told; });
+        m_Host.m_OnWaitStep = [&](int) { c.duringWait(update); };
+        update.OnFileInfo(&m_Update, SetupFileName, OwnVersion + 1);
+        update.OnSetupReceived(Signed(OwnVersion + 1));
+        m_Host.m_OnWaitStep = nullptr;
+        ExpectStartedAndClosing();
+        EXPECT_TRUE(m_Lobby.CallsOf("ShowMessageBox").empty());
+        EXPECT_EQ(told, 0);
+        EXPECT_TRUE(m_Data.m_Updating);
+    }
+}
+
+// Each way an update ends without running says why in its box.
+TEST_F(SelfUpdate, TheFailureBoxNamesTheCause)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"signature", [this] { m_SelfUpdate.OnSetupReceived(Signed(OwnVersion + 1) + "x"); }, CSelfUpdate::FailedText},
+        {"version", [this] { m_SelfUpdate.OnSetupReceived(Signed(OwnVersion + 2)); }, CSelfUpdate::VersionText},
+        {"download", [this] { m_SelfUpdate.OnFileFailed(&m_Update, SetupFileName); }, CSelfUpdate::DownloadFailedText},
+        {"connection", [this] { m_SelfUpdate.OnConnectionClosed(&m_Update); }, CSelfUpdate::ConnectionLostText},
+        {"unwritable file",
+         [this] {
+             // A folder with content where the file goes cannot be replaced.
+             std::filesystem::create_directories(DataFile("setupkavrelL.exe/kept"));
+             m_SelfUpdate.OnSetupReceived(Signed(OwnVersion + 1));
+             std::filesystem::remove_all(DataFile("setupkavrelL.exe"));
+         },
+         CSelfUpdate::NotWrittenText},
+        {"program does not start",
+         [this] {
+             m_Launcher.m_Result = false;
+             m_SelfUpdate.OnSetupReceived(Signed(OwnVersion + 1));
+             m_Launcher.m_Result = true;
+             m_Launcher.ClearCalls();
+             std::filesystem::remove(DataFile("setupkavrelL.exe"));
+         },
+         CSelfUpdate::NotStartedText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Lobby.ClearCalls();
+        m_Data.m_UpdateState = 1;
+        AnnounceSetup(OwnVersion + 1);
+        c.fail();
+        ExpectCancelled(c.text);
+    }
+}
+
+// A pushed setup that fails does not touch the pull under way, whose good
+// setup then runs.
+TEST_F(SelfUpdate, AFailedPushLeavesThePullGoing)
+{
+    m_Data.m_UpdateState = 1;
+    AnnounceSetup(OwnVersion + 1);
+    Push("x");
+    EXPECT_EQ(m_Lobby.CallsOf("ShowMessageBox"),
+              (std::vector<std::string>{"ShowMessageBox(16,0,,更新文件校验失败，已取消更新。)"}));
+    EXPECT_TRUE(m_Data.m_Updating);
+    EXPECT_EQ(m_Data.m_UpdateState, 1);
+    EXPECT_TRUE(m_Update.CallsOf("Close").empty());
+    m_SelfUpdate.OnSetupReceived(Signed(OwnVersion + 1));
+    ExpectStartedAndClosing();
+}
+
+// While a failure box is open, a failed push shows none; a failed pull's box
+// comes after it, and only then is the login told.
+TEST_F(SelfUpdate, FailureBoxesNeverNest)
+{
+    int told = 0;
+    size_t boxesWhenTold = 0;
+    CSelfUpdate update(m_Data, m_Table, m_Lobby, m_Host, m_Launcher, OwnVersion, [this] { return m_Key; }, [&] {
+        ++told;
+        boxesWhenTold = m_Lobby.CallsOf("ShowMessageBox").size();
+    });
+    CPacketSwitch pushes;
+    update.RegisterWith(pushes);
+    const auto push = [&](const std::string& file) {
+        qnp::CFileTransfers announce;
+        announce.name = "setupkavrelL.exe";
+        announce.totalSize = static_cast<uint32_t>(file.size());
+        qnp::CFileData data;
+        data.length = static_cast<uint16_t>(file.size());
+        std::copy(file.begin(), file.end(), data.data.begin());
+        for (const std::vector<uint8_t>& package : {PackageOf(announce), PackageOf(data)})
+            pushes.HandlePacket(&m_Game, package.data(), package.size());
+    };
+    update.OnFileInfo(&m_Update, SetupFileName, OwnVersion + 1);
+    // Inside the first push's box: more pushes fail, then the pull does.
+    m_Lobby.m_DuringModal = [&] {
+        for (int i = 0; i < 5; ++i)
+            push("y");
+        EXPECT_EQ(m_Lobby.CallsOf("ShowMessageBox").size(), 1u);
+        update.OnConnectionClosed(&m_Update);
+        EXPECT_EQ(m_Lobby.CallsOf("ShowMessageBox").size(), 1u);
+        EXPECT_EQ(told, 0);
+    };
+    push("x");
+    EXPECT_EQ(m_Lobby.CallsOf("ShowMessageBox"),
+              (std::vector<std::string>{"ShowMessageBox(16,0,,更新文件校验失败，已取消更新。)",
+                                        "ShowMessageBox(16,0,,更新连接已断开，已取消更新。)"}));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(boxesWhenTold, 2u);
+    EXPECT_FALSE(m_Data.m_Updating);
+}
+
 TEST_F(SelfUpdate, UnrequestedSetupDownloadIsIgnored)
 {
     DeliverFile(&m_Update, 2, SetupFileName, "", Signed(OwnVersion + 1));
@@ -234,8 +381,14 @@ TEST_F(SelfUpdate, PushedTamperedSetupIsRefused)
 {
     std::string file = Signed(OwnVersion + 1);
     file[1] = 'X';
+    m_Data.m_UpdateState = 1;
     Push(file);
-    ExpectCancelled();
+    EXPECT_FALSE(Started());
+    EXPECT_FALSE(std::filesystem::exists(DataFile("setupkavrelL.exe")));
+    EXPECT_EQ(m_Lobby.CallsOf("ShowMessageBox"),
+              (std::vector<std::string>{"ShowMessageBox(16,0,,更新文件校验失败，已取消更新。)"}));
+    // The update check is not the push's to end.
+    EXPECT_EQ(m_Data.m_UpdateState, 1);
 }
 
 TEST_F(SelfUpdate, PushFromALocalPacketOrWithoutAnnouncementDoesNothing)

@@ -6,8 +6,12 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <openssl/err.h>
+#include <openssl/x509.h>
 
 #include "net_test_support.h"
 #include "platform/core/clock.h"
@@ -161,12 +165,13 @@ TEST(ClientSocket, ConnectsThatFailEndAsErrorsAndKeepTheStateByte)
         const char* name;
         const TestCertificate* certificate;  // null: nothing listens
         std::string host;
+        intptr_t reason;
     };
     const Case cases[] = {
-        {"unresolvable_host", nullptr, "no-such-host.invalid"},
-        {"refused_port", nullptr, "127.0.0.1"},
-        {"untrusted_certificate", &Certs().untrusted, "localhost"},
-        {"certificate_for_another_name", &Certs().misnamed, "localhost"},
+        {"unresolvable_host", nullptr, "no-such-host.invalid", CLOSE_ERROR},
+        {"refused_port", nullptr, "127.0.0.1", CLOSE_ERROR},
+        {"untrusted_certificate", &Certs().untrusted, "localhost", CLOSE_CERTIFICATE},
+        {"certificate_for_another_name", &Certs().misnamed, "localhost", CLOSE_CERTIFICATE},
     };
     for (const auto& c : cases) {
         std::unique_ptr<CTlsTestPeer> peer;
@@ -182,7 +187,7 @@ TEST(ClientSocket, ConnectsThatFailEndAsErrorsAndKeepTheStateByte)
         ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_CLOSED)) << c.name;
         PumpRounds(20);
         EXPECT_EQ(client.owner.Codes(), std::vector<WPARAM>{SOCKNOTIFY_CLOSED}) << c.name;
-        EXPECT_EQ(client.owner.m_Notes.back().param0, CLOSE_ERROR) << c.name;
+        EXPECT_EQ(client.owner.m_Notes.back().param0, c.reason) << c.name;
         EXPECT_FALSE(client.socket.IsConnected()) << c.name;
         EXPECT_FALSE(client.socket.SendJSON(0, "{}")) << c.name;
         if (!c.certificate) {  // a failed TCP connect leaves the state byte alone
@@ -193,6 +198,50 @@ TEST(ClientSocket, ConnectsThatFailEndAsErrorsAndKeepTheStateByte)
         if (peer) {
             EXPECT_FALSE(peer->Finish()) << c.name;
         }
+    }
+}
+
+// The trusted certificates come from OpenSSL's default places: its bundle
+// file as well as its hashed folder, or what the environment names instead.
+// The folder is read only when a chain asks for it, so what the store holds
+// at once is the file's certificates.
+TEST(ClientSocket, TrustedCertificatesComeFromTheDefaultFileAndFolder)
+{
+    const auto certificatesIn = [](const std::string& file) {
+        TlsContextPtr context(SSL_CTX_new(TLS_client_method()));
+        SSL_CTX_load_verify_file(context.get(), file.c_str());
+        ERR_clear_error();
+        return sk_X509_OBJECT_num(X509_STORE_get0_objects(SSL_CTX_get_cert_store(context.get())));
+    };
+    const auto held = [] {
+        TlsContextPtr context = CreateClientTlsContext("");
+        return sk_X509_OBJECT_num(X509_STORE_get0_objects(SSL_CTX_get_cert_store(context.get())));
+    };
+    struct Variable {
+        const char* name;
+        std::optional<std::string> old;
+    };
+    std::vector<Variable> saved;
+    for (const char* name : {X509_get_default_cert_file_env(), X509_get_default_cert_dir_env()}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    // A system without the hashed folder.
+    setenv(X509_get_default_cert_dir_env(), MakeTempFolder("no-hashed-folder").c_str(), 1);
+
+    unsetenv(X509_get_default_cert_file_env());
+    const int bundle = certificatesIn(X509_get_default_cert_file());
+    if (bundle > 0) {
+        EXPECT_EQ(held(), bundle);
+    }
+    setenv(X509_get_default_cert_file_env(), Certs().trusted->CertFile().c_str(), 1);
+    EXPECT_EQ(held(), 1);
+
+    for (const Variable& variable : saved) {
+        if (variable.old)
+            setenv(variable.name, variable.old->c_str(), 1);
+        else
+            unsetenv(variable.name);
     }
 }
 

@@ -213,6 +213,29 @@ TEST_F(HostileServer, AFloodOfPopUpsNeverNestsBoxes)
     EXPECT_EQ(m_Lobby.m_Captions, shown);
 }
 
+// Unsigned one-byte setups pushed one after the other: the first failure's
+// box stays open while the rest arrive, and none of them opens another.
+TEST_F(HostileServer, AFloodOfUnsignedSetupsOpensOneBox)
+{
+    constexpr int Flood = 40;
+    m_Lobby.m_WhileFirstBox = [this] { return Received(qnp::PID_FILEDATA) == Flood; };
+    Connect([](CPeerConnection& connection) {
+        for (int i = 0; i < Flood; ++i) {
+            qnp::CFileTransfers announce;
+            announce.name = "setupkavrelL.exe";
+            announce.totalSize = 1;
+            connection.SendPackage(announce.id(), BodyOf(announce));
+            qnp::CFileData chunk;
+            chunk.length = 1;
+            connection.SendPackage(chunk.id(), BodyOf(chunk));
+        }
+    });
+    ASSERT_TRUE(PumpUntil([this] { return Received(qnp::PID_FILEDATA) == Flood && m_Lobby.m_Depth == 0; }));
+    EXPECT_EQ(m_Lobby.m_DeepestNesting, 1);
+    EXPECT_EQ(m_Lobby.m_Captions.size(), 1u);
+    EXPECT_TRUE(m_Launcher.m_Started.empty());
+}
+
 TEST_F(HostileServer, SavedGamesStartAReplayOnlyWhenAskedForAndOnce)
 {
     const auto record = [](int saveId) {
