@@ -69,6 +69,12 @@ uint64_t CHashWorkers::JobsRun() const
     return m_JobsRun;
 }
 
+size_t CHashWorkers::Waiting() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Waiting;
+}
+
 void CHashWorkers::Release(const Job& job)
 {
     if (job.lane == HashLane::Suspect)

@@ -25,7 +25,7 @@
 // session's jobs not yet started (a closed connection's password is not
 // hashed).
 //
-// Thread affinity: Submit, Cancel and JobsRun may be called from any thread.
+// Thread affinity: every operation may be called from any thread.
 
 #include <array>
 #include <condition_variable>
@@ -57,8 +57,9 @@ public:
     // Drops the owner's jobs not yet started; false when one of its jobs is
     // running (it finishes).
     bool Cancel(uint64_t owner);
-    // Jobs started so far.
+    // Jobs started so far, and jobs waiting now.
     uint64_t JobsRun() const;
+    size_t Waiting() const;
 
 private:
     struct Job {
