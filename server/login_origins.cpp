@@ -6,9 +6,12 @@
 
 namespace {
 
-// kind: 0 a peer address, 1 a machine id.
+// kind: 0 a peer address, 1 a machine id. With the write-ahead log,
+// synchronous=NORMAL keeps the database whole; an origin noted just before
+// a power loss may be forgotten, which costs its owner one wait at most.
 const char* const SCHEMA = R"(
 PRAGMA journal_mode=WAL;
+PRAGMA synchronous=NORMAL;
 CREATE TABLE IF NOT EXISTS login_origins(
     uid INTEGER NOT NULL, kind INTEGER NOT NULL, value TEXT NOT NULL, seen INTEGER NOT NULL,
     PRIMARY KEY(uid, kind, value));
@@ -67,10 +70,18 @@ CLoginOrigins::Seen CLoginOrigins::Find(uint32_t uid, const std::string& address
 void CLoginOrigins::Remember(uint32_t uid, const std::string& address, const std::string& machineId,
                              const Seen& seen, int64_t nowSeconds)
 {
-    if (nowSeconds - seen.address >= RENOTE_SECONDS)
+    const bool noteAddress = nowSeconds - seen.address >= RENOTE_SECONDS;
+    const bool noteMachine = !machineId.empty() && nowSeconds - seen.machine >= RENOTE_SECONDS;
+    if (!noteAddress && !noteMachine)
+        return;
+    // One transaction for both, with their pruning.
+    const bool inTransaction = ExecuteSql(m_Db, "BEGIN");
+    if (noteAddress)
         Note(uid, KIND_ADDRESS, address, nowSeconds);
-    if (!machineId.empty() && nowSeconds - seen.machine >= RENOTE_SECONDS)
+    if (noteMachine)
         Note(uid, KIND_MACHINE, machineId, nowSeconds);
+    if (inTransaction && !ExecuteSql(m_Db, "COMMIT"))
+        ExecuteSql(m_Db, "ROLLBACK");
 }
 
 void CLoginOrigins::Note(uint32_t uid, int kind, const std::string& value, int64_t nowSeconds)
