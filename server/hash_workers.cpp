@@ -79,11 +79,13 @@ void CHashWorkers::Release(const Job& job)
 {
     if (job.lane == HashLane::Suspect)
         --m_SuspectTaken;
-    if (job.lane == HashLane::Known)
-        return;
     auto found = m_TakenByAddress.find(job.address);
-    if (found != m_TakenByAddress.end() && --found->second == 0)
+    if (job.lane != HashLane::Known && found != m_TakenByAddress.end() && --found->second == 0) {
         m_TakenByAddress.erase(found);
+        found = m_TakenByAddress.end();
+    }
+    if (found == m_TakenByAddress.end())
+        m_ServedAt.erase(job.address);
 }
 
 CHashWorkers::Job CHashWorkers::Next()
@@ -99,8 +101,22 @@ CHashWorkers::Job CHashWorkers::Next()
     }
     for (size_t lane = 0; lane < LANES; ++lane)
         m_PassedOver[lane] = lane == pick || m_Lanes[lane].empty() ? 0 : m_PassedOver[lane] + 1;
-    Job job = std::move(m_Lanes[pick].front());
-    m_Lanes[pick].pop_front();
+    std::deque<Job>& jobs = m_Lanes[pick];
+    auto servedAt = [this](const std::string& address) {
+        auto found = m_ServedAt.find(address);
+        return found == m_ServedAt.end() ? uint64_t{0} : found->second;
+    };
+    auto chosen = jobs.begin();
+    uint64_t oldest = servedAt(chosen->address);
+    for (auto other = std::next(jobs.begin()); other != jobs.end() && oldest != 0; ++other) {
+        if (const uint64_t served = servedAt(other->address); served < oldest) {
+            chosen = other;
+            oldest = served;
+        }
+    }
+    m_ServedAt[chosen->address] = ++m_Picks;
+    Job job = std::move(*chosen);
+    jobs.erase(chosen);
     --m_Waiting;
     return job;
 }

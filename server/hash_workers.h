@@ -9,11 +9,13 @@
 //   before;
 // - Clean: an address and machine without recent failures;
 // - Suspect: an address or machine with recent failures.
-// A worker takes the first job of the first lane that holds one, except
-// that a lane passed over SHARE_PASSES times in a row while it held jobs is
-// served next: clean origins keep most of the checks however many suspect
-// ones wait, and no lane starves. Within a lane jobs run in the order they
-// were taken.
+// A worker serves the first lane that holds a job, except that a lane
+// passed over SHARE_PASSES times in a row while it held jobs is served next:
+// clean origins keep most of the checks however many suspect ones wait, and
+// no lane starves. Within a lane the job of the address served longest ago
+// runs first (one with nothing taken since its last job counts as never
+// served), between those the oldest: an address with many checks waiting
+// is served in turn with the others, not before them.
 //
 // Known and clean jobs are queued, never refused, apart from a limit per
 // peer address (maxJobsPerAddress, waiting or running; known jobs do not
@@ -85,6 +87,9 @@ private:
     // running per address; the owners of the running jobs.
     size_t m_SuspectTaken = 0;
     std::unordered_map<std::string, size_t> m_TakenByAddress;
+    // The pick that last served each address holding jobs (picks counted from 1).
+    std::unordered_map<std::string, uint64_t> m_ServedAt;
+    uint64_t m_Picks = 0;
     std::vector<uint64_t> m_Running;
     uint64_t m_JobsRun = 0;
     bool m_Stopping = false;

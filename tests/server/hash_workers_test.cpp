@@ -102,7 +102,9 @@ TEST(HashWorkers, SuspectJobsAreBoundedInAllOthersOnlyPerAddressAndKnownOnesNot)
         EXPECT_EQ(workers.Submit(row.owner, row.address, order.Job(row.owner), row.lane), row.taken) << row.owner;
     EXPECT_LE(workers.JobsRun(), 1u) << "nothing taken runs while the worker is busy";
     gate.Open();
-    EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{4, 9, 2, 5, 8, 6}));
+    // In each lane the address served longest ago first: "e" before "a",
+    // which the gate has just had.
+    EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{9, 4, 8, 5, 2, 6}));
     EXPECT_EQ(workers.JobsRun(), 7u);
 }
 
@@ -120,6 +122,21 @@ TEST(HashWorkers, SuspectJobsKeepAShareBehindCleanOnes)
         ASSERT_TRUE(workers.Submit(owner, "clean-" + std::to_string(owner), order.Job(owner)));
     gate.Open();
     EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{11, 12, 13, 101, 14, 15, 16, 102, 103}));
+}
+
+TEST(HashWorkers, AnAddressWithManyChecksWaitingIsServedInTurnWithTheOthers)
+{
+    CHashWorkers workers(1, 100, 100);
+    CGate gate;
+    CRunOrder order(6);
+    ASSERT_TRUE(workers.Submit(1, "held", gate.Job()));
+    WaitUntilTaken(workers);
+    for (uint64_t owner = 21; owner <= 24; ++owner)
+        ASSERT_TRUE(workers.Submit(owner, "busy", order.Job(owner)));
+    ASSERT_TRUE(workers.Submit(31, "lone", order.Job(31)));
+    ASSERT_TRUE(workers.Submit(41, "late", order.Job(41)));
+    gate.Open();
+    EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{21, 31, 41, 22, 23, 24}));
 }
 
 TEST(HashWorkers, CancelledJobsAreDroppedBeforeTheyRunAndFreeTheirPlaces)
