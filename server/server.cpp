@@ -42,6 +42,8 @@ constexpr int64_t SWEEP_INTERVAL_MS = 1000;
 // Out of descriptors, a listener rests this long instead of waking the loop
 // at once again.
 constexpr int64_t ACCEPT_PAUSE_MS = 100;
+// Connections accepted from one listener in one round of the loop.
+constexpr int ACCEPTS_PER_ROUND = 64;
 // A player away from its kept seat is looked for again this long after the
 // hold's end (and after each later look while the seat is still kept): the
 // table has let the seat go by then.
@@ -245,7 +247,10 @@ void CServer::Stop()
 
 void CServer::Accept(int listenFd, ServerRole role)
 {
-    for (;;) {
+    // The rest of a long backlog waits for the next round (the listener is
+    // still readable then), so the sessions accepted now are read before
+    // more newcomers than the cap in all could push them out.
+    for (int taken = 0; taken < ACCEPTS_PER_ROUND; ++taken) {
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
         int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
