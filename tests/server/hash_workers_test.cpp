@@ -39,11 +39,15 @@ private:
 
 namespace {
 
-// Until the worker holds the gate, so the jobs after it are ordered by their lanes.
-void WaitUntilTaken(const CHashWorkers& workers)
+// Gives the only worker the gate's job and waits until it holds it, so the
+// jobs after it are ordered by their lanes and addresses.
+bool HoldTheWorker(CHashWorkers& workers, const CGate& gate, const std::string& address = "held")
 {
+    if (!workers.Submit(1, address, gate.Job()))
+        return false;
     while (workers.JobsRun() == 0)
         std::this_thread::yield();
+    return true;
 }
 
 // Jobs recorded by owner as they run; done once the last expected has run.
@@ -80,8 +84,7 @@ TEST(HashWorkers, SuspectJobsAreBoundedInAllOthersOnlyPerAddressAndKnownOnesNot)
     CHashWorkers workers(1, 2, 2);
     CGate gate;
     CRunOrder order(6);
-    ASSERT_TRUE(workers.Submit(1, "a", gate.Job()));
-    WaitUntilTaken(workers);
+    ASSERT_TRUE(HoldTheWorker(workers, gate, "a"));
     struct Case {
         uint64_t owner;
         const char* address;
@@ -113,8 +116,7 @@ TEST(HashWorkers, SuspectJobsKeepAShareBehindCleanOnes)
     CHashWorkers workers(1, 100, 100);
     CGate gate;
     CRunOrder order(9);
-    ASSERT_TRUE(workers.Submit(1, "held", gate.Job()));
-    WaitUntilTaken(workers);
+    ASSERT_TRUE(HoldTheWorker(workers, gate));
     // Suspect guesses first, then a stream of clean logins.
     for (uint64_t owner : {101, 102, 103})
         ASSERT_TRUE(workers.Submit(owner, "guesser", order.Job(owner), HashLane::Suspect));
@@ -129,8 +131,7 @@ TEST(HashWorkers, AnAddressWithManyChecksWaitingIsServedInTurnWithTheOthers)
     CHashWorkers workers(1, 100, 100);
     CGate gate;
     CRunOrder order(6);
-    ASSERT_TRUE(workers.Submit(1, "held", gate.Job()));
-    WaitUntilTaken(workers);
+    ASSERT_TRUE(HoldTheWorker(workers, gate));
     for (uint64_t owner = 21; owner <= 24; ++owner)
         ASSERT_TRUE(workers.Submit(owner, "busy", order.Job(owner)));
     ASSERT_TRUE(workers.Submit(31, "lone", order.Job(31)));

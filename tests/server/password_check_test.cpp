@@ -1,8 +1,12 @@
 // The password checks of logins against a running server: a burst beyond
-// the workers' queue is refused at once and does not hold up a real login,
+// an address's share is refused at once and does not hold up a real login,
 // a closed connection's check is dropped, and a stored hash with other
 // iterations than the setting is renewed at the next login; wrong passwords
-// from one address never lock the owner out from another.
+// from one address never lock the owner out from another. Under attacks from
+// many loopback addresses while another player is served: guessers do not
+// keep clean logins from their checks, guesses at one account wait their
+// turn while its owner gets in, and a flood of plain connections does not
+// push out a login waiting for its check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
