@@ -1,7 +1,9 @@
 #include "server/hash_workers.h"
 
-CHashWorkers::CHashWorkers(int threads, size_t maxJobs, size_t maxJobsPerAddress)
-    : m_MaxJobs(maxJobs), m_MaxJobsPerAddress(maxJobsPerAddress)
+#include <algorithm>
+
+CHashWorkers::CHashWorkers(int threads, size_t maxSuspectJobs, size_t maxJobsPerAddress)
+    : m_MaxSuspectJobs(maxSuspectJobs), m_MaxJobsPerAddress(maxJobsPerAddress)
 {
     for (int i = 0; i < (threads < 1 ? 1 : threads); ++i)
         m_Threads.emplace_back([this] { Work(); });
@@ -12,44 +14,53 @@ CHashWorkers::~CHashWorkers()
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Stopping = true;
-        m_Jobs.clear();
+        for (std::deque<Job>& lane : m_Lanes)
+            lane.clear();
     }
     m_Ready.notify_all();
     for (std::thread& thread : m_Threads)
         thread.join();
 }
 
-bool CHashWorkers::Submit(uint64_t owner, const std::string& address, std::function<void()> job)
+bool CHashWorkers::Submit(uint64_t owner, const std::string& address, std::function<void()> job, HashLane lane)
 {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        if (m_Stopping || m_Taken >= m_MaxJobs)
+        if (m_Stopping || (lane == HashLane::Suspect && m_SuspectTaken >= m_MaxSuspectJobs))
             return false;
-        size_t& ofAddress = m_TakenByAddress[address];
-        if (ofAddress >= m_MaxJobsPerAddress) {
-            if (ofAddress == 0)
-                m_TakenByAddress.erase(address);
-            return false;
+        if (lane != HashLane::Known) {
+            size_t& ofAddress = m_TakenByAddress[address];
+            if (ofAddress >= m_MaxJobsPerAddress) {
+                if (ofAddress == 0)
+                    m_TakenByAddress.erase(address);
+                return false;
+            }
+            ++ofAddress;
         }
-        ++ofAddress;
-        ++m_Taken;
-        m_Jobs.push_back(Job{owner, address, std::move(job)});
+        if (lane == HashLane::Suspect)
+            ++m_SuspectTaken;
+        m_Lanes[static_cast<size_t>(lane)].push_back(Job{owner, address, lane, std::move(job)});
+        ++m_Waiting;
     }
     m_Ready.notify_one();
     return true;
 }
 
-void CHashWorkers::Cancel(uint64_t owner)
+bool CHashWorkers::Cancel(uint64_t owner)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    for (auto job = m_Jobs.begin(); job != m_Jobs.end();) {
-        if (job->owner == owner) {
-            Release(job->address);
-            job = m_Jobs.erase(job);
-        } else {
-            ++job;
+    for (std::deque<Job>& lane : m_Lanes) {
+        for (auto job = lane.begin(); job != lane.end();) {
+            if (job->owner == owner) {
+                Release(*job);
+                --m_Waiting;
+                job = lane.erase(job);
+            } else {
+                ++job;
+            }
         }
     }
+    return std::find(m_Running.begin(), m_Running.end(), owner) == m_Running.end();
 }
 
 uint64_t CHashWorkers::JobsRun() const
@@ -58,12 +69,56 @@ uint64_t CHashWorkers::JobsRun() const
     return m_JobsRun;
 }
 
-void CHashWorkers::Release(const std::string& address)
+size_t CHashWorkers::Waiting() const
 {
-    --m_Taken;
-    auto found = m_TakenByAddress.find(address);
-    if (found != m_TakenByAddress.end() && --found->second == 0)
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Waiting;
+}
+
+void CHashWorkers::Release(const Job& job)
+{
+    if (job.lane == HashLane::Suspect)
+        --m_SuspectTaken;
+    auto found = m_TakenByAddress.find(job.address);
+    if (job.lane != HashLane::Known && found != m_TakenByAddress.end() && --found->second == 0) {
         m_TakenByAddress.erase(found);
+        found = m_TakenByAddress.end();
+    }
+    if (found == m_TakenByAddress.end())
+        m_ServedAt.erase(job.address);
+}
+
+CHashWorkers::Job CHashWorkers::Next()
+{
+    size_t pick = LANES;
+    for (size_t lane = 0; lane < LANES; ++lane) {
+        if (m_Lanes[lane].empty())
+            continue;
+        if (pick == LANES || m_PassedOver[lane] >= SHARE_PASSES)
+            pick = lane;
+        if (m_PassedOver[lane] >= SHARE_PASSES)
+            break;
+    }
+    for (size_t lane = 0; lane < LANES; ++lane)
+        m_PassedOver[lane] = lane == pick || m_Lanes[lane].empty() ? 0 : m_PassedOver[lane] + 1;
+    std::deque<Job>& jobs = m_Lanes[pick];
+    auto servedAt = [this](const std::string& address) {
+        auto found = m_ServedAt.find(address);
+        return found == m_ServedAt.end() ? uint64_t{0} : found->second;
+    };
+    auto chosen = jobs.begin();
+    uint64_t oldest = servedAt(chosen->address);
+    for (auto other = std::next(jobs.begin()); other != jobs.end() && oldest != 0; ++other) {
+        if (const uint64_t served = servedAt(other->address); served < oldest) {
+            chosen = other;
+            oldest = served;
+        }
+    }
+    m_ServedAt[chosen->address] = ++m_Picks;
+    Job job = std::move(*chosen);
+    jobs.erase(chosen);
+    --m_Waiting;
+    return job;
 }
 
 void CHashWorkers::Work()
@@ -72,15 +127,16 @@ void CHashWorkers::Work()
         Job job;
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
-            m_Ready.wait(lock, [this] { return m_Stopping || !m_Jobs.empty(); });
+            m_Ready.wait(lock, [this] { return m_Stopping || m_Waiting > 0; });
             if (m_Stopping)
                 return;
-            job = std::move(m_Jobs.front());
-            m_Jobs.pop_front();
+            job = Next();
+            m_Running.push_back(job.owner);
             ++m_JobsRun;
         }
         job.work();
         std::lock_guard<std::mutex> lock(m_Mutex);
-        Release(job.address);
+        m_Running.erase(std::find(m_Running.begin(), m_Running.end(), job.owner));
+        Release(job);
     }
 }

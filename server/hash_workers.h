@@ -4,15 +4,32 @@
 // result back to the loop with CEventLoop::Post. The destructor lets the
 // workers finish the job they hold and drops the queued ones.
 //
-// The queue is bounded: at most maxJobs jobs wait or run at once, and at
-// most maxJobsPerAddress of them for one peer address, so a burst of logins
-// is refused at the door instead of delaying everyone's by its length. Jobs
-// run in the order they were taken. A job carries the id of the session it
-// belongs to; Cancel drops the session's jobs not yet started (a closed
-// connection's password is not hashed).
+// Jobs wait in three lanes, by where they come from (login_gate.h):
+// - Known: a login from an address or machine that logged in to the account
+//   before;
+// - Clean: an address and machine without recent failures;
+// - Suspect: an address or machine with recent failures.
+// A worker serves the first lane that holds a job, except that a lane
+// passed over SHARE_PASSES times in a row while it held jobs is served next:
+// clean origins keep most of the checks however many suspect ones wait, and
+// no lane starves. Within a lane the job of the address served longest ago
+// runs first (one with nothing taken since its last job counts as never
+// served), between those the oldest: an address with many checks waiting
+// is served in turn with the others, not before them.
 //
-// Thread affinity: Submit, Cancel and JobsRun may be called from any thread.
+// Known and clean jobs are queued, never refused, apart from a limit per
+// peer address (maxJobsPerAddress, waiting or running; known jobs do not
+// count against it): what waits is bounded by the sessions, each of which
+// has at most one check at a time. Suspect jobs are refused beyond
+// maxSuspectJobs in all, so a guesser's burst is refused at the door.
+//
+// A job carries the id of the session it belongs to; Cancel drops the
+// session's jobs not yet started (a closed connection's password is not
+// hashed).
+//
+// Thread affinity: every operation may be called from any thread.
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -24,38 +41,56 @@
 #include <unordered_map>
 #include <vector>
 
+enum class HashLane : uint8_t { Known, Clean, Suspect };
+
 class CHashWorkers {
 public:
-    CHashWorkers(int threads, size_t maxJobs, size_t maxJobsPerAddress);
+    // A lane passed over this many times while it held jobs is served next.
+    static constexpr int SHARE_PASSES = 3;
+
+    CHashWorkers(int threads, size_t maxSuspectJobs, size_t maxJobsPerAddress);
     ~CHashWorkers();
     CHashWorkers(const CHashWorkers&) = delete;
     CHashWorkers& operator=(const CHashWorkers&) = delete;
 
-    // False, with the job dropped, when the queue or the address's share of
-    // it is full.
-    bool Submit(uint64_t owner, const std::string& address, std::function<void()> job);
-    void Cancel(uint64_t owner);
-    // Jobs started so far.
+    // False, with the job dropped, when its lane or its address's share is full.
+    bool Submit(uint64_t owner, const std::string& address, std::function<void()> job,
+                HashLane lane = HashLane::Clean);
+    // Drops the owner's jobs not yet started; false when one of its jobs is
+    // running (it finishes).
+    bool Cancel(uint64_t owner);
+    // Jobs started so far, and jobs waiting now.
     uint64_t JobsRun() const;
+    size_t Waiting() const;
 
 private:
     struct Job {
         uint64_t owner = 0;
         std::string address;
+        HashLane lane = HashLane::Clean;
         std::function<void()> work;
     };
+    static constexpr size_t LANES = 3;
     void Work();
-    // Called with m_Mutex held.
-    void Release(const std::string& address);
+    // Called with m_Mutex held: the next job, taken out of its lane.
+    Job Next();
+    void Release(const Job& job);
 
-    const size_t m_MaxJobs;
+    const size_t m_MaxSuspectJobs;
     const size_t m_MaxJobsPerAddress;
     mutable std::mutex m_Mutex;
     std::condition_variable m_Ready;
-    std::deque<Job> m_Jobs;
-    // Jobs queued or running, in all and per address.
-    size_t m_Taken = 0;
+    std::array<std::deque<Job>, LANES> m_Lanes;
+    std::array<int, LANES> m_PassedOver{};
+    size_t m_Waiting = 0;
+    // Suspect jobs queued or running; jobs other than known ones queued or
+    // running per address; the owners of the running jobs.
+    size_t m_SuspectTaken = 0;
     std::unordered_map<std::string, size_t> m_TakenByAddress;
+    // The pick that last served each address holding jobs (picks counted from 1).
+    std::unordered_map<std::string, uint64_t> m_ServedAt;
+    uint64_t m_Picks = 0;
+    std::vector<uint64_t> m_Running;
     uint64_t m_JobsRun = 0;
     bool m_Stopping = false;
     std::vector<std::thread> m_Threads;

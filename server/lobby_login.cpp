@@ -3,6 +3,8 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <ctime>
+
 #include "qnp/json_helpers.h"
 #include "qnp/log.h"
 #include "qnp/messages_control.h"
@@ -14,6 +16,7 @@
 #include "server/hash_workers.h"
 #include "server/lobby_presence.h"
 #include "server/login_gate.h"
+#include "server/login_origins.h"
 #include "server/message_router.h"
 #include "server/server_options.h"
 #include "server/server_services.h"
@@ -101,31 +104,47 @@ void AcceptGuest(CServerSession& session, ServerServices& services)
     Accept(session, player, services);
 }
 
+// What a login's password check carries back to the loop.
+struct CheckedLogin {
+    uint64_t sessionId = 0;
+    std::string account;
+    std::string machineId;
+    std::string address;
+    std::optional<AccountRecord> record;
+    // Where the account was logged in to from before (login_origins.h).
+    CLoginOrigins::Seen seen;
+};
+
 // Back on the loop after the password check. renewed is the password hashed
 // with the configured iterations when the stored hash has others.
-void FinishAccountLogin(uint64_t sessionId, const std::string& account, std::optional<AccountRecord> record,
-                        bool passwordMatches, const std::optional<PasswordHash>& renewed, const std::string& machineId,
-                        const std::string& address, ServerServices& services)
+void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const std::optional<PasswordHash>& renewed,
+                        ServerServices& services)
 {
+    const std::optional<AccountRecord>& record = login.record;
+    CServerSession* session = services.findSession(login.sessionId);
+    if (session)
+        session->m_LoginChecking = false;
     if (passwordMatches && record && renewed &&
-        services.accounts.ReplacePasswordHash(account, record->password, *renewed))
-        Log(6, "password hash of %s renewed with %u iterations", account, renewed->iterations);
+        services.accounts.ReplacePasswordHash(login.account, record->password, *renewed))
+        Log(6, "password hash of %s renewed with %u iterations", login.account, renewed->iterations);
     if (!passwordMatches || !record) {
-        services.gate.RecordFailure(account, address, CEventLoop::NowMs());
-        if (CServerSession* session = services.findSession(sessionId))
+        services.gate.RecordFailure(login.account, login.address, CEventLoop::NowMs(), login.machineId);
+        if (session)
             Refuse(*session, LOGIN_TEXT, LOGIN_TEXT_BAD_CREDENTIALS);
         return;
     }
-    CServerSession* session = services.findSession(sessionId);
+    if (!login.seen.Known())
+        services.gate.ForgiveGuess(login.account);
     if (!session)
         return;
     if (record->disabled)
         return Refuse(*session, LOGIN_USER_DISABLED);
     if (record->locked)
         return Refuse(*session, LOGIN_USER_LOCKED);
-    if (!record->machine.empty() && record->machine != machineId)
+    if (!record->machine.empty() && record->machine != login.machineId)
         return Refuse(*session, LOGIN_MACHINE_NOT_ALLOWED);
-    services.gate.ClearFailures(account, address);
+    services.gate.ClearFailures(login.account, login.address);
+    services.loginOrigins->Remember(record->uid, login.address, login.machineId, login.seen, std::time(nullptr));
     SessionPlayer player;
     player.uid = record->uid;
     player.record = record->record;
@@ -165,14 +184,27 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
         return Refuse(session, LOGIN_NO_SUCH_USER);
     if (request.password.empty())
         return Refuse(session, LOGIN_WRONG_PASSWORD);
-    if (services.gate.TooManyFailures(request.account, session.PeerAddress(), CEventLoop::NowMs()))
+    const int64_t now = CEventLoop::NowMs();
+    if (services.gate.TooManyFailures(request.account, session.PeerAddress(), now))
         return Refuse(session, LOGIN_TOO_MANY_ATTEMPTS);
 
-    std::optional<AccountRecord> record = services.accounts.FindAccount(request.account);
+    CheckedLogin login{session.Id(), request.account, request.machineId, session.PeerAddress(),
+                       services.accounts.FindAccount(request.account), {}};
+    if (login.record)
+        login.seen = services.loginOrigins->Find(login.record->uid, login.address, login.machineId);
+    // Guesses from origins the account never saw wait their turn; its own
+    // places and machines pass at once.
+    if (!login.seen.Known()) {
+        if (const int64_t waitMs = services.gate.AdmitGuess(login.account, now); waitMs > 0)
+            return Refuse(session, LOGIN_TEXT, FormatString(LOGIN_TEXT_WAIT, static_cast<int>((waitMs + 999) / 1000)));
+    }
+    const HashLane lane = login.seen.Known()                                                  ? HashLane::Known
+                          : services.gate.HasRecentFailures(login.address, login.machineId, now) ? HashLane::Suspect
+                                                                                                 : HashLane::Clean;
     // An unknown account is checked against the decoy, hashed with the
     // configured iterations like every stored password once renewed.
-    PasswordHash hash = record ? record->password : services.decoyHash;
-    const bool renew = record && hash.iterations != services.options.hashIterations;
+    PasswordHash hash = login.record ? login.record->password : services.decoyHash;
+    const bool renew = login.record && hash.iterations != services.options.hashIterations;
     // The worker's copy of the password is wiped when the last holder lets
     // go: after the check, or when the job is refused or dropped.
     std::shared_ptr<std::string> password(new std::string(request.password), [](std::string* text) {
@@ -180,22 +212,22 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
         delete text;
     });
     OPENSSL_cleanse(request.password.data(), request.password.size());
-    auto job = [&services, sessionId = session.Id(), account = request.account, password,
-                machineId = request.machineId, address = session.PeerAddress(), record = std::move(record),
-                hash = std::move(hash), renew,
+    auto job = [&services, login, password, hash = std::move(hash), renew,
                 iterations = services.options.hashIterations] {
         bool matches = VerifyPassword(*password, hash);
         std::optional<PasswordHash> renewed;
         if (matches && renew)
             renewed = HashPassword(*password, iterations);
-        services.loop.Post([&services, sessionId, account, record, matches, renewed, machineId, address] {
-            FinishAccountLogin(sessionId, account, record, matches, renewed, machineId, address, services);
-        });
+        services.loop.Post([&services, login, matches, renewed] { FinishAccountLogin(login, matches, renewed, services); });
     };
-    // A full queue refuses at once: waiting behind a burst of others' checks
-    // would delay every login by the burst's length.
-    if (!services.hashing.Submit(session.Id(), session.PeerAddress(), std::move(job)))
-        Refuse(session, LOGIN_TOO_MANY_ATTEMPTS);
+    // Only a suspect origin's burst, or an address's beyond its share, is
+    // refused; every other check waits for its turn in its lane.
+    if (!services.hashing.Submit(session.Id(), session.PeerAddress(), std::move(job), lane)) {
+        if (!login.seen.Known())
+            services.gate.ForgiveGuess(login.account);
+        return Refuse(session, LOGIN_TOO_MANY_ATTEMPTS);
+    }
+    session.m_LoginChecking = true;
 }
 
 void OnReqLobbyVersion(CServerSession& session, qnp::bistream& body, ServerServices& services)

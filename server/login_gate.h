@@ -1,20 +1,39 @@
 #pragma once
 // The lobby login's result codes (the client shows a fixed text for each of
-// 2 to 11 and the server's own text for 1) and the count of failed logins
-// that refuses an account after too many wrong passwords.
+// 2 to 11 and the server's own text for 1) and the counts of failed logins
+// that hold guessing back.
 //
-// Failures are counted per account and peer address together: wrong
-// passwords from one address refuse that account from that address only, so
-// someone guessing slows down himself and never locks the owner out.
+// Three counts, each over a window of time:
+// - per account and peer address: wrong passwords from one address refuse
+//   that account from that address only, so someone guessing slows down
+//   himself and never locks the owner out;
+// - per peer address and per machine id, whatever account they named: an
+//   origin with recent failures is not clean, and its password checks wait
+//   behind those of clean origins (hash_workers.h);
+// - per account, the guesses from origins that never logged in to it
+//   (login_origins.h), from all addresses together: after a few, each
+//   further one has to wait for its turn, and the waits double up to a
+//   longest one, so however many addresses guess, few guesses an hour reach
+//   the account's password check. An origin that logged in to the account
+//   before is not held back. A guess counts when it is let through to the
+//   check (so a burst of concurrent guesses cannot slip past the count
+//   before their answers come) and is forgiven when the password matched.
 //
 // A wrong password and an unknown account get the same answer (result 1 with
-// one neutral text), so a refusal never tells which of the two was wrong.
-// Result 2 is kept for an empty account name and 6 for an empty password,
-// which the server can say without looking the account up.
+// one neutral text), so a refusal never tells which of the two was wrong;
+// unknown accounts are counted like known ones. Result 2 is kept for an
+// empty account name and 6 for an empty password, which the server can say
+// without looking the account up.
+//
+// Counts whose window has passed are dropped now and then, so names,
+// addresses and machine ids tried once do not pile up.
+//
+// Thread affinity: one thread (the event loop's).
 
 #include <cstdint>
-#include <string>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 enum LoginResult : uint8_t {
@@ -36,30 +55,61 @@ enum LoginResult : uint8_t {
 extern const char* const LOGIN_TEXT_BAD_CREDENTIALS;
 extern const char* const LOGIN_TEXT_VERSION;
 extern const char* const LOGIN_TEXT_KIND;
+// A guess from an unknown origin before its turn; %d: whole seconds to wait.
+extern const char* const LOGIN_TEXT_WAIT;
+
+struct LoginGateLimits {
+    // Failed logins of an account from one address within windowMs that
+    // refuse it from there until the window has passed since the first.
+    int maxFailures = 5;
+    int64_t windowMs = 15 * 60 * 1000;
+    // Guesses at one account from unknown origins before the waits begin,
+    // the first wait, and the longest (each doubles the one before).
+    int freeGuesses = 5;
+    int64_t firstWaitMs = 1000;
+    int64_t longestWaitMs = 60 * 1000;
+};
 
 class CLoginGate {
 public:
-    // maxFailures failed logins of an account from an address within
-    // windowMs refuse that account from that address until the window has
-    // passed since the first of them.
-    CLoginGate(int maxFailures, int64_t windowMs) : m_MaxFailures(maxFailures), m_WindowMs(windowMs) {}
+    explicit CLoginGate(const LoginGateLimits& limits) : m_Limits(limits) {}
 
     bool TooManyFailures(const std::string& account, const std::string& address, int64_t nowMs);
-    void RecordFailure(const std::string& account, const std::string& address, int64_t nowMs);
+    // machineId may be empty (not known, or not sent).
+    void RecordFailure(const std::string& account, const std::string& address, int64_t nowMs,
+                       const std::string& machineId = {});
     void ClearFailures(const std::string& account, const std::string& address);
+    // Whether the address or the (non-empty) machine id failed within the window.
+    bool HasRecentFailures(const std::string& address, const std::string& machineId, int64_t nowMs);
+
+    // A guess at account from an unknown origin: 0 when it may go to the
+    // check now (and is counted), else the milliseconds until its turn.
+    int64_t AdmitGuess(const std::string& account, int64_t nowMs);
+    // A guess let through by AdmitGuess had the right password, or never
+    // reached the check.
+    void ForgiveGuess(const std::string& account);
 
 private:
     struct Failures {
         int count = 0;
         int64_t firstMs = 0;
     };
+    struct Guesses {
+        int count = 0;
+        int64_t lastMs = 0;
+        int64_t nextMs = 0;  // the next guess's turn, once count has reached the free ones
+    };
     using Key = std::pair<std::string, std::string>;
-    // Counts whose window has passed are dropped now and then, so names
-    // and addresses tried once do not pile up.
     void ForgetPassed(int64_t nowMs);
+    bool Recent(const std::unordered_map<std::string, int64_t>& lastFailures, const std::string& key,
+                int64_t nowMs) const;
+    int64_t WaitAfter(int guesses) const;
 
-    int m_MaxFailures;
-    int64_t m_WindowMs;
+    const LoginGateLimits m_Limits;
     std::map<Key, Failures> m_Failures;
+    // The last failure of each address and machine id.
+    std::unordered_map<std::string, int64_t> m_AddressFailures;
+    std::unordered_map<std::string, int64_t> m_MachineFailures;
+    std::unordered_map<std::string, Guesses> m_Guesses;
     size_t m_RecordsSinceSweep = 0;
 };

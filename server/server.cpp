@@ -23,6 +23,7 @@
 #include "server/invitation_desk.h"
 #include "server/lobby_chat.h"
 #include "server/lobby_login.h"
+#include "server/login_origins.h"
 #include "server/password_change.h"
 #include "server/prop_commands.h"
 #include "server/saved_game_commands.h"
@@ -41,10 +42,28 @@ constexpr int64_t SWEEP_INTERVAL_MS = 1000;
 // Out of descriptors, a listener rests this long instead of waking the loop
 // at once again.
 constexpr int64_t ACCEPT_PAUSE_MS = 100;
+// Connections accepted from one listener in one round of the loop.
+constexpr int ACCEPTS_PER_ROUND = 64;
 // A player away from its kept seat is looked for again this long after the
 // hold's end (and after each later look while the seat is still kept): the
 // table has let the seat go by then.
 constexpr int64_t AWAY_LOOK_MS = 1000;
+
+// Which sessions not logged in give way first to a newcomer
+// (unlogged_sessions.h): those that sent nothing or whose login was answered
+// (they only wait for the client to close), then those in the TLS
+// handshake, then those that talk, and last those whose login waits for its
+// password check.
+int EvictionRank(const CServerSession& session)
+{
+    if (session.m_LoginChecking)
+        return 3;
+    if (session.m_LoginStarted)
+        return 0;
+    if (session.BytesReceived() > 0)
+        return 2;
+    return session.TlsBegun() ? 1 : 0;
+}
 
 // Dotted text for IPv4 peers, also when they reach an IPv6 socket, so one
 // address ban covers both.
@@ -76,7 +95,8 @@ void RaiseDescriptorLimit()
 
 CServer::CServer(CServerOptions options)
     : m_Options(std::move(options)),
-      m_Gate(m_Options.maxLoginFailures, m_Options.loginFailureWindowMs),
+      m_Gate(LoginGateLimits{m_Options.maxLoginFailures, m_Options.loginFailureWindowMs, m_Options.accountFreeGuesses,
+                             m_Options.accountFirstWaitMs, m_Options.accountLongestWaitMs}),
       m_Unlogged(m_Options.maxUnloggedSessions, m_Options.maxUnloggedPerAddress)
 {
 }
@@ -122,6 +142,9 @@ bool CServer::Start(std::string& error)
                                         [this](uint64_t id) { return FindSession(id); },
                                         HashPassword("decoy", m_Options.hashIterations)});
     m_Services->savedGames = &m_SavedGames;
+    m_Services->loginOrigins = std::make_unique<CLoginOrigins>();
+    if (!m_Services->loginOrigins->Open(m_Options.dataFolder + "/accounts.sqlite", error))
+        return false;
     m_Services->setup = std::move(setup);
     m_Services->values = std::make_unique<CPlayerValues>();
     if (!m_Services->values->Open(m_Options.dataFolder + "/accounts.sqlite", error))
@@ -224,7 +247,10 @@ void CServer::Stop()
 
 void CServer::Accept(int listenFd, ServerRole role)
 {
-    for (;;) {
+    // The rest of a long backlog waits for the next round (the listener is
+    // still readable then), so the sessions accepted now are read before
+    // more newcomers than the cap in all could push them out.
+    for (int taken = 0; taken < ACCEPTS_PER_ROUND; ++taken) {
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
         int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -258,8 +284,12 @@ void CServer::Accept(int listenFd, ServerRole role)
         auto session = std::make_unique<CServerSession>(id, fd, tls, address, role, m_Loop, *this);
         if (!session->Start())
             continue;
-        m_Sessions.emplace(id, std::move(session));
+        CServerSession& accepted = *m_Sessions.emplace(id, std::move(session)).first->second;
         m_Unlogged.Add(address, id);
+        // A client's first handshake message usually comes with the
+        // connection: taken now, it ranks the session above those that sent
+        // nothing before the next connection in the backlog may evict it.
+        accepted.OnEvents(EPOLLIN);
     }
 }
 
@@ -271,11 +301,19 @@ void CServer::OnSessionReady(CServerSession& session)
 
 bool CServer::MayAcceptUnlogged(const std::string& address)
 {
-    const CUnloggedSessions::Admission admission = m_Unlogged.Admit(address);
-    if (admission.evict != 0)
-        if (CServerSession* oldest = FindSession(admission.evict))
-            oldest->CloseForError("not logged in, making room for a newcomer from another address");
-    if (admission.admitted)
+    auto rankOf = [this](uint64_t id) {
+        const CServerSession* session = FindSession(id);
+        return session ? EvictionRank(*session) : 0;
+    };
+    // A session whose password check runs stays; a queued one is dropped with it.
+    auto evict = [this](uint64_t id) {
+        if (!m_Hashing->Cancel(id))
+            return false;
+        if (CServerSession* session = FindSession(id))
+            session->CloseForError("not logged in, making room for a newcomer");
+        return true;
+    };
+    if (m_Unlogged.Admit(address, rankOf, evict))
         return true;
     ++m_RefusedSinceLog;
     const int64_t now = CEventLoop::NowMs();

@@ -22,8 +22,9 @@
 // (unlogged_sessions.h); a connection beyond the address's limit, or beyond
 // the limit in all while its address holds as many as any other, is closed
 // as soon as it is accepted, before any TLS work is spent on it. Past the
-// limit in all, a newcomer from an address holding fewer gets the place of
-// the oldest session of the address holding the most.
+// limit in all, a newcomer takes the place of a session that sent nothing
+// or has not finished TLS before one that sent its login, and never of one
+// whose password check runs.
 
 #include <cstdint>
 #include <memory>

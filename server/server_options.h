@@ -36,9 +36,12 @@
 //                           them close the connection
 //   --hash-iterations N     PBKDF2 iterations for new passwords (default 600000)
 //   --hash-threads N        threads for password hashes (default 2)
-//   --max-hash-jobs N       password checks waiting or running at once; a login
-//                           beyond is refused as too many attempts (default 32)
-//   --max-hash-jobs-per-address N   the same for one address (default 4)
+//   --max-hash-jobs N       password checks of addresses or machines with recent
+//                           failures waiting or running at once; a login beyond
+//                           is refused as too many attempts (default 32)
+//   --max-hash-jobs-per-address N   checks of one address waiting or running at
+//                           once, apart from logins to accounts it logged in to
+//                           before (default 4)
 //   --max-sessions N        logged-in players before logins are refused as busy (default 5000)
 //   --max-login-failures N  failed logins of one account from one address before
 //                           it is refused from there for a while (default 5)
@@ -119,6 +122,12 @@ struct CServerOptions {
     size_t maxSessions = 5000;
     int maxLoginFailures = 5;
     int64_t loginFailureWindowMs = 15 * 60 * 1000;
+    // Guesses at one account from origins that never logged in to it, from
+    // all addresses together, before each further one waits its turn
+    // (login_gate.h); not on the command line, so that tests may change them.
+    int accountFreeGuesses = 5;
+    int64_t accountFirstWaitMs = 1000;
+    int64_t accountLongestWaitMs = 60 * 1000;
     bool maintenance = false;
     int speedTestBursts = 0;
     int speedTestFrames = 8;

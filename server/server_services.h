@@ -20,6 +20,7 @@ class CEventLoop;
 class CHashWorkers;
 class CLobbyPresence;
 class CLoginGate;
+class CLoginOrigins;
 class CPopupDesk;
 class CSavedGameStore;
 class CTableHall;
@@ -47,6 +48,9 @@ struct ServerServices {
     // Checked against the password of an unknown account, so that the answer
     // takes as long as for a known one.
     PasswordHash decoyHash;
+    // Where each account logged in from (login_origins.h); set by
+    // CServer::Start.
+    std::unique_ptr<CLoginOrigins> loginOrigins;
     // Guests are numbered from 1 on; the number is in their name and user id.
     uint32_t lastGuestNumber = 0;
     // Files from the servers (saved_game_store.h, update_role.h): the saved

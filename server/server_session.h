@@ -119,6 +119,8 @@ public:
     ServerRole Role() const { return m_Role; }
     const std::string& PeerAddress() const { return m_PeerAddress; }
     bool IsClosed() const { return m_Closed; }
+    // The client's first handshake message has come.
+    bool TlsBegun() const { return m_HandshakeDone || !SSL_in_before(m_Tls); }
     uint8_t State() const { return m_State; }
     bool IsLoggedIn() const { return m_State & SESSION_LOGIN; }
     int64_t LastActivityMs() const { return m_LastActivityMs; }
@@ -173,6 +175,7 @@ public:
     bool m_VersionRefused = false;  // the client is older than the minimum
     uint32_t m_ClientVersion = 0;
     bool m_LoginStarted = false;    // the session's one login attempt has begun
+    bool m_LoginChecking = false;   // and waits for its password check
     int m_SpeedBurstsLeft = 0;
     int64_t m_SpeedBurstStartMs = 0;
     // Lobby life: the ids of pop-ups sent with the answer flag and not yet

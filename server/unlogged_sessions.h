@@ -4,18 +4,26 @@
 //
 // Each address may hold at most maxPerAddress of them; beyond that its new
 // connections are refused. In all at most maxInAll are held; once that cap
-// is reached, a newcomer from an address holding fewer than the address
-// holding the most takes the place of that address's oldest session, so
-// idle connections from a few addresses never keep everyone else out:
-// whoever holds the most loses first (between addresses holding as many,
-// the one with the oldest session). A newcomer whose address holds as many
-// as any other is refused. Ids grow in the order of acceptance.
+// is reached, a newcomer takes the place of another session, so idle
+// connections never keep everyone else out. Which one gives way:
+// - the lowest rank first (the caller ranks its sessions: those that sent
+//   nothing or have not finished TLS below those that talk, and those below
+//   the ones whose login waits for its password check);
+// - within a rank, whoever holds the most loses first (between addresses
+//   holding as many, the one with the oldest session), and that address's
+//   oldest session of the rank goes;
+// - a session the caller may not close (its password check is running) is
+//   passed over.
+// A newcomer whose address holds as many as the address that would give way
+// is refused, so no address pushes the others out. Ids grow in the order of
+// acceptance.
 //
 // Thread affinity: one thread (the event loop's).
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -23,12 +31,15 @@ class CUnloggedSessions {
 public:
     CUnloggedSessions(size_t maxInAll, size_t maxPerAddress) : m_MaxInAll(maxInAll), m_MaxPerAddress(maxPerAddress) {}
 
-    struct Admission {
-        bool admitted = false;
-        // Not 0: the session the caller closes first to make room.
-        uint64_t evict = 0;
-    };
-    Admission Admit(const std::string& address) const;
+    // A session's rank: lower ranks give way first.
+    using RankOf = std::function<int(uint64_t id)>;
+    // Asked of the session chosen to give way; true when the caller closes
+    // it, false when it may not go (another is chosen then).
+    using Evict = std::function<bool(uint64_t id)>;
+
+    // Whether a newcomer from address may come in; evict has closed the
+    // session whose place it takes, if any.
+    bool Admit(const std::string& address, const RankOf& rankOf, const Evict& evict);
     void Add(const std::string& address, uint64_t id);
     // Nothing happens for an id not held.
     void Remove(const std::string& address, uint64_t id);
@@ -37,6 +48,15 @@ public:
     size_t CountFrom(const std::string& address) const;
 
 private:
+    struct Candidate {
+        uint64_t id = 0;
+        int rank = 0;
+        size_t held = 0;  // sessions of its address
+    };
+    // The session that gives way next, passing over the ids in kept; id 0
+    // when there is none.
+    Candidate Choose(const RankOf& rankOf, const std::deque<uint64_t>& kept) const;
+
     const size_t m_MaxInAll;
     const size_t m_MaxPerAddress;
     size_t m_Count = 0;

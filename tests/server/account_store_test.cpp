@@ -1,5 +1,5 @@
 // Accounts in SQLite: hashes instead of passwords, the login switches, and
-// outside text kept as data.
+// outside text kept as data; where each account logged in from.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "server/account_store.h"
+#include "server/login_origins.h"
 
 namespace {
 
@@ -116,4 +117,48 @@ TEST_F(AccountStoreTest, GameDataTextAndRankFollowTheStoredItems)
     EXPECT_EQ(m_Store.Rank(high), 1u);
     EXPECT_EQ(m_Store.Rank(low), 2u);
     EXPECT_EQ(m_Store.Rank(idle), 0u) << "no games played: no rank";
+}
+
+TEST_F(AccountStoreTest, LoginOriginsKeepTheMostRecentFewOfEachKindPerAccountAcrossAReopen)
+{
+    const int64_t day = 24 * 60 * 60;
+    {
+        CLoginOrigins origins;
+        std::string error;
+        ASSERT_TRUE(origins.Open(m_Folder + "/accounts.sqlite", error)) << error;
+        // The home address first, then one more address and machine a day.
+        origins.Remember(10001, "10.0.0.1", "home-machine", {}, day);
+        for (int i = 2; i <= CLoginOrigins::ORIGINS_KEPT + 1; ++i) {
+            const std::string address = "10.0.0." + std::to_string(i);
+            const std::string machine = "machine-" + std::to_string(i);
+            // The home address is in use again halfway, so it stays among the recent.
+            if (i == CLoginOrigins::ORIGINS_KEPT / 2)
+                origins.Remember(10001, "10.0.0.1", "", origins.Find(10001, "10.0.0.1", ""), i * day);
+            origins.Remember(10001, address, machine, {}, i * day);
+        }
+        origins.Remember(10001, "10.0.0.99", "", {}, 100 * day);  // no machine id: only the address
+    }
+    CLoginOrigins reopened;
+    std::string error;
+    ASSERT_TRUE(reopened.Open(m_Folder + "/accounts.sqlite", error)) << error;
+    struct Case {
+        const char* address;
+        const char* machine;
+        bool addressKnown;
+        bool machineKnown;
+    };
+    const Case cases[] = {
+        {"10.0.0.1", "home-machine", true, false},  // the machine not used since: pushed out
+        {"10.0.0.2", "machine-2", false, true},     // the oldest addresses beyond the few
+        {"10.0.0.3", "machine-3", false, true},
+        {"10.0.0.9", "machine-9", true, true},
+        {"10.0.0.99", "", true, false},
+        {"10.0.0.50", "", false, false},
+    };
+    for (const Case& row : cases) {
+        const CLoginOrigins::Seen seen = reopened.Find(10001, row.address, row.machine);
+        EXPECT_EQ(seen.address != 0, row.addressKnown) << row.address;
+        EXPECT_EQ(seen.machine != 0, row.machineKnown) << row.machine;
+    }
+    EXPECT_FALSE(reopened.Find(10002, "10.0.0.9", "machine-9").Known()) << "origins are per account";
 }

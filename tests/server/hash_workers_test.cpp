@@ -1,9 +1,11 @@
-// The password workers' bounded queue: its limits in all and per address,
-// its order, and the dropping of a closed session's jobs.
+// The password workers' lanes: their limits in all and per address, their
+// order and shares, and the dropping of a closed session's jobs.
 #include <gtest/gtest.h>
 
 #include <future>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "server/hash_workers.h"
@@ -35,41 +37,107 @@ private:
 
 }  // namespace
 
-TEST(HashWorkers, QueueIsBoundedInAllAndPerAddressAndRunsInOrder)
+namespace {
+
+// Gives the only worker the gate's job and waits until it holds it, so the
+// jobs after it are ordered by their lanes and addresses.
+bool HoldTheWorker(CHashWorkers& workers, const CGate& gate, const std::string& address = "held")
 {
-    CHashWorkers workers(1, 4, 2);
+    if (!workers.Submit(1, address, gate.Job()))
+        return false;
+    while (workers.JobsRun() == 0)
+        std::this_thread::yield();
+    return true;
+}
+
+// Jobs recorded by owner as they run; done once the last expected has run.
+class CRunOrder {
+public:
+    explicit CRunOrder(size_t expected) : m_Expected(expected) {}
+    std::function<void()> Job(uint64_t owner)
+    {
+        return [this, owner] {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Order.push_back(owner);
+            if (m_Order.size() == m_Expected)
+                m_Done.set_value();
+        };
+    }
+    std::vector<uint64_t> Wait()
+    {
+        m_Done.get_future().wait();
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Order;
+    }
+
+private:
+    size_t m_Expected;
+    std::mutex m_Mutex;
+    std::vector<uint64_t> m_Order;
+    std::promise<void> m_Done;
+};
+
+}  // namespace
+
+TEST(HashWorkers, SuspectJobsAreBoundedInAllOthersOnlyPerAddressAndKnownOnesNot)
+{
+    CHashWorkers workers(1, 2, 2);
     CGate gate;
-    std::mutex mutex;
-    std::vector<uint64_t> order;
-    std::promise<void> allRun;
-    ASSERT_TRUE(workers.Submit(1, "a", gate.Job()));
+    CRunOrder order(6);
+    ASSERT_TRUE(HoldTheWorker(workers, gate, "a"));
     struct Case {
         uint64_t owner;
         const char* address;
+        HashLane lane;
         bool taken;
     };
     const Case cases[] = {
-        {2, "a", true},   // the address's second
-        {3, "a", false},  // the address's third
-        {4, "b", true},
-        {5, "c", true},   // the fourth in all
-        {6, "d", false},  // a fifth in all
+        {2, "a", HashLane::Clean, true},     // the address's second
+        {3, "a", HashLane::Clean, false},    // the address's third
+        {4, "a", HashLane::Known, true},     // a known origin has no share to fill
+        {5, "b", HashLane::Suspect, true},
+        {6, "c", HashLane::Suspect, true},   // the second suspect
+        {7, "d", HashLane::Suspect, false},  // a third suspect in all
+        {8, "e", HashLane::Clean, true},     // clean ones queue beyond it
+        {9, "e", HashLane::Known, true},
     };
-    for (const Case& row : cases) {
-        auto job = [&, owner = row.owner] {
-            std::lock_guard<std::mutex> lock(mutex);
-            order.push_back(owner);
-            if (owner == 5)
-                allRun.set_value();
-        };
-        EXPECT_EQ(workers.Submit(row.owner, row.address, job), row.taken) << row.owner;
-    }
+    for (const Case& row : cases)
+        EXPECT_EQ(workers.Submit(row.owner, row.address, order.Job(row.owner), row.lane), row.taken) << row.owner;
     EXPECT_LE(workers.JobsRun(), 1u) << "nothing taken runs while the worker is busy";
     gate.Open();
-    allRun.get_future().wait();
-    std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_EQ(order, (std::vector<uint64_t>{2, 4, 5}));
-    EXPECT_EQ(workers.JobsRun(), 4u);
+    // In each lane the address served longest ago first: "e" before "a",
+    // which the gate has just had.
+    EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{9, 4, 8, 5, 2, 6}));
+    EXPECT_EQ(workers.JobsRun(), 7u);
+}
+
+TEST(HashWorkers, SuspectJobsKeepAShareBehindCleanOnes)
+{
+    CHashWorkers workers(1, 100, 100);
+    CGate gate;
+    CRunOrder order(9);
+    ASSERT_TRUE(HoldTheWorker(workers, gate));
+    // Suspect guesses first, then a stream of clean logins.
+    for (uint64_t owner : {101, 102, 103})
+        ASSERT_TRUE(workers.Submit(owner, "guesser", order.Job(owner), HashLane::Suspect));
+    for (uint64_t owner = 11; owner <= 16; ++owner)
+        ASSERT_TRUE(workers.Submit(owner, "clean-" + std::to_string(owner), order.Job(owner)));
+    gate.Open();
+    EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{11, 12, 13, 101, 14, 15, 16, 102, 103}));
+}
+
+TEST(HashWorkers, AnAddressWithManyChecksWaitingIsServedInTurnWithTheOthers)
+{
+    CHashWorkers workers(1, 100, 100);
+    CGate gate;
+    CRunOrder order(6);
+    ASSERT_TRUE(HoldTheWorker(workers, gate));
+    for (uint64_t owner = 21; owner <= 24; ++owner)
+        ASSERT_TRUE(workers.Submit(owner, "busy", order.Job(owner)));
+    ASSERT_TRUE(workers.Submit(31, "lone", order.Job(31)));
+    ASSERT_TRUE(workers.Submit(41, "late", order.Job(41)));
+    gate.Open();
+    EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{21, 31, 41, 22, 23, 24}));
 }
 
 TEST(HashWorkers, CancelledJobsAreDroppedBeforeTheyRunAndFreeTheirPlaces)

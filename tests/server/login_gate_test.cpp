@@ -1,11 +1,24 @@
-// The failed-login count per account and address.
+// The failed-login counts: per account and address, per address and machine
+// whatever the account, and the guesses at one account from unknown origins.
 #include <gtest/gtest.h>
 
 #include "server/login_gate.h"
 
+namespace {
+
+LoginGateLimits Limits(int maxFailures, int64_t windowMs)
+{
+    LoginGateLimits limits;
+    limits.maxFailures = maxFailures;
+    limits.windowMs = windowMs;
+    return limits;
+}
+
+}  // namespace
+
 TEST(LoginGate, RefusesAfterTheLimitUntilTheWindowHasPassed)
 {
-    CLoginGate gate(3, 1000);
+    CLoginGate gate(Limits(3, 1000));
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 100 + i));
         gate.RecordFailure("ann", "10.0.0.1", 100 + i);
@@ -20,7 +33,7 @@ TEST(LoginGate, RefusesAfterTheLimitUntilTheWindowHasPassed)
 
 TEST(LoginGate, SuccessClearsTheCountOfItsAddressOnly)
 {
-    CLoginGate gate(2, 1000);
+    CLoginGate gate(Limits(2, 1000));
     for (const char* address : {"10.0.0.1", "10.0.0.2"}) {
         gate.RecordFailure("ann", address, 0);
         gate.RecordFailure("ann", address, 1);
@@ -28,4 +41,79 @@ TEST(LoginGate, SuccessClearsTheCountOfItsAddressOnly)
     gate.ClearFailures("ann", "10.0.0.1");
     EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 2));
     EXPECT_TRUE(gate.TooManyFailures("ann", "10.0.0.2", 2));
+}
+
+TEST(LoginGate, AFailureMarksItsAddressAndMachineWhateverAccountTheyNamed)
+{
+    CLoginGate gate(Limits(5, 1000));
+    gate.RecordFailure("nobody-1", "10.0.0.1", 100, "machine-a");
+    gate.ClearFailures("nobody-1", "10.0.0.1");  // a later success elsewhere does not clean the origin
+    struct Case {
+        const char* address;
+        const char* machine;
+        int64_t at;
+        bool recent;
+    };
+    const Case cases[] = {
+        {"10.0.0.1", "", 500, true},
+        {"10.0.0.1", "machine-b", 500, true},
+        {"10.0.0.2", "machine-a", 500, true},
+        {"10.0.0.2", "machine-b", 500, false},
+        {"10.0.0.2", "", 500, false},
+        {"10.0.0.1", "machine-a", 1100, false},  // the window has passed
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(gate.HasRecentFailures(row.address, row.machine, row.at), row.recent)
+            << row.address << " " << row.machine << " at " << row.at;
+}
+
+TEST(LoginGate, GuessesAtOneAccountWaitLongerAndLongerAfterTheFreeOnes)
+{
+    LoginGateLimits limits = Limits(5, 100000);
+    limits.freeGuesses = 3;
+    limits.firstWaitMs = 1000;
+    limits.longestWaitMs = 4000;
+    CLoginGate gate(limits);
+    struct Case {
+        int64_t at;
+        int64_t wait;  // 0: let through
+    };
+    const Case cases[] = {
+        {0, 0}, {0, 0}, {0, 0},          // the free ones, however concurrent
+        {0, 1000}, {999, 1},             // refused before the first wait has passed
+        {1000, 0}, {2999, 1},            // then twice as long
+        {3000, 0}, {6999, 1},            // and so on
+        {7000, 0}, {10999, 1}, {11000, 0},  // up to the longest
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(gate.AdmitGuess("ann", row.at), row.wait) << "at " << row.at;
+    EXPECT_EQ(gate.AdmitGuess("bob", 11000), 0) << "counts are per account";
+    EXPECT_GT(gate.AdmitGuess("ann", 11001), 0);
+    EXPECT_EQ(gate.AdmitGuess("ann", 11000 + 100000), 0) << "a quiet window starts the count anew";
+}
+
+TEST(LoginGate, AGuessWithTheRightPasswordIsForgiven)
+{
+    LoginGateLimits limits = Limits(5, 100000);
+    limits.freeGuesses = 2;
+    CLoginGate gate(limits);
+    EXPECT_EQ(gate.AdmitGuess("ann", 0), 0);
+    gate.ForgiveGuess("ann");
+    EXPECT_EQ(gate.AdmitGuess("ann", 0), 0);
+    EXPECT_EQ(gate.AdmitGuess("ann", 0), 0);
+    EXPECT_GT(gate.AdmitGuess("ann", 0), 0);
+}
+
+TEST(LoginGate, AnAttackGuessingAllTheTimeGetsAboutAHundredGuessesAnHour)
+{
+    // The default limits; a guess every 100 ms from ever new addresses for two hours.
+    CLoginGate gate{LoginGateLimits{}};
+    const int64_t hour = 60 * 60 * 1000;
+    int firstHour = 0, secondHour = 0;
+    for (int64_t at = 0; at < 2 * hour; at += 100)
+        if (gate.AdmitGuess("ann", at) == 0)
+            ++(at < hour ? firstHour : secondHour);
+    EXPECT_LE(firstHour, 100);
+    EXPECT_LE(secondHour, 100);
+    EXPECT_GE(secondHour, 30) << "the owner's own new machine still gets a turn now and then";
 }

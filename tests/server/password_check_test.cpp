@@ -1,18 +1,25 @@
 // The password checks of logins against a running server: a burst beyond
-// the workers' queue is refused at once and does not hold up a real login,
+// an address's share is refused at once and does not hold up a real login,
 // a closed connection's check is dropped, and a stored hash with other
 // iterations than the setting is renewed at the next login; wrong passwords
-// from one address never lock the owner out from another.
+// from one address never lock the owner out from another. Under attacks from
+// many loopback addresses while another player is served: guessers do not
+// keep clean logins from their checks, guesses at one account wait their
+// turn while its owner gets in, and a flood of plain connections does not
+// push out a login waiting for its check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "lobby_life_support.h"
 #include "lobby_test_client.h"
+#include "net_test_support.h"
 #include "qnp/messages_login.h"
 #include "raw_peer.h"
 #include "server/account_store.h"
@@ -46,7 +53,7 @@ private:
 };
 
 std::unique_ptr<CRawPeer> StartLogin(uint16_t port, const std::string& from, const std::string& account,
-                                     const std::string& password)
+                                     const std::string& password, const std::string& machineId = {})
 {
     auto peer = std::make_unique<CRawPeer>(port, from);
     qnp::CReqLobbyVersion version;
@@ -55,8 +62,34 @@ std::unique_ptr<CRawPeer> StartLogin(uint16_t port, const std::string& from, con
     login.kind = 2;
     login.account = account;
     login.password = password;
+    login.machineId = machineId;
     EXPECT_TRUE(peer->StartTls() && peer->SendPackage(version) && peer->SendPackage(login));
     return peer;
+}
+
+// The login reply of each peer, polled together; result 0xFF where none
+// came before the hang guard.
+std::vector<qnp::CRespLobbyLogin> Replies(std::vector<std::unique_ptr<CRawPeer>>& peers)
+{
+    std::vector<qnp::CRespLobbyLogin> replies(peers.size());
+    std::vector<bool> answered(peers.size(), false);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::count(answered.begin(), answered.end(), false) > 0 && std::chrono::steady_clock::now() < end)
+        for (size_t i = 0; i < peers.size(); ++i)
+            if (!answered[i])
+                answered[i] = peers[i]->PollPackage(qnp::PID_RESPLOBBYLOGIN, replies[i], 1);
+    for (size_t i = 0; i < peers.size(); ++i)
+        if (!answered[i])
+            replies[i].result = 0xFF;
+    return replies;
+}
+
+// An address of its own for each n: 127.a.b.c from 127.(base).0.1 on.
+std::string LoopbackAddress(int base, int n)
+{
+    ++n;
+    return "127." + std::to_string(base + n / 65536) + "." + std::to_string(n / 256 % 256) + "." +
+           std::to_string(n % 256);
 }
 
 std::optional<AccountRecord> StoredAccount(const std::string& name)
@@ -178,10 +211,176 @@ TEST(ServerPasswordCheck, WrongPasswordsFromOneAddressLockOnlyThatAddressOut)
         EXPECT_TRUE(peer->WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply));
         return reply.result;
     };
+    EXPECT_EQ(attempt("127.0.0.3", "right"), LOGIN_OK) << "the owner's place, known from then on";
     for (int i = 0; i < options.maxLoginFailures; ++i)
         EXPECT_EQ(attempt("127.0.0.2", "wrong"), LOGIN_TEXT) << i;
     EXPECT_EQ(attempt("127.0.0.2", "right"), LOGIN_TOO_MANY_ATTEMPTS) << "the guessing address stays refused";
     ASSERT_TRUE(Fence(watcher));
     EXPECT_EQ(attempt("127.0.0.3", "right"), LOGIN_OK) << "the owner from another address";
+    ASSERT_TRUE(Fence(watcher));
+}
+
+TEST(ServerPasswordCheck, GuessersFromManyAddressesDoNotKeepCleanLoginsFromTheirChecks)
+{
+    AddTestAccount("pool-owner", "right");
+    AddTestAccount("pool-other", "other");
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peers frame without CRC
+    options.hashThreads = 1;
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+    TestPlayer watcher = LogInPlayer(server);
+    ASSERT_NE(watcher.uid, 0u);
+
+    // Eight fixed addresses guess once each, every time at another account
+    // (nonexistent ones): each has failed now, whatever it names next.
+    int named = 0;
+    auto newName = [&named] { return "nobody-" + std::to_string(++named); };
+    std::vector<std::unique_ptr<CRawPeer>> guesses;
+    for (int address = 0; address < 8; ++address)
+        guesses.push_back(StartLogin(port, LoopbackAddress(1, address), newName(), "guess"));
+    for (const qnp::CRespLobbyLogin& reply : Replies(guesses))
+        ASSERT_EQ(reply.result, LOGIN_TEXT);
+    guesses.clear();
+
+    // 48 guesses at once while the only worker is held: four more from each
+    // of the eight, and one from each of 16 fresh addresses.
+    CWorkerHold hold(server.Server());
+    ASSERT_TRUE(hold.Held());
+    for (int round = 0; round < 4; ++round)
+        for (int address = 0; address < 8; ++address)
+            guesses.push_back(StartLogin(port, LoopbackAddress(1, address), newName(), "guess"));
+    for (int address = 0; address < 16; ++address)
+        guesses.push_back(StartLogin(port, LoopbackAddress(2, address), newName(), "guess"));
+    ASSERT_TRUE(Fence(watcher));
+
+    // The owner and an unrelated player, each from an address without
+    // failures, wait for their checks instead of being refused.
+    std::vector<std::unique_ptr<CRawPeer>> players;
+    players.push_back(StartLogin(port, "127.0.0.3", "pool-owner", "right"));
+    players.push_back(StartLogin(port, "127.0.0.4", "pool-other", "other"));
+    ASSERT_TRUE(PumpUntil([&] { return server.Server().Hashing().Waiting() == guesses.size() + players.size(); }))
+        << server.Server().Hashing().Waiting() << " checks waiting";
+    // A job queued behind the two holds the worker again once the clean
+    // checks before it have run: most guesses are still waiting then.
+    const uint64_t runBefore = server.Server().Hashing().JobsRun();
+    CWorkerHold behind(server.Server());
+    ASSERT_TRUE(behind.Held());
+    hold.Open();
+    for (const qnp::CRespLobbyLogin& reply : Replies(players))
+        EXPECT_EQ(reply.result, LOGIN_OK);
+    ASSERT_TRUE(Fence(watcher));
+    EXPECT_LE(server.Server().Hashing().JobsRun() - runBefore, 16u + 2u + 8u + 1u)
+        << "the fresh guesses, the players, the suspect guesses' share and the hold behind";
+    behind.Open();
+    for (const qnp::CRespLobbyLogin& reply : Replies(guesses))
+        EXPECT_EQ(reply.result, LOGIN_TEXT) << "each guess is answered in the end";
+    ASSERT_TRUE(Fence(watcher));
+}
+
+TEST(ServerPasswordCheck, GuessesAtOneAccountFromManyAddressesWaitWhileItsOwnerGetsIn)
+{
+    AddTestAccount("ceiling-owner", "right");
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peers frame without CRC
+    options.accountFreeGuesses = 3;
+    options.accountFirstWaitMs = 60 * 1000;  // longer than the test
+    const std::string machine = "0123456789abcdef0123456789abcdef";
+    auto result = [](std::unique_ptr<CRawPeer> peer) {
+        qnp::CRespLobbyLogin reply;
+        reply.result = 0xFF;
+        EXPECT_TRUE(peer->WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply));
+        return reply;
+    };
+    // The owner's place and machine, from a login before a restart.
+    {
+        CRunningServer before(options);
+        ASSERT_EQ(result(StartLogin(before.LobbyPort(), "127.0.0.3", "ceiling-owner", "right", machine)).result,
+                  LOGIN_OK);
+    }
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+    TestPlayer watcher = LogInPlayer(server);
+    ASSERT_NE(watcher.uid, 0u);
+
+    const std::string waitText = std::string(LOGIN_TEXT_WAIT).substr(0, std::string(LOGIN_TEXT_WAIT).find("%d"));
+    int checked = 0, held = 0, address = 0;
+    for (int wave = 0; wave < 4; ++wave) {
+        SCOPED_TRACE(wave);
+        // Twelve guesses at once, each from an address and machine of its own.
+        std::vector<std::unique_ptr<CRawPeer>> guesses;
+        for (int i = 0; i < 12; ++i, ++address)
+            guesses.push_back(StartLogin(port, LoopbackAddress(3, address), "ceiling-owner",
+                                         "guess" + std::to_string(address), "machine" + std::to_string(address)));
+        for (const qnp::CRespLobbyLogin& reply : Replies(guesses)) {
+            ASSERT_EQ(reply.result, LOGIN_TEXT);
+            if (reply.text == LOGIN_TEXT_BAD_CREDENTIALS)
+                ++checked;
+            else if (reply.text.rfind(waitText, 0) == 0)
+                ++held;
+        }
+        // The owner passes at once from the known place with another
+        // machine, and from a new place with the known machine.
+        EXPECT_EQ(result(StartLogin(port, "127.0.0.3", "ceiling-owner", "right", "another")).result, LOGIN_OK);
+        EXPECT_EQ(result(StartLogin(port, LoopbackAddress(4, wave), "ceiling-owner", "right", machine)).result,
+                  LOGIN_OK);
+        ASSERT_TRUE(Fence(watcher));
+    }
+    EXPECT_EQ(checked, options.accountFreeGuesses) << "guesses that reached the password check";
+    EXPECT_EQ(held, 48 - options.accountFreeGuesses);
+    // Even the right password waits its turn from a place and machine the
+    // account never saw.
+    qnp::CRespLobbyLogin unknown = result(StartLogin(port, "127.0.0.5", "ceiling-owner", "right", "new-machine"));
+    EXPECT_EQ(unknown.result, LOGIN_TEXT);
+    EXPECT_EQ(unknown.text.rfind(waitText, 0), 0u) << unknown.text;
+}
+
+TEST(ServerPasswordCheck, PlainConnectsFromEverNewAddressesDoNotEvictALoginWaitingForItsCheck)
+{
+    AddTestAccount("flooded-user", "right");
+    CServerOptions options = TestServerOptions();
+    options.hashThreads = 1;
+    options.maxUnloggedSessions = 64;
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+    TestPlayer watcher = LogInPlayer(server);
+    ASSERT_NE(watcher.uid, 0u);
+
+    const int cap = static_cast<int>(options.maxUnloggedSessions);
+    int address = 0;
+    // Plain connections, each from a new address, that send nothing.
+    auto flood = [&](int count) {
+        std::vector<std::unique_ptr<CRawPeer>> peers;
+        for (int i = 0; i < count; ++i, ++address)
+            peers.push_back(std::make_unique<CRawPeer>(port, LoopbackAddress(20, address)));
+        return peers;
+    };
+    // The cap is full of them before the player comes.
+    std::vector<std::unique_ptr<CRawPeer>> idle = flood(cap);
+    for (int login = 0; login < 3; ++login) {
+        SCOPED_TRACE(login);
+        // The player's check waits behind a held worker while four times
+        // the cap of newcomers arrive.
+        CWorkerHold hold(server.Server());
+        ASSERT_TRUE(hold.Held());
+        CLobbyTestClient player;
+        player.m_Login.account = "flooded-user";
+        player.m_Login.password = "right";
+        player.Connect(port);
+        ASSERT_TRUE(PumpUntil([&] { return player.Logins() == 1 || player.m_Owner.Count(SOCKNOTIFY_CLOSED); }));
+        ASSERT_EQ(player.Logins(), 1);
+        std::vector<std::unique_ptr<CRawPeer>> newcomers = flood(4 * cap);
+        // Once one of the last cap has been let in, all before it were
+        // taken: at least three times the cap have given way.
+        ASSERT_TRUE(newcomers[3 * cap - 1]->WaitForClose());
+        hold.Open();
+        ASSERT_TRUE(PumpUntil([&] {
+            return player.CountPackages(qnp::PID_RESPLOBBYLOGIN) > 0 || player.m_Owner.Count(SOCKNOTIFY_CLOSED);
+        }));
+        qnp::CRespLobbyLogin reply;
+        ASSERT_TRUE(player.ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply)) << "the player's session was closed";
+        EXPECT_EQ(reply.result, LOGIN_OK);
+        idle = std::move(newcomers);
+    }
     ASSERT_TRUE(Fence(watcher));
 }
