@@ -444,6 +444,7 @@ void CTableServices::BeginGame(const qnp::CGameClientStart& start)
 
 void CTableServices::EndGame()
 {
+    m_Turns.StopCountdown();
     m_GameFlow.EndGame();
 }
 

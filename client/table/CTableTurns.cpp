@@ -130,6 +130,7 @@ void CTableTurns::ApplyPlay(const qnp::CPaiOutPai& play, bool fromServer)
     // 9.
     if (handOver) {
         data.m_GameState = GameHandOver;
+        StopCountdown();
     } else {
         NextTurn();
         AdvanceTurnTo(play.nextSeat);
@@ -187,6 +188,11 @@ void CTableTurns::SetTurn(int seat)
     data.m_TurnStartTick = m_Context.clock.GetTickCount();
     KillTimer(m_Context.window.mainWindow, TIMER_TURN);
     SetTimer(m_Context.window.mainWindow, TIMER_TURN, TurnTimerMs);
+}
+
+void CTableTurns::StopCountdown()
+{
+    KillTimer(m_Context.window.mainWindow, TIMER_TURN);
 }
 
 int CTableTurns::TurnSeconds(int seat) const

@@ -43,6 +43,9 @@ public:
 
     void ApplyPlay(const qnp::CPaiOutPai& play, bool fromServer);
     void SetTurn(int seat);
+    // The hand is over: the countdown stops and its timer with it, so that
+    // nothing ticks until the next turn is set. The turn stays where it was.
+    void StopCountdown();
     void NextTurn();
     void AdvanceTurnTo(int seat);
     int NextSeatWithCards(int seat) const;

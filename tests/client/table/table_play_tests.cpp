@@ -217,6 +217,39 @@ TEST(TablePlay, TheOwnViewSeatIsSentAsTheTableSeatAndAWholeHandGoesOut)
     EXPECT_EQ(f.clientData.m_TurnSeat, 0);
 }
 
+TEST(TableTurns, TheCountdownsTimerStopsWithTheHand)
+{
+    // KillTimer says whether the timer was still running.
+    struct Case {
+        const char* name;
+        std::function<void(PlayFixture&)> act;
+        bool running;
+    };
+    const Case cases[] = {
+        {"a play that leaves cards in the hand",
+         [](PlayFixture& f) { f.table.ApplyPlay(PlayFixture::Play(2, {kHiddenCard}, 3), true); }, true},
+        {"the last card of the hand",
+         [](PlayFixture& f) {
+             f.clientData.m_Hands = {};
+             f.clientData.m_Hands[2][0] = Card(2, 12);
+             f.table.ApplyPlay(PlayFixture::Play(2, {Card(2, 12)}, 3), true);
+             ASSERT_EQ(f.clientData.m_GameState, 3);
+             EXPECT_EQ(f.clientData.m_TurnSeat, 2) << "the turn stays where it was";
+         },
+         false},
+        {"the game's end", [](PlayFixture& f) { f.table.EndGame(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayFixture f;
+        ASSERT_TRUE(f.Build());
+        SetMidHand(f.clientData);
+        f.table.SetTurn(2);
+        c.act(f);
+        EXPECT_EQ(KillTimer(f.mainHandle, TIMER_TURN) != 0, c.running);
+    }
+}
+
 TEST(TableTurns, SeatsWithoutCardsArePassedOverAndTheirLastPlayBecomesThePreviousTrick)
 {
     PlayFixture f;
