@@ -70,6 +70,7 @@ void CFramePumpThread::Join()
 void CFramePumpThread::Run()
 {
     constexpr auto Retry = std::chrono::milliseconds(1);
+    constexpr auto LagMargin = std::chrono::milliseconds(1);
     PumpClock::time_point posted{};
     PumpClock::time_point wake = PumpClock::now();
     // How long after a period from the post the window's due time came last
@@ -89,7 +90,10 @@ void CFramePumpThread::Run()
         if (m_DueSerial.load() != serial) {
             serial = m_DueSerial.load();
             const PumpClock::time_point due{PumpClock::duration(m_Due.load())};
-            lag = std::clamp<PumpClock::duration>(due - (posted + m_Period), PumpClock::duration(0), m_Period);
+            // With a millisecond to spare, so that a frame a little slower
+            // than the last still finds the thread waking after it is due.
+            lag = std::clamp<PumpClock::duration>(due - (posted + m_Period) + LagMargin, PumpClock::duration(0),
+                                                  m_Period);
             if (now < due) {
                 wake = due;
                 continue;

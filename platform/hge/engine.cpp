@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QImage>
 
+#include <cstring>
+
 #include "platform/core/qtstrings.h"
 #include "util/files.h"
 #include "util/paths.h"
@@ -227,11 +229,18 @@ void CEngine::Gfx_EndScene()
         // Only a whole frame says which kept samples are no longer drawn.
         m_Rasterizer.EndFrame();
     } else {
+        // A rectangle whose pixels come out as they were (a clock's bar that
+        // moved less than a pixel) is not shown again.
+        std::vector<CPixelRect> shown;
         for (const CPixelRect& rect : m_DrawnRects) {
+            KeepPixels(rect);
             m_Rasterizer.SetClip(rect.m_Left, rect.m_Top, rect.m_Right, rect.m_Bottom);
             DrawRecorded(rect);
+            if (!SamePixels(rect))
+                shown.push_back(rect);
         }
         m_Rasterizer.ClearClip();
+        m_DrawnRects = std::move(shown);
     }
     m_DrawingNow = false;
     m_ShownScene.swap(m_Scene);
@@ -252,6 +261,26 @@ void CEngine::DecodeAhead(HTEXTURE texture)
         m_Textures.DecodeAhead(texture);
     else
         m_DecodeAfterFrame.push_back(texture);
+}
+
+void CEngine::KeepPixels(const CPixelRect& rect)
+{
+    const int width = rect.m_Right - rect.m_Left;
+    m_KeptPixels.resize(size_t(rect.Area()));
+    for (int y = rect.m_Top; y < rect.m_Bottom; ++y)
+        std::memcpy(&m_KeptPixels[size_t(y - rect.m_Top) * width],
+                    m_Rasterizer.GetPixels() + size_t(y) * m_Rasterizer.GetWidth() + rect.m_Left, size_t(width) * 4);
+}
+
+bool CEngine::SamePixels(const CPixelRect& rect) const
+{
+    const int width = rect.m_Right - rect.m_Left;
+    for (int y = rect.m_Top; y < rect.m_Bottom; ++y)
+        if (std::memcmp(&m_KeptPixels[size_t(y - rect.m_Top) * width],
+                        m_Rasterizer.GetPixels() + size_t(y) * m_Rasterizer.GetWidth() + rect.m_Left,
+                        size_t(width) * 4))
+            return false;
+    return true;
 }
 
 void CEngine::DrawRecorded(const CPixelRect& rect)

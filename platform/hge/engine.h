@@ -80,6 +80,10 @@ private:
     // it drew changes: what it recorded is drawn whole, and the rest of the
     // scene draws as it comes.
     void DrawSceneNow();
+    // The frame's pixels in rect before it is drawn again, and whether they
+    // are the same after.
+    void KeepPixels(const CPixelRect& rect);
+    bool SamePixels(const CPixelRect& rect) const;
     void TextureChanging(HTEXTURE texture);
 
     int m_References = 0;
@@ -108,6 +112,7 @@ private:
     bool m_DrawingNow = false; // the open scene draws as it comes, and whole
     bool m_PartialFrames = true;
     std::vector<CPixelRect> m_DrawnRects; // by the last finished scene
+    std::vector<uint32_t> m_KeptPixels;   // KeepPixels
     std::vector<HTEXTURE> m_DecodeAfterFrame; // DecodeAhead before the first frame
     bool m_FrameShown = false;
 

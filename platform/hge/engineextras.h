@@ -6,9 +6,10 @@
 #include "platform/hge/framerecord.h"
 #include "platform/hge/hge.h"
 
-// For tests and tools: the rectangles the last finished frame drew and
-// showed (empty when nothing changed), and whether frames are drawn only
-// where they changed (the start) or whole every time.
+// For tests and tools: the rectangles the last finished frame showed anew
+// (where its primitives changed and its pixels with them; empty when
+// nothing did), and whether frames are drawn only where they changed (the
+// start) or whole every time.
 std::vector<hgecore::CPixelRect> Gfx_GetDrawnRects(HGE* engine);
 void Gfx_SetPartialFrames(HGE* engine, bool partial);
 // Has a loaded picture decoded on a worker thread once the engine has shown
