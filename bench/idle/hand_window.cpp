@@ -14,7 +14,8 @@
 // It prints "@INFO: The main window is open" once the state is set, and at
 // the end of --seconds the frames drawn per second over the last --measure
 // seconds; first-deal prints each deal's frame count, its longest frame
-// (frame and render callbacks) and the frames over 25 ms.
+// (frame and render callbacks, in the UI thread's processor time, so that a
+// busy machine's other processes do not count) and the frames over 25 ms.
 //
 //   idle_hand_window STATE [--seconds N] [--measure N] [--program-folder DIR]
 
@@ -35,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -72,23 +74,32 @@ void SetDeal(CClientData& data)
         data.m_StartPai.cards[card] = CardCode(card % 4, (card / 4) % 13);
 }
 
+// The UI thread's processor time in milliseconds: what a frame costs,
+// without the time other processes of a busy machine held the processor.
+double ThreadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Times every engine frame: from the frame callback's start to the render
-// callback's end.
+// callback's end, in the UI thread's processor time.
 struct CFrameTimes {
     std::vector<double> m_Milliseconds;
-    Clock::time_point m_Start;
+    double m_Start = 0;
 
     void Install(HGE* engine)
     {
         hgeCallback frame = engine->System_GetState(HGE_FRAMEFUNC);
         hgeCallback render = engine->System_GetState(HGE_RENDERFUNC);
         engine->System_SetState(HGE_FRAMEFUNC, [this, frame] {
-            m_Start = Clock::now();
+            m_Start = ThreadMilliseconds();
             return frame();
         });
         engine->System_SetState(HGE_RENDERFUNC, [this, render] {
             const bool result = render ? render() : false;
-            m_Milliseconds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - m_Start).count());
+            m_Milliseconds.push_back(ThreadMilliseconds() - m_Start);
             return result;
         });
     }

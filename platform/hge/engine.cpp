@@ -17,6 +17,10 @@ namespace {
 
 CEngine* g_Engine = nullptr; // the process's engine, alive while referenced
 
+// A rectangle drawn again is compared with its old pixels when it is at most
+// this part of the frame.
+constexpr int64_t SmallRectParts = 16;
+
 std::wstring WideOrEmpty(const wchar_t* text)
 {
     return text ? std::wstring(text) : std::wstring();
@@ -233,10 +237,13 @@ void CEngine::Gfx_EndScene()
         // moved less than a pixel) is not shown again.
         std::vector<CPixelRect> shown;
         for (const CPixelRect& rect : m_DrawnRects) {
-            KeepPixels(rect);
+            // Only small rectangles are compared: a large one has mostly changed.
+            const bool compare = rect.Area() * SmallRectParts <= whole.Area();
+            if (compare)
+                KeepPixels(rect);
             m_Rasterizer.SetClip(rect.m_Left, rect.m_Top, rect.m_Right, rect.m_Bottom);
             DrawRecorded(rect);
-            if (!SamePixels(rect))
+            if (!compare || !SamePixels(rect))
                 shown.push_back(rect);
         }
         m_Rasterizer.ClearClip();

@@ -10,6 +10,9 @@ namespace {
 // More rectangles than this are merged into fewer: each costs a pass over
 // the primitives and an upload of its own.
 constexpr size_t MaximumRects = 6;
+// Merging looks at every pair for every merge: more rectangles than this
+// are taken together at once.
+constexpr size_t MaximumMergedRects = 24;
 
 // Pixel columns or rows that a primitive from low to high may touch: one more
 // on each side than its corners' pixels, within [0, size).
@@ -184,12 +187,20 @@ std::vector<CPixelRect> ChangedRects(const std::vector<CDrawnPrimitive>& previou
         for (; c != cEnd; ++c)
             add(c->m_Bounds);
     }
+    if (rects.size() > MaximumMergedRects) {
+        // Many changes (cards being dealt): their bounds as one rectangle.
+        CPixelRect all;
+        for (const CPixelRect& rect : rects)
+            all = all.United(rect);
+        rects.assign(1, all);
+    }
     MergeRects(rects);
     int64_t area = 0;
     for (const CPixelRect& rect : rects)
         area += rect.Area();
-    // Mostly new: one whole frame is cheaper than many passes.
-    if (area * 2 > whole.Area())
+    // Much of it new: one whole frame is cheaper, since only whole frames
+    // take the samples of stretched pictures to keep.
+    if (area * 4 > whole.Area())
         return {whole};
     return rects;
 }
