@@ -18,12 +18,15 @@
 // busy machine's other processes do not count) and the frames over 25 ms.
 //
 //   idle_hand_window STATE [--seconds N] [--measure N] [--program-folder DIR]
+//
+// With IDLE_WHOLE_FRAMES set in the environment every frame is drawn whole.
 
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/main/CClientData.h"
 #include "client/main/CPlayerList.h"
 #include "client/main/ITableServices.h"
 #include "platform/core/qtstrings.h"
+#include "platform/hge/engineextras.h"
 #include "platform/hge/hge.h"
 #include "rules/card_codes.h"
 #include "scene/CHgeData.h"
@@ -152,6 +155,8 @@ int main(int argc, char* argv[])
     HGE* engine = form.GetHgeData()->m_Engine;
     CFrameTimes times;
     times.Install(engine);
+    if (qEnvironmentVariableIsSet("IDLE_WHOLE_FRAMES"))
+        Gfx_SetPartialFrames(engine, false);
     // A message to the main window: the table wakes up to draw the change.
     const auto changed = [&] { PostMessage(form.GetHandle(), WM_USER + 1, 0, 0); };
 

@@ -198,9 +198,9 @@ std::vector<CPixelRect> ChangedRects(const std::vector<CDrawnPrimitive>& previou
     int64_t area = 0;
     for (const CPixelRect& rect : rects)
         area += rect.Area();
-    // Much of it new: one whole frame is cheaper, since only whole frames
-    // take the samples of stretched pictures to keep.
-    if (area * 4 > whole.Area())
+    // More than a sixteenth new: one whole frame is cheaper, since only
+    // whole frames take the samples of stretched pictures to keep.
+    if (area * 16 > whole.Area())
         return {whole};
     return rects;
 }

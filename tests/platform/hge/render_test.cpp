@@ -297,7 +297,7 @@ void DrawMixedScene(HTEXTURE texture, float x, DWORD lineColor)
     hgeSprite small(texture, 1, 0, 2, 2);
     small.RenderEx(x, 8, 0, 1.5f);
     HGE* engine = hgeCreate(HGE_VERSION);
-    engine->Gfx_RenderLine(30, 38, 44, 29, lineColor);
+    engine->Gfx_RenderLine(40, 30, 44, 33, lineColor);
     engine->Gfx_RenderLine(3, 3, 3, 36, 0xFFFFFFFF);
     engine->Release();
 }
