@@ -128,14 +128,15 @@ sample() {
     done
 }
 
-# Starts Kavrel pinned, with its data and settings below home and its output
-# in $work/kavrel-NAME.log, and waits for the line text; kavrel_pid is its
-# process. Without the line the script ends, saying failure and the output.
+# Starts Kavrel (or the program kavrel_program names) pinned, with its data
+# and settings below home and its output in $work/kavrel-NAME.log, and waits
+# for the line text; kavrel_pid is its process. Without the line the script
+# ends, saying failure and the output.
 start_kavrel() {
     local home="$1" name="$2" text="$3" failure="$4"
     shift 4
     XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-        taskset -c "$cpu" "$bin/kavrel" "$@" > "$work/kavrel-$name.log" 2>&1 &
+        taskset -c "$cpu" "${kavrel_program:-$bin/kavrel}" "$@" > "$work/kavrel-$name.log" 2>&1 &
     pids+=($!)
     kavrel_pid=$!
     if ! wait_for_text "$work/kavrel-$name.log" "$text" "$kavrel_pid"; then
@@ -190,20 +191,15 @@ run_table() {
 }
 
 # Starts idle_hand_window in a state, pinned, with a scratch home; hand_pid
-# is its process, its output $work/hand-STATE.log.
+# is its process, its output $work/kavrel-hand-STATE.log.
 start_hand_window() {
     local state="$1"
     shift
     local home="$work/hand-$state"
     mkdir -p "$home/data" "$home/config"
-    XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-        taskset -c "$cpu" "$bin/idle_hand_window" "$state" --program-folder "$bin" "$@" \
-        > "$work/hand-$state.log" 2>&1 &
-    pids+=($!)
-    hand_pid=$!
-    if ! wait_for_text "$work/hand-$state.log" "main window is open" "$hand_pid"; then
-        echo "idle_hand_window $state did not start:" >&2; cat "$work/hand-$state.log" >&2; exit 1
-    fi
+    kavrel_program="$bin/idle_hand_window" start_kavrel "$home" "hand-$state" "main window is open" \
+        "idle_hand_window $state did not start" "$state" --program-folder "$bin" "$@"
+    hand_pid=$kavrel_pid
 }
 
 # One state of the running table beside the minimal window; the window's
@@ -214,7 +210,7 @@ run_hand_state() {
     kavrel_pid=$hand_pid
     sample_beside_minimal "$state" "$heading"
     wait "$hand_pid" 2>/dev/null || true
-    sed -n 's/^frames/  kavrel frames/p' "$work/hand-$state.log"
+    sed -n 's/^frames/  kavrel frames/p' "$work/kavrel-hand-$state.log"
     kill "$minimal_pid" 2>/dev/null || true
 }
 
@@ -250,7 +246,7 @@ run_first_deal() {
         start_hand_window first-deal
         wait "$hand_pid" 2>/dev/null || true
         echo "First deal, round $round:"
-        grep "deal:" "$work/hand-first-deal.log" | sed 's/^/  /'
+        grep "deal:" "$work/kavrel-hand-first-deal.log" | sed 's/^/  /'
     done
 }
 
