@@ -5,15 +5,25 @@
 # the voluntary and involuntary context switches of all its threads from
 # /proc/PID/task/*/status).
 #
-#   idle_bench.sh [--build DIR] [--seconds N] [--settle N] [--cpu N] [--scene lobby|table|both]
+#   idle_bench.sh [--build DIR] [--seconds N] [--settle N] [--cpu N] [--xvfb CPU]
+#                 [--scene lobby|table|both|hand|first-deal]
 #
 # lobby: Kavrel logged in as a guest to a stand-in server of its own (free
 #        ports, a scratch home), nothing else happening;
 # table: Kavrel showing a saved game on its table (four hands, played cards,
-#        no turn running), nothing else happening.
+#        no turn running), nothing else happening;
+# hand:  Kavrel's main window in a running hand (idle_hand_window): only the
+#        turn clock moving; cards flying (with the frames drawn a second); a
+#        still table with the pointer moving over it, then the pointer over
+#        the minimal window instead (needs an X server: --xvfb); the lobby
+#        after a hand and a fresh lobby;
+# first-deal: the longest frames of the session's first deal and of a second.
 # Every program runs pinned to one processor (--cpu, default the last one)
-# under the offscreen platform unless QT_QPA_PLATFORM says otherwise. The
-# load average is printed with the figures.
+# under the offscreen platform unless QT_QPA_PLATFORM says otherwise; with
+# --xvfb the script starts an X server of its own pinned to processor CPU
+# (3840 x 1080, Kavrel's window at its left, the minimal window at its
+# right) and runs the programs on it. The load average is printed with the
+# figures.
 set -euo pipefail
 
 build="$(cd "$(dirname "$0")/../.." && pwd)/build"
@@ -21,8 +31,10 @@ seconds=30
 settle=5
 cpu=$(( $(nproc) - 1 ))
 scene=both
+xvfb_cpu=
 while [ $# -gt 0 ]; do
     case "$1" in
+    --xvfb) xvfb_cpu="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --seconds) seconds="$2"; shift 2 ;;
     --settle) settle="$2"; shift 2 ;;
@@ -48,6 +60,18 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+if [ -n "$xvfb_cpu" ]; then
+    display=$(( 90 + RANDOM % 400 ))
+    while [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+    taskset -c "$xvfb_cpu" Xvfb ":$display" -screen 0 3840x1080x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+    export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+fi
+# Where the minimal window goes: right of Kavrel's window on the X server.
+minimal_at=()
+[ -n "$xvfb_cpu" ] && minimal_at=(2400 100)
 
 # ticks of user + system time of the whole process
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -104,14 +128,15 @@ sample() {
     done
 }
 
-# Starts Kavrel pinned, with its data and settings below home and its output
-# in $work/kavrel-NAME.log, and waits for the line text; kavrel_pid is its
-# process. Without the line the script ends, saying failure and the output.
+# Starts Kavrel (or the program kavrel_program names) pinned, with its data
+# and settings below home and its output in $work/kavrel-NAME.log, and waits
+# for the line text; kavrel_pid is its process. Without the line the script
+# ends, saying failure and the output.
 start_kavrel() {
     local home="$1" name="$2" text="$3" failure="$4"
     shift 4
     XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-        taskset -c "$cpu" "$bin/kavrel" "$@" > "$work/kavrel-$name.log" 2>&1 &
+        taskset -c "$cpu" "${kavrel_program:-$bin/kavrel}" "$@" > "$work/kavrel-$name.log" 2>&1 &
     pids+=($!)
     kavrel_pid=$!
     if ! wait_for_text "$work/kavrel-$name.log" "$text" "$kavrel_pid"; then
@@ -123,7 +148,7 @@ start_kavrel() {
 # prints the heading and both processes' figures.
 sample_beside_minimal() {
     local name="$1" heading="$2"
-    taskset -c "$cpu" "$minimal" > "$work/minimal-$name.log" 2>&1 &
+    taskset -c "$cpu" "$minimal" "${minimal_at[@]}" > "$work/minimal-$name.log" 2>&1 &
     pids+=($!)
     minimal_pid=$!
     wait_for_text "$work/minimal-$name.log" "main window is open" "$minimal_pid"
@@ -165,11 +190,73 @@ run_table() {
     kill "$kavrel_pid" "$minimal_pid" 2>/dev/null || true
 }
 
+# Starts idle_hand_window in a state, pinned, with a scratch home; hand_pid
+# is its process, its output $work/kavrel-hand-STATE.log.
+start_hand_window() {
+    local state="$1"
+    shift
+    local home="$work/hand-$state"
+    mkdir -p "$home/data" "$home/config"
+    kavrel_program="$bin/idle_hand_window" start_kavrel "$home" "hand-$state" "main window is open" \
+        "idle_hand_window $state did not start" "$state" --program-folder "$bin" "$@"
+    hand_pid=$kavrel_pid
+}
+
+# One state of the running table beside the minimal window; the window's
+# own lines (frames a second) follow the figures.
+run_hand_state() {
+    local state="$1" heading="$2"
+    start_hand_window "$state" --seconds $((settle + seconds + 15)) --measure "$seconds"
+    kavrel_pid=$hand_pid
+    sample_beside_minimal "$state" "$heading"
+    wait "$hand_pid" 2>/dev/null || true
+    sed -n 's/^frames/  kavrel frames/p' "$work/kavrel-hand-$state.log"
+    kill "$minimal_pid" 2>/dev/null || true
+}
+
+run_hand() {
+    run_hand_state clock "A running hand, only the turn clock moving, $seconds s, processor $cpu:"
+    run_hand_state cards "Cards flying (deals one after another), $seconds s, processor $cpu:"
+    if [ -n "$xvfb_cpu" ]; then
+        start_hand_window still --seconds $((2 * (settle + seconds) + 30)) --measure "$seconds"
+        taskset -c "$cpu" "$minimal" "${minimal_at[@]}" > "$work/minimal-pointer.log" 2>&1 &
+        pids+=($!)
+        minimal_pid=$!
+        wait_for_text "$work/minimal-pointer.log" "main window is open" "$minimal_pid"
+        "$bin/idle_pointer_mover" 200 200 1200 700 $((settle + seconds + 1)) &
+        pids+=($!)
+        sleep "$settle"
+        echo "The pointer moving over a still table (Kavrel's), $seconds s, processor $cpu:"
+        sample "kavrel" "$hand_pid" "minimal Qt window" "$minimal_pid"
+        sleep 2
+        "$bin/idle_pointer_mover" 2500 150 800 600 $((settle + seconds + 1)) &
+        pids+=($!)
+        sleep "$settle"
+        echo "The pointer moving over the minimal window instead, $seconds s, processor $cpu:"
+        sample "kavrel" "$hand_pid" "minimal Qt window" "$minimal_pid"
+        kill "$hand_pid" "$minimal_pid" 2>/dev/null || true
+    fi
+    run_hand_state after-hand "The lobby after a hand, $seconds s, processor $cpu:"
+    run_hand_state fresh "A fresh lobby (no hand yet), $seconds s, processor $cpu:"
+}
+
+run_first_deal() {
+    local round
+    for round in 1 2 3; do
+        start_hand_window first-deal
+        wait "$hand_pid" 2>/dev/null || true
+        echo "First deal, round $round:"
+        grep "deal:" "$work/kavrel-hand-first-deal.log" | sed 's/^/  /'
+    done
+}
+
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 case "$scene" in
 lobby) run_lobby ;;
 table) run_table ;;
 both) run_lobby; run_table ;;
+hand) run_hand ;;
+first-deal) run_first_deal ;;
 *) echo "unknown scene: $scene" >&2; exit 2 ;;
 esac
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -556,6 +556,11 @@ void TFormMainFrame::OnFrameTick()
         engine->System_Start();
         m_FrameDemand.FrameDone(m_Table && m_Table->IsSceneAnimating());
     });
+    // The pump sleeps until the next frame may run.
+    if (m_FramePump) {
+        const uint32_t since = m_Clock.GetTickCount() - m_HgeData->m_LastFrameTime;
+        m_FramePump->SetNextFrameIn(std::chrono::milliseconds(since >= FramePeriodMs ? 0 : FramePeriodMs - since));
+    }
 }
 
 void TFormMainFrame::StartLogin()

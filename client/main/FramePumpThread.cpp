@@ -2,7 +2,14 @@
 
 #include <chrono>
 
-CFramePumpThread::CFramePumpThread(HWND window, UINT message) : m_Window(window), m_Message(message) {}
+#include <algorithm>
+
+using PumpClock = std::chrono::steady_clock;
+
+CFramePumpThread::CFramePumpThread(HWND window, UINT message, PumpClock::duration period)
+    : m_Window(window), m_Message(message), m_Period(period)
+{
+}
 
 CFramePumpThread::~CFramePumpThread()
 {
@@ -42,6 +49,18 @@ void CFramePumpThread::SetActive(bool active)
         m_Wake.notify_all();
 }
 
+void CFramePumpThread::SetNextFrameIn(PumpClock::duration delay)
+{
+    m_Due.store((PumpClock::now() + delay).time_since_epoch().count());
+    m_DueSerial.fetch_add(1);
+}
+
+bool CFramePumpThread::SleepUntil(PumpClock::time_point wake)
+{
+    std::unique_lock<std::mutex> lock(m_WakeMutex);
+    return !m_Wake.wait_until(lock, wake, [this] { return !m_Active.load() || m_StopFlag.load() != Running; });
+}
+
 void CFramePumpThread::Join()
 {
     if (m_Thread.joinable())
@@ -50,18 +69,49 @@ void CFramePumpThread::Join()
 
 void CFramePumpThread::Run()
 {
+    constexpr auto Retry = std::chrono::milliseconds(1);
+    constexpr auto LagMargin = std::chrono::milliseconds(1);
+    PumpClock::time_point posted{};
+    PumpClock::time_point wake = PumpClock::now();
+    // How long after a period from the post the window's due time came last
+    // time: the wait after the next post includes it.
+    PumpClock::duration lag{0};
+    uint32_t serial = m_DueSerial.load();
     while (m_StopFlag.load() == Running) {
         if (!m_Active.load()) {
             std::unique_lock<std::mutex> lock(m_WakeMutex);
             m_Wake.wait(lock, [this] { return m_Active.load() || m_StopFlag.load() != Running; });
+            wake = PumpClock::now();
             continue;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (m_Pending.exchange(true))
+        if (!SleepUntil(wake))
             continue;
-        // A window that is gone takes nothing; try again on the next round.
-        if (!PostMessage(m_Window, m_Message, 0, 0))
+        const PumpClock::time_point now = PumpClock::now();
+        if (m_DueSerial.load() != serial) {
+            serial = m_DueSerial.load();
+            const PumpClock::time_point due{PumpClock::duration(m_Due.load())};
+            // With a millisecond to spare, so that a frame a little slower
+            // than the last still finds the thread waking after it is due.
+            lag = std::clamp<PumpClock::duration>(due - (posted + m_Period) + LagMargin, PumpClock::duration(0),
+                                                  m_Period);
+            if (now < due) {
+                wake = due;
+                continue;
+            }
+        }
+        // Not taken yet: look again shortly.
+        if (m_Pending.exchange(true)) {
+            wake = now + Retry;
+            continue;
+        }
+        // A window that is gone takes nothing; try again shortly.
+        if (!PostMessage(m_Window, m_Message, 0, 0)) {
             m_Pending.store(false);
+            wake = now + Retry;
+            continue;
+        }
+        posted = now;
+        wake = posted + m_Period + lag;
     }
     m_StopFlag.store(Stopped);
 }

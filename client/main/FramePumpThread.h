@@ -1,10 +1,17 @@
 #pragma once
 // The frame pump: a thread that asks the main window for engine frames by
-// posting it a message about every millisecond.
+// posting it a message when the next frame is due.
 //
 // At most one post is pending at a time: the thread posts only after the
 // window has taken the previous one (FrameMessageTaken), so a busy or
 // blocked UI thread never finds its queue flooded with frame messages.
+//
+// After a post the thread sleeps for one frame period, plus the time the
+// window took last time to take the message and draw its frame, and then
+// for as long as the window has said (SetNextFrameIn) the next frame is
+// not due: one wake-up a frame instead of one a millisecond. A window that
+// says nothing gets a post every frame period; one that has not taken the
+// last post is looked at again every millisecond.
 //
 // The pump posts only while it is active. The window makes it inactive while
 // no frame is wanted (nothing on the table changes), and the thread then
@@ -22,6 +29,7 @@
 #include "platform/core/win32.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -33,8 +41,9 @@ public:
     static constexpr uint8_t StopRequested = 1;
     static constexpr uint8_t Stopped = 2;
 
-    // Posts message (wParam 0, lParam 0) to window.
-    CFramePumpThread(HWND window, UINT message);
+    // Posts message (wParam 0, lParam 0) to window, at most once a period.
+    CFramePumpThread(HWND window, UINT message,
+                     std::chrono::steady_clock::duration period = std::chrono::milliseconds(15));
     // Requests the stop and waits for the thread.
     ~CFramePumpThread();
     CFramePumpThread(const CFramePumpThread&) = delete;
@@ -47,8 +56,9 @@ public:
     // Waits for the thread to end once the flag reads Stopped.
     void Join();
 
-    // Active (the start): posts about every millisecond. Inactive: posts
-    // nothing and sleeps until made active or asked to stop.
+    // Active (the start): posts when frames are due. Inactive: posts
+    // nothing and sleeps until made active or asked to stop; made active
+    // again, it posts at once.
     void SetActive(bool active);
     bool IsActive() const { return m_Active.load(); }
 
@@ -56,12 +66,22 @@ public:
     // frame, so the next one may be posted meanwhile.
     void FrameMessageTaken() { m_Pending.store(false); }
     bool IsMessagePending() const { return m_Pending.load(); }
+    // The window has handled a frame message: the next post is due after
+    // delay from now.
+    void SetNextFrameIn(std::chrono::steady_clock::duration delay);
 
 private:
     void Run();
+    // Sleeps until wake; false when woken early by a stop or a rest.
+    bool SleepUntil(std::chrono::steady_clock::time_point wake);
 
     const HWND m_Window;
     const UINT m_Message;
+    const std::chrono::steady_clock::duration m_Period;
+    // When the next post is due (steady clock ticks) and how many times the
+    // window has said so.
+    std::atomic<int64_t> m_Due{0};
+    std::atomic<uint32_t> m_DueSerial{0};
     std::atomic<uint8_t> m_StopFlag{Running};
     std::atomic<bool> m_Pending{false};
     std::atomic<bool> m_Active{true};

@@ -4,6 +4,7 @@
 #include "client/main/ITableServices.h"
 #include "client/table/CardSpriteTable.h"
 #include "client/table/TableButtonTable.h"
+#include "platform/hge/engineextras.h"
 #include "platform/hge/enginewindow.h"
 #include "platform/hge/hgesprite.h"
 #include "qnp/log.h"
@@ -169,6 +170,8 @@ void CTableScene::LoadCardSprites()
     for (int sheet = 0; sheet < CHgeData::CardSheets; ++sheet) {
         const std::wstring path = m_Context.clientData.m_ImageFolder + FormatStringW(CHgeData::CardSheetFormat, sheet);
         data.m_CardTextures[sheet] = data.m_Engine->Texture_Load(path.c_str());
+        // Decoded while the table waits for its first deal, not in its frames.
+        Texture_DecodeAhead(data.m_Engine, data.m_CardTextures[sheet]);
     }
     // Entry 0 first, then the faces suit by suit, then 53 to 57. A sheet
     // that did not load leaves its entries empty: their windows draw nothing.

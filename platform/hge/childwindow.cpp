@@ -107,10 +107,12 @@ LRESULT CChildWindow::DeliverKey(UINT message, WPARAM wParam, LPARAM lParam)
     return SendMessage(m_Handle, message, wParam, lParam);
 }
 
-void CChildWindow::ShowFrame()
+void CChildWindow::ShowFrame(const std::vector<CPixelRect>& rects)
 {
-    if (m_Widget)
-        m_Widget->update();
+    if (!m_Widget)
+        return;
+    for (const CPixelRect& rect : rects)
+        m_Widget->update(rect.m_Left, rect.m_Top, rect.m_Right - rect.m_Left, rect.m_Bottom - rect.m_Top);
 }
 
 } // namespace hgecore

@@ -8,6 +8,9 @@
 
 #include "platform/core/win32.h"
 #include "platform/hge/enginewindow.h"
+#include "platform/hge/framerecord.h"
+
+#include <vector>
 
 class QWidget;
 
@@ -51,8 +54,8 @@ public:
     LRESULT DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT DeliverKey(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Repaints the widget with the engine's finished frame.
-    void ShowFrame();
+    // Repaints the widget where the engine's finished frame changed.
+    void ShowFrame(const std::vector<CPixelRect>& rects);
 
 private:
     LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

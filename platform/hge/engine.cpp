@@ -1,7 +1,10 @@
 #include "platform/hge/engine.h"
+#include "platform/hge/engineextras.h"
 
 #include <QApplication>
 #include <QImage>
+
+#include <cstring>
 
 #include "platform/core/qtstrings.h"
 #include "util/files.h"
@@ -13,6 +16,10 @@ namespace hgecore {
 namespace {
 
 CEngine* g_Engine = nullptr; // the process's engine, alive while referenced
+
+// A rectangle drawn again is compared with its old pixels when it is at most
+// this part of the frame.
+constexpr int64_t SmallRectParts = 16;
 
 std::wstring WideOrEmpty(const wchar_t* text)
 {
@@ -83,7 +90,11 @@ void CEngine::System_Shutdown()
     m_Audio.reset();
     m_Effects.clear();
     m_Textures.Clear();
+    m_DecodeAfterFrame.clear();
+    m_FrameShown = false;
     m_InScene = false;
+    m_Scene.clear();
+    m_ShownScene.clear();
     m_Window.reset();
     m_AudioUnavailable = false;
     m_Log.Write("Engine shut down");
@@ -200,6 +211,8 @@ bool CEngine::Gfx_BeginScene(HTARGET target)
     if (width != m_Rasterizer.GetWidth() || height != m_Rasterizer.GetHeight())
         m_Rasterizer.Resize(width, height);
     m_InScene = true;
+    m_Scene.clear();
+    m_DrawingNow = !m_PartialFrames;
     return true;
 }
 
@@ -208,14 +221,127 @@ void CEngine::Gfx_EndScene()
     if (!m_InScene)
         return;
     m_InScene = false;
-    m_Rasterizer.EndFrame();
-    m_Window->ShowFrame();
+    const int width = m_Rasterizer.GetWidth(), height = m_Rasterizer.GetHeight();
+    const CPixelRect whole{0, 0, width, height};
+    const bool sameFrame = !m_DrawingNow && !m_ShownScene.empty() && width == m_ShownWidth
+        && height == m_ShownHeight;
+    m_DrawnRects = sameFrame ? ChangedRects(m_ShownScene, m_Scene, width, height)
+                             : std::vector<CPixelRect>{whole};
+    if (m_DrawnRects.size() == 1 && m_DrawnRects[0] == whole) {
+        if (!m_DrawingNow)
+            DrawRecorded(whole);
+        // Only a whole frame says which kept samples are no longer drawn.
+        m_Rasterizer.EndFrame();
+    } else {
+        // A rectangle whose pixels come out as they were (a clock's bar that
+        // moved less than a pixel) is not shown again.
+        std::vector<CPixelRect> shown;
+        for (const CPixelRect& rect : m_DrawnRects) {
+            // Only small rectangles are compared: a large one has mostly changed.
+            const bool compare = rect.Area() * SmallRectParts <= whole.Area();
+            if (compare)
+                KeepPixels(rect);
+            m_Rasterizer.SetClip(rect.m_Left, rect.m_Top, rect.m_Right, rect.m_Bottom);
+            DrawRecorded(rect);
+            if (!compare || !SamePixels(rect))
+                shown.push_back(rect);
+        }
+        m_Rasterizer.ClearClip();
+        m_DrawnRects = std::move(shown);
+    }
+    m_DrawingNow = false;
+    m_ShownScene.swap(m_Scene);
+    m_Scene.clear();
+    m_ShownWidth = width;
+    m_ShownHeight = height;
+    if (!m_DrawnRects.empty())
+        m_Window->ShowFrame(m_DrawnRects);
+    m_FrameShown = true;
+    for (HTEXTURE texture : m_DecodeAfterFrame)
+        m_Textures.DecodeAhead(texture);
+    m_DecodeAfterFrame.clear();
+}
+
+void CEngine::DecodeAhead(HTEXTURE texture)
+{
+    if (m_FrameShown)
+        m_Textures.DecodeAhead(texture);
+    else
+        m_DecodeAfterFrame.push_back(texture);
+}
+
+void CEngine::KeepPixels(const CPixelRect& rect)
+{
+    const int width = rect.m_Right - rect.m_Left;
+    m_KeptPixels.resize(size_t(rect.Area()));
+    for (int y = rect.m_Top; y < rect.m_Bottom; ++y)
+        std::memcpy(&m_KeptPixels[size_t(y - rect.m_Top) * width],
+                    m_Rasterizer.GetPixels() + size_t(y) * m_Rasterizer.GetWidth() + rect.m_Left, size_t(width) * 4);
+}
+
+bool CEngine::SamePixels(const CPixelRect& rect) const
+{
+    const int width = rect.m_Right - rect.m_Left;
+    for (int y = rect.m_Top; y < rect.m_Bottom; ++y)
+        if (std::memcmp(&m_KeptPixels[size_t(y - rect.m_Top) * width],
+                        m_Rasterizer.GetPixels() + size_t(y) * m_Rasterizer.GetWidth() + rect.m_Left,
+                        size_t(width) * 4))
+            return false;
+    return true;
+}
+
+void CEngine::DrawRecorded(const CPixelRect& rect)
+{
+    const size_t first = size_t(std::max(LastCover(m_Scene), 0));
+    for (size_t k = first; k < m_Scene.size(); ++k)
+        if (m_Scene[k].m_Bounds.Intersects(rect))
+            DrawPrimitive(m_Scene[k]);
+}
+
+void CEngine::DrawPrimitive(const CDrawnPrimitive& primitive)
+{
+    const hgeQuad& quad = primitive.m_Quad;
+    if (primitive.m_Line) {
+        m_Rasterizer.DrawLine(quad.v[0].x, quad.v[0].y, quad.v[1].x, quad.v[1].y, quad.v[0].col);
+        return;
+    }
+    const CTexture* texture = nullptr;
+    if (quad.tex) {
+        texture = m_Textures.Find(quad.tex);
+        if (!texture)
+            return;
+    }
+    m_Rasterizer.DrawQuad(quad, texture);
+}
+
+void CEngine::DrawSceneNow()
+{
+    if (!m_InScene || m_DrawingNow)
+        return;
+    DrawRecorded(CPixelRect{0, 0, m_Rasterizer.GetWidth(), m_Rasterizer.GetHeight()});
+    m_DrawingNow = true;
+}
+
+void CEngine::TextureChanging(HTEXTURE texture)
+{
+    if (!m_InScene || m_DrawingNow)
+        return;
+    for (const CDrawnPrimitive& primitive : m_Scene) {
+        if (!primitive.m_Line && primitive.m_Quad.tex == texture) {
+            DrawSceneNow();
+            return;
+        }
+    }
 }
 
 void CEngine::Gfx_RenderLine(float x1, float y1, float x2, float y2, DWORD color, float)
 {
-    if (m_InScene)
-        m_Rasterizer.DrawLine(x1, y1, x2, y2, color);
+    if (!m_InScene)
+        return;
+    m_Scene.push_back(
+        MakeLinePrimitive(x1, y1, x2, y2, color, m_Rasterizer.GetWidth(), m_Rasterizer.GetHeight()));
+    if (m_DrawingNow)
+        DrawPrimitive(m_Scene.back());
 }
 
 void CEngine::Gfx_RenderQuad(const hgeQuad* quad)
@@ -228,11 +354,15 @@ void CEngine::Gfx_RenderQuad(const hgeQuad* quad)
         if (!texture)
             return;
     }
-    m_Rasterizer.DrawQuad(*quad, texture);
+    m_Scene.push_back(MakeQuadPrimitive(*quad, texture ? texture->m_Generation : 0, texture && texture->m_Opaque,
+                                        m_Rasterizer.GetWidth(), m_Rasterizer.GetHeight()));
+    if (m_DrawingNow)
+        m_Rasterizer.DrawQuad(*quad, texture);
 }
 
 QImage CEngine::Gfx_GetFrame()
 {
+    DrawSceneNow();
     QImage frame(reinterpret_cast<const uchar*>(m_Rasterizer.GetPixels()), m_Rasterizer.GetWidth(),
                  m_Rasterizer.GetHeight(), m_Rasterizer.GetWidth() * 4, QImage::Format_ARGB32_Premultiplied);
     return frame.convertToFormat(QImage::Format_ARGB32);
@@ -256,6 +386,7 @@ HTEXTURE CEngine::Texture_Create(int width, int height)
 
 void CEngine::Texture_Free(HTEXTURE texture)
 {
+    TextureChanging(texture);
     m_Textures.Free(texture);
 }
 
@@ -278,6 +409,9 @@ DWORD* CEngine::Texture_Lock(HTEXTURE texture, bool readOnly, int left, int top,
 
 void CEngine::Texture_Unlock(HTEXTURE texture)
 {
+    const CTexture* found = m_Textures.Peek(texture);
+    if (found && found->m_Locked && !found->m_LockedReadOnly)
+        TextureChanging(texture);
     m_Textures.Unlock(texture);
 }
 
@@ -323,6 +457,24 @@ HCHANNEL CEngine::Effect_PlayEx(HEFFECT effect, int volume, int pan, float pitch
 }
 
 } // namespace hgecore
+
+std::vector<hgecore::CPixelRect> Gfx_GetDrawnRects(HGE* engine)
+{
+    auto* own = dynamic_cast<hgecore::CEngine*>(engine);
+    return own ? own->GetDrawnRects() : std::vector<hgecore::CPixelRect>{};
+}
+
+void Gfx_SetPartialFrames(HGE* engine, bool partial)
+{
+    if (auto* own = dynamic_cast<hgecore::CEngine*>(engine))
+        own->SetPartialFrames(partial);
+}
+
+void Texture_DecodeAhead(HGE* engine, HTEXTURE texture)
+{
+    if (auto* own = dynamic_cast<hgecore::CEngine*>(engine))
+        own->DecodeAhead(texture);
+}
 
 HGE* hgeCreate(int version)
 {

@@ -10,6 +10,7 @@
 #include "platform/hge/audiooutput.h"
 #include "platform/hge/childwindow.h"
 #include "platform/hge/enginelog.h"
+#include "platform/hge/framerecord.h"
 #include "platform/hge/hge.h"
 #include "platform/hge/rasterizer.h"
 #include "platform/hge/texture.h"
@@ -64,7 +65,27 @@ public:
     void Effect_Free(HEFFECT effect) override;
     HCHANNEL Effect_PlayEx(HEFFECT effect, int volume, int pan, float pitch, bool loop) override;
 
+    const std::vector<CPixelRect>& GetDrawnRects() const { return m_DrawnRects; }
+    void SetPartialFrames(bool partial) { m_PartialFrames = partial; }
+    // Has the texture's pixels decoded on a worker once the first frame is
+    // shown (start-up is not held up by it).
+    void DecodeAhead(HTEXTURE texture);
+
 private:
+    // Draws the scene's primitives that touch rect, from the last that covers
+    // the frame on (everything when none does).
+    void DrawRecorded(const CPixelRect& rect);
+    void DrawPrimitive(const CDrawnPrimitive& primitive);
+    // The pixels of the scene so far are wanted before its end, or a texture
+    // it drew changes: what it recorded is drawn whole, and the rest of the
+    // scene draws as it comes.
+    void DrawSceneNow();
+    // The frame's pixels in rect before it is drawn again, and whether they
+    // are the same after.
+    void KeepPixels(const CPixelRect& rect);
+    bool SamePixels(const CPixelRect& rect) const;
+    void TextureChanging(HTEXTURE texture);
+
     int m_References = 0;
 
     // States.
@@ -85,6 +106,15 @@ private:
     CTextureTable m_Textures;
     bool m_InScene = false;
     bool m_InFrame = false;
+    // The scene being recorded and the last one shown (see framerecord.h).
+    std::vector<CDrawnPrimitive> m_Scene, m_ShownScene;
+    int m_ShownWidth = 0, m_ShownHeight = 0; // the size m_ShownScene was drawn at
+    bool m_DrawingNow = false; // the open scene draws as it comes, and whole
+    bool m_PartialFrames = true;
+    std::vector<CPixelRect> m_DrawnRects; // by the last finished scene
+    std::vector<uint32_t> m_KeptPixels;   // KeepPixels
+    std::vector<HTEXTURE> m_DecodeAfterFrame; // DecodeAhead before the first frame
+    bool m_FrameShown = false;
 
     std::chrono::steady_clock::time_point m_LastFrameStart;
     bool m_HadFrame = false;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "platform/hge/childwindow.h"
@@ -97,7 +98,7 @@ WPARAM CEngineWidget::KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers m
     return flags;
 }
 
-void CEngineWidget::paintEvent(QPaintEvent*)
+void CEngineWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     if (m_Frame->GetWidth() == 0 || m_Frame->GetHeight() == 0) {
@@ -108,7 +109,10 @@ void CEngineWidget::paintEvent(QPaintEvent*)
     QImage frame(reinterpret_cast<const uchar*>(m_Frame->GetPixels()), m_Frame->GetWidth(), m_Frame->GetHeight(),
                  m_Frame->GetWidth() * 4, QImage::Format_ARGB32_Premultiplied);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, frame);
+    // Only what the event asks for: a frame that changed in a few places
+    // uploads those.
+    for (const QRect& rect : event->region())
+        painter.drawImage(rect.topLeft(), frame, rect);
     if (frame.width() < width())
         painter.fillRect(frame.width(), 0, width() - frame.width(), height(), Qt::black);
     if (frame.height() < height())

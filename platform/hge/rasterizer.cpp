@@ -96,6 +96,15 @@ void CRasterizer::Resize(int width, int height)
     }
     m_StretchCache.Clear();
     m_StretchCache.SetBudget(KeptStretchFrames * size_t(m_Width) * size_t(m_Height));
+    ClearClip();
+}
+
+void CRasterizer::SetClip(int left, int top, int right, int bottom)
+{
+    m_ClipLeft = std::clamp(left, 0, m_Width);
+    m_ClipRight = std::clamp(right, m_ClipLeft, m_Width);
+    m_ClipTop = std::clamp(top, 0, m_Height);
+    m_ClipBottom = std::clamp(bottom, m_ClipTop, m_Height);
 }
 
 void CRasterizer::EndFrame()
@@ -118,11 +127,15 @@ void CRasterizer::SetShortcuts(bool enabled)
 void CRasterizer::DrawKeptStretch(const CStretchCache::CEntry& entry, uint32_t color)
 {
     for (size_t row = 0; row < entry.m_Counts.size(); ++row) {
-        const int count = entry.m_Counts[row];
-        if (count == 0)
+        const int y = entry.m_FirstRow + int(row);
+        if (y < m_ClipTop || y >= m_ClipBottom)
             continue;
-        uint32_t* destination = &m_Frame[size_t(entry.m_FirstRow + int(row)) * m_Width + entry.m_Columns[row]];
-        const uint32_t* samples = entry.m_Samples.data() + entry.m_Offsets[row];
+        const int first = std::max(entry.m_Columns[row], m_ClipLeft);
+        const int count = std::min(entry.m_Columns[row] + entry.m_Counts[row], m_ClipRight) - first;
+        if (count <= 0)
+            continue;
+        uint32_t* destination = &m_Frame[size_t(y) * m_Width + first];
+        const uint32_t* samples = entry.m_Samples.data() + entry.m_Offsets[row] + (first - entry.m_Columns[row]);
         // An opaque sample over anything is the sample itself.
         if (color != 0xFFFFFFFFu)
             m_Kernels->m_ModulateBlend(destination, samples, count, color);
@@ -187,10 +200,10 @@ bool CRasterizer::DrawUnscaledCopy(const hgeQuad& quad, const CTexture* texture,
     if (width <= 0 || height <= 0)
         return false;
 
-    int firstColumn = std::max(FirstPixelAtOrAfter(left), 0);
-    int endColumn = std::min(FirstPixelAtOrAfter(left + width), m_Width);
-    int firstRow = std::max(FirstPixelAtOrAfter(top), 0);
-    int endRow = std::min(FirstPixelAtOrAfter(top + height), m_Height);
+    int firstColumn = std::max(FirstPixelAtOrAfter(left), m_ClipLeft);
+    int endColumn = std::min(FirstPixelAtOrAfter(left + width), m_ClipRight);
+    int firstRow = std::max(FirstPixelAtOrAfter(top), m_ClipTop);
+    int endRow = std::min(FirstPixelAtOrAfter(top + height), m_ClipBottom);
 
     if (!texture) {
         for (int y = firstRow; y < endRow; ++y)
@@ -321,15 +334,16 @@ const uint32_t* CRasterizer::SampleAxisAlignedRow(const CSampleSource& source, i
 }
 
 void CRasterizer::DrawAxisAlignedRow(uint32_t* destination, const CSampleSource& source, int64_t u, int64_t v,
-                                     int64_t stepU, int count, uint32_t color)
+                                     int64_t stepU, int count, uint32_t color, int skip, int drawn)
 {
     CTexelRowPair rows = AxisAlignedTexelRows(source, u, v, stepU, count);
+    destination += skip;
     if (rows.m_Weight != 0)
-        m_Kernels->m_MixBlend(destination, rows.m_Top, rows.m_Bottom, rows.m_Weight, count, color);
+        m_Kernels->m_MixBlend(destination, rows.m_Top + skip, rows.m_Bottom + skip, rows.m_Weight, drawn, color);
     else if (color == 0xFFFFFFFFu)
-        m_Kernels->m_Blend(destination, rows.m_Top, count);
+        m_Kernels->m_Blend(destination, rows.m_Top + skip, drawn);
     else
-        m_Kernels->m_ModulateBlend(destination, rows.m_Top, count, color);
+        m_Kernels->m_ModulateBlend(destination, rows.m_Top + skip, drawn, color);
 }
 
 const uint32_t* CRasterizer::SampleQuarterTurnedRow(const CTexture& texture, const CSampleSource& source, int64_t u,
@@ -434,8 +448,8 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
         minY = std::min(minY, corner[k].y);
         maxY = std::max(maxY, corner[k].y);
     }
-    int firstRow = std::max(FirstPixelAtOrAfter(minY), 0);
-    int endRow = std::min(FirstPixelAtOrAfter(maxY), m_Height);
+    int firstRow = std::max(FirstPixelAtOrAfter(minY), m_ClipTop);
+    int endRow = std::min(FirstPixelAtOrAfter(maxY), m_ClipBottom);
     if (firstRow >= endRow)
         return;
 
@@ -467,7 +481,7 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
         }
         const double columns = std::min(double(m_Width), std::ceil(maxX) - std::floor(minX) + 1);
         const size_t pixels = size_t(std::max(columns, 0.0)) * size_t(endRow - firstRow);
-        if (pixels >= MinimumKeptStretch)
+        if (pixels >= MinimumKeptStretch && !IsClipped())
             keeping = m_StretchCache.Add(key, pixels);
     }
     // An upright rectangle (unturned, or turned by quarters): its two vertical
@@ -506,6 +520,13 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
         int endColumn = std::min(FirstPixelAtOrAfter(right), m_Width);
         if (firstColumn >= endColumn)
             continue;
+        // The row's samples are taken from its first column in the frame, as
+        // unclipped; only the columns inside the clip are drawn.
+        const int drawFirst = std::max(firstColumn, m_ClipLeft);
+        const int drawEnd = std::min(endColumn, m_ClipRight);
+        if (drawFirst >= drawEnd)
+            continue;
+        const int skip = drawFirst - firstColumn, drawn = drawEnd - drawFirst;
 
         double dx = firstColumn + 0.5 - o.x, dy = centreY - o.y;
         uint32_t* destination = &m_Frame[size_t(y) * m_Width];
@@ -518,10 +539,10 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
         int count = endColumn - firstColumn;
         if (!texture) {
             if (uniform) {
-                m_Kernels->m_BlendColor(destination + firstColumn, count, color[0]);
+                m_Kernels->m_BlendColor(destination + drawFirst, drawn, color[0]);
                 continue;
             }
-            for (int x = firstColumn; x < endColumn; ++x)
+            for (int x = drawFirst; x < drawEnd; ++x)
                 shade(x, 0xFFFFFFFFu);
             continue;
         }
@@ -545,7 +566,7 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
             continue;
         }
         if (axisAligned && uniform) {
-            DrawAxisAlignedRow(destination + firstColumn, source, fixedU, fixedV, stepU, count, color[0]);
+            DrawAxisAlignedRow(destination + firstColumn, source, fixedU, fixedV, stepU, count, color[0], skip, drawn);
             continue;
         }
         const uint32_t* samples = m_Row.data();
@@ -556,12 +577,12 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
         else
             m_Kernels->m_Sample(source, fixedU, fixedV, stepU, stepV, count, m_Row.data());
         if (!uniform) {
-            for (int x = firstColumn; x < endColumn; ++x)
+            for (int x = drawFirst; x < drawEnd; ++x)
                 shade(x, samples[x - firstColumn]);
         } else if (color[0] == 0xFFFFFFFFu) {
-            m_Kernels->m_Blend(destination + firstColumn, samples, count);
+            m_Kernels->m_Blend(destination + drawFirst, samples + skip, drawn);
         } else {
-            m_Kernels->m_ModulateBlend(destination + firstColumn, samples, count, color[0]);
+            m_Kernels->m_ModulateBlend(destination + drawFirst, samples + skip, drawn, color[0]);
         }
     }
     if (keeping) {
@@ -606,7 +627,7 @@ void CRasterizer::DrawLine(float x1, float y1, float x2, float y2, uint32_t stra
     int error = distanceX - distanceY;
     int x = fromX, y = fromY;
     for (int k = 0; k < steps; ++k) {
-        if (x >= 0 && y >= 0 && x < m_Width && y < m_Height) {
+        if (x >= m_ClipLeft && y >= m_ClipTop && x < m_ClipRight && y < m_ClipBottom) {
             uint32_t& pixel = m_Frame[size_t(y) * m_Width + x];
             pixel = BlendPixel(color, pixel);
         }

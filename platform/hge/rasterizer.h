@@ -30,6 +30,14 @@ public:
     // A frame is finished: kept samples it did not use are dropped.
     void EndFrame();
     size_t GetKeptStretchCount() const { return m_StretchCache.GetEntryCount(); }
+
+    // Draws only pixels [left, right) x [top, bottom) (within the frame) until
+    // the clip is cleared: the same pixels there as drawing unclipped. While
+    // clipped, no samples of stretched pictures are taken to keep (those
+    // kept are still used), and a frame drawn clipped does not end with
+    // EndFrame, so what is kept stays for the next whole frame.
+    void SetClip(int left, int top, int right, int bottom);
+    void ClearClip() { SetClip(0, 0, m_Width, m_Height); }
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     const uint32_t* GetPixels() const { return m_Frame.data(); }
@@ -82,9 +90,14 @@ private:
     };
     CTexelRowPair AxisAlignedTexelRows(const CSampleSource& source, int64_t u, int64_t v, int64_t stepU, int count);
     // SampleAxisAlignedRow's samples, colour-modulated, over count pixels from
-    // destination: the vertical mix fused with the blend.
+    // destination: the vertical mix fused with the blend. Only the drawn
+    // pixels after the first skip are drawn (a clip).
     void DrawAxisAlignedRow(uint32_t* destination, const CSampleSource& source, int64_t u, int64_t v, int64_t stepU,
-                            int count, uint32_t color);
+                            int count, uint32_t color, int skip, int drawn);
+    bool IsClipped() const
+    {
+        return m_ClipLeft > 0 || m_ClipTop > 0 || m_ClipRight < m_Width || m_ClipBottom < m_Height;
+    }
     // The bilinear samples of one pixel row of a quad turned a quarter (texel
     // column fixed along the span): the two texel columns around u mixed
     // first, then sampled along the mix, as CSpanKernels::m_Sample mixes
@@ -94,6 +107,7 @@ private:
 
     int m_Width = 0;
     int m_Height = 0;
+    int m_ClipLeft = 0, m_ClipTop = 0, m_ClipRight = 0, m_ClipBottom = 0; // within the frame
     std::vector<uint32_t> m_Frame;
     std::vector<uint32_t> m_Row; // one row of samples or mirrored texels, m_Width long
     std::vector<uint32_t> m_Column; // two texel columns mixed, as long as the texture is high

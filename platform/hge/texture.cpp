@@ -113,15 +113,49 @@ HTEXTURE CTextureTable::Insert(CTexture texture)
 
 void CTextureTable::Free(HTEXTURE texture)
 {
+    m_DecodingAhead.erase(texture); // waits for its worker
     m_Textures.erase(texture);
 }
 
 void CTextureTable::Clear()
 {
+    m_DecodingAhead.clear();
     m_Textures.clear();
 }
 
-void CTextureTable::DecodePending(CTexture& texture)
+void CTextureTable::DecodeAhead(HTEXTURE handle)
+{
+    auto found = m_Textures.find(handle);
+    if (found == m_Textures.end() || found->second.m_PendingFile.empty() || m_DecodingAhead.count(handle))
+        return;
+    CTexture copy;
+    copy.m_Width = found->second.m_Width;
+    copy.m_Height = found->second.m_Height;
+    copy.m_PendingFile = found->second.m_PendingFile;
+    m_DecodingAhead.emplace(handle, std::async(std::launch::async, [copy = std::move(copy)]() mutable {
+                                DecodeFile(copy);
+                                return std::move(copy);
+                            }));
+}
+
+void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
+{
+    auto ahead = m_DecodingAhead.find(handle);
+    if (ahead == m_DecodingAhead.end()) {
+        DecodeFile(texture);
+        return;
+    }
+    CTexture decoded = ahead->second.get();
+    m_DecodingAhead.erase(ahead);
+    texture.m_PendingFile.clear();
+    texture.m_Pixels = std::move(decoded.m_Pixels);
+    texture.m_Opaque = decoded.m_Opaque;
+    texture.m_OpaqueRuns = std::move(decoded.m_OpaqueRuns);
+    texture.m_RowRuns = std::move(decoded.m_RowRuns);
+    texture.m_Generation = decoded.m_Generation;
+}
+
+void CTextureTable::DecodeFile(CTexture& texture)
 {
     QImage image(ToQString(texture.m_PendingFile));
     texture.m_PendingFile.clear();
@@ -141,7 +175,7 @@ const CTexture* CTextureTable::Find(HTEXTURE texture)
     if (found == m_Textures.end())
         return nullptr;
     if (!found->second.m_PendingFile.empty())
-        DecodePending(found->second);
+        DecodePending(texture, found->second);
     return &found->second;
 }
 
@@ -158,7 +192,7 @@ DWORD* CTextureTable::Lock(HTEXTURE handle, bool readOnly, int left, int top, in
         return nullptr;
     CTexture& texture = found->second;
     if (!texture.m_PendingFile.empty())
-        DecodePending(texture);
+        DecodePending(handle, texture);
     if (width == 0 || height == 0) {
         left = top = 0;
         width = texture.m_Width;

@@ -13,6 +13,7 @@
 // not decode is a transparent texture of that size.
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,13 +89,22 @@ public:
     DWORD* Lock(HTEXTURE texture, bool readOnly, int left, int top, int width, int height);
     void Unlock(HTEXTURE texture);
 
+    // Starts decoding a texture's pending pixels on a worker thread, so that
+    // its first use need not: that use takes them from the worker (waiting
+    // for it when it has not finished). Nothing for a decoded texture.
+    void DecodeAhead(HTEXTURE texture);
+
 private:
     HTEXTURE Insert(CTexture texture);
     // Decodes a pending texture's pixels (transparent ones when the file does
-    // not decode to its size).
-    static void DecodePending(CTexture& texture);
+    // not decode to its size), or takes them from its worker.
+    void DecodePending(HTEXTURE handle, CTexture& texture);
+    static void DecodeFile(CTexture& texture);
 
     std::map<HTEXTURE, CTexture> m_Textures;
+    // Pixels being decoded ahead, by texture: a copy of the texture's size
+    // and file that the worker fills.
+    std::map<HTEXTURE, std::future<CTexture>> m_DecodingAhead;
     HTEXTURE m_NextHandle = 1; // handles are never reused
 };
 

@@ -1,10 +1,13 @@
 // Drawing: blending, colour modulation, sprite geometry (hot spot, flip,
 // rotation, scale, stretch) and lines, checked pixel by pixel.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "engine_fixture.h"
+#include "platform/hge/engineextras.h"
 #include "platform/hge/hgesprite.h"
 
 namespace {
@@ -273,6 +276,85 @@ TEST_F(RenderTest, DrawingOutsideAScene_AtImpossiblePositions_OrWithAFreedTextur
     frame = Draw(0xFF000000, [&] { sprite.Render(0, 0); });
     EXPECT_EQ(PixelAt(frame, 0, 0), 0xFF000000u);
     EXPECT_FALSE(m_Engine->Gfx_BeginScene(7));
+}
+
+// A scene of every kind of primitive over an opaque background: a
+// translucent stretched picture, a turned and scaled sprite, corner colours,
+// a mirrored copy, lines; the small sprite at x moves between frames.
+void DrawMixedScene(HTEXTURE texture, float x, DWORD lineColor)
+{
+    hgeSprite picture(texture, 0, 0, 4, 2);
+    picture.SetColor(0xC0FFFFFF);
+    picture.RenderStretch(1, 2, 45, 37);
+    picture.SetColor(0xFFFFFFFF);
+    picture.RenderEx(24, 20, 0.7f, 3.1f, 2.3f);
+    picture.SetFlip(true, false);
+    picture.Render(30, 4);
+    hgeSprite shaded(0, 0, 0, 9, 5);
+    shaded.SetColor(0x80FF0000, 0);
+    shaded.SetColor(0xFF00FF00, 2);
+    shaded.Render(5, 30);
+    hgeSprite small(texture, 1, 0, 2, 2);
+    small.RenderEx(x, 8, 0, 1.5f);
+    HGE* engine = hgeCreate(HGE_VERSION);
+    engine->Gfx_RenderLine(40, 30, 44, 33, lineColor);
+    engine->Gfx_RenderLine(3, 3, 3, 36, 0xFFFFFFFF);
+    engine->Release();
+}
+
+TEST_F(RenderTest, AFrameIsDrawnOnlyWhereItChangedWithTheWholeRedrawsPixels)
+{
+    HTEXTURE texture = MakeTexture(4, 2, Pattern);
+    Draw(0xFF203040, [&] { DrawMixedScene(texture, 6, 0x80FFFF00); });
+    EXPECT_EQ(Gfx_GetDrawnRects(m_Engine).size(), 1u) << "the first frame is drawn whole";
+    Draw(0xFF203040, [&] { DrawMixedScene(texture, 6, 0x80FFFF00); });
+    EXPECT_TRUE(Gfx_GetDrawnRects(m_Engine).empty()) << "nothing changed";
+
+    struct Case {
+        const char* name;
+        float x;
+        DWORD lineColor;
+    };
+    const Case cases[] = {
+        {"the small sprite moves", 9.5f, 0x80FFFF00},
+        {"a line's colour changes", 9.5f, 0x80FF00FF},
+        {"both", 13.25f, 0xFF00FFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage partial = Draw(0xFF203040, [&] { DrawMixedScene(texture, c.x, c.lineColor); });
+        const std::vector<hgecore::CPixelRect> rects = Gfx_GetDrawnRects(m_Engine);
+        ASSERT_FALSE(rects.empty());
+        int64_t area = 0;
+        for (const hgecore::CPixelRect& rect : rects)
+            area += rect.Area();
+        EXPECT_LT(area, FrameWidth * FrameHeight);
+        Gfx_SetPartialFrames(m_Engine, false);
+        const QImage whole = Draw(0xFF203040, [&] { DrawMixedScene(texture, c.x, c.lineColor); });
+        Gfx_SetPartialFrames(m_Engine, true);
+        EXPECT_TRUE(partial == whole);
+    }
+
+    // Without an opaque background that fills the frame, every frame is whole.
+    Draw(0x80203040, [&] { DrawMixedScene(texture, 6, 0x80FFFF00); });
+    EXPECT_EQ(Gfx_GetDrawnRects(m_Engine).size(), 1u);
+    m_Engine->Texture_Free(texture);
+}
+
+TEST_F(RenderTest, ATextureChangedDuringASceneLeavesWhatWasDrawnBeforeAsItWas)
+{
+    HTEXTURE texture = MakeTexture(2, 2, [](int, int) { return 0xFF0000FFu; });
+    hgeSprite sprite(texture, 0, 0, 2, 2);
+    const QImage frame = Draw(0xFF000000, [&] {
+        sprite.Render(0, 0);
+        DWORD* pixels = m_Engine->Texture_Lock(texture, false);
+        std::fill_n(pixels, 4, 0xFFFF0000u);
+        m_Engine->Texture_Unlock(texture);
+        sprite.Render(10, 0);
+    });
+    EXPECT_EQ(PixelAt(frame, 1, 1), 0xFF0000FFu);
+    EXPECT_EQ(PixelAt(frame, 11, 1), 0xFFFF0000u);
+    m_Engine->Texture_Free(texture);
 }
 
 } // namespace

@@ -107,6 +107,36 @@ TEST_F(TextureTest, PixelsAreDecodedAtFirstUseAndABrokenBodyIsTransparent)
     table.Unlock(brokenTexture);
 }
 
+TEST_F(TextureTest, PixelsDecodedAheadOnAWorkerAreTheSameAsAtFirstUse)
+{
+    QImage image(40, 30, QImage::Format_ARGB32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            image.setPixel(x, y, qRgba(x * 6, y * 8, 99, x < 20 ? 255 : 128));
+    const QString path = m_Folder.filePath("ahead.png");
+    ASSERT_TRUE(image.save(path));
+    hgecore::CTextureTable lazy, ahead;
+    const HTEXTURE lazyTexture = lazy.Load(path.toStdString());
+    const HTEXTURE aheadTexture = ahead.Load(path.toStdString());
+    ahead.DecodeAhead(aheadTexture);
+    EXPECT_TRUE(ahead.Peek(aheadTexture)->m_Pixels.empty()) << "taken at the first use";
+    const hgecore::CTexture* expected = lazy.Find(lazyTexture);
+    const hgecore::CTexture* decoded = ahead.Find(aheadTexture);
+    EXPECT_EQ(decoded->m_Pixels, expected->m_Pixels);
+    EXPECT_EQ(decoded->m_Opaque, expected->m_Opaque);
+    EXPECT_EQ(decoded->m_RowRuns, expected->m_RowRuns);
+    EXPECT_NE(decoded->m_Generation, expected->m_Generation);
+    ahead.DecodeAhead(aheadTexture);  // decoded already: nothing to do
+
+    // A texture freed while its worker runs, and a table cleared: nothing is left waiting.
+    const HTEXTURE freed = ahead.Load(path.toStdString());
+    ahead.DecodeAhead(freed);
+    ahead.Free(freed);
+    EXPECT_EQ(ahead.Peek(freed), nullptr);
+    ahead.DecodeAhead(ahead.Load(path.toStdString()));
+    ahead.Clear();
+}
+
 TEST_F(TextureTest, CreatedTextureIsLockedWrittenAndDrawn)
 {
     HTEXTURE texture = m_Engine->Texture_Create(3, 2);

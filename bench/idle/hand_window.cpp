@@ -1,0 +1,240 @@
+// Kavrel's main window (the real one, as kavrel builds it, with its frame
+// pump and clocks) held in one state of a running table, for idle_bench.sh
+// to sample beside the minimal window:
+//
+//   clock       a seated player's own turn in the middle of a hand: only the
+//               turn clock moves (its bar every frame, its seconds every second)
+//   cards       deals shown one after another: cards fly all the time
+//   still       the same hand with the clock stopped (for a pointer moved
+//               over the table from outside)
+//   after-hand  a hand's turn was set and the game ended: the lobby after a hand
+//   fresh       no hand ever: the lobby as it starts
+//   first-deal  the first deal of the session, then a second one; no sampling
+//
+// It prints "@INFO: The main window is open" once the state is set, and at
+// the end of --seconds the frames drawn per second over the last --measure
+// seconds; first-deal prints each deal's frame count, its longest frame
+// (frame and render callbacks, in the UI thread's processor time, so that a
+// busy machine's other processes do not count) and the frames over 25 ms.
+//
+//   idle_hand_window STATE [--seconds N] [--measure N] [--program-folder DIR]
+//
+// With IDLE_WHOLE_FRAMES set in the environment every frame is drawn whole.
+
+#include "client/kavrel/TFormMainFrame.h"
+#include "client/main/CClientData.h"
+#include "client/main/CPlayerList.h"
+#include "client/main/ITableServices.h"
+#include "platform/core/qtstrings.h"
+#include "platform/hge/engineextras.h"
+#include "platform/hge/hge.h"
+#include "rules/card_codes.h"
+#include "scene/CHgeData.h"
+#include "scene/FontFaces.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t CardCode(int suit, int rank)
+{
+    return static_cast<uint8_t>(suit * 13 + rank + 1);
+}
+
+// The middle of a hand: 20 own cards, the others' backs, a play on the table.
+void SetMidHand(CClientData& data)
+{
+    data.m_GameState = 2;
+    data.m_Hands = {};
+    data.m_Selected = {};
+    data.m_Played = {};
+    data.m_PrevPlayed = {};
+    for (int slot = 0; slot < 20; ++slot)
+        data.m_Hands[0][slot] = CardCode(slot % 4, 12 - slot / 2);
+    const int others[] = {0, 17, 19, 15};
+    for (int seat = 1; seat < 4; ++seat)
+        std::fill_n(data.m_Hands[seat].begin(), others[seat], kHiddenCard);
+    data.m_Played[2][0] = CardCode(1, 8);
+    data.m_Played[2][1] = CardCode(3, 8);
+}
+
+// A deal of all 108 cards, none face up.
+void SetDeal(CClientData& data)
+{
+    data.m_StartPai = {};
+    for (int card = 0; card < 108; ++card)
+        data.m_StartPai.cards[card] = CardCode(card % 4, (card / 4) % 13);
+}
+
+// The UI thread's processor time in milliseconds: what a frame costs,
+// without the time other processes of a busy machine held the processor.
+double ThreadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Times every engine frame: from the frame callback's start to the render
+// callback's end, in the UI thread's processor time.
+struct CFrameTimes {
+    std::vector<double> m_Milliseconds;
+    double m_Start = 0;
+
+    void Install(HGE* engine)
+    {
+        hgeCallback frame = engine->System_GetState(HGE_FRAMEFUNC);
+        hgeCallback render = engine->System_GetState(HGE_RENDERFUNC);
+        engine->System_SetState(HGE_FRAMEFUNC, [this, frame] {
+            m_Start = ThreadMilliseconds();
+            return frame();
+        });
+        engine->System_SetState(HGE_RENDERFUNC, [this, render] {
+            const bool result = render ? render() : false;
+            m_Milliseconds.push_back(ThreadMilliseconds() - m_Start);
+            return result;
+        });
+    }
+};
+
+void PrintDeal(const char* name, const std::vector<double>& frames)
+{
+    const double longest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+    const auto over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 25; });
+    std::printf("%s: %zu frames, longest %.1f ms, %ld over 25 ms\n", name, frames.size(), longest, long(over));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessoran"));
+    InstallFontSubstitutions();
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s STATE [--seconds N] [--measure N] [--program-folder DIR]\n", argv[0]);
+        return 2;
+    }
+    const std::string state = argv[1];
+    int seconds = 40, measure = 30;
+    std::wstring programFolder;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--seconds"))
+            seconds = std::stoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--measure"))
+            measure = std::stoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--program-folder"))
+            programFolder = FromQString(QString::fromLocal8Bit(argv[i + 1]) + "/");
+    }
+
+    TFormMainFrameOptions options;
+    options.startupLogin = false;
+    options.programFolder = programFolder;
+    // The table of 1577 x 1080 beside the right panel, at the screen's top left.
+    options.workArea = [] { return PlacementRect{0, 0, 1920, 1080}; };
+    TFormMainFrame form(std::move(options));
+    form.setWindowState(Qt::WindowNoState);
+    form.setGeometry(0, 0, 1920, 1080);
+    form.show();
+    QApplication::processEvents();
+
+    CClientData& data = *form.GetClientData();
+    CPlayerList& players = *form.GetPlayerList();
+    ITableServices& table = *form.GetTable();
+    HGE* engine = form.GetHgeData()->m_Engine;
+    CFrameTimes times;
+    times.Install(engine);
+    if (qEnvironmentVariableIsSet("IDLE_WHOLE_FRAMES"))
+        Gfx_SetPartialFrames(engine, false);
+    // A message to the main window: the table wakes up to draw the change.
+    const auto changed = [&] { PostMessage(form.GetHandle(), WM_USER + 1, 0, 0); };
+
+    QTimer repeat;
+    if (state == "clock" || state == "still") {
+        players.m_TableIndex = 1;
+        players.m_Seat = 0;
+        data.m_PlaysThisHand = 5;
+        SetMidHand(data);
+        table.SetTurn(0);
+        data.m_Countdown = 99;
+        data.m_TurnDeadline = state == "clock" ? 99000 : 0;
+        table.UpdateButtons();
+        table.LayoutCards();
+    } else if (state == "cards" || state == "first-deal") {
+        SetDeal(data);
+    } else if (state == "after-hand") {
+        SetMidHand(data);
+        table.SetTurn(1);
+        table.EndGame();
+    } else if (state != "fresh") {
+        std::fprintf(stderr, "unknown state: %s\n", state.c_str());
+        return 2;
+    }
+    changed();
+    std::printf("@INFO: The main window is open\n");
+    std::fflush(stdout);
+
+    if (state == "cards") {
+        // A new deal whenever the last one is shown.
+        table.StartDeal(true);
+        QObject::connect(&repeat, &QTimer::timeout, [&] {
+            if (data.m_GameState != 1) {
+                SetDeal(data);
+                table.StartDeal(true);
+            }
+        });
+        repeat.start(100);
+    }
+    if (state == "first-deal") {
+        // The session's first deal after the window has rested a while (the
+        // user looks at the table before starting), then a second one.
+        std::vector<double> first;
+        QTimer::singleShot(3000, [&] {
+            times.m_Milliseconds.clear();
+            table.StartDeal(true);
+            QObject::connect(&repeat, &QTimer::timeout, [&] {
+                if (data.m_GameState == 1)
+                    return;
+                if (first.empty()) {
+                    first = times.m_Milliseconds;
+                    times.m_Milliseconds.clear();
+                    SetDeal(data);
+                    table.StartDeal(true);
+                    return;
+                }
+                PrintDeal("first deal", first);
+                PrintDeal("second deal", times.m_Milliseconds);
+                std::fflush(stdout);
+                QApplication::exit(0);
+            });
+            repeat.start(50);
+        });
+        QTimer::singleShot(60000, [] { QApplication::exit(1); });
+        return application.exec();
+    }
+
+    int framesAtStart = 0;
+    Clock::time_point measureStart;
+    QTimer::singleShot((seconds - measure) * 1000, [&] {
+        framesAtStart = form.GetHgeData()->m_FrameCount;
+        measureStart = Clock::now();
+    });
+    QTimer::singleShot(seconds * 1000, [&] {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - measureStart).count();
+        std::printf("frames/s: %.1f\n", (form.GetHgeData()->m_FrameCount - framesAtStart) / elapsed);
+        std::fflush(stdout);
+        QApplication::exit(0);
+    });
+    return application.exec();
+}

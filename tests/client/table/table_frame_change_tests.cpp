@@ -1,0 +1,116 @@
+// What a frame of the table draws: only where it changed (the turn clock's
+// bar), with the pixels a whole redraw gives; nothing for a pointer that
+// moves over the felt, and little for one that hovers a button.
+
+#include "table_fixture.h"
+
+#include "platform/hge/engineextras.h"
+#include "scene/CTimeLed.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using hgecore::CPixelRect;
+
+// The window's drawn rectangle, a pixel wider on each side (bilinear edges).
+CPixelRect AroundWindow(const CHgeWindow* window)
+{
+    return {int(window->GetScreenX()) - 1, int(window->GetScreenY()) - 1,
+            int(window->GetScreenX() + window->GetScreenWidth()) + 2,
+            int(window->GetScreenY() + window->GetScreenHeight()) + 2};
+}
+
+bool Inside(const CPixelRect& inner, const CPixelRect& outer)
+{
+    return inner.m_Left >= outer.m_Left && inner.m_Top >= outer.m_Top && inner.m_Right <= outer.m_Right
+        && inner.m_Bottom <= outer.m_Bottom;
+}
+
+// The frame just drawn, drawn again whole from the same state.
+QImage WholeRedraw(HGE* engine)
+{
+    Gfx_SetPartialFrames(engine, false);
+    engine->System_Start();
+    Gfx_SetPartialFrames(engine, true);
+    return engine->Gfx_GetFrame();
+}
+
+// A seated player's own turn in the middle of a hand, its clock's bar running.
+struct RunningClock : TableFixture {
+    RunningClock()
+    {
+        EnsureApplication();
+        built = Build();
+        SetMidHand(clientData);
+        players.m_TableIndex = 4;
+        clientData.m_TurnStartTick = clock.GetTickCount();
+        clientData.m_TurnDeadline = 20000;
+        table.UpdateButtons();
+    }
+    bool built = false;
+};
+
+}  // namespace
+
+TEST(TableFrameChange, AClockOnlyFrameDrawsOnlyTheClocksRectangleWithTheWholeRedrawsPixels)
+{
+    RunningClock f;
+    ASSERT_TRUE(f.built);
+    HGE* engine = f.hgeData.m_Engine;
+    engine->System_Start();
+    engine->System_Start();
+    EXPECT_TRUE(Gfx_GetDrawnRects(engine).empty()) << "nothing changed";
+
+    CHgeWindow* clockWindow = f.hgeData.m_TurnClocks[0];
+    const CTimeLed* clock = CTimeLed::FromWindow(clockWindow);
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        f.clock.Advance(1700);
+        engine->System_Start();
+        EXPECT_FLOAT_EQ(clock->GetProgress(), 1.0f - 0.085f * float(step));
+        const std::vector<CPixelRect> rects = Gfx_GetDrawnRects(engine);
+        ASSERT_FALSE(rects.empty());
+        for (const CPixelRect& rect : rects)
+            EXPECT_TRUE(Inside(rect, AroundWindow(clockWindow)))
+                << rect.m_Left << "," << rect.m_Top << " - " << rect.m_Right << "," << rect.m_Bottom;
+        const QImage partial = engine->Gfx_GetFrame();
+        EXPECT_TRUE(partial == WholeRedraw(engine));
+    }
+}
+
+TEST(TableFrameChange, APointerOverTheFeltDrawsNothingAndAHoveredButtonOnlyItself)
+{
+    RunningClock f;
+    ASSERT_TRUE(f.built);
+    f.clientData.m_TurnDeadline = 0;  // the bar stands still
+    HGE* engine = f.hgeData.m_Engine;
+    engine->System_Start();
+    engine->System_Start();
+    ASSERT_TRUE(Gfx_GetDrawnRects(engine).empty());
+
+    // Across the felt between the seats: nothing hovered, nothing drawn.
+    const CHgeWindow* root = f.hgeData.m_Root;
+    for (int step = 0; step < 5; ++step) {
+        f.Send(WM_MOUSEMOVE, 0,
+               TableFixture::Point(int(root->GetWidth() * 0.3f) + 3 * step, int(root->GetHeight() * 0.45f) + step));
+        engine->System_Start();
+        EXPECT_TRUE(Gfx_GetDrawnRects(engine).empty()) << step;
+    }
+
+    // Onto a button: what changes is the button and its tip, nothing else.
+    CHgeWindow* button = f.hgeData.m_Buttons[CHgeData::ButtonLookPrevious];
+    ASSERT_TRUE(button->IsVisible());
+    f.Send(WM_MOUSEMOVE, 0, TableFixture::Over(button));
+    engine->System_Start();
+    const std::vector<CPixelRect> rects = Gfx_GetDrawnRects(engine);
+    ASSERT_FALSE(rects.empty());
+    int64_t area = 0;
+    for (const CPixelRect& rect : rects)
+        area += rect.Area();
+    EXPECT_LT(area * 4, int64_t(root->GetWidth() * root->GetHeight()));
+}
