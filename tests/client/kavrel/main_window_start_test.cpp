@@ -190,9 +190,9 @@ TEST_F(MainWindowStart, AtRestNoFrameIsDrawnUntilSomethingChanges)
         SendMessage(form.GetHandle(), WM_TIMER, id, 0);
     EXPECT_EQ(frame(), first);
     EXPECT_EQ(frame(), first);
-    // The pointer on the table does.
+    // A mouse button on the table does.
     const HWND engineWindow = data.m_Engine->System_GetState(HGE_HWND);
-    SendMessage(engineWindow, WM_MOUSEMOVE, 0, 5 | 5 << 16);
+    SendMessage(engineWindow, WM_LBUTTONUP, 0, 5 | 5 << 16);
     EXPECT_EQ(frame(), first + 1);
     // A motion step keeps the frames coming until it lands.
     data.m_Root->AddAction(0.05f, CHgeAction::KeepPosition, CHgeAction::KeepPosition, -1, -1, -1);
@@ -207,6 +207,74 @@ TEST_F(MainWindowStart, AtRestNoFrameIsDrawnUntilSomethingChanges)
     }
     EXPECT_FALSE(data.m_Root->IsAnimating());
     EXPECT_EQ(frame(), previous) << "landed: at rest again";
+}
+
+TEST_F(MainWindowStart, APointerMoveWantsAFrameOnlyWhenItChangesWhatThePointerShows)
+{
+    CManualClock clock(100000);
+    TFormMainFrame form(ClockedOptions(clock));
+    form.show();  // the scene takes the window's size
+    QApplication::processEvents();
+    CHgeData& data = *form.GetHgeData();
+    const HWND engineWindow = data.m_Engine->System_GetState(HGE_HWND);
+    const auto frame = [&] {
+        clock.Advance(20);
+        return SendFrame(form);
+    };
+    // Frames until the scene rests (a button's tip fades in over real time).
+    const auto settle = [&] {
+        int last = frame();
+        for (int i = 0; i < 2000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const int now = frame();
+            if (now == last)
+                return now;
+            last = now;
+        }
+        return last;
+    };
+    const auto moveTo = [&](int x, int y) {
+        SendMessage(engineWindow, WM_MOUSEMOVE, 0, x | y << 16);
+        return CHgeWindow::GetHoverWindow();
+    };
+    CHgeWindow* button = nullptr;
+    for (CHgeWindow* candidate : data.m_Buttons) {
+        if (candidate && candidate->IsVisible() && candidate->IsEnabled() && candidate->GetScreenWidth() > 4
+            && candidate->GetScreenHeight() > 4) {
+            button = candidate;
+            break;
+        }
+    }
+    ASSERT_NE(button, nullptr);
+    const int buttonX = int(button->GetScreenX() + button->GetScreenWidth() / 2);
+    const int buttonY = int(button->GetScreenY() + button->GetScreenHeight() / 2);
+    // A place of the felt with room around it: no button under the pointer.
+    const auto overButton = [&](int x, int y) {
+        const CHgeWindow* hovered = moveTo(x, y);
+        return hovered && hovered->GetId() == CHgeWindow::ButtonKind;
+    };
+    int feltX = -1, feltY = -1;
+    for (int y = 40; y < int(data.m_Root->GetHeight()) - 40 && feltX < 0; y += 37) {
+        for (int x = 40; x < int(data.m_Root->GetWidth()) - 40 && feltX < 0; x += 41) {
+            if (!overButton(x, y) && !overButton(x + 14, y + 6))
+                feltX = x, feltY = y;
+        }
+    }
+    ASSERT_GE(feltX, 0);
+
+    moveTo(feltX, feltY);
+    const int atRest = settle();
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_FALSE(overButton(feltX + 7 * step, feltY + 3 * step));
+        EXPECT_EQ(frame(), atRest) << "the pointer across the felt changes nothing shown, step " << step;
+    }
+    ASSERT_EQ(moveTo(buttonX, buttonY), button);
+    EXPECT_EQ(frame(), atRest + 1) << "the button lights up";
+    const int lit = settle();
+    ASSERT_EQ(moveTo(buttonX + 1, buttonY + 1), button);
+    EXPECT_EQ(frame(), lit) << "still over the same button";
+    moveTo(feltX, feltY);
+    EXPECT_EQ(frame(), lit + 1) << "the button goes dark";
 }
 
 TEST_F(MainWindowStart, WithThePumpRunningTheTableKeepsGettingFrames)
