@@ -1,8 +1,9 @@
 #include "client/main/FramePumpThread.h"
 
+#include "client/main/FramePacing.h"
+
 #include <chrono>
 
-#include <algorithm>
 
 using PumpClock = std::chrono::steady_clock;
 
@@ -70,12 +71,8 @@ void CFramePumpThread::Join()
 void CFramePumpThread::Run()
 {
     constexpr auto Retry = std::chrono::milliseconds(1);
-    constexpr auto LagMargin = std::chrono::milliseconds(1);
-    PumpClock::time_point posted{};
+    CFramePacing pacing(m_Period);
     PumpClock::time_point wake = PumpClock::now();
-    // How long after a period from the post the window's due time came last
-    // time: the wait after the next post includes it.
-    PumpClock::duration lag{0};
     uint32_t serial = m_DueSerial.load();
     while (m_StopFlag.load() == Running) {
         if (!m_Active.load()) {
@@ -89,15 +86,9 @@ void CFramePumpThread::Run()
         const PumpClock::time_point now = PumpClock::now();
         if (m_DueSerial.load() != serial) {
             serial = m_DueSerial.load();
-            const PumpClock::time_point due{PumpClock::duration(m_Due.load())};
-            // With a millisecond to spare, so that a frame a little slower
-            // than the last still finds the thread waking after it is due.
-            lag = std::clamp<PumpClock::duration>(due - (posted + m_Period) + LagMargin, PumpClock::duration(0),
-                                                  m_Period);
-            if (now < due) {
-                wake = due;
+            wake = pacing.Due(PumpClock::time_point(PumpClock::duration(m_Due.load())));
+            if (now < wake)
                 continue;
-            }
         }
         // Not taken yet: look again shortly.
         if (m_Pending.exchange(true)) {
@@ -110,8 +101,7 @@ void CFramePumpThread::Run()
             wake = now + Retry;
             continue;
         }
-        posted = now;
-        wake = posted + m_Period + lag;
+        wake = pacing.Posted(now);
     }
     m_StopFlag.store(Stopped);
 }

@@ -6,12 +6,11 @@
 // window has taken the previous one (FrameMessageTaken), so a busy or
 // blocked UI thread never finds its queue flooded with frame messages.
 //
-// After a post the thread sleeps for one frame period, plus the time the
-// window took last time to take the message and draw its frame, and then
-// for as long as the window has said (SetNextFrameIn) the next frame is
-// not due: one wake-up a frame instead of one a millisecond. A window that
-// says nothing gets a post every frame period; one that has not taken the
-// last post is looked at again every millisecond.
+// After a post the thread sleeps until the window has said (SetNextFrameIn)
+// the next frame is due, with about one wake-up a frame instead of one a
+// millisecond (see FramePacing.h). A window that says nothing gets a post
+// every frame period; one that has not taken the last post is looked at
+// again every millisecond.
 //
 // The pump posts only while it is active. The window makes it inactive while
 // no frame is wanted (nothing on the table changes), and the thread then

@@ -2,6 +2,7 @@
 // request; the window runs at most one engine frame per 15 ms.
 
 #include "client/main/FrameDemand.h"
+#include "client/main/FramePacing.h"
 #include "client/main/FramePumpThread.h"
 #include "client/main/MainWindowTimers.h"
 #include "client/main/FrameThrottle.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -181,6 +183,50 @@ TEST(FramePump, ADestroyedWindowStopsNothingAndTheDestructorEndsTheThread)
     // Posts to a dead handle fail, so nothing stays pending for good.
     thread.reset();
     SUCCEED();
+}
+
+// A window that takes each post at once, runs its frame and says the next
+// one is due 15 ms after the frame's end as counted in whole milliseconds,
+// as the main window does; the pump's wake-ups and posts on a made-up clock.
+TEST(FramePacing, EachFrameIsPostedOnceDueWithOneWakeUpWhenFramesCostTheSame)
+{
+    using namespace std::chrono;
+    using Clock = CFramePacing::Clock;
+    const auto tick = [](Clock::time_point t) { return duration_cast<milliseconds>(t.time_since_epoch()); };
+    struct Case {
+        const char* name;
+        std::vector<microseconds> costs;  // the frames' costs, round and round
+        int maxWakeUps;                   // over 60 frames
+    };
+    const Case cases[] = {
+        {"the same cost every frame", {microseconds(2300)}, 60 + 8},
+        {"cards flying: slow and fast frames", {microseconds(13000), microseconds(4800), microseconds(12200),
+                                                 microseconds(5100), microseconds(9000)}, 2 * 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFramePacing pacing(milliseconds(15));
+        Clock::time_point now = Clock::time_point(seconds(1000)) + microseconds(370);
+        int wakeUps = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            const Clock::time_point look = pacing.Posted(now);
+            const Clock::time_point end = now + microseconds(150) + c.costs[size_t(frame) % c.costs.size()];
+            const Clock::time_point told = end + microseconds(30);
+            const milliseconds since = tick(told) - tick(end);
+            const Clock::time_point due = told + milliseconds(15) - since;
+            ASSERT_LT(told, look) << "the window has said when the pump looks";
+            ++wakeUps;
+            const Clock::time_point post = std::max(look, pacing.Due(due));
+            if (post > look)
+                ++wakeUps;
+            EXPECT_GE(post, due) << "frame " << frame;
+            // Up to a tick's worth of the window's whole milliseconds and the
+            // pump's margin of one.
+            EXPECT_LE(post - due, milliseconds(2)) << "posted late, frame " << frame;
+            now = post;
+        }
+        EXPECT_LE(wakeUps, c.maxWakeUps);
+    }
 }
 
 TEST(FrameThrottle, AtMostOneFramePer15MillisecondsTimedAfterTheFrame)
