@@ -44,6 +44,13 @@ while [ $# -gt 0 ]; do
     esac
 done
 bin="$build/bin"
+# Kavrel draws from the pictures beside its program: a build without them
+# (only the benchmark's targets built) shows an empty table, whose frames
+# cost next to nothing.
+if [ ! -d "$bin/images" ]; then
+    echo "no pictures in $bin (build the assets target)" >&2
+    exit 2
+fi
 minimal="$build/bin/idle_minimal_window"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
@@ -223,13 +230,13 @@ run_hand() {
         pids+=($!)
         minimal_pid=$!
         wait_for_text "$work/minimal-pointer.log" "main window is open" "$minimal_pid"
-        "$bin/idle_pointer_mover" 200 200 1200 700 $((settle + seconds + 1)) &
+        taskset -c "$xvfb_cpu" "$bin/idle_pointer_mover" 200 200 1200 700 $((settle + seconds + 1)) &
         pids+=($!)
         sleep "$settle"
         echo "The pointer moving over a still table (Kavrel's), $seconds s, processor $cpu:"
         sample "kavrel" "$hand_pid" "minimal Qt window" "$minimal_pid"
         sleep 2
-        "$bin/idle_pointer_mover" 2500 150 800 600 $((settle + seconds + 1)) &
+        taskset -c "$xvfb_cpu" "$bin/idle_pointer_mover" 2500 150 800 600 $((settle + seconds + 1)) &
         pids+=($!)
         sleep "$settle"
         echo "The pointer moving over the minimal window instead, $seconds s, processor $cpu:"
