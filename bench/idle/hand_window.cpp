@@ -18,8 +18,13 @@
 // busy machine's other processes do not count) and the frames over 25 ms.
 //
 //   idle_hand_window STATE [--seconds N] [--measure N] [--program-folder DIR]
+//                          [--snapshot FILE]
 //
 // With IDLE_WHOLE_FRAMES set in the environment every frame is drawn whole.
+// --snapshot: at the end, the table as the window system shows it (read back
+// from the screen, so with an X server what the uploads left there) is saved
+// to FILE, and the pixels where it differs from the engine's whole last
+// frame are counted: a rectangle left stale by a partial upload shows there.
 
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/main/CClientData.h"
@@ -27,13 +32,18 @@
 #include "client/main/ITableServices.h"
 #include "platform/core/qtstrings.h"
 #include "platform/hge/engineextras.h"
+#include "platform/hge/enginewindow.h"
 #include "platform/hge/hge.h"
 #include "rules/card_codes.h"
 #include "scene/CHgeData.h"
 #include "scene/FontFaces.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -115,6 +125,41 @@ void PrintDeal(const char* name, const std::vector<double>& frames)
     std::printf("%s: %zu frames, longest %.1f ms, %ld over 25 ms\n", name, frames.size(), longest, long(over));
 }
 
+// Saves the engine window's pixels as the screen shows them and prints how
+// many differ from the engine's last frame, and where.
+void Snapshot(HGE* engine, const int& frameCount, const QString& file)
+{
+    QWidget* widget = GetWindowWidget(engine->System_GetState(HGE_HWND));
+    if (!widget)
+        return;
+    // Until no frame was drawn while the pending uploads went out.
+    for (int round = 0; round < 100; ++round) {
+        const int before = frameCount;
+        QApplication::processEvents();
+        if (frameCount == before)
+            break;
+    }
+    const QImage frame = engine->Gfx_GetFrame().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    const QImage shown = widget->screen()
+                             ->grabWindow(0, at.x(), at.y(), frame.width(), frame.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    shown.save(file);
+    long differing = 0;
+    QRect where;
+    for (int y = 0; y < std::min(frame.height(), shown.height()); ++y)
+        for (int x = 0; x < std::min(frame.width(), shown.width()); ++x)
+            if (frame.pixel(x, y) != shown.pixel(x, y)) {
+                ++differing;
+                where |= QRect(x, y, 1, 1);
+            }
+    std::printf("snapshot %dx%d: %ld pixels differ from the engine's frame", shown.width(), shown.height(), differing);
+    if (differing)
+        std::printf(" within %d,%d %dx%d", where.x(), where.y(), where.width(), where.height());
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -123,12 +168,14 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Tessoran"));
     InstallFontSubstitutions();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s STATE [--seconds N] [--measure N] [--program-folder DIR]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s STATE [--seconds N] [--measure N] [--program-folder DIR] [--snapshot FILE]\n",
+                     argv[0]);
         return 2;
     }
     const std::string state = argv[1];
     int seconds = 40, measure = 30;
     std::wstring programFolder;
+    QString snapshot;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds"))
             seconds = std::stoi(argv[i + 1]);
@@ -136,6 +183,8 @@ int main(int argc, char* argv[])
             measure = std::stoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--program-folder"))
             programFolder = FromQString(QString::fromLocal8Bit(argv[i + 1]) + "/");
+        else if (!std::strcmp(argv[i], "--snapshot"))
+            snapshot = QString::fromLocal8Bit(argv[i + 1]);
     }
 
     TFormMainFrameOptions options;
@@ -233,6 +282,8 @@ int main(int argc, char* argv[])
     QTimer::singleShot(seconds * 1000, [&] {
         const double elapsed = std::chrono::duration<double>(Clock::now() - measureStart).count();
         std::printf("frames/s: %.1f\n", (form.GetHgeData()->m_FrameCount - framesAtStart) / elapsed);
+        if (!snapshot.isEmpty())
+            Snapshot(engine, form.GetHgeData()->m_FrameCount, snapshot);
         std::fflush(stdout);
         QApplication::exit(0);
     });
