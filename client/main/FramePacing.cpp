@@ -18,8 +18,7 @@ CFramePacing::Clock::time_point CFramePacing::Posted(Clock::time_point now)
 
 CFramePacing::Clock::time_point CFramePacing::Due(Clock::time_point due)
 {
-    const Clock::duration taken = std::clamp<Clock::duration>(due - (m_Posted + m_Period), Clock::duration(0), m_Period);
-    m_Taken[m_Next] = taken;
+    m_Taken[m_Next] = std::clamp<Clock::duration>(due - (m_Posted + m_Period), Clock::duration(0), m_Period);
     m_Next = (m_Next + 1) % Kept;
     return due;
 }
