@@ -118,23 +118,22 @@ void CLobbyPresence::Join(CServerSession& newcomer)
     m_Online.push_back(&newcomer);
     m_ByUid.try_emplace(player.uid, &newcomer);
 
-    // A send may write and fail, and the failed session then leaves m_Online:
-    // the loops run over copies. A newcomer gone during its burst has left
-    // again, and nobody is told of its arrival.
-    const std::vector<CServerSession*> online = m_Online;
+    // The end of the newcomer's first view (its own packages and the online
+    // list as of its arrival) is framed before anything is sent: a send may
+    // write and fail, and the failed session then leaves m_Online. A
+    // newcomer gone during its burst has left again, and nobody is told of
+    // its arrival.
     const FrameSettings newcomerSettings = newcomer.Settings();
-    // The session writes a large block straight to TLS from where it lies.
-    const std::vector<uint8_t>& view = ViewBeforeNewest(newcomerSettings);
-    if (!view.empty())
-        newcomer.SendPackage(view);
-    if (newcomer.IsClosed())
-        return;
     std::vector<uint8_t>& block = BurstBlock();
     block.clear();
     std::span<const uint8_t> own = LobbyFrames(newcomer, newcomerSettings);
     block.insert(block.end(), own.begin(), own.end());
-    AppendOnlineList(block, newcomerSettings, online);
-    if (!HandOver(newcomer, block))
+    AppendOnlineList(block, newcomerSettings, m_Online);
+    // The session writes a large block straight to TLS from where it lies.
+    const std::vector<uint8_t>& view = ViewBeforeNewest(newcomerSettings);
+    if (!view.empty())
+        newcomer.SendPackage(view);
+    if (newcomer.IsClosed() || !HandOver(newcomer, block))
         return;
 
     // Everyone else, as news: the newcomer's record, game data, status and
