@@ -33,6 +33,12 @@ void TrimWhenQuiet(CEventLoop& loop, size_t freedBefore)
 
 }  // namespace
 
+void KeepFreedMemoryUntilTrim()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
+
 void CountFreedBuffer(size_t bytes)
 {
     State().freed += bytes;

@@ -24,6 +24,13 @@ class CEventLoop;
 constexpr size_t FREED_BEFORE_TRIM = 256 * 1024 * 1024;
 constexpr int64_t TRIM_DELAY_MS = 1000;
 
+// Makes the allocator keep what is freed for the next allocations until a
+// trim: buffers of up to 32 MiB come from the heap instead of fresh
+// mappings, and a free does not hand the heap's top back below 64 MiB.
+// Else every login's buffers (its TLS handshake's, its first view's) would
+// fault fresh pages in again, and on a virtual machine a fault costs tens
+// of microseconds. Called once, before the first allocation that matters.
+void KeepFreedMemoryUntilTrim();
 // Counts bytes of a large buffer given back to the allocator.
 void CountFreedBuffer(size_t bytes);
 // Asks loop for a trim when enough was counted since the last one and none

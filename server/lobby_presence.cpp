@@ -48,23 +48,24 @@ bool HandOver(CServerSession& newcomer, std::vector<uint8_t>& block)
     return !newcomer.IsClosed();
 }
 
-// Appends the online list (13044) in parts of at most MAX_COUNT players; a
-// part that cannot be framed is left out (nothing of it is appended).
-void AppendOnlineList(std::vector<uint8_t>& block, const FrameSettings& settings,
-                      const std::vector<CServerSession*>& online)
+// Appends the online list (13044) of entries in parts of at most MAX_COUNT
+// players; a part that cannot be framed is left out (nothing of it is
+// appended).
+template <typename Entry>
+void AppendOnlineList(std::vector<uint8_t>& block, const FrameSettings& settings, const std::vector<Entry>& entries)
 {
     auto list = std::make_unique<qnp::CGameUserOnline>();
-    const size_t total = online.size();
+    const size_t total = entries.size();
     for (size_t start = 0; start < total; start += qnp::CGameUserOnline::MAX_COUNT) {
         size_t count = std::min(total - start, qnp::CGameUserOnline::MAX_COUNT);
         list->option = static_cast<uint8_t>((start == 0 ? qnp::CGameUserOnline::OPTION_REPLACE : 0) |
                                             (start + count == total ? qnp::CGameUserOnline::OPTION_REFRESH : 0));
         list->count = static_cast<uint16_t>(count);
         for (size_t i = 0; i < count; ++i) {
-            const SessionPlayer& player = online[start + i]->Player();
-            list->uids[i] = player.uid;
-            list->values[i] = player.rank;
-            list->states[i] = player.status;
+            const Entry& entry = entries[start + i];
+            list->uids[i] = entry.uid;
+            list->values[i] = entry.rank;
+            list->states[i] = entry.status;
         }
         AppendPackage(block, *list, settings);
     }
@@ -118,23 +119,22 @@ void CLobbyPresence::Join(CServerSession& newcomer)
     m_Online.push_back(&newcomer);
     m_ByUid.try_emplace(player.uid, &newcomer);
 
-    // A send may write and fail, and the failed session then leaves m_Online:
-    // the loops run over copies. A newcomer gone during its burst has left
-    // again, and nobody is told of its arrival.
-    const std::vector<CServerSession*> online = m_Online;
+    // The end of the newcomer's first view (its own packages and the online
+    // list as of its arrival) is framed before anything is sent: a send may
+    // write and fail, and the failed session then leaves m_Online. A
+    // newcomer gone during its burst has left again, and nobody is told of
+    // its arrival.
     const FrameSettings newcomerSettings = newcomer.Settings();
-    // The session writes a large block straight to TLS from where it lies.
-    const std::vector<uint8_t>& view = ViewBeforeNewest(newcomerSettings);
-    if (!view.empty())
-        newcomer.SendPackage(view);
-    if (newcomer.IsClosed())
-        return;
     std::vector<uint8_t>& block = BurstBlock();
     block.clear();
     std::span<const uint8_t> own = LobbyFrames(newcomer, newcomerSettings);
     block.insert(block.end(), own.begin(), own.end());
-    AppendOnlineList(block, newcomerSettings, online);
-    if (!HandOver(newcomer, block))
+    AppendOnlineList(block, newcomerSettings, ListEntries());
+    // The session writes a large block straight to TLS from where it lies.
+    const std::vector<uint8_t>& view = ViewBeforeNewest(newcomerSettings);
+    if (!view.empty())
+        newcomer.SendPackage(view);
+    if (newcomer.IsClosed() || !HandOver(newcomer, block))
         return;
 
     // Everyone else, as news: the newcomer's record, game data, status and
@@ -165,6 +165,8 @@ bool CLobbyPresence::Remove(CServerSession& session)
     auto found = std::find(m_Online.begin(), m_Online.end(), &session);
     if (found == m_Online.end())
         return false;
+    if (const auto index = static_cast<size_t>(found - m_Online.begin()); index < m_ListEntries.size())
+        m_ListEntries.erase(m_ListEntries.begin() + static_cast<std::ptrdiff_t>(index));
     m_Online.erase(found);
     const uint32_t uid = session.Player().uid;
     if (auto indexed = m_ByUid.find(uid); indexed != m_ByUid.end() && indexed->second == &session) {
@@ -230,6 +232,21 @@ const std::vector<uint8_t>& CLobbyPresence::ViewBeforeNewest(const FrameSettings
         view.bytes.insert(view.bytes.end(), frames.begin(), frames.end());
     }
     return view.bytes;
+}
+
+const std::vector<CLobbyPresence::ListEntry>& CLobbyPresence::ListEntries()
+{
+    if (m_ListPlayerChanges != CServerSession::PlayerChangeCount() ||
+        m_ListStatusChanges != CServerSession::LobbyStatusChangeCount() || m_ListEntries.size() > m_Online.size()) {
+        m_ListEntries.clear();
+        m_ListPlayerChanges = CServerSession::PlayerChangeCount();
+        m_ListStatusChanges = CServerSession::LobbyStatusChangeCount();
+    }
+    for (size_t i = m_ListEntries.size(); i < m_Online.size(); ++i) {
+        const SessionPlayer& player = m_Online[i]->Player();
+        m_ListEntries.push_back({player.uid, player.rank, player.status});
+    }
+    return m_ListEntries;
 }
 
 CServerSession* CLobbyPresence::FindByUid(uint32_t uid) const

@@ -21,7 +21,9 @@
 // all online players' are kept joined in arrival order (the lobby view), so
 // a newcomer's burst is written from one ready block in large writes; the
 // view grows by each newcomer and is joined again after a departure or a
-// change of a player's data. What
+// change of a player's data. The online list is framed from a compact copy
+// of every player's entry (uid, rank, status) kept the same way, not
+// gathered from every online session at each login. What
 // everyone else is told is framed once per message, not once per receiver,
 // kept once in the news journal (news_journal.h) and written to every
 // online session from there with the next presence flush (NewsDelayMs).
@@ -99,6 +101,17 @@ private:
     // framed is left out.
     const std::vector<uint8_t>& ViewBeforeNewest(const FrameSettings& settings);
 
+    // Each online player's entry of the online list (13044), in the order of
+    // m_Online: a newcomer's list is framed from here instead of from every
+    // online session's data. Extended by the players who came since, and
+    // built anew after a change of a player's data or lobby status.
+    struct ListEntry {
+        uint32_t uid = 0;
+        uint32_t rank = 0;
+        uint8_t status = 0;
+    };
+    const std::vector<ListEntry>& ListEntries();
+
     // Removes session from the online list; false when it is not there.
     bool Remove(CServerSession& session);
 
@@ -108,6 +121,12 @@ private:
     std::unordered_map<uint32_t, CServerSession*> m_ByUid;
     std::set<uint32_t> m_SteppedAside;
     std::vector<LobbyView> m_Views;
+    // ListEntries() of the first m_ListEntries.size() players of m_Online, as
+    // of these counts of changes (CServerSession::PlayerChangeCount and
+    // LobbyStatusChangeCount).
+    std::vector<ListEntry> m_ListEntries;
+    uint64_t m_ListPlayerChanges = 0;
+    uint64_t m_ListStatusChanges = 0;
     CNewsJournal m_News;
     int64_t m_LastFlushCpuUs = 0;
 };

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "server/admin_commands.h"
+#include "server/heap_trim.h"
 #include "server/server.h"
 #include "server/server_options.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    KeepFreedMemoryUntilTrim();
     CServer server(line.options);
     std::string error;
     if (!server.Start(error)) {

@@ -418,11 +418,28 @@ uint64_t& PlayerChanges()
     return changes;
 }
 
+uint64_t& LobbyStatusChanges()
+{
+    thread_local uint64_t changes = 0;
+    return changes;
+}
+
 }  // namespace
 
 uint64_t CServerSession::PlayerChangeCount()
 {
     return PlayerChanges();
+}
+
+uint64_t CServerSession::LobbyStatusChangeCount()
+{
+    return LobbyStatusChanges();
+}
+
+void CServerSession::SetLobbyStatus(uint8_t status)
+{
+    m_Player.status = status;
+    ++LobbyStatusChanges();
 }
 
 void CServerSession::SetLoggedIn(const SessionPlayer& player)

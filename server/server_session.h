@@ -140,11 +140,13 @@ public:
     const SessionPlayer& Player() const { return m_Player; }
     // The lobby status changes alone: the presence frames do not carry it
     // (the online list and 13050 do), so they stay.
-    void SetLobbyStatus(uint8_t status) { m_Player.status = status; }
+    void SetLobbyStatus(uint8_t status);
     // How often a logged-in player's data changed on this thread (each
     // SetLoggedIn of a session already logged in): what is built from many
     // players' data keeps the count it was built at to know when it is stale.
     static uint64_t PlayerChangeCount();
+    // The same for the lobby status (each SetLobbyStatus).
+    static uint64_t LobbyStatusChangeCount();
     // This player's presence packages as the lobby presence framed them from
     // Player(); emptied whenever Player() changes.
     CPackageFrames& PresenceFrames() { return m_PresenceFrames; }

@@ -3,7 +3,8 @@
 // out of a running hand logs in again into it, and its snapshot plus the
 // plays relayed after it are the stored hand; a second login takes a seat
 // over; a kept seat is given up at the hold's end; the quit question; and
-// the invitations with their answers, refusals, cancel and pairing.
+// the invitations with their answers, refusals, cancel and pairing; a
+// newcomer's online list shows each player's lobby status as it is now.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -439,6 +440,37 @@ TEST(ServerSeats, AKeptSeatIsGivenUpAtTheHoldsEndAndTheNextLoginJoinsNothing)
     EXPECT_EQ(later.CountJson("join_table"), 0);
     EXPECT_EQ(later.CountJson("kavrel_continue"), 0);
     EXPECT_EQ(leaves(), 1);
+}
+
+TEST(ServerSeats, ANewcomersOnlineListShowsTheLobbyStatusAPlayerHasNow)
+{
+    CRunningServer server(SeatServerOptions(60000));
+    CSeatPlayer seated, watcher, newcomer;
+    const uint32_t seatedUid = seated.LogIn(server.LobbyPort()).uid;
+    // The watcher's online list is framed while the seated player is at no table.
+    watcher.LogIn(server.LobbyPort());
+    seated.Sit(0, 0);
+    ASSERT_TRUE(seated.Json("join_table").isObject());
+    seated.Ready();
+    ASSERT_TRUE(seated.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI));
+
+    newcomer.LogIn(server.LobbyPort());
+    // The newcomer's arrival reaches the watcher behind every status change before it.
+    ASSERT_TRUE(watcher.WaitForPackage(qnp::PID_GAME_USERENTER));
+    uint8_t told = 0;
+    for (int i = 0; i < watcher.CountPackages(qnp::PID_GAME_SINGLE_USERSTATUS); ++i) {
+        auto status = std::make_unique<qnp::CGameSingleUserStatus>();
+        ASSERT_TRUE(watcher.ReadPackage(qnp::PID_GAME_SINGLE_USERSTATUS, *status, i));
+        if (status->count == 1 && status->uids[0] == seatedUid)
+            told = status->states[0];
+    }
+    ASSERT_NE(told, 0) << "the seated player's status in a running hand";
+    auto online = std::make_unique<qnp::CGameUserOnline>();
+    ASSERT_TRUE(newcomer.ReadPackage(qnp::PID_GAME_USERONLINE, *online));
+    ASSERT_EQ(online->count, 3);
+    EXPECT_EQ(online->uids[0], seatedUid);
+    EXPECT_EQ(online->states[0], told);
+    EXPECT_EQ(online->states[1], 0) << "the watcher, at no table";
 }
 
 TEST(ServerSeats, QuitIsAskedFirstOnlyInARunningHandAndAComputerTakesTheSeat)
