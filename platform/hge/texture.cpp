@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cstring>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include "platform/core/qtstrings.h"
 #include "platform/hge/pixels.h"
 
@@ -111,16 +114,43 @@ HTEXTURE CTextureTable::Insert(CTexture texture)
     return handle;
 }
 
+CTextureTable::~CTextureTable()
+{
+    Clear();
+}
+
 void CTextureTable::Free(HTEXTURE texture)
 {
-    m_DecodingAhead.erase(texture); // waits for its worker
+    auto ahead = m_DecodingAhead.find(texture);
+    if (ahead != m_DecodingAhead.end()) {
+        EndWorker(ahead->second);
+        m_DecodingAhead.erase(ahead);
+    }
     m_Textures.erase(texture);
 }
 
 void CTextureTable::Clear()
 {
+    for (auto& [handle, worker] : m_DecodingAhead)
+        worker.m_Thread.join();
     m_DecodingAhead.clear();
+    for (std::thread& thread : m_Abandoned)
+        thread.join();
+    m_Abandoned.clear();
     m_Textures.clear();
+}
+
+void CTextureTable::EndWorker(CAheadWorker& worker)
+{
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(worker.m_Result->m_Mutex);
+        done = worker.m_Result->m_Done;
+    }
+    if (done)
+        worker.m_Thread.join();
+    else
+        m_Abandoned.push_back(std::move(worker.m_Thread));
 }
 
 void CTextureTable::DecodeAhead(HTEXTURE handle)
@@ -128,14 +158,31 @@ void CTextureTable::DecodeAhead(HTEXTURE handle)
     auto found = m_Textures.find(handle);
     if (found == m_Textures.end() || found->second.m_PendingFile.empty() || m_DecodingAhead.count(handle))
         return;
+    auto result = std::make_shared<CAheadResult>();
     CTexture copy;
     copy.m_Width = found->second.m_Width;
     copy.m_Height = found->second.m_Height;
     copy.m_PendingFile = found->second.m_PendingFile;
-    m_DecodingAhead.emplace(handle, std::async(std::launch::async, [copy = std::move(copy)]() mutable {
-                                DecodeFile(copy);
-                                return std::move(copy);
-                            }));
+    std::thread thread([result, copy = std::move(copy)]() mutable {
+        // Only on a processor the program leaves idle: the window's frames
+        // and events go first.
+        sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        DecodeFile(copy);
+        std::lock_guard<std::mutex> lock(result->m_Mutex);
+        result->m_Decoded = std::move(copy);
+        result->m_Done = true;
+    });
+    m_DecodingAhead.emplace(handle, CAheadWorker{std::move(result), std::move(thread)});
+}
+
+bool CTextureTable::DecodedAhead(HTEXTURE handle) const
+{
+    auto ahead = m_DecodingAhead.find(handle);
+    if (ahead == m_DecodingAhead.end())
+        return false;
+    std::lock_guard<std::mutex> lock(ahead->second.m_Result->m_Mutex);
+    return ahead->second.m_Result->m_Done;
 }
 
 void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
@@ -145,8 +192,21 @@ void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
         DecodeFile(texture);
         return;
     }
-    CTexture decoded = ahead->second.get();
+    CAheadWorker worker = std::move(ahead->second);
     m_DecodingAhead.erase(ahead);
+    CTexture decoded;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(worker.m_Result->m_Mutex);
+        done = worker.m_Result->m_Done;
+        if (done)
+            decoded = std::move(worker.m_Result->m_Decoded);
+    }
+    EndWorker(worker);
+    if (!done) {
+        DecodeFile(texture);
+        return;
+    }
     texture.m_PendingFile.clear();
     texture.m_Pixels = std::move(decoded.m_Pixels);
     texture.m_Opaque = decoded.m_Opaque;

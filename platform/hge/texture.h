@@ -13,9 +13,11 @@
 // not decode is a transparent texture of that size.
 
 #include <cstdint>
-#include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/hge/hge.h"
@@ -89,10 +91,19 @@ public:
     DWORD* Lock(HTEXTURE texture, bool readOnly, int left, int top, int width, int height);
     void Unlock(HTEXTURE texture);
 
-    // Starts decoding a texture's pending pixels on a worker thread, so that
-    // its first use need not: that use takes them from the worker (waiting
-    // for it when it has not finished). Nothing for a decoded texture.
+    CTextureTable() = default;
+    CTextureTable(const CTextureTable&) = delete;
+    CTextureTable& operator=(const CTextureTable&) = delete;
+    ~CTextureTable();
+
+    // Starts decoding a texture's pending pixels on a worker thread that runs
+    // only when the processor is otherwise idle, so that its first use need
+    // not: that use takes them from the worker when it has finished, and
+    // decodes them itself when it has not (no waiting on a worker that a
+    // busy processor holds back). Nothing for a decoded texture.
     void DecodeAhead(HTEXTURE texture);
+    // True while a worker's decoded pixels of the texture wait for its first use.
+    bool DecodedAhead(HTEXTURE texture) const;
 
 private:
     HTEXTURE Insert(CTexture texture);
@@ -102,9 +113,23 @@ private:
     static void DecodeFile(CTexture& texture);
 
     std::map<HTEXTURE, CTexture> m_Textures;
-    // Pixels being decoded ahead, by texture: a copy of the texture's size
-    // and file that the worker fills.
-    std::map<HTEXTURE, std::future<CTexture>> m_DecodingAhead;
+    // A decode ahead: the worker fills m_Decoded (a copy of the texture's
+    // size and file) and then sets m_Done.
+    struct CAheadResult {
+        std::mutex m_Mutex;
+        bool m_Done = false;
+        CTexture m_Decoded;
+    };
+    struct CAheadWorker {
+        std::shared_ptr<CAheadResult> m_Result;
+        std::thread m_Thread;
+    };
+    // Joins the worker, or keeps it to be joined later while it still runs.
+    void EndWorker(CAheadWorker& worker);
+
+    std::map<HTEXTURE, CAheadWorker> m_DecodingAhead;
+    // Workers whose pixels were not waited for, joined once they have finished.
+    std::vector<std::thread> m_Abandoned;
     HTEXTURE m_NextHandle = 1; // handles are never reused
 };
 

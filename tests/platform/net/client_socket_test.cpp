@@ -269,6 +269,26 @@ Handshake HandshakeWith(const TestCertificate& certificate)
     return handshake;
 }
 
+// Loading the trusted certificates costs tens of milliseconds: a connect
+// leaves it until TCP is up, so a program that connects as it starts shows
+// its window first.
+TEST(ClientSocket, TheTlsObjectIsMadeOnceTcpIsUpNotAtConnect)
+{
+    CTlsTestPeer peer(Certs().good.certFile, Certs().good.keyFile);
+    peer.Serve([](CPeerConnection& connection) {
+        uint16_t id;
+        Bytes body;
+        connection.ReadPackage(id, body);  // until the client closes
+    });
+    Client client;
+    client.socket.Connect("localhost", peer.Port());
+    EXPECT_EQ(client.socket.GetTlsContext(), nullptr);
+    ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_READY));
+    EXPECT_EQ(client.socket.GetTlsContext(), SharedClientTlsContext().get());
+    client.socket.Close(false);
+    peer.Finish();
+}
+
 TEST(ClientSocket, ConnectionsShareOneTlsContextUntilTheCaFileChanges)
 {
     const std::string trustedFile = Certs().trusted->CertFile();
