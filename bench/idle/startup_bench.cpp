@@ -3,8 +3,9 @@
 // A start is timed from the moment the program is started to the first
 // pixels of its window on an X server of this benchmark's own: the server's
 // DAMAGE extension reports every drawing into the window. Two times are
-// taken: the first drawing at all, and the moment every pixel of the window
-// has been drawn at least once (the whole first picture). The X server runs
+// taken: the first drawing at all, and the moment nine tenths of the
+// window's pixels have been drawn at least once (its first picture; a
+// dialog the program opens over it keeps the rest from being drawn). The X server runs
 // pinned to one processor (--xvfb-cpu, default 6) and the programs to
 // another (--cpu, default 7), both with a fresh home of their own.
 //
@@ -50,7 +51,7 @@ constexpr int TimeoutMs = 60000;
 
 struct CStartTimes {
     double m_FirstPixels = -1; // ms from the start to the first drawing into the window
-    double m_WholeWindow = -1; // ms to the moment every pixel of it was drawn
+    double m_WholeWindow = -1; // ms to the moment nine tenths of its pixels were drawn
 };
 
 // A top-level window of the program being timed: its size, and which of its
@@ -118,15 +119,15 @@ public:
 
     QString DisplayName() const { return QString(":%1").arg(m_Display); }
 
-    // Starts program and times it; with shot not empty, saves the window's
+    // Starts program with arguments and times it; with shot not empty, saves the window's
     // pixels read back at its first drawing there.
-    CStartTimes Time(QProcess& process, const QString& program, const QString& shot)
+    CStartTimes Time(QProcess& process, const QString& program, const QStringList& arguments, const QString& shot)
     {
         m_Windows.clear();
         CStartTimes times;
         QElapsedTimer elapsed;
         elapsed.start();
-        process.start(program, {});
+        process.start(program, arguments);
         pollfd descriptor{xcb_get_file_descriptor(m_Connection), POLLIN, 0};
         while (times.m_WholeWindow < 0 && elapsed.elapsed() < TimeoutMs) {
             xcb_generic_event_t* event = xcb_poll_for_event(m_Connection);
@@ -193,7 +194,7 @@ private:
                     window.m_DrawnCount += !drawn;
                     drawn = 1;
                 }
-            if (window.m_DrawnCount == long(window.m_Drawn.size()))
+            if (window.m_DrawnCount * 10 >= long(window.m_Drawn.size()) * 9)
                 times.m_WholeWindow = now;
         }
     }
@@ -208,7 +209,7 @@ private:
         if (!reply)
             return;
         // A 24-bit server hands out 32 bits a pixel, blue first.
-        if (xcb_get_image_data_length(reply) == uint32_t(watched.m_Width * watched.m_Height * 4)) {
+        if (xcb_get_image_data_length(reply) == watched.m_Width * watched.m_Height * 4) {
             QImage image(xcb_get_image_data(reply), watched.m_Width, watched.m_Height, watched.m_Width * 4,
                          QImage::Format_RGB32);
             image.save(path);
@@ -311,16 +312,19 @@ int main(int argc, char** argv)
     environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
 
     auto timeStart = [&](const QString& program, const QString& shot) {
+        // The minimal window maximised, as Kavrel shows itself: the same area to draw.
+        const QStringList programArguments =
+            program == minimal ? QStringList{QStringLiteral("--maximized")} : QStringList{};
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setChildProcessModifier([cpu] { PinTo(cpu); });
-        const CStartTimes times = watcher.Time(process, program, shot);
+        const CStartTimes times = watcher.Time(process, program, programArguments, shot);
         process.kill();
         process.waitForFinished(10000);
         if (times.m_WholeWindow < 0)
-            std::fprintf(stderr, "%s did not draw its whole window\n", qPrintable(program));
+            std::fprintf(stderr, "%s did not draw its window\n", qPrintable(program));
         return times;
     };
 
@@ -348,7 +352,7 @@ int main(int argc, char** argv)
         minimalWhole.push_back(minimalTimes.m_WholeWindow);
     }
     PrintFigures("start to the window's first pixels", kavrelFirst, minimalFirst);
-    PrintFigures("start to the whole window drawn", kavrelWhole, minimalWhole);
+    PrintFigures("start to nine tenths of the window drawn", kavrelWhole, minimalWhole);
     std::printf("load average at the end: %s\n", LoadAverage().c_str());
     return 0;
 }

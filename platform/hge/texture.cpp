@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QRgb>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -217,11 +218,25 @@ void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
 
 void CTextureTable::DecodeFile(CTexture& texture)
 {
-    QImage image(ToQString(texture.m_PendingFile));
+    QImageReader reader(ToQString(texture.m_PendingFile));
     texture.m_PendingFile.clear();
-    texture.m_Pixels.assign(size_t(texture.m_Width) * texture.m_Height, 0);
-    if (!image.isNull() && image.width() == texture.m_Width && image.height() == texture.m_Height) {
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const size_t count = size_t(texture.m_Width) * texture.m_Height;
+    texture.m_Pixels.assign(count, 0);
+    // A file of 32-bit pixels with alpha decodes straight into the texture's
+    // own buffer, premultiplied there: a large picture costs one buffer's
+    // page faults and no copy. Others decode into an image of their own.
+    uchar* own = reinterpret_cast<uchar*>(texture.m_Pixels.data());
+    QImage image(own, texture.m_Width, texture.m_Height, qsizetype(texture.m_Width) * 4, QImage::Format_ARGB32);
+    const bool read = reader.read(&image);
+    if (!read || image.width() != texture.m_Width || image.height() != texture.m_Height) {
+        image = QImage();
+        std::fill(texture.m_Pixels.begin(), texture.m_Pixels.end(), 0u);
+    } else if (image.constBits() == own && image.format() == QImage::Format_ARGB32) {
+        image = QImage();
+        for (uint32_t& pixel : texture.m_Pixels)
+            pixel = qPremultiply(pixel);
+    } else {
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < texture.m_Height; ++y)
             std::memcpy(texture.m_Pixels.data() + size_t(y) * texture.m_Width, image.constScanLine(y),
                         size_t(texture.m_Width) * 4);

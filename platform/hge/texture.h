@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/hge/hge.h"
+#include "platform/hge/largepages.h"
 
 namespace hgecore {
 
@@ -39,7 +40,7 @@ struct CTexture {
 
     int m_Width = 0;
     int m_Height = 0;
-    std::vector<uint32_t> m_Pixels; // premultiplied, row-major
+    LargePageVector<uint32_t> m_Pixels; // premultiplied, row-major
     // Not empty while the pixels are still to be decoded from this file.
     std::string m_PendingFile;
     // Changes whenever the pixels do (UpdateOpaque): what the renderer's kept
