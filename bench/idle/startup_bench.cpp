@@ -1,7 +1,8 @@
 // Start-up as a user sees it: Kavrel against a minimal Qt window, started
 // the same way in turn, each round one of each (which goes first alternates).
 // A start is timed from the moment the program is started to the first
-// pixels of its window on an X server of this benchmark's own: the server's
+// pixels of its window (the first top-level window it maps) on an X server
+// of this benchmark's own: the server's
 // DAMAGE extension reports every drawing into the window. Two times are
 // taken: the first drawing at all, and the moment nine tenths of the
 // window's pixels have been drawn at least once (its first picture; a
@@ -124,6 +125,7 @@ public:
     CStartTimes Time(QProcess& process, const QString& program, const QStringList& arguments, const QString& shot)
     {
         m_Windows.clear();
+        m_MainWindow = 0;
         CStartTimes times;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -170,14 +172,17 @@ private:
         } else if (type == XCB_MAP_NOTIFY) {
             auto* mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event);
             auto found = m_Windows.find(mapped->window);
-            if (found != m_Windows.end()) {
+            // The program's window is the first it maps; a dialog it opens
+            // over it later does not count.
+            if (found != m_Windows.end() && !m_MainWindow) {
+                m_MainWindow = mapped->window;
                 found->second.m_Mapped = true;
                 found->second.m_Drawn.assign(size_t(found->second.m_Width) * found->second.m_Height, 0);
             }
         } else if (type == m_DamageEvent) {
             auto* damage = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
             auto found = m_Windows.find(damage->drawable);
-            if (found == m_Windows.end() || !found->second.m_Mapped || found->second.m_Drawn.empty())
+            if (damage->drawable != m_MainWindow || found == m_Windows.end())
                 return;
             CWatchedWindow& window = found->second;
             if (times.m_FirstPixels < 0) {
@@ -223,6 +228,7 @@ private:
     xcb_window_t m_Root = 0;
     uint8_t m_DamageEvent = 0;
     std::map<xcb_window_t, CWatchedWindow> m_Windows;
+    xcb_window_t m_MainWindow = 0;
 };
 
 double Median(std::vector<double> values)
