@@ -170,6 +170,7 @@ void CTextureTable::DecodeAhead(HTEXTURE handle)
         sched_param idle{};
         pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
         DecodeFile(copy);
+        copy.Columns();
         std::lock_guard<std::mutex> lock(result->m_Mutex);
         result->m_Decoded = std::move(copy);
         result->m_Done = true;
@@ -208,12 +209,9 @@ void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
         DecodeFile(texture);
         return;
     }
-    texture.m_PendingFile.clear();
-    texture.m_Pixels = std::move(decoded.m_Pixels);
-    texture.m_Opaque = decoded.m_Opaque;
-    texture.m_OpaqueRuns = std::move(decoded.m_OpaqueRuns);
-    texture.m_RowRuns = std::move(decoded.m_RowRuns);
-    texture.m_Generation = decoded.m_Generation;
+    // The worker's copy has the texture's size, the pixels, their runs,
+    // generation and columns, and no lock.
+    texture = std::move(decoded);
 }
 
 void CTextureTable::DecodeFile(CTexture& texture)

@@ -69,7 +69,7 @@ struct CTexture {
     const uint32_t* Columns() const;
 
 private:
-    mutable std::vector<uint32_t> m_Columns;
+    mutable LargePageVector<uint32_t> m_Columns;
 };
 
 class CTextureTable {
@@ -97,9 +97,10 @@ public:
     CTextureTable& operator=(const CTextureTable&) = delete;
     ~CTextureTable();
 
-    // Starts decoding a texture's pending pixels on a worker thread that runs
-    // only when the processor is otherwise idle, so that its first use need
-    // not: that use takes them from the worker when it has finished, and
+    // Starts decoding a texture's pending pixels (and laying out its columns
+    // for quarter-turned draws) on a worker thread that runs only when the
+    // processor is otherwise idle, so that its first use need not: that use
+    // takes them from the worker when it has finished, and
     // decodes them itself when it has not (no waiting on a worker that a
     // busy processor holds back). Nothing for a decoded texture.
     void DecodeAhead(HTEXTURE texture);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -131,6 +132,8 @@ TEST_F(TextureTest, PixelsDecodedAheadOnAWorkerAreTheSameAsAtFirstUse)
     EXPECT_EQ(decoded->m_Pixels, expected->m_Pixels);
     EXPECT_EQ(decoded->m_Opaque, expected->m_Opaque);
     EXPECT_EQ(decoded->m_RowRuns, expected->m_RowRuns);
+    // Laid out column by column on the worker too, as a quarter-turned draw reads them.
+    EXPECT_TRUE(std::equal(decoded->Columns(), decoded->Columns() + 40 * 30, expected->Columns()));
     EXPECT_NE(decoded->m_Generation, expected->m_Generation);
     EXPECT_FALSE(ahead.DecodedAhead(aheadTexture));
     ahead.DecodeAhead(aheadTexture);  // decoded already: nothing to do
