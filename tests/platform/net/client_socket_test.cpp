@@ -250,6 +250,7 @@ TEST(ClientSocket, TrustedCertificatesComeFromTheDefaultFileAndFolder)
 struct Handshake {
     bool ready = false;
     const SSL_CTX* context = nullptr;
+    const SSL_CTX* contextAtConnect = nullptr;  // right after Connect returned
 };
 
 Handshake HandshakeWith(const TestCertificate& certificate)
@@ -262,8 +263,9 @@ Handshake HandshakeWith(const TestCertificate& certificate)
     });
     Client client;
     client.socket.Connect("localhost", peer.Port());
+    const SSL_CTX* atConnect = client.socket.GetTlsContext();
     EXPECT_TRUE(PumpUntil([&] { return client.owner.Count(SOCKNOTIFY_READY) + client.owner.Count(SOCKNOTIFY_CLOSED) > 0; }));
-    Handshake handshake{client.owner.Count(SOCKNOTIFY_READY) == 1, client.socket.GetTlsContext()};
+    Handshake handshake{client.owner.Count(SOCKNOTIFY_READY) == 1, client.socket.GetTlsContext(), atConnect};
     client.socket.Close(false);
     peer.Finish();
     return handshake;
@@ -274,19 +276,10 @@ Handshake HandshakeWith(const TestCertificate& certificate)
 // its window first.
 TEST(ClientSocket, TheTlsObjectIsMadeOnceTcpIsUpNotAtConnect)
 {
-    CTlsTestPeer peer(Certs().good.certFile, Certs().good.keyFile);
-    peer.Serve([](CPeerConnection& connection) {
-        uint16_t id;
-        Bytes body;
-        connection.ReadPackage(id, body);  // until the client closes
-    });
-    Client client;
-    client.socket.Connect("localhost", peer.Port());
-    EXPECT_EQ(client.socket.GetTlsContext(), nullptr);
-    ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_READY));
-    EXPECT_EQ(client.socket.GetTlsContext(), SharedClientTlsContext().get());
-    client.socket.Close(false);
-    peer.Finish();
+    const Handshake handshake = HandshakeWith(Certs().good);
+    EXPECT_EQ(handshake.contextAtConnect, nullptr);
+    EXPECT_TRUE(handshake.ready);
+    EXPECT_EQ(handshake.context, SharedClientTlsContext().get());
 }
 
 TEST(ClientSocket, ConnectionsShareOneTlsContextUntilTheCaFileChanges)
