@@ -1,14 +1,18 @@
 #include "platform/hge/texture.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QRgb>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include "platform/core/qtstrings.h"
 #include "platform/hge/pixels.h"
@@ -133,12 +137,27 @@ void CTextureTable::Free(HTEXTURE texture)
 void CTextureTable::Clear()
 {
     for (auto& [handle, worker] : m_DecodingAhead)
-        worker.m_Thread.join();
+        StopWorker(worker);
     m_DecodingAhead.clear();
-    for (std::thread& thread : m_Abandoned)
-        thread.join();
+    for (CAheadWorker& worker : m_Abandoned)
+        StopWorker(worker);
     m_Abandoned.clear();
     m_Textures.clear();
+}
+
+void CTextureTable::StopWorker(CAheadWorker& worker)
+{
+    {
+        std::lock_guard<std::mutex> lock(worker.m_Result->m_Mutex);
+        worker.m_Result->m_Stop = true;
+        if (worker.m_Result->m_Thread != 0 && !worker.m_Result->m_Done) {
+            // Without the right to raise a thread's priority this fails; the
+            // stop flag still ends its decode at the next read.
+            sched_param normal{};
+            sched_setscheduler(worker.m_Result->m_Thread, SCHED_OTHER, &normal);
+        }
+    }
+    worker.m_Thread.join();
 }
 
 void CTextureTable::EndWorker(CAheadWorker& worker)
@@ -151,7 +170,7 @@ void CTextureTable::EndWorker(CAheadWorker& worker)
     if (done)
         worker.m_Thread.join();
     else
-        m_Abandoned.push_back(std::move(worker.m_Thread));
+        m_Abandoned.push_back(std::move(worker));
 }
 
 void CTextureTable::DecodeAhead(HTEXTURE handle)
@@ -165,11 +184,20 @@ void CTextureTable::DecodeAhead(HTEXTURE handle)
     copy.m_Height = found->second.m_Height;
     copy.m_PendingFile = found->second.m_PendingFile;
     std::thread thread([result, copy = std::move(copy)]() mutable {
-        // Only on a processor the program leaves idle: the window's frames
-        // and events go first.
-        sched_param idle{};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-        DecodeFile(copy);
+        {
+            // Only on a processor the program leaves idle: the window's frames
+            // and events go first. Under the lock, so that a stop either
+            // comes first (nothing is read) or sees the thread to lift.
+            std::lock_guard<std::mutex> lock(result->m_Mutex);
+            if (result->m_Stop)
+                return;
+            sched_param idle{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            result->m_Thread = gettid();
+        }
+        DecodeFile(copy, &result->m_Stop);
+        if (result->m_Stop)
+            return;
         copy.Columns();
         std::lock_guard<std::mutex> lock(result->m_Mutex);
         result->m_Decoded = std::move(copy);
@@ -214,9 +242,40 @@ void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
     texture = std::move(decoded);
 }
 
-void CTextureTable::DecodeFile(CTexture& texture)
+namespace {
+
+// The file's bytes for a decoder, refusing to give more once *stop is set.
+class CStoppableBuffer : public QBuffer {
+public:
+    CStoppableBuffer(QByteArray bytes, const std::atomic<bool>& stop) : m_Bytes(std::move(bytes)), m_Stop(stop)
+    {
+        setBuffer(&m_Bytes);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 size) override { return m_Stop ? -1 : QBuffer::readData(data, size); }
+
+private:
+    QByteArray m_Bytes;
+    const std::atomic<bool>& m_Stop;
+};
+
+} // namespace
+
+void CTextureTable::DecodeFile(CTexture& texture, const std::atomic<bool>* stop)
 {
-    QImageReader reader(ToQString(texture.m_PendingFile));
+    QImageReader reader;
+    std::unique_ptr<CStoppableBuffer> stoppable;
+    if (stop) {
+        QFile file(ToQString(texture.m_PendingFile));
+        if (file.open(QIODevice::ReadOnly) && !*stop) {
+            stoppable = std::make_unique<CStoppableBuffer>(file.readAll(), *stop);
+            stoppable->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+            reader.setDevice(stoppable.get());
+        }
+    } else {
+        reader.setFileName(ToQString(texture.m_PendingFile));
+    }
     texture.m_PendingFile.clear();
     const size_t count = size_t(texture.m_Width) * texture.m_Height;
     texture.m_Pixels.assign(count, 0);

@@ -12,6 +12,7 @@
 // only those it draws. A file whose header reads but whose pixels then do
 // not decode is a transparent texture of that size.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "platform/hge/hge.h"
 #include "platform/hge/largepages.h"
@@ -112,14 +115,19 @@ private:
     // Decodes a pending texture's pixels (transparent ones when the file does
     // not decode to its size), or takes them from its worker.
     void DecodePending(HTEXTURE handle, CTexture& texture);
-    static void DecodeFile(CTexture& texture);
+    // Stops reading the file (leaving transparent pixels) once *stop is set.
+    static void DecodeFile(CTexture& texture, const std::atomic<bool>* stop = nullptr);
 
     std::map<HTEXTURE, CTexture> m_Textures;
     // A decode ahead: the worker fills m_Decoded (a copy of the texture's
-    // size and file) and then sets m_Done.
+    // size and file) and then sets m_Done. m_Stop cancels it: a worker that
+    // has not begun never reads the file, one that has stops at its next read.
+    // m_Thread is the worker's thread id once it runs at idle priority.
     struct CAheadResult {
         std::mutex m_Mutex;
         bool m_Done = false;
+        pid_t m_Thread = 0;
+        std::atomic<bool> m_Stop{false};
         CTexture m_Decoded;
     };
     struct CAheadWorker {
@@ -128,10 +136,14 @@ private:
     };
     // Joins the worker, or keeps it to be joined later while it still runs.
     void EndWorker(CAheadWorker& worker);
+    // Cancels the worker, lifts it back to normal priority where the system
+    // allows, and joins it: clearing never waits on a thread that a busy
+    // processor holds back.
+    static void StopWorker(CAheadWorker& worker);
 
     std::map<HTEXTURE, CAheadWorker> m_DecodingAhead;
     // Workers whose pixels were not waited for, joined once they have finished.
-    std::vector<std::thread> m_Abandoned;
+    std::vector<CAheadWorker> m_Abandoned;
     HTEXTURE m_NextHandle = 1; // handles are never reused
 };
 
