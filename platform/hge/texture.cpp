@@ -167,10 +167,13 @@ void CTextureTable::EndWorker(CAheadWorker& worker)
         std::lock_guard<std::mutex> lock(worker.m_Result->m_Mutex);
         done = worker.m_Result->m_Done;
     }
-    if (done)
+    if (done) {
         worker.m_Thread.join();
-    else
+    } else {
+        // Its pixels are no longer wanted: it stops at its next read.
+        worker.m_Result->m_Stop = true;
         m_Abandoned.push_back(std::move(worker));
+    }
 }
 
 void CTextureTable::DecodeAhead(HTEXTURE handle)
