@@ -25,6 +25,7 @@ public:
     void Free();
 
     bool IsLoaded() const { return m_Image.IsLoaded(); }
+    void DecodeAhead() const { m_Image.DecodeAhead(); }
     // The sprite of digit 0..9; null when not loaded.
     hgeSprite* GetDigit(int digit) const { return m_Digits[digit].get(); }
     // Sets the colour of all ten sprites.

@@ -30,6 +30,11 @@ bool CGDigital::LoadDigits(const std::wstring& path)
     return loaded;
 }
 
+void CGDigital::DecodeAhead() const
+{
+    m_Digits.DecodeAhead();
+}
+
 void CGDigital::FreeDigits()
 {
     m_Digits.Free();

@@ -21,6 +21,8 @@ public:
 
     // Frees the old strip, loads the new one and shows 0; true when it loaded.
     bool LoadDigits(const std::wstring& path);
+    // Decodes the loaded digits ahead of the first frame that shows them.
+    void DecodeAhead() const;
     void FreeDigits();
     // Shows |n| (the most negative int included). Without loaded digits the
     // window is sized 0 x 0.

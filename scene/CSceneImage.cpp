@@ -1,5 +1,6 @@
 #include "scene/CSceneImage.h"
 
+#include "platform/hge/engineextras.h"
 #include "platform/hge/hgesprite.h"
 
 CSceneImage::CSceneImage() = default;
@@ -21,6 +22,12 @@ bool CSceneImage::Load(HGE* engine, const std::wstring& path)
     m_Sprite = std::make_unique<hgeSprite>(m_Texture, 0.0f, 0.0f, static_cast<float>(GetWidth()),
                                            static_cast<float>(GetHeight()));
     return true;
+}
+
+void CSceneImage::DecodeAhead() const
+{
+    if (m_Texture)
+        Texture_DecodeAhead(m_Engine, m_Texture);
 }
 
 void CSceneImage::Free()

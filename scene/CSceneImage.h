@@ -21,6 +21,9 @@ public:
     // no engine or the file does not load.
     bool Load(HGE* engine, const std::wstring& path);
     void Free();
+    // Has the picture decoded on a worker once the engine has shown a frame,
+    // so that the frame that first draws it need not decode it.
+    void DecodeAhead() const;
 
     bool IsLoaded() const { return m_Texture != 0; }
     HTEXTURE GetTexture() const { return m_Texture; }

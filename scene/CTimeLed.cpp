@@ -52,6 +52,13 @@ bool CTimeLed::LoadImages(const std::wstring& coverPath, const std::wstring& fac
     return cover && face && digits;
 }
 
+void CTimeLed::DecodeAhead() const
+{
+    m_Cover.DecodeAhead();
+    m_Face.DecodeAhead();
+    m_Digits.DecodeAhead();
+}
+
 void CTimeLed::SetProgress(float progress)
 {
     m_Progress = std::clamp(progress, 0.0f, 1.0f);

@@ -24,6 +24,8 @@ public:
     // True when all three images loaded. The window takes the face image's
     // size, 0 x 0 when it does not load.
     bool LoadImages(const std::wstring& coverPath, const std::wstring& facePath, const std::wstring& digitPath);
+    // Decodes the loaded pictures ahead of the first frame that shows the clock.
+    void DecodeAhead() const;
     // Clamped to 0..1: the share of the turn time used.
     void SetProgress(float progress);
     float GetProgress() const { return m_Progress; }

@@ -12,7 +12,7 @@ packages=(
   qt6-qpa-plugins libgl-dev qt6-translations-l10n
   fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core
   fonts-noto-color-emoji
-  xvfb xauth
+  xvfb xauth libxcb-damage0-dev
 )
 
 missing=()

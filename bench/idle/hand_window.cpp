@@ -121,8 +121,16 @@ struct CFrameTimes {
 void PrintDeal(const char* name, const std::vector<double>& frames)
 {
     const double longest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
-    const auto over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 25; });
-    std::printf("%s: %zu frames, longest %.1f ms, %ld over 25 ms\n", name, frames.size(), longest, long(over));
+    // Which frames were over, by their place in the deal: its first frames
+    // differ from its later ones.
+    std::string over;
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i] > 25)
+            over += (over.empty() ? "" : ", ") + std::string("#") + std::to_string(i) + " "
+                + std::to_string(int(frames[i] + 0.5)) + " ms";
+    const auto count = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 25; });
+    std::printf("%s: %zu frames, longest %.1f ms, %ld over 25 ms%s%s%s\n", name, frames.size(), longest, long(count),
+                over.empty() ? "" : " (", over.c_str(), over.empty() ? "" : ")");
 }
 
 // Saves the engine window's pixels as the screen shows them and prints how

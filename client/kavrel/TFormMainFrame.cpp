@@ -64,7 +64,9 @@
 #include <QSplitter>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -304,8 +306,13 @@ void TFormMainFrame::FormShow()
         // The panel got its size while the window was still hidden, when a
         // resize leaves the scene alone: fit the scene to it now.
         panelLeftResize();
-        if (!m_ClientData->IsReplayMode() && m_StartupLogin && m_Options.startupLogin)
-            m_StartupLogin->ConnectUpdate();
+        // The update check leads to the login dialog: both come after the
+        // window's first pixels (see eventFilter).
+        m_ConnectUpdateAfterPaint = !m_ClientData->IsReplayMode() && m_StartupLogin && m_Options.startupLogin;
+        if (m_ConnectUpdateAfterPaint && windowHandle())
+            windowHandle()->installEventFilter(this);
+        else if (m_ConnectUpdateAfterPaint)
+            ConnectUpdateAfterPaint();
     }
     if (m_HgeData->m_InstalledFaces.empty())
         CollectFontFace(m_HgeData->m_InstalledFaces);
@@ -462,7 +469,23 @@ bool TFormMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == panelLeft && event->type() == QEvent::Resize)
         panelLeftResize();
+    if (watched == windowHandle() && event->type() == QEvent::Expose && m_ConnectUpdateAfterPaint
+        && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        ConnectUpdateAfterPaint();
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMainFrame::ConnectUpdateAfterPaint()
+{
+    // Posted while the window is first exposed: runs once that has painted
+    // and shown its pixels.
+    m_ConnectUpdateAfterPaint = false;
+    QTimer::singleShot(0, this, [this]() {
+        if (m_StartupLogin)
+            m_StartupLogin->ConnectUpdate();
+    });
 }
 
 void TFormMainFrame::panelLeftResize()

@@ -255,7 +255,10 @@ void CTableLayout::ResizeScene()
     if (m_Context.clientData.m_Tick10 > ResizeCountAfterTicks)
         ++m_Context.clientData.m_Usage.m_Counters[ShowSizeChangeCounter];
     m_Table.UpdateButtons();
-    if (data.m_Engine)
+    // A panel inside a window not shown yet gets no frame: its size is not
+    // the shown one, and the window's show fits the scene again and draws it.
+    const bool windowHidden = !panel->isWindow() && !panel->window()->isVisible();
+    if (data.m_Engine && !windowHidden)
         data.m_Engine->System_Start();
 }
 

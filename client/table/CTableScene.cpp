@@ -173,6 +173,8 @@ void CTableScene::LoadCardSprites()
         // Decoded while the table waits for its first deal, not in its frames.
         Texture_DecodeAhead(data.m_Engine, data.m_CardTextures[sheet]);
     }
+    // The deal's first sound then finds the audio output open.
+    Audio_OpenAhead(data.m_Engine);
     // Entry 0 first, then the faces suit by suit, then 53 to 57. A sheet
     // that did not load leaves its entries empty: their windows draw nothing.
     for (int entry = 0; entry < CHgeData::CardSprites; ++entry) {
@@ -222,6 +224,7 @@ void CTableScene::BuildWindowTree()
         auto* clock = new CTimeLed;
         data.m_TurnClocks[seat] = MakeWindow(clock, desktop, L"virtual time led");
         clock->LoadImages(Image(L"game\\time.png"), Image(L"game\\timel.png"), Image(L"game\\led.png"));
+        clock->DecodeAhead(); // first shown in a deal
         clock->SetSeconds(ClockSeconds);
         clock->SetProgress(1.0f);
         data.m_TurnClocks[seat]->SetPos(0, 0);
@@ -255,6 +258,7 @@ void CTableScene::BuildWindowTree()
         data.m_CardsLeft[seat] = window;
         counter->SetPixelSnap(true);
         counter->LoadDigits(Image(L"game\\num.png"));
+        counter->DecodeAhead();
         counter->SetShowZero(false);
         window->SetEnabled(false);
         window->SetVisible(seat != 0);

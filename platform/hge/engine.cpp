@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTimer>
 
 #include <cstring>
 
@@ -91,6 +92,7 @@ void CEngine::System_Shutdown()
     m_Effects.clear();
     m_Textures.Clear();
     m_DecodeAfterFrame.clear();
+    m_OpenAudioAfterFrame = false;
     m_FrameShown = false;
     m_InScene = false;
     m_Scene.clear();
@@ -260,6 +262,37 @@ void CEngine::Gfx_EndScene()
     for (HTEXTURE texture : m_DecodeAfterFrame)
         m_Textures.DecodeAhead(texture);
     m_DecodeAfterFrame.clear();
+    if (m_OpenAudioAfterFrame) {
+        m_OpenAudioAfterFrame = false;
+        PostOpenAudio();
+    }
+}
+
+void CEngine::OpenAudioAhead()
+{
+    if (m_FrameShown)
+        PostOpenAudio();
+    else
+        m_OpenAudioAfterFrame = true;
+}
+
+void CEngine::PostOpenAudio()
+{
+    QTimer::singleShot(0, &m_Posted, [this]() {
+        if (m_Window)
+            OpenAudio();
+    });
+}
+
+void CEngine::OpenAudio()
+{
+    if (m_Audio || m_AudioUnavailable)
+        return;
+    m_Audio = CAudioOutput::Open();
+    if (!m_Audio) {
+        m_AudioUnavailable = true;
+        m_Log.Write("No audio output: sound effects are dropped");
+    }
 }
 
 void CEngine::DecodeAhead(HTEXTURE texture)
@@ -444,13 +477,7 @@ HCHANNEL CEngine::Effect_PlayEx(HEFFECT effect, int volume, int pan, float pitch
     auto found = m_Effects.find(effect);
     if (found == m_Effects.end() || !m_Window)
         return 0;
-    if (!m_Audio && !m_AudioUnavailable) {
-        m_Audio = CAudioOutput::Open();
-        if (!m_Audio) {
-            m_AudioUnavailable = true;
-            m_Log.Write("No audio output: sound effects are dropped");
-        }
-    }
+    OpenAudio();
     if (!m_Audio)
         return 0;
     return m_Audio->GetMixer().Play(found->second, volume, pan, pitch, loop);
@@ -474,6 +501,12 @@ void Texture_DecodeAhead(HGE* engine, HTEXTURE texture)
 {
     if (auto* own = dynamic_cast<hgecore::CEngine*>(engine))
         own->DecodeAhead(texture);
+}
+
+void Audio_OpenAhead(HGE* engine)
+{
+    if (auto* own = dynamic_cast<hgecore::CEngine*>(engine))
+        own->OpenAudioAhead();
 }
 
 HGE* hgeCreate(int version)

@@ -2,6 +2,8 @@
 // The engine behind the HGE interface: its states, the child window, the
 // frame, textures and sound effects. One per process (hgeCreate).
 
+#include <QObject>
+
 #include <chrono>
 #include <map>
 #include <memory>
@@ -70,8 +72,13 @@ public:
     // Has the texture's pixels decoded on a worker once the first frame is
     // shown (start-up is not held up by it).
     void DecodeAhead(HTEXTURE texture);
+    // Opens the audio output from the event loop once the first frame is
+    // shown, so that neither the first pixels nor the first sound wait for it.
+    void OpenAudioAhead();
 
 private:
+    void OpenAudio();
+    void PostOpenAudio();
     // Draws the scene's primitives that touch rect, from the last that covers
     // the frame on (everything when none does).
     void DrawRecorded(const CPixelRect& rect);
@@ -122,8 +129,11 @@ private:
 
     std::map<HEFFECT, std::shared_ptr<const CWaveSound>> m_Effects;
     HEFFECT m_NextEffect = 1; // handles are never reused
-    std::unique_ptr<CAudioOutput> m_Audio; // opened at the first play
+    std::unique_ptr<CAudioOutput> m_Audio; // opened ahead or at the first play
     bool m_AudioUnavailable = false;
+    bool m_OpenAudioAfterFrame = false; // OpenAudioAhead before the first frame
+    // The context of work posted to the event loop: dropped with the engine.
+    QObject m_Posted;
 };
 
 } // namespace hgecore

@@ -16,3 +16,6 @@ void Gfx_SetPartialFrames(HGE* engine, bool partial);
 // its first frame, so that the frame that first draws it need not wait for
 // the decode (the card faces before the first deal).
 void Texture_DecodeAhead(HGE* engine, HTEXTURE texture);
+// Opens the audio output once the engine has shown its first frame, from the
+// event loop, so that the first sound played need not open it.
+void Audio_OpenAhead(HGE* engine);

@@ -108,7 +108,7 @@ private:
     int m_Width = 0;
     int m_Height = 0;
     int m_ClipLeft = 0, m_ClipTop = 0, m_ClipRight = 0, m_ClipBottom = 0; // within the frame
-    std::vector<uint32_t> m_Frame;
+    LargePageVector<uint32_t> m_Frame;
     std::vector<uint32_t> m_Row; // one row of samples or mirrored texels, m_Width long
     std::vector<uint32_t> m_Column; // two texel columns mixed, as long as the texture is high
 

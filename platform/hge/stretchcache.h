@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/hge/hge.h"
+#include "platform/hge/largepages.h"
 
 namespace hgecore {
 
@@ -46,7 +47,7 @@ public:
         std::vector<int32_t> m_Columns, m_Counts;
         std::vector<size_t> m_Offsets;
         std::vector<uint8_t> m_Opaque;
-        std::vector<uint32_t> m_Samples;
+        LargePageVector<uint32_t> m_Samples;
         uint64_t m_LastFrame = 0;
 
         // Appends row y's samples (count from column) and notes whether all

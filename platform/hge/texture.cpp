@@ -1,10 +1,18 @@
 #include "platform/hge/texture.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QRgb>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include "platform/core/qtstrings.h"
 #include "platform/hge/pixels.h"
@@ -111,16 +119,61 @@ HTEXTURE CTextureTable::Insert(CTexture texture)
     return handle;
 }
 
+CTextureTable::~CTextureTable()
+{
+    Clear();
+}
+
 void CTextureTable::Free(HTEXTURE texture)
 {
-    m_DecodingAhead.erase(texture); // waits for its worker
+    auto ahead = m_DecodingAhead.find(texture);
+    if (ahead != m_DecodingAhead.end()) {
+        EndWorker(ahead->second);
+        m_DecodingAhead.erase(ahead);
+    }
     m_Textures.erase(texture);
 }
 
 void CTextureTable::Clear()
 {
+    for (auto& [handle, worker] : m_DecodingAhead)
+        StopWorker(worker);
     m_DecodingAhead.clear();
+    for (CAheadWorker& worker : m_Abandoned)
+        StopWorker(worker);
+    m_Abandoned.clear();
     m_Textures.clear();
+}
+
+void CTextureTable::StopWorker(CAheadWorker& worker)
+{
+    {
+        std::lock_guard<std::mutex> lock(worker.m_Result->m_Mutex);
+        worker.m_Result->m_Stop = true;
+        if (worker.m_Result->m_Thread != 0 && !worker.m_Result->m_Done) {
+            // Without the right to raise a thread's priority this fails; the
+            // stop flag still ends its decode at the next read.
+            sched_param normal{};
+            sched_setscheduler(worker.m_Result->m_Thread, SCHED_OTHER, &normal);
+        }
+    }
+    worker.m_Thread.join();
+}
+
+void CTextureTable::EndWorker(CAheadWorker& worker)
+{
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(worker.m_Result->m_Mutex);
+        done = worker.m_Result->m_Done;
+    }
+    if (done) {
+        worker.m_Thread.join();
+    } else {
+        // Its pixels are no longer wanted: it stops at its next read.
+        worker.m_Result->m_Stop = true;
+        m_Abandoned.push_back(std::move(worker));
+    }
 }
 
 void CTextureTable::DecodeAhead(HTEXTURE handle)
@@ -128,14 +181,41 @@ void CTextureTable::DecodeAhead(HTEXTURE handle)
     auto found = m_Textures.find(handle);
     if (found == m_Textures.end() || found->second.m_PendingFile.empty() || m_DecodingAhead.count(handle))
         return;
+    auto result = std::make_shared<CAheadResult>();
     CTexture copy;
     copy.m_Width = found->second.m_Width;
     copy.m_Height = found->second.m_Height;
     copy.m_PendingFile = found->second.m_PendingFile;
-    m_DecodingAhead.emplace(handle, std::async(std::launch::async, [copy = std::move(copy)]() mutable {
-                                DecodeFile(copy);
-                                return std::move(copy);
-                            }));
+    std::thread thread([result, copy = std::move(copy)]() mutable {
+        {
+            // Only on a processor the program leaves idle: the window's frames
+            // and events go first. Under the lock, so that a stop either
+            // comes first (nothing is read) or sees the thread to lift.
+            std::lock_guard<std::mutex> lock(result->m_Mutex);
+            if (result->m_Stop)
+                return;
+            sched_param idle{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            result->m_Thread = gettid();
+        }
+        DecodeFile(copy, &result->m_Stop);
+        if (result->m_Stop)
+            return;
+        copy.Columns();
+        std::lock_guard<std::mutex> lock(result->m_Mutex);
+        result->m_Decoded = std::move(copy);
+        result->m_Done = true;
+    });
+    m_DecodingAhead.emplace(handle, CAheadWorker{std::move(result), std::move(thread)});
+}
+
+bool CTextureTable::DecodedAhead(HTEXTURE handle) const
+{
+    auto ahead = m_DecodingAhead.find(handle);
+    if (ahead == m_DecodingAhead.end())
+        return false;
+    std::lock_guard<std::mutex> lock(ahead->second.m_Result->m_Mutex);
+    return ahead->second.m_Result->m_Done;
 }
 
 void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
@@ -145,23 +225,78 @@ void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
         DecodeFile(texture);
         return;
     }
-    CTexture decoded = ahead->second.get();
+    CAheadWorker worker = std::move(ahead->second);
     m_DecodingAhead.erase(ahead);
-    texture.m_PendingFile.clear();
-    texture.m_Pixels = std::move(decoded.m_Pixels);
-    texture.m_Opaque = decoded.m_Opaque;
-    texture.m_OpaqueRuns = std::move(decoded.m_OpaqueRuns);
-    texture.m_RowRuns = std::move(decoded.m_RowRuns);
-    texture.m_Generation = decoded.m_Generation;
+    CTexture decoded;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(worker.m_Result->m_Mutex);
+        done = worker.m_Result->m_Done;
+        if (done)
+            decoded = std::move(worker.m_Result->m_Decoded);
+    }
+    EndWorker(worker);
+    if (!done) {
+        DecodeFile(texture);
+        return;
+    }
+    // The worker's copy has the texture's size, the pixels, their runs,
+    // generation and columns, and no lock.
+    texture = std::move(decoded);
 }
 
-void CTextureTable::DecodeFile(CTexture& texture)
+namespace {
+
+// The file's bytes for a decoder, refusing to give more once *stop is set.
+class CStoppableBuffer : public QBuffer {
+public:
+    CStoppableBuffer(QByteArray bytes, const std::atomic<bool>& stop) : m_Bytes(std::move(bytes)), m_Stop(stop)
+    {
+        setBuffer(&m_Bytes);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 size) override { return m_Stop ? -1 : QBuffer::readData(data, size); }
+
+private:
+    QByteArray m_Bytes;
+    const std::atomic<bool>& m_Stop;
+};
+
+} // namespace
+
+void CTextureTable::DecodeFile(CTexture& texture, const std::atomic<bool>* stop)
 {
-    QImage image(ToQString(texture.m_PendingFile));
+    QImageReader reader;
+    std::unique_ptr<CStoppableBuffer> stoppable;
+    if (stop) {
+        QFile file(ToQString(texture.m_PendingFile));
+        if (file.open(QIODevice::ReadOnly) && !*stop) {
+            stoppable = std::make_unique<CStoppableBuffer>(file.readAll(), *stop);
+            stoppable->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+            reader.setDevice(stoppable.get());
+        }
+    } else {
+        reader.setFileName(ToQString(texture.m_PendingFile));
+    }
     texture.m_PendingFile.clear();
-    texture.m_Pixels.assign(size_t(texture.m_Width) * texture.m_Height, 0);
-    if (!image.isNull() && image.width() == texture.m_Width && image.height() == texture.m_Height) {
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const size_t count = size_t(texture.m_Width) * texture.m_Height;
+    texture.m_Pixels.assign(count, 0);
+    // A file of 32-bit pixels with alpha decodes straight into the texture's
+    // own buffer, premultiplied there: a large picture costs one buffer's
+    // page faults and no copy. Others decode into an image of their own.
+    uchar* own = reinterpret_cast<uchar*>(texture.m_Pixels.data());
+    QImage image(own, texture.m_Width, texture.m_Height, qsizetype(texture.m_Width) * 4, QImage::Format_ARGB32);
+    const bool read = reader.read(&image);
+    if (!read || image.width() != texture.m_Width || image.height() != texture.m_Height) {
+        image = QImage();
+        std::fill(texture.m_Pixels.begin(), texture.m_Pixels.end(), 0u);
+    } else if (image.constBits() == own && image.format() == QImage::Format_ARGB32) {
+        image = QImage();
+        for (uint32_t& pixel : texture.m_Pixels)
+            pixel = qPremultiply(pixel);
+    } else {
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < texture.m_Height; ++y)
             std::memcpy(texture.m_Pixels.data() + size_t(y) * texture.m_Width, image.constScanLine(y),
                         size_t(texture.m_Width) * 4);

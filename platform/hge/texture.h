@@ -12,13 +12,19 @@
 // only those it draws. A file whose header reads but whose pixels then do
 // not decode is a transparent texture of that size.
 
+#include <atomic>
 #include <cstdint>
-#include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "platform/hge/hge.h"
+#include "platform/hge/largepages.h"
 
 namespace hgecore {
 
@@ -37,7 +43,7 @@ struct CTexture {
 
     int m_Width = 0;
     int m_Height = 0;
-    std::vector<uint32_t> m_Pixels; // premultiplied, row-major
+    LargePageVector<uint32_t> m_Pixels; // premultiplied, row-major
     // Not empty while the pixels are still to be decoded from this file.
     std::string m_PendingFile;
     // Changes whenever the pixels do (UpdateOpaque): what the renderer's kept
@@ -66,7 +72,7 @@ struct CTexture {
     const uint32_t* Columns() const;
 
 private:
-    mutable std::vector<uint32_t> m_Columns;
+    mutable LargePageVector<uint32_t> m_Columns;
 };
 
 class CTextureTable {
@@ -89,22 +95,55 @@ public:
     DWORD* Lock(HTEXTURE texture, bool readOnly, int left, int top, int width, int height);
     void Unlock(HTEXTURE texture);
 
-    // Starts decoding a texture's pending pixels on a worker thread, so that
-    // its first use need not: that use takes them from the worker (waiting
-    // for it when it has not finished). Nothing for a decoded texture.
+    CTextureTable() = default;
+    CTextureTable(const CTextureTable&) = delete;
+    CTextureTable& operator=(const CTextureTable&) = delete;
+    ~CTextureTable();
+
+    // Starts decoding a texture's pending pixels (and laying out its columns
+    // for quarter-turned draws) on a worker thread that runs only when the
+    // processor is otherwise idle, so that its first use need not: that use
+    // takes them from the worker when it has finished, and
+    // decodes them itself when it has not (no waiting on a worker that a
+    // busy processor holds back). Nothing for a decoded texture.
     void DecodeAhead(HTEXTURE texture);
+    // True while a worker's decoded pixels of the texture wait for its first use.
+    bool DecodedAhead(HTEXTURE texture) const;
 
 private:
     HTEXTURE Insert(CTexture texture);
     // Decodes a pending texture's pixels (transparent ones when the file does
     // not decode to its size), or takes them from its worker.
     void DecodePending(HTEXTURE handle, CTexture& texture);
-    static void DecodeFile(CTexture& texture);
+    // Stops reading the file (leaving transparent pixels) once *stop is set.
+    static void DecodeFile(CTexture& texture, const std::atomic<bool>* stop = nullptr);
 
     std::map<HTEXTURE, CTexture> m_Textures;
-    // Pixels being decoded ahead, by texture: a copy of the texture's size
-    // and file that the worker fills.
-    std::map<HTEXTURE, std::future<CTexture>> m_DecodingAhead;
+    // A decode ahead: the worker fills m_Decoded (a copy of the texture's
+    // size and file) and then sets m_Done. m_Stop cancels it: a worker that
+    // has not begun never reads the file, one that has stops at its next read.
+    // m_Thread is the worker's thread id once it runs at idle priority.
+    struct CAheadResult {
+        std::mutex m_Mutex;
+        bool m_Done = false;
+        pid_t m_Thread = 0;
+        std::atomic<bool> m_Stop{false};
+        CTexture m_Decoded;
+    };
+    struct CAheadWorker {
+        std::shared_ptr<CAheadResult> m_Result;
+        std::thread m_Thread;
+    };
+    // Joins the worker, or keeps it to be joined later while it still runs.
+    void EndWorker(CAheadWorker& worker);
+    // Cancels the worker, lifts it back to normal priority where the system
+    // allows, and joins it: clearing never waits on a thread that a busy
+    // processor holds back.
+    static void StopWorker(CAheadWorker& worker);
+
+    std::map<HTEXTURE, CAheadWorker> m_DecodingAhead;
+    // Workers whose pixels were not waited for, joined once they have finished.
+    std::vector<CAheadWorker> m_Abandoned;
     HTEXTURE m_NextHandle = 1; // handles are never reused
 };
 

@@ -111,9 +111,9 @@ void CClientSocket::Connect(const std::string& host, uint16_t port)
         return;
     }
     WSAAsyncSelect(m_Socket, m_Owner, WM_SOCKET_SELECT, FD_CONNECT | FD_CLOSE);
-    // The process's shared context: the trusted certificates are loaded
-    // once, not per connection, and a changed "TlsCaFile" applies from here on.
-    m_Tls = CreateClientTls(SharedClientTlsContext().get(), m_Socket, m_PeerName);
+    // The TLS object comes when TCP is up (FD_CONNECT): the first connection
+    // of the process loads the trusted certificates then, not while the
+    // program is still starting, and a refused connection loads none.
     ConnectSocket(m_Socket, m_Host.c_str(), port);
 }
 
@@ -177,6 +177,9 @@ void CClientSocket::OnSelectEvent(WPARAM wParam, LPARAM lParam)
             Close(true);
     } else if (event & FD_CONNECT) {
         m_TcpState = 1;
+        // The process's shared context: the trusted certificates are loaded
+        // once, not per connection, and a changed "TlsCaFile" applies from here on.
+        m_Tls = CreateClientTls(SharedClientTlsContext().get(), m_Socket, m_PeerName);
         WSAAsyncSelect(m_Socket, m_Owner, WM_SOCKET_SELECT, FD_READ | FD_WRITE | FD_CLOSE);
         m_State = SOCKSTATE_CONNECTED;
         m_LastKeepAlive = m_Clock.GetTickCount();
@@ -196,10 +199,12 @@ void CClientSocket::OnSelectEvent(WPARAM wParam, LPARAM lParam)
 
 bool CClientSocket::PollHandshake()
 {
-    if (!m_Tls || m_HandshakeDone)
+    if (m_HandshakeDone)
         return true;
     if (m_TcpState == 0)
         return false;  // the handshake starts once TCP is up
+    if (!m_Tls)
+        return true;
     WSASetLastError(0);
     int result = SSL_do_handshake(m_Tls.get());
     if (result != 1) {

@@ -116,6 +116,8 @@ TEST_F(EndToEnd, FileAndDialogLoginsReachTheLobbyAndTheFirstSeesTheSecondArrive)
     StartServer();
     auto first =
         OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})"), true);
+    // The update check, and the login after it, wait for the window's first pixels.
+    EXPECT_EQ(first->GetClientData()->m_UpdateState, 0);
     ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*first); })) << m_Server.Output();
     const std::vector<uint32_t>& arrivals = first->GetPlayerList()->m_Order;
     // The welcome names the area.

@@ -11,6 +11,7 @@
 #include "util/settings.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -159,6 +160,19 @@ TEST_F(MainWindowStart, DisplayChangesAndPanelResizesFitTheSceneOnlyAfterTheFirs
     EXPECT_GE(afterShow, 1u);
     SendMessage(form.GetHandle(), WM_DISPLAYCHANGE, 32, 1024 | 768 << 16);
     EXPECT_EQ(table->CallsOf("ResizeScene").size(), afterShow + 1);
+}
+
+// The table is drawn once, at the size it is shown at: nothing while the
+// window is built and hidden.
+TEST_F(MainWindowStart, TheFirstFrameIsDrawnWhenTheWindowIsShownNotWhileItIsBuilt)
+{
+    TFormMainFrameOptions options = OfflineOptions();
+    options.startFramePump = false;
+    TFormMainFrame form(options);
+    EXPECT_EQ(form.GetHgeData()->m_FrameCount, 0);
+    form.show();
+    EXPECT_GE(form.GetHgeData()->m_FrameCount, 1);
+    EXPECT_EQ(form.GetHgeData()->m_Engine->Gfx_GetFrame().size(), form.panelLeft->size());
 }
 
 TEST_F(MainWindowStart, FrameMessagesRunAtMostOneEngineFramePer15Milliseconds)

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "engine_fixture.h"
 #include "platform/hge/hgesprite.h"
@@ -120,13 +123,27 @@ TEST_F(TextureTest, PixelsDecodedAheadOnAWorkerAreTheSameAsAtFirstUse)
     const HTEXTURE aheadTexture = ahead.Load(path.toStdString());
     ahead.DecodeAhead(aheadTexture);
     EXPECT_TRUE(ahead.Peek(aheadTexture)->m_Pixels.empty()) << "taken at the first use";
+    // The worker runs only on an idle processor: given time, it finishes.
+    for (int wait = 0; wait < 5000 && !ahead.DecodedAhead(aheadTexture); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(ahead.DecodedAhead(aheadTexture));
     const hgecore::CTexture* expected = lazy.Find(lazyTexture);
     const hgecore::CTexture* decoded = ahead.Find(aheadTexture);
     EXPECT_EQ(decoded->m_Pixels, expected->m_Pixels);
     EXPECT_EQ(decoded->m_Opaque, expected->m_Opaque);
     EXPECT_EQ(decoded->m_RowRuns, expected->m_RowRuns);
+    // Laid out column by column on the worker too, as a quarter-turned draw reads them.
+    EXPECT_TRUE(std::equal(decoded->Columns(), decoded->Columns() + 40 * 30, expected->Columns()));
     EXPECT_NE(decoded->m_Generation, expected->m_Generation);
+    EXPECT_FALSE(ahead.DecodedAhead(aheadTexture));
     ahead.DecodeAhead(aheadTexture);  // decoded already: nothing to do
+    EXPECT_FALSE(ahead.DecodedAhead(aheadTexture));
+
+    // A first use before the worker has finished does not wait for it: the
+    // pixels are the same either way.
+    const HTEXTURE early = ahead.Load(path.toStdString());
+    ahead.DecodeAhead(early);
+    EXPECT_EQ(ahead.Find(early)->m_Pixels, expected->m_Pixels);
 
     // A texture freed while its worker runs, and a table cleared: nothing is left waiting.
     const HTEXTURE freed = ahead.Load(path.toStdString());

@@ -250,6 +250,7 @@ TEST(ClientSocket, TrustedCertificatesComeFromTheDefaultFileAndFolder)
 struct Handshake {
     bool ready = false;
     const SSL_CTX* context = nullptr;
+    const SSL_CTX* contextAtConnect = nullptr;  // right after Connect returned
 };
 
 Handshake HandshakeWith(const TestCertificate& certificate)
@@ -262,11 +263,23 @@ Handshake HandshakeWith(const TestCertificate& certificate)
     });
     Client client;
     client.socket.Connect("localhost", peer.Port());
+    const SSL_CTX* atConnect = client.socket.GetTlsContext();
     EXPECT_TRUE(PumpUntil([&] { return client.owner.Count(SOCKNOTIFY_READY) + client.owner.Count(SOCKNOTIFY_CLOSED) > 0; }));
-    Handshake handshake{client.owner.Count(SOCKNOTIFY_READY) == 1, client.socket.GetTlsContext()};
+    Handshake handshake{client.owner.Count(SOCKNOTIFY_READY) == 1, client.socket.GetTlsContext(), atConnect};
     client.socket.Close(false);
     peer.Finish();
     return handshake;
+}
+
+// Loading the trusted certificates costs tens of milliseconds: a connect
+// leaves it until TCP is up, so a program that connects as it starts shows
+// its window first.
+TEST(ClientSocket, TheTlsObjectIsMadeOnceTcpIsUpNotAtConnect)
+{
+    const Handshake handshake = HandshakeWith(Certs().good);
+    EXPECT_EQ(handshake.contextAtConnect, nullptr);
+    EXPECT_TRUE(handshake.ready);
+    EXPECT_EQ(handshake.context, SharedClientTlsContext().get());
 }
 
 TEST(ClientSocket, ConnectionsShareOneTlsContextUntilTheCaFileChanges)
