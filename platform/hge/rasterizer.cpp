@@ -124,18 +124,19 @@ void CRasterizer::SetShortcuts(bool enabled)
     m_StretchCache.Clear();
 }
 
-void CRasterizer::DrawKeptStretch(const CStretchCache::CEntry& entry, uint32_t color)
+void CRasterizer::DrawKeptStretch(const CStretchCache::CEntry& entry, uint32_t color, int moveX, int moveY)
 {
     for (size_t row = 0; row < entry.m_Counts.size(); ++row) {
-        const int y = entry.m_FirstRow + int(row);
+        const int y = entry.m_FirstRow + int(row) + moveY;
         if (y < m_ClipTop || y >= m_ClipBottom)
             continue;
-        const int first = std::max(entry.m_Columns[row], m_ClipLeft);
-        const int count = std::min(entry.m_Columns[row] + entry.m_Counts[row], m_ClipRight) - first;
+        const int column = entry.m_Columns[row] + moveX;
+        const int first = std::max(column, m_ClipLeft);
+        const int count = std::min(column + entry.m_Counts[row], m_ClipRight) - first;
         if (count <= 0)
             continue;
         uint32_t* destination = &m_Frame[size_t(y) * m_Width + first];
-        const uint32_t* samples = entry.m_Samples.data() + entry.m_Offsets[row] + (first - entry.m_Columns[row]);
+        const uint32_t* samples = entry.m_Samples.data() + entry.m_Offsets[row] + (first - column);
         // An opaque sample over anything is the sample itself.
         if (color != 0xFFFFFFFFu)
             m_Kernels->m_ModulateBlend(destination, samples, count, color);
@@ -453,6 +454,15 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
     if (firstRow >= endRow)
         return;
 
+    // An upright rectangle (unturned, or turned by quarters): its two vertical
+    // edges span every row drawn, so every row has their span.
+    int uprightEdge = 0; // the corner on the vertical edge facing corner 0's, 0 when not upright
+    if (count == 4 && corner[0].x == corner[3].x && corner[1].x == corner[2].x && corner[0].y == corner[1].y
+        && corner[2].y == corner[3].y)
+        uprightEdge = 1;
+    else if (count == 4 && corner[0].x == corner[1].x && corner[2].x == corner[3].x && corner[1].y == corner[2].y
+             && corner[3].y == corner[0].y)
+        uprightEdge = 2;
     // Texel steps from one pixel to the next in 16.16 fixed point.
     int64_t stepU = RoundToInteger(udx * 65536.0), stepV = RoundToInteger(vdx * 65536.0);
     // Texel rows along pixel rows and texel columns along pixel columns: the
@@ -468,31 +478,34 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
     // samples are kept as they are taken and then drawn from there.
     CStretchCache::CEntry* keeping = nullptr;
     if (axisAligned && uniform) {
-        const CStretchCache::CKey key =
-            CStretchCache::MakeKey(texture->m_Generation, m_Width, m_Height, quad, first, count);
-        if (const CStretchCache::CEntry* kept = m_StretchCache.Find(key)) {
-            DrawKeptStretch(*kept, color[0]);
-            return;
-        }
+        // An upright rectangle's rows and samples move with it by whole
+        // pixels (its edges are its corners' x, and every difference of two
+        // coordinates is exact), so its key is taken relative to the pixel
+        // holding corner 0; any other shape's edges round by place.
+        const int originX = uprightEdge != 0 ? int(std::floor(corner[0].x)) : 0;
+        const int originY = uprightEdge != 0 ? int(std::floor(corner[0].y)) : 0;
         double minX = corner[0].x, maxX = corner[0].x;
         for (int k = 1; k < count; ++k) {
             minX = std::min(minX, corner[k].x);
             maxX = std::max(maxX, corner[k].x);
         }
+        // A row cut by the frame's left edge steps its samples from the edge,
+        // which rounds otherwise: only samples taken here serve.
+        const bool leftCut = FirstPixelAtOrAfter(minX) < 0;
+        const CStretchCache::CKey key =
+            CStretchCache::MakeKey(texture->m_Generation, m_Width, m_Height, quad, first, count, originX, originY);
+        if (const CStretchCache::CEntry* kept = m_StretchCache.Find(key, originX, originY, !leftCut)) {
+            DrawKeptStretch(*kept, color[0], originX - kept->m_OriginX, originY - kept->m_OriginY);
+            return;
+        }
         const double columns = std::min(double(m_Width), std::ceil(maxX) - std::floor(minX) + 1);
         const size_t pixels = size_t(std::max(columns, 0.0)) * size_t(endRow - firstRow);
+        // Samples of a rectangle the frame's edges cut short serve at their place alone.
+        const bool whole = uprightEdge != 0 && !leftCut && FirstPixelAtOrAfter(maxX) <= m_Width
+            && FirstPixelAtOrAfter(minY) >= 0 && FirstPixelAtOrAfter(maxY) <= m_Height;
         if (pixels >= MinimumKeptStretch && !IsClipped())
-            keeping = m_StretchCache.Add(key, pixels);
+            keeping = m_StretchCache.Add(key, originX, originY, whole, pixels);
     }
-    // An upright rectangle (unturned, or turned by quarters): its two vertical
-    // edges span every row drawn, so every row has their span.
-    int uprightEdge = 0; // the corner on the vertical edge facing corner 0's, 0 when not upright
-    if (count == 4 && corner[0].x == corner[3].x && corner[1].x == corner[2].x && corner[0].y == corner[1].y
-        && corner[2].y == corner[3].y)
-        uprightEdge = 1;
-    else if (count == 4 && corner[0].x == corner[1].x && corner[2].x == corner[3].x && corner[1].y == corner[2].y
-             && corner[3].y == corner[0].y)
-        uprightEdge = 2;
     int64_t fixedU = 0;
     int fixedUColumn = -1; // the first column fixedU was worked out for, -1 none
     for (int y = firstRow; y < endRow; ++y) {
@@ -587,7 +600,7 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
     }
     if (keeping) {
         m_StretchCache.Filled(*keeping);
-        DrawKeptStretch(*keeping, color[0]);
+        DrawKeptStretch(*keeping, color[0], 0, 0);
     }
 }
 

@@ -30,6 +30,8 @@ public:
     // A frame is finished: kept samples it did not use are dropped.
     void EndFrame();
     size_t GetKeptStretchCount() const { return m_StretchCache.GetEntryCount(); }
+    // How many times samples of a stretched picture were taken to keep.
+    size_t GetTakenStretchCount() const { return m_StretchCache.GetAddedCount(); }
 
     // Draws only pixels [left, right) x [top, bottom) (within the frame) until
     // the clip is cleared: the same pixels there as drawing unclipped. While
@@ -66,8 +68,8 @@ private:
     bool DrawUnscaledCopy(const hgeQuad& quad, const CTexture* texture, uint32_t color);
     void DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture, int first, int count);
     // Blends the kept samples of a stretched picture, colour-modulated, as
-    // DrawAxisAlignedRow would draw them.
-    void DrawKeptStretch(const CStretchCache::CEntry& entry, uint32_t color);
+    // DrawAxisAlignedRow would draw them, moved by whole pixels.
+    void DrawKeptStretch(const CStretchCache::CEntry& entry, uint32_t color, int moveX, int moveY);
     // count texels of the texture's row from firstTexel over destination:
     // opaque runs copied, the texels between blended.
     void CopyRowWithRuns(uint32_t* destination, const CTexture& texture, int row, int firstTexel, int count);

@@ -31,7 +31,7 @@ void CStretchCache::CEntry::AddRow(int y, int column, const uint32_t* samples, i
 }
 
 CStretchCache::CKey CStretchCache::MakeKey(uint64_t generation, int frameWidth, int frameHeight, const hgeQuad& quad,
-                                           int first, int count)
+                                           int first, int count, int originX, int originY)
 {
     CKey key;
     key.m_Generation = generation;
@@ -40,18 +40,20 @@ CStretchCache::CKey CStretchCache::MakeKey(uint64_t generation, int frameWidth, 
     key.m_First = first;
     key.m_Count = count;
     for (int k = 0; k < 4; ++k) {
-        key.m_Corners[4 * k] = quad.v[k].x;
-        key.m_Corners[4 * k + 1] = quad.v[k].y;
+        // Exact: a float less a whole number fits a double.
+        key.m_Corners[4 * k] = double(quad.v[k].x) - originX;
+        key.m_Corners[4 * k + 1] = double(quad.v[k].y) - originY;
         key.m_Corners[4 * k + 2] = quad.v[k].tx;
         key.m_Corners[4 * k + 3] = quad.v[k].ty;
     }
     return key;
 }
 
-const CStretchCache::CEntry* CStretchCache::Find(const CKey& key)
+const CStretchCache::CEntry* CStretchCache::Find(const CKey& key, int originX, int originY, bool movable)
 {
     for (const std::unique_ptr<CEntry>& entry : m_Entries) {
-        if (entry->m_Key == key) {
+        if (entry->m_Key == key
+            && ((movable && entry->m_Whole) || (entry->m_OriginX == originX && entry->m_OriginY == originY))) {
             entry->m_LastFrame = m_Frame;
             return entry.get();
         }
@@ -59,12 +61,16 @@ const CStretchCache::CEntry* CStretchCache::Find(const CKey& key)
     return nullptr;
 }
 
-CStretchCache::CEntry* CStretchCache::Add(const CKey& key, size_t pixels)
+CStretchCache::CEntry* CStretchCache::Add(const CKey& key, int originX, int originY, bool whole, size_t pixels)
 {
     if (m_Kept + pixels > m_Budget)
         return nullptr;
     auto entry = std::make_unique<CEntry>();
     entry->m_Key = key;
+    entry->m_OriginX = originX;
+    entry->m_OriginY = originY;
+    entry->m_Whole = whole;
+    ++m_Added;
     entry->m_LastFrame = m_Frame;
     entry->m_Samples.reserve(pixels);
     m_Entries.push_back(std::move(entry));

@@ -462,3 +462,75 @@ TEST(SpanKernels, StretchedPicturesDrawnFromKeptSamplesMatchThePlainDrawingExact
 }
 
 } // namespace
+
+// A stretched picture moved by whole pixels (a card flying, one card back
+// dealt many times) blends the samples kept where it was first drawn at the
+// same size and sub-pixel phase, also partly off the frame; another phase, a
+// place the frame's left edge cuts (its samples step from there), or samples
+// taken of a picture the frame's edge cut, take samples anew. The pixels are
+// the plain drawing's every time.
+TEST(SpanKernels, AStretchedPictureMovedByWholePixelsReusesItsSamplesWithThePlainPixels)
+{
+    CRandom random(31);
+    hgecore::CTexture texture = CardTexture(random, 37, 29);
+    texture.UpdateOpaque();
+    constexpr int Width = 240, Height = 160;
+    std::vector<uint32_t> background = random.Pixels(size_t(Width) * Height);
+    for (uint32_t& pixel : background)
+        pixel |= 0xFF000000u;
+    auto card = [](float left, float top, DWORD color) {
+        hgeQuad quad{};
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            quad.v[i].x = left + corners[i][0] * 71.5f;
+            quad.v[i].y = top + corners[i][1] * 96.25f;
+            quad.v[i].tx = corners[i][0];
+            quad.v[i].ty = corners[i][1];
+            quad.v[i].col = color;
+        }
+        return quad;
+    };
+    auto plain = [&](const std::vector<hgeQuad>& quads) {
+        hgecore::CRasterizer reference;
+        reference.SetSpanKernels(hgecore::PlainSpanKernels());
+        reference.SetShortcuts(false);
+        reference.Resize(Width, Height);
+        std::copy(background.begin(), background.end(), reference.GetPixels());
+        for (const hgeQuad& quad : quads)
+            reference.DrawQuad(quad, &texture);
+        return std::vector<uint32_t>(reference.GetPixels(), reference.GetPixels() + background.size());
+    };
+    struct CFrameCase {
+        const char* name;
+        std::vector<hgeQuad> quads;
+        size_t taken; // samples taken to keep in this frame
+    };
+    const CFrameCase frames[] = {
+        {"first place", {card(10.25f, 5.5f, 0xFFFFFFFFu)}, 1},
+        {"two more places, one faded", {card(100.25f, 40.5f, 0xFFFFFFFFu), card(20.25f, 50.5f, 0x80FFC0FFu)}, 0},
+        {"partly off the frame's right, top and bottom", {card(200.25f, -20.5f, 0xFFFFFFFFu),
+                                                         card(100.25f, 100.5f, 0xFFFFFFFFu)}, 0},
+        {"cut by the frame's left edge", {card(-29.75f, 100.5f, 0xFFFFFFFFu), card(30.25f, 20.5f, 0xFFFFFFFFu)}, 1},
+        {"another phase", {card(60.75f, 30.5f, 0xFFFFFFFFu)}, 1},
+        {"cut by the frame's edge first", {card(-5.75f, 30.5f, 0xFFFFFFFFu)}, 1},
+        {"moved from there", {card(-5.75f, 30.5f, 0xFFFFFFFFu), card(50.25f, 31.5f, 0xFFFFFFFFu)}, 1},
+    };
+    for (const CSpanKernels* kernels : hgecore::AvailableSpanKernels()) {
+        SCOPED_TRACE(kernels->m_Name);
+        hgecore::CRasterizer rasterizer;
+        rasterizer.SetSpanKernels(*kernels);
+        rasterizer.Resize(Width, Height);
+        for (const CFrameCase& frame : frames) {
+            SCOPED_TRACE(frame.name);
+            const size_t before = rasterizer.GetTakenStretchCount();
+            std::copy(background.begin(), background.end(), rasterizer.GetPixels());
+            for (const hgeQuad& quad : frame.quads)
+                rasterizer.DrawQuad(quad, &texture);
+            const std::vector<uint32_t> pixels(rasterizer.GetPixels(), rasterizer.GetPixels() + background.size());
+            EXPECT_EQ(pixels, plain(frame.quads));
+            EXPECT_EQ(rasterizer.GetTakenStretchCount() - before, frame.taken);
+            // The next frame starts with the last picture's samples kept.
+            rasterizer.EndFrame();
+        }
+    }
+}
