@@ -391,6 +391,21 @@ TEST(SpanKernels, QuarterTurnsAndScaledQuadsWithShortcutsMatchThePlainDrawingExa
         }
 }
 
+// The whole texture stretched over the rectangle (left, top) - (right, bottom).
+hgeQuad StretchedQuad(float left, float top, float right, float bottom, DWORD color)
+{
+    hgeQuad quad{};
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        quad.v[i].x = corners[i][0] ? right : left;
+        quad.v[i].y = corners[i][1] ? bottom : top;
+        quad.v[i].tx = corners[i][0];
+        quad.v[i].ty = corners[i][1];
+        quad.v[i].col = color;
+    }
+    return quad;
+}
+
 // A stretched picture keeps its samples between frames: drawn again at the
 // same place it blends the kept samples, and the pixels are the plain
 // drawing's every time; new texels, another place or another frame size take
@@ -404,18 +419,7 @@ TEST(SpanKernels, StretchedPicturesDrawnFromKeptSamplesMatchThePlainDrawingExact
     std::vector<uint32_t> background = random.Pixels(size_t(Width) * Height);
     for (uint32_t& pixel : background)
         pixel |= 0xFF000000u;
-    auto stretched = [](float left, float top, float right, float bottom, DWORD color) {
-        hgeQuad quad{};
-        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i = 0; i < 4; ++i) {
-            quad.v[i].x = corners[i][0] ? right : left;
-            quad.v[i].y = corners[i][1] ? bottom : top;
-            quad.v[i].tx = corners[i][0];
-            quad.v[i].ty = corners[i][1];
-            quad.v[i].col = color;
-        }
-        return quad;
-    };
+    const auto stretched = StretchedQuad;
     auto plain = [&](const hgeQuad& quad) {
         hgecore::CRasterizer reference;
         reference.SetSpanKernels(hgecore::PlainSpanKernels());
@@ -479,16 +483,7 @@ TEST(SpanKernels, AStretchedPictureMovedByWholePixelsReusesItsSamplesWithThePlai
     for (uint32_t& pixel : background)
         pixel |= 0xFF000000u;
     auto card = [](float left, float top, DWORD color) {
-        hgeQuad quad{};
-        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i = 0; i < 4; ++i) {
-            quad.v[i].x = left + corners[i][0] * 71.5f;
-            quad.v[i].y = top + corners[i][1] * 96.25f;
-            quad.v[i].tx = corners[i][0];
-            quad.v[i].ty = corners[i][1];
-            quad.v[i].col = color;
-        }
-        return quad;
+        return StretchedQuad(left, top, left + 71.5f, top + 96.25f, color);
     };
     auto plain = [&](const std::vector<hgeQuad>& quads) {
         hgecore::CRasterizer reference;
