@@ -477,7 +477,7 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
     // kept samples. Otherwise, where it is large enough to be worth it, its
     // samples are kept as they are taken and then drawn from there.
     CStretchCache::CEntry* keeping = nullptr;
-    if (axisAligned && uniform) {
+    if ((axisAligned || quarterTurned) && uniform) {
         // An upright rectangle's rows and samples move with it by whole
         // pixels (its edges are its corners' x, and every difference of two
         // coordinates is exact), so its key is taken relative to the pixel
@@ -569,13 +569,10 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
             fixedUColumn = firstColumn;
         }
         if (keeping) {
-            CTexelRowPair rows = AxisAlignedTexelRows(source, fixedU, fixedV, stepU, count);
-            const uint32_t* mixed = rows.m_Top;
-            if (rows.m_Weight != 0) {
-                m_Kernels->m_Mix(m_Row.data(), rows.m_Top, rows.m_Bottom, rows.m_Weight, count);
-                mixed = m_Row.data();
-            }
-            keeping->AddRow(y, firstColumn, mixed, count);
+            const uint32_t* samples = quarterTurned
+                ? SampleQuarterTurnedRow(*texture, source, fixedU, fixedV, stepV, count)
+                : SampleAxisAlignedRow(source, fixedU, fixedV, stepU, count);
+            keeping->AddRow(y, firstColumn, samples, count);
             continue;
         }
         if (axisAligned && uniform) {

@@ -59,8 +59,9 @@ public:
     // along them, and quads turned a quarter read texel columns as rows. The
     // plain loops without shortcuts are the reference the others are tested
     // against.
-    // Axis-aligned quads of one colour drawn scaled also keep their samples
-    // between frames (stretchcache.h). Either call drops what is kept.
+    // Quads of one colour drawn scaled, axis-aligned or turned a quarter,
+    // also keep their samples between frames (stretchcache.h). Either call
+    // drops what is kept.
     void SetSpanKernels(const CSpanKernels& kernels);
     void SetShortcuts(bool enabled);
 

@@ -1,15 +1,16 @@
 #pragma once
 // The bilinear samples of stretched pictures, kept between frames.
 //
-// An axis-aligned quad drawn scaled with one colour (a background, a panel,
-// a scaled card) costs two texel rows' horizontal samples and their vertical
-// mix per pixel row, every frame, although a scene at rest draws it at the
-// same place from the same texels each time. The renderer keeps the mixed
-// samples of such a quad (before its colour and the blend) with the exact
-// geometry they were taken for, and a later quad with the same texture
-// contents, corners and texel coordinates in a frame of the same size only
-// blends them: the same pixels, since the fused mix-and-blend loops give
-// exactly what a mix followed by the blend gives.
+// A quad drawn scaled with one colour, axis-aligned (a background, a panel,
+// a scaled card) or turned a quarter (the cards of the hands at the sides),
+// costs two texel rows' (or columns') samples and their mix per pixel row,
+// every frame, although a scene at rest draws it at the same place from the
+// same texels each time, and a hand shows one card back many times. The
+// renderer keeps the mixed samples of such a quad (before its colour and the
+// blend) with the exact geometry they were taken for, and a later quad with
+// the same texture contents, corners and texel coordinates in a frame of the
+// same size only blends them: the same pixels, since the fused mix-and-blend
+// loops give exactly what a mix followed by the blend gives.
 //
 // An upright rectangle's samples do not depend on where it lies by whole
 // pixels: its corners are kept relative to a whole-pixel origin, so one

@@ -468,11 +468,12 @@ TEST(SpanKernels, StretchedPicturesDrawnFromKeptSamplesMatchThePlainDrawingExact
 } // namespace
 
 // A stretched picture moved by whole pixels (a card flying, one card back
-// dealt many times) blends the samples kept where it was first drawn at the
-// same size and sub-pixel phase, also partly off the frame; another phase, a
-// place the frame's left edge cuts (its samples step from there), or samples
-// taken of a picture the frame's edge cut, take samples anew. The pixels are
-// the plain drawing's every time.
+// dealt many times, upright or turned a quarter as in the hands at the
+// sides) blends the samples kept where it was first drawn at the same size
+// and sub-pixel phase, also partly off the frame; another phase, a place the
+// frame's left edge cuts (its samples step from there), or samples taken of a
+// picture the frame's edge cut, take samples anew. The pixels are the plain
+// drawing's every time.
 TEST(SpanKernels, AStretchedPictureMovedByWholePixelsReusesItsSamplesWithThePlainPixels)
 {
     CRandom random(31);
@@ -484,6 +485,17 @@ TEST(SpanKernels, AStretchedPictureMovedByWholePixelsReusesItsSamplesWithThePlai
         pixel |= 0xFF000000u;
     auto card = [](float left, float top, DWORD color) {
         return StretchedQuad(left, top, left + 71.5f, top + 96.25f, color);
+    };
+    // The card turned a quarter clockwise: its top edge down the right side.
+    auto turned = [&card](float left, float top, DWORD color) {
+        hgeQuad quad = card(left, top, color);
+        const float right = left + 96.25f, bottom = top + 71.5f;
+        const float corners[4][2] = {{right, top}, {right, bottom}, {left, bottom}, {left, top}};
+        for (int i = 0; i < 4; ++i) {
+            quad.v[i].x = corners[i][0];
+            quad.v[i].y = corners[i][1];
+        }
+        return quad;
     };
     auto plain = [&](const std::vector<hgeQuad>& quads) {
         hgecore::CRasterizer reference;
@@ -509,6 +521,12 @@ TEST(SpanKernels, AStretchedPictureMovedByWholePixelsReusesItsSamplesWithThePlai
         {"another phase", {card(60.75f, 30.5f, 0xFFFFFFFFu)}, 1},
         {"cut by the frame's edge first", {card(-5.75f, 30.5f, 0xFFFFFFFFu)}, 1},
         {"moved from there", {card(-5.75f, 30.5f, 0xFFFFFFFFu), card(50.25f, 31.5f, 0xFFFFFFFFu)}, 1},
+        {"turned a quarter", {turned(30.25f, 20.5f, 0xFFFFFFFFu)}, 1},
+        {"turned, at two more places, one faded", {turned(120.25f, 40.5f, 0xFFFFFFFFu),
+                                                   turned(10.25f, 80.5f, 0x80FFC0FFu)}, 0},
+        {"turned, partly off the frame's right and bottom", {turned(180.25f, 120.5f, 0xFFFFFFFFu)}, 0},
+        {"turned, cut by the frame's left edge", {turned(-20.75f, 40.5f, 0xFFFFFFFFu)}, 1},
+        {"turned, another phase", {turned(60.5f, 30.75f, 0xFFFFFFFFu)}, 1},
     };
     for (const CSpanKernels* kernels : hgecore::AvailableSpanKernels()) {
         SCOPED_TRACE(kernels->m_Name);
