@@ -4,16 +4,19 @@
 
 namespace {
 
-// The window's ticks are whole milliseconds: its due time may lie up to one
-// after the time its frame really ended.
-constexpr auto TickMargin = std::chrono::milliseconds(1);
+// Recent frames whose times lie within this of each other take about the
+// same time (the window's ticks are whole milliseconds, so the same cost may
+// read a millisecond apart): the pump then looks once, when the slowest of
+// them would be due.
+constexpr auto SteadySpread = std::chrono::milliseconds(1);
 
 }  // namespace
 
 CFramePacing::Clock::time_point CFramePacing::Posted(Clock::time_point now)
 {
     m_Posted = now;
-    return now + m_Period + *std::min_element(m_Taken.begin(), m_Taken.end()) + TickMargin;
+    const auto [least, most] = std::minmax_element(m_Taken.begin(), m_Taken.end());
+    return now + m_Period + (*most - *least <= SteadySpread ? *most : *least);
 }
 
 CFramePacing::Clock::time_point CFramePacing::Due(Clock::time_point due)

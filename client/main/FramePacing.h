@@ -7,11 +7,13 @@
 // the next one is due (the frame's end plus the frame period). The pump does
 // not wait for that word, which would cost a second wake-up a frame: it
 // sleeps one period plus a guess of the time the window will take, and then,
-// if the due time it finds is still ahead, until then. The guess is the
-// least such time of the recent frames plus a millisecond (the window's
-// ticks are whole milliseconds): frames that take different times (cards
-// flying) then find the pump early after a slow frame, never late by the
-// slow frame's time.
+// if the due time it finds is still ahead, until then. A guess that is late
+// delays the frame by as much. Where the recent frames took about the same
+// time (within a millisecond: a clock's bar), the guess is the longest of
+// them, so the pump looks once a frame and is late by no more than their
+// spread. Where they differ more (cards flying), it is the shortest: the
+// pump looks early and sleeps again until the frame is due, two wake-ups
+// that leave the frame on time.
 //
 // Owned by the pump thread; no locking.
 

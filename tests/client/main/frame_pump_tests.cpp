@@ -200,14 +200,18 @@ TEST(FramePacing, EachFrameIsPostedOnceDueWithOneWakeUpWhenFramesCostTheSame)
     };
     const Case cases[] = {
         {"the same cost every frame", {microseconds(2300)}, 60 + 8},
+        {"about the same cost", {microseconds(2300), microseconds(2500), microseconds(2400)}, 60 + 8},
         {"cards flying: slow and fast frames", {microseconds(13000), microseconds(4800), microseconds(12200),
                                                  microseconds(5100), microseconds(9000)}, 2 * 60},
+        {"cards flying: frames a little apart", {microseconds(2600), microseconds(4100), microseconds(3000),
+                                                  microseconds(5200)}, 2 * 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFramePacing pacing(milliseconds(15));
         Clock::time_point now = Clock::time_point(seconds(1000)) + microseconds(370);
         int wakeUps = 0;
+        microseconds late(0);
         for (int frame = 0; frame < 60; ++frame) {
             const Clock::time_point look = pacing.Posted(now);
             const Clock::time_point end = now + microseconds(150) + c.costs[size_t(frame) % c.costs.size()];
@@ -223,9 +227,13 @@ TEST(FramePacing, EachFrameIsPostedOnceDueWithOneWakeUpWhenFramesCostTheSame)
             // Up to a tick's worth of the window's whole milliseconds and the
             // pump's margin of one.
             EXPECT_LE(post - due, milliseconds(2)) << "posted late, frame " << frame;
+            late += duration_cast<microseconds>(post - due);
             now = post;
         }
         EXPECT_LE(wakeUps, c.maxWakeUps);
+        // Every late post is a slower frame rate: on the whole, frames go out
+        // when due.
+        EXPECT_LE(late / 60, microseconds(150)) << "posted late on average";
     }
 }
 
