@@ -137,13 +137,19 @@ void CRasterizer::DrawKeptStretch(const CStretchCache::CEntry& entry, uint32_t c
             continue;
         uint32_t* destination = &m_Frame[size_t(y) * m_Width + first];
         const uint32_t* samples = entry.m_Samples.data() + entry.m_Offsets[row] + (first - column);
-        // An opaque sample over anything is the sample itself.
-        if (color != 0xFFFFFFFFu)
+        if (color != 0xFFFFFFFFu) {
             m_Kernels->m_ModulateBlend(destination, samples, count, color);
-        else if (entry.m_Opaque[row])
-            std::memcpy(destination, samples, size_t(count) * 4);
-        else
-            m_Kernels->m_Blend(destination, samples, count);
+            continue;
+        }
+        // An opaque sample over anything is the sample itself: the row's
+        // opaque run is copied, the samples on either side blended.
+        const int opaqueBegin = std::clamp(entry.m_OpaqueBegin[row] - (first - column), 0, count);
+        const int opaqueEnd = std::clamp(entry.m_OpaqueEnd[row] - (first - column), opaqueBegin, count);
+        if (opaqueBegin > 0)
+            m_Kernels->m_Blend(destination, samples, opaqueBegin);
+        std::memcpy(destination + opaqueBegin, samples + opaqueBegin, size_t(opaqueEnd - opaqueBegin) * 4);
+        if (opaqueEnd < count)
+            m_Kernels->m_Blend(destination + opaqueEnd, samples + opaqueEnd, count - opaqueEnd);
     }
 }
 

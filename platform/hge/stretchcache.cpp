@@ -21,13 +21,29 @@ void CStretchCache::CEntry::AddRow(int y, int column, const uint32_t* samples, i
         m_Columns.push_back(0);
         m_Counts.push_back(0);
         m_Offsets.push_back(m_Samples.size());
-        m_Opaque.push_back(1);
+        m_OpaqueBegin.push_back(0);
+        m_OpaqueEnd.push_back(0);
     }
     m_Columns.push_back(column);
     m_Counts.push_back(count);
     m_Offsets.push_back(m_Samples.size());
     m_Samples.insert(m_Samples.end(), samples, samples + count);
-    m_Opaque.push_back(std::all_of(samples, samples + count, [](uint32_t pixel) { return pixel >> 24 == 255; }));
+    int begin = 0, end = 0;
+    for (int i = 0; i < count;) {
+        if (samples[i] >> 24 != 255) {
+            ++i;
+            continue;
+        }
+        const int start = i;
+        while (i < count && samples[i] >> 24 == 255)
+            ++i;
+        if (i - start > end - begin) {
+            begin = start;
+            end = i;
+        }
+    }
+    m_OpaqueBegin.push_back(begin);
+    m_OpaqueEnd.push_back(end);
 }
 
 CStretchCache::CKey CStretchCache::MakeKey(uint64_t generation, int frameWidth, int frameHeight, const hgeQuad& quad,

@@ -50,7 +50,8 @@ public:
     };
     // Rows [m_FirstRow, m_FirstRow + row count): row r's m_Counts[r] samples
     // start at m_Offsets[r] in m_Samples and go to the frame from column
-    // m_Columns[r]; m_Opaque[r] when all of them are opaque.
+    // m_Columns[r]; those from m_OpaqueBegin[r] to m_OpaqueEnd[r] (counted
+    // within the row) are opaque, the row's longest run of them.
     struct CEntry {
         CKey m_Key;
         int m_OriginX = 0, m_OriginY = 0; // where the samples were taken (the key's origin)
@@ -58,12 +59,12 @@ public:
         int m_FirstRow = 0;
         std::vector<int32_t> m_Columns, m_Counts;
         std::vector<size_t> m_Offsets;
-        std::vector<uint8_t> m_Opaque;
+        std::vector<int32_t> m_OpaqueBegin, m_OpaqueEnd;
         LargePageVector<uint32_t> m_Samples;
         uint64_t m_LastFrame = 0;
 
-        // Appends row y's samples (count from column) and notes whether all
-        // of them are opaque.
+        // Appends row y's samples (count from column) and notes its longest
+        // run of opaque ones.
         void AddRow(int y, int column, const uint32_t* samples, int count);
     };
 
