@@ -326,9 +326,12 @@ bool CEngine::SamePixels(const CPixelRect& rect) const
 void CEngine::DrawRecorded(const CPixelRect& rect)
 {
     const size_t first = size_t(std::max(LastCover(m_Scene), 0));
+    // As a batch: what the next picture covers is not drawn first.
+    m_Rasterizer.BeginBatch();
     for (size_t k = first; k < m_Scene.size(); ++k)
         if (m_Scene[k].m_Bounds.Intersects(rect))
             DrawPrimitive(m_Scene[k]);
+    m_Rasterizer.EndBatch();
 }
 
 void CEngine::DrawPrimitive(const CDrawnPrimitive& primitive)

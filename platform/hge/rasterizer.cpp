@@ -86,6 +86,7 @@ int FirstPixelAtOrAfter(double coordinate)
 
 void CRasterizer::Resize(int width, int height)
 {
+    FlushPending();
     m_Width = std::max(width, 0);
     m_Height = std::max(height, 0);
     m_Frame.assign(size_t(m_Width) * m_Height, 0xFF000000u);
@@ -101,6 +102,7 @@ void CRasterizer::Resize(int width, int height)
 
 void CRasterizer::SetClip(int left, int top, int right, int bottom)
 {
+    FlushPending();
     m_ClipLeft = std::clamp(left, 0, m_Width);
     m_ClipRight = std::clamp(right, m_ClipLeft, m_Width);
     m_ClipTop = std::clamp(top, 0, m_Height);
@@ -109,48 +111,108 @@ void CRasterizer::SetClip(int left, int top, int right, int bottom)
 
 void CRasterizer::EndFrame()
 {
+    FlushPending();
     m_StretchCache.EndFrame();
 }
 
 void CRasterizer::SetSpanKernels(const CSpanKernels& kernels)
 {
+    FlushPending();
     m_Kernels = &kernels;
     m_StretchCache.Clear();
 }
 
 void CRasterizer::SetShortcuts(bool enabled)
 {
+    FlushPending();
     m_Shortcuts = enabled;
     m_StretchCache.Clear();
 }
 
-void CRasterizer::DrawKeptStretch(const CStretchCache::CEntry& entry, uint32_t color, int moveX, int moveY)
+void CRasterizer::DrawKeptStretch(const CKeptDrawing& drawing, const CKeptDrawing* cover)
 {
+    const CStretchCache::CEntry& entry = *drawing.m_Entry;
     for (size_t row = 0; row < entry.m_Counts.size(); ++row) {
-        const int y = entry.m_FirstRow + int(row) + moveY;
+        const int y = entry.m_FirstRow + int(row) + drawing.m_MoveY;
         if (y < m_ClipTop || y >= m_ClipBottom)
             continue;
-        const int column = entry.m_Columns[row] + moveX;
+        const int column = entry.m_Columns[row] + drawing.m_MoveX;
         const int first = std::max(column, m_ClipLeft);
-        const int count = std::min(column + entry.m_Counts[row], m_ClipRight) - first;
-        if (count <= 0)
+        const int end = std::min(column + entry.m_Counts[row], m_ClipRight);
+        if (first >= end)
             continue;
-        uint32_t* destination = &m_Frame[size_t(y) * m_Width + first];
-        const uint32_t* samples = entry.m_Samples.data() + entry.m_Offsets[row] + (first - column);
-        if (color != 0xFFFFFFFFu) {
-            m_Kernels->m_ModulateBlend(destination, samples, count, color);
-            continue;
+        // The columns the covering picture's opaque samples will replace.
+        int hiddenBegin = end, hiddenEnd = end;
+        if (cover) {
+            const CStretchCache::CEntry& above = *cover->m_Entry;
+            const int coverRow = y - (above.m_FirstRow + cover->m_MoveY);
+            if (coverRow >= 0 && size_t(coverRow) < above.m_Counts.size()) {
+                const int coverColumn = above.m_Columns[size_t(coverRow)] + cover->m_MoveX;
+                hiddenBegin = std::clamp(coverColumn + above.m_OpaqueBegin[size_t(coverRow)], first, end);
+                hiddenEnd = std::clamp(coverColumn + above.m_OpaqueEnd[size_t(coverRow)], hiddenBegin, end);
+                if (hiddenBegin == hiddenEnd)
+                    hiddenBegin = hiddenEnd = end;
+            }
         }
-        // An opaque sample over anything is the sample itself: the row's
-        // opaque run is copied, the samples on either side blended.
-        const int opaqueBegin = std::clamp(entry.m_OpaqueBegin[row] - (first - column), 0, count);
-        const int opaqueEnd = std::clamp(entry.m_OpaqueEnd[row] - (first - column), opaqueBegin, count);
-        if (opaqueBegin > 0)
-            m_Kernels->m_Blend(destination, samples, opaqueBegin);
-        std::memcpy(destination + opaqueBegin, samples + opaqueBegin, size_t(opaqueEnd - opaqueBegin) * 4);
-        if (opaqueEnd < count)
-            m_Kernels->m_Blend(destination + opaqueEnd, samples + opaqueEnd, count - opaqueEnd);
+        m_CoveredPixels += size_t(hiddenEnd - hiddenBegin);
+        DrawKeptSpan(entry, row, y, column, first, hiddenBegin, drawing.m_Color);
+        DrawKeptSpan(entry, row, y, column, hiddenEnd, end, drawing.m_Color);
     }
+}
+
+void CRasterizer::DrawKeptSpan(const CStretchCache::CEntry& entry, size_t row, int y, int column, int first, int end,
+                               uint32_t color)
+{
+    const int count = end - first;
+    if (count <= 0)
+        return;
+    uint32_t* destination = &m_Frame[size_t(y) * m_Width + first];
+    const uint32_t* samples = entry.m_Samples.data() + entry.m_Offsets[row] + (first - column);
+    if (color != 0xFFFFFFFFu) {
+        m_Kernels->m_ModulateBlend(destination, samples, count, color);
+        return;
+    }
+    // An opaque sample over anything is the sample itself: the row's opaque
+    // run is copied, the samples on either side blended.
+    const int opaqueBegin = std::clamp(entry.m_OpaqueBegin[row] - (first - column), 0, count);
+    const int opaqueEnd = std::clamp(entry.m_OpaqueEnd[row] - (first - column), opaqueBegin, count);
+    if (opaqueBegin > 0)
+        m_Kernels->m_Blend(destination, samples, opaqueBegin);
+    std::memcpy(destination + opaqueBegin, samples + opaqueBegin, size_t(opaqueEnd - opaqueBegin) * 4);
+    if (opaqueEnd < count)
+        m_Kernels->m_Blend(destination + opaqueEnd, samples + opaqueEnd, count - opaqueEnd);
+}
+
+void CRasterizer::DrawKept(const CKeptDrawing& drawing)
+{
+    if (!m_Batching) {
+        DrawKeptStretch(drawing, nullptr);
+        return;
+    }
+    // Drawn in white, its opaque samples replace what lies below them.
+    if (m_Pending.m_Entry)
+        DrawKeptStretch(m_Pending, drawing.m_Color == 0xFFFFFFFFu ? &drawing : nullptr);
+    m_Pending = drawing;
+}
+
+void CRasterizer::FlushPending()
+{
+    if (!m_Pending.m_Entry)
+        return;
+    DrawKeptStretch(m_Pending, nullptr);
+    m_Pending = {};
+}
+
+void CRasterizer::BeginBatch()
+{
+    FlushPending();
+    m_Batching = true;
+}
+
+void CRasterizer::EndBatch()
+{
+    FlushPending();
+    m_Batching = false;
 }
 
 void CRasterizer::CopyRowWithRuns(uint32_t* destination, const CTexture& texture, int row, int firstTexel, int count)
@@ -213,6 +275,7 @@ bool CRasterizer::DrawUnscaledCopy(const hgeQuad& quad, const CTexture* texture,
     int endRow = std::min(FirstPixelAtOrAfter(top + height), m_ClipBottom);
 
     if (!texture) {
+        FlushPending();
         for (int y = firstRow; y < endRow; ++y)
             if (firstColumn < endColumn)
                 m_Kernels->m_BlendColor(&m_Frame[size_t(y) * m_Width + firstColumn], endColumn - firstColumn, color);
@@ -232,6 +295,7 @@ bool CRasterizer::DrawUnscaledCopy(const hgeQuad& quad, const CTexture* texture,
         return false;
     if (firstColumn >= endColumn || firstRow >= endRow)
         return true;
+    FlushPending();
 
     auto texelAt = [](double start, int step, double origin, int pixel) {
         return int(std::floor(start + step * (pixel + 0.5 - origin)));
@@ -501,7 +565,7 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
         const CStretchCache::CKey key =
             CStretchCache::MakeKey(texture->m_Generation, m_Width, m_Height, quad, first, count, originX, originY);
         if (const CStretchCache::CEntry* kept = m_StretchCache.Find(key, originX, originY, !leftCut)) {
-            DrawKeptStretch(*kept, color[0], originX - kept->m_OriginX, originY - kept->m_OriginY);
+            DrawKept({kept, color[0], originX - kept->m_OriginX, originY - kept->m_OriginY});
             return;
         }
         const double columns = std::min(double(m_Width), std::ceil(maxX) - std::floor(minX) + 1);
@@ -512,6 +576,9 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
         if (pixels >= MinimumKeptStretch && !IsClipped())
             keeping = m_StretchCache.Add(key, originX, originY, whole, pixels);
     }
+    // Samples being kept reach the frame after the rows, through DrawKept.
+    if (!keeping)
+        FlushPending();
     int64_t fixedU = 0;
     int fixedUColumn = -1; // the first column fixedU was worked out for, -1 none
     for (int y = firstRow; y < endRow; ++y) {
@@ -603,12 +670,13 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
     }
     if (keeping) {
         m_StretchCache.Filled(*keeping);
-        DrawKeptStretch(*keeping, color[0], 0, 0);
+        DrawKept({keeping, color[0], 0, 0});
     }
 }
 
 void CRasterizer::DrawLine(float x1, float y1, float x2, float y2, uint32_t straightColor)
 {
+    FlushPending();
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
         return;
     uint32_t color = PremultiplyPixel(straightColor);

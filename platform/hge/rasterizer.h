@@ -32,6 +32,8 @@ public:
     size_t GetKeptStretchCount() const { return m_StretchCache.GetEntryCount(); }
     // How many times samples of a stretched picture were taken to keep.
     size_t GetTakenStretchCount() const { return m_StretchCache.GetAddedCount(); }
+    // How many pixels of kept samples were left undrawn under the next picture's (see BeginBatch).
+    size_t GetCoveredPixelCount() const { return m_CoveredPixels; }
 
     // Draws only pixels [left, right) x [top, bottom) (within the frame) until
     // the clip is cleared: the same pixels there as drawing unclipped. While
@@ -42,8 +44,21 @@ public:
     void ClearClip() { SetClip(0, 0, m_Width, m_Height); }
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
+    // Within a batch the pixels are not all drawn yet: read them after it.
     const uint32_t* GetPixels() const { return m_Frame.data(); }
-    uint32_t* GetPixels() { return m_Frame.data(); }
+    uint32_t* GetPixels()
+    {
+        FlushPending();
+        return m_Frame.data();
+    }
+
+    // A batch of quads and lines drawn one after another, as a scene is: a
+    // stretched picture drawn from kept samples waits for the next one, and
+    // where that one is also drawn from kept samples in white, the columns
+    // its opaque samples cover are not drawn twice. The pixels are those of
+    // drawing each at once; the batch's end draws what waits.
+    void BeginBatch();
+    void EndBatch();
 
     // A quad with its vertex colours (straight ARGB) multiplied into the
     // texels; a null texture draws the colours alone.
@@ -68,9 +83,23 @@ public:
 private:
     bool DrawUnscaledCopy(const hgeQuad& quad, const CTexture* texture, uint32_t color);
     void DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture, int first, int count);
-    // Blends the kept samples of a stretched picture, colour-modulated, as
-    // DrawAxisAlignedRow would draw them, moved by whole pixels.
-    void DrawKeptStretch(const CStretchCache::CEntry& entry, uint32_t color, int moveX, int moveY);
+    // Kept samples of a stretched picture to draw, colour-modulated and
+    // moved by whole pixels.
+    struct CKeptDrawing {
+        const CStretchCache::CEntry* m_Entry = nullptr;
+        uint32_t m_Color = 0;
+        int m_MoveX = 0, m_MoveY = 0;
+    };
+    // Blends the kept samples as DrawAxisAlignedRow would draw them; not
+    // where the opaque samples of cover (drawn next, in white) will lie.
+    void DrawKeptStretch(const CKeptDrawing& drawing, const CKeptDrawing* cover);
+    // Columns [first, end) of one row of the kept samples, column the row's first.
+    void DrawKeptSpan(const CStretchCache::CEntry& entry, size_t row, int y, int column, int first, int end,
+                      uint32_t color);
+    // Draws the kept samples, in a batch after the picture that waits.
+    void DrawKept(const CKeptDrawing& drawing);
+    // Draws the picture that waits, if any: before any other pixel is drawn.
+    void FlushPending();
     // count texels of the texture's row from firstTexel over destination:
     // opaque runs copied, the texels between blended.
     void CopyRowWithRuns(uint32_t* destination, const CTexture& texture, int row, int firstTexel, int count);
@@ -129,6 +158,9 @@ private:
 
     const CSpanKernels* m_Kernels = &FastestSpanKernels();
     bool m_Shortcuts = true;
+    bool m_Batching = false;
+    CKeptDrawing m_Pending; // in a batch: the kept samples that wait for the next picture
+    size_t m_CoveredPixels = 0;
 };
 
 } // namespace hgecore

@@ -547,3 +547,85 @@ TEST(SpanKernels, AStretchedPictureMovedByWholePixelsReusesItsSamplesWithThePlai
         }
     }
 }
+
+// A scene drawn as a batch (rows of overlapping cards from kept samples, a
+// turned one, a faded one, a line and a picture drawn without kept samples
+// in between) leaves undrawn what the next picture's opaque samples cover,
+// and its pixels are the plain drawing's, also within a clip.
+TEST(SpanKernels, ABatchSkipsWhatTheNextPictureCoversWithThePlainPixels)
+{
+    CRandom random(37);
+    hgecore::CTexture texture = CardTexture(random, 37, 29);
+    hgecore::CTexture small = CardTexture(random, 9, 7);
+    constexpr int Width = 240, Height = 160;
+    std::vector<uint32_t> background = random.Pixels(size_t(Width) * Height);
+    for (uint32_t& pixel : background)
+        pixel |= 0xFF000000u;
+    auto card = [](float left, float top, DWORD color) {
+        return StretchedQuad(left, top, left + 71.5f, top + 96.25f, color);
+    };
+    struct CItem {
+        hgeQuad quad;
+        const hgecore::CTexture* texture; // null: a line from the quad's first corner to its second
+    };
+    std::vector<CItem> scene;
+    for (int k = 0; k < 6; ++k)
+        scene.push_back({card(10.25f + 14 * k, 5.5f, 0xFFFFFFFFu), &texture});
+    scene.push_back({card(50.25f, 40.5f, 0x80FFC0FFu), &texture});
+    scene.push_back({card(55.25f, 42.5f, 0xFFFFFFFFu), &texture});
+    scene.push_back({StretchedQuad(100, 20, 130, 40, 0xFFFFFFFFu), &small});
+    scene.push_back({card(110.25f, 30.5f, 0xFFFFFFFFu), &texture});
+    hgeQuad line = StretchedQuad(100, 60, 200, 90, 0xFFFF0000u);
+    scene.push_back({line, nullptr});
+    scene.push_back({card(150.25f, 50.5f, 0xFFFFFFFFu), &texture});
+    scene.push_back({card(170.25f, 52.5f, 0xFFFFFFFFu), &texture});
+    auto draw = [&](hgecore::CRasterizer& rasterizer) {
+        for (const CItem& item : scene) {
+            if (item.texture)
+                rasterizer.DrawQuad(item.quad, item.texture);
+            else
+                rasterizer.DrawLine(item.quad.v[0].x, item.quad.v[0].y, item.quad.v[1].x, item.quad.v[2].y,
+                                    item.quad.v[0].col);
+        }
+    };
+    hgecore::CRasterizer reference;
+    reference.SetSpanKernels(hgecore::PlainSpanKernels());
+    reference.SetShortcuts(false);
+    reference.Resize(Width, Height);
+    std::copy(background.begin(), background.end(), reference.GetPixels());
+    draw(reference);
+    const std::vector<uint32_t> expected(reference.GetPixels(), reference.GetPixels() + background.size());
+
+    for (const CSpanKernels* kernels : hgecore::AvailableSpanKernels()) {
+        SCOPED_TRACE(kernels->m_Name);
+        hgecore::CRasterizer rasterizer;
+        rasterizer.SetSpanKernels(*kernels);
+        rasterizer.Resize(Width, Height);
+        // The first frame takes the samples, the next ones draw from them.
+        for (const char* frame : {"samples taken", "kept samples", "kept samples, clipped"}) {
+            SCOPED_TRACE(frame);
+            const bool clipped = std::string(frame) == "kept samples, clipped";
+            std::copy(background.begin(), background.end(), rasterizer.GetPixels());
+            const size_t coveredBefore = rasterizer.GetCoveredPixelCount();
+            if (clipped)
+                rasterizer.SetClip(30, 20, 180, 120);
+            rasterizer.BeginBatch();
+            draw(rasterizer);
+            rasterizer.EndBatch();
+            const std::vector<uint32_t> pixels(rasterizer.GetPixels(), rasterizer.GetPixels() + background.size());
+            if (clipped) {
+                rasterizer.ClearClip();
+                for (int y = 0; y < Height; ++y)
+                    for (int x = 0; x < Width; ++x) {
+                        const size_t at = size_t(y) * Width + x;
+                        const bool inside = x >= 30 && x < 180 && y >= 20 && y < 120;
+                        ASSERT_EQ(pixels[at], inside ? expected[at] : background[at]) << x << ", " << y;
+                    }
+            } else {
+                EXPECT_EQ(pixels, expected);
+                rasterizer.EndFrame();
+            }
+            EXPECT_GT(rasterizer.GetCoveredPixelCount(), coveredBefore);
+        }
+    }
+}
