@@ -406,6 +406,21 @@ hgeQuad StretchedQuad(float left, float top, float right, float bottom, DWORD co
     return quad;
 }
 
+// A card of 71.5 x 96.25 pixels at (left, top), the whole texture on it.
+hgeQuad CardQuad(float left, float top, DWORD color)
+{
+    return StretchedQuad(left, top, left + 71.5f, top + 96.25f, color);
+}
+
+// A frame of random opaque pixels.
+std::vector<uint32_t> OpaqueFrame(CRandom& random, int width, int height)
+{
+    std::vector<uint32_t> pixels = random.Pixels(size_t(width) * height);
+    for (uint32_t& pixel : pixels)
+        pixel |= 0xFF000000u;
+    return pixels;
+}
+
 // A stretched picture keeps its samples between frames: drawn again at the
 // same place it blends the kept samples, and the pixels are the plain
 // drawing's every time; new texels, another place or another frame size take
@@ -480,15 +495,11 @@ TEST(SpanKernels, AStretchedPictureMovedByWholePixelsReusesItsSamplesWithThePlai
     hgecore::CTexture texture = CardTexture(random, 37, 29);
     texture.UpdateOpaque();
     constexpr int Width = 240, Height = 160;
-    std::vector<uint32_t> background = random.Pixels(size_t(Width) * Height);
-    for (uint32_t& pixel : background)
-        pixel |= 0xFF000000u;
-    auto card = [](float left, float top, DWORD color) {
-        return StretchedQuad(left, top, left + 71.5f, top + 96.25f, color);
-    };
+    const std::vector<uint32_t> background = OpaqueFrame(random, Width, Height);
+    const auto card = CardQuad;
     // The card turned a quarter clockwise: its top edge down the right side.
-    auto turned = [&card](float left, float top, DWORD color) {
-        hgeQuad quad = card(left, top, color);
+    auto turned = [](float left, float top, DWORD color) {
+        hgeQuad quad = CardQuad(left, top, color);
         const float right = left + 96.25f, bottom = top + 71.5f;
         const float corners[4][2] = {{right, top}, {right, bottom}, {left, bottom}, {left, top}};
         for (int i = 0; i < 4; ++i) {
@@ -558,12 +569,8 @@ TEST(SpanKernels, ABatchSkipsWhatTheNextPictureCoversWithThePlainPixels)
     hgecore::CTexture texture = CardTexture(random, 37, 29);
     hgecore::CTexture small = CardTexture(random, 9, 7);
     constexpr int Width = 240, Height = 160;
-    std::vector<uint32_t> background = random.Pixels(size_t(Width) * Height);
-    for (uint32_t& pixel : background)
-        pixel |= 0xFF000000u;
-    auto card = [](float left, float top, DWORD color) {
-        return StretchedQuad(left, top, left + 71.5f, top + 96.25f, color);
-    };
+    const std::vector<uint32_t> background = OpaqueFrame(random, Width, Height);
+    const auto card = CardQuad;
     struct CItem {
         hgeQuad quad;
         const hgecore::CTexture* texture; // null: a line from the quad's first corner to its second
