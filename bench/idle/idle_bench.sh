@@ -6,7 +6,7 @@
 # /proc/PID/task/*/status).
 #
 #   idle_bench.sh [--build DIR] [--seconds N] [--settle N] [--cpu N] [--xvfb CPU]
-#                 [--scene lobby|table|both|hand|first-deal]
+#                 [--scene lobby|table|both|hand|pointer|first-deal]
 #
 # lobby: Kavrel logged in as a guest to a stand-in server of its own (free
 #        ports, a scratch home), nothing else happening;
@@ -17,6 +17,7 @@
 #        still table with the pointer moving over it, then the pointer over
 #        the minimal window instead (needs an X server: --xvfb); the lobby
 #        after a hand and a fresh lobby;
+# pointer: the hand scene's two pointer states alone;
 # first-deal: the longest frames of the session's first deal and of a second.
 # Every program runs pinned to one processor (--cpu, default the last one)
 # under the offscreen platform unless QT_QPA_PLATFORM says otherwise; with
@@ -221,28 +222,49 @@ run_hand_state() {
     kill "$minimal_pid" 2>/dev/null || true
 }
 
+# The pointer moved from outside (idle_pointer_mover, pinned beside the X
+# server) round an ellipse over a still table, then over the minimal window
+# instead; each phase has a fresh pair of windows, and the table's frames a
+# second over the sample follow the figures. Needs an X server (--xvfb).
+run_pointer_phase() {
+    local name="$1" heading="$2"
+    shift 2
+    taskset -c "$cpu" "$minimal" "${minimal_at[@]}" > "$work/minimal-$name.log" 2>&1 &
+    pids+=($!)
+    minimal_pid=$!
+    wait_for_text "$work/minimal-$name.log" "main window is open" "$minimal_pid"
+    # The table's frames are counted from when the mover starts until a
+    # second after the sample.
+    start_hand_window "$name" --seconds $((settle + seconds + 2)) --measure $((seconds + 2))
+    kavrel_pid=$hand_pid
+    taskset -c "$xvfb_cpu" "$bin/idle_pointer_mover" "$@" $((settle + seconds + 1)) > "$work/mover-$name.log" 2>&1 &
+    pids+=($!)
+    local mover=$!
+    sleep "$settle"
+    echo "$heading"
+    sample "kavrel" "$hand_pid" "minimal Qt window" "$minimal_pid"
+    wait "$hand_pid" 2>/dev/null || true
+    wait "$mover" 2>/dev/null || true
+    sed -n 's/^frames/  kavrel frames/p' "$work/kavrel-hand-$name.log"
+    sed 's/^/  /' "$work/mover-$name.log"
+    kill "$minimal_pid" 2>/dev/null || true
+}
+
+run_pointer() {
+    if [ -z "$xvfb_cpu" ]; then
+        echo "the pointer needs an X server (--xvfb CPU)" >&2
+        return 0
+    fi
+    run_pointer_phase still "The pointer moving over a still table (Kavrel's), $seconds s, processor $cpu:" \
+        200 200 1200 700
+    run_pointer_phase still "The pointer moving over the minimal window instead, $seconds s, processor $cpu:" \
+        2500 150 800 600
+}
+
 run_hand() {
     run_hand_state clock "A running hand, only the turn clock moving, $seconds s, processor $cpu:"
     run_hand_state cards "Cards flying (deals one after another), $seconds s, processor $cpu:"
-    if [ -n "$xvfb_cpu" ]; then
-        start_hand_window still --seconds $((2 * (settle + seconds) + 30)) --measure "$seconds"
-        taskset -c "$cpu" "$minimal" "${minimal_at[@]}" > "$work/minimal-pointer.log" 2>&1 &
-        pids+=($!)
-        minimal_pid=$!
-        wait_for_text "$work/minimal-pointer.log" "main window is open" "$minimal_pid"
-        taskset -c "$xvfb_cpu" "$bin/idle_pointer_mover" 200 200 1200 700 $((settle + seconds + 1)) &
-        pids+=($!)
-        sleep "$settle"
-        echo "The pointer moving over a still table (Kavrel's), $seconds s, processor $cpu:"
-        sample "kavrel" "$hand_pid" "minimal Qt window" "$minimal_pid"
-        sleep 2
-        taskset -c "$xvfb_cpu" "$bin/idle_pointer_mover" 2500 150 800 600 $((settle + seconds + 1)) &
-        pids+=($!)
-        sleep "$settle"
-        echo "The pointer moving over the minimal window instead, $seconds s, processor $cpu:"
-        sample "kavrel" "$hand_pid" "minimal Qt window" "$minimal_pid"
-        kill "$hand_pid" "$minimal_pid" 2>/dev/null || true
-    fi
+    run_pointer
     run_hand_state after-hand "The lobby after a hand, $seconds s, processor $cpu:"
     run_hand_state fresh "A fresh lobby (no hand yet), $seconds s, processor $cpu:"
 }
@@ -263,6 +285,7 @@ lobby) run_lobby ;;
 table) run_table ;;
 both) run_lobby; run_table ;;
 hand) run_hand ;;
+pointer) run_pointer ;;
 first-deal) run_first_deal ;;
 *) echo "unknown scene: $scene" >&2; exit 2 ;;
 esac
