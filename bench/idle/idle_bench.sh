@@ -6,18 +6,20 @@
 # /proc/PID/task/*/status).
 #
 #   idle_bench.sh [--build DIR] [--seconds N] [--settle N] [--cpu N] [--xvfb CPU]
-#                 [--scene lobby|table|both|hand|pointer|first-deal]
+#                 [--scene lobby|table|both|hand|pointer|first-deal] [--mover FILE]
 #
 # lobby: Kavrel logged in as a guest to a stand-in server of its own (free
 #        ports, a scratch home), nothing else happening;
 # table: Kavrel showing a saved game on its table (four hands, played cards,
 #        no turn running), nothing else happening;
 # hand:  Kavrel's main window in a running hand (idle_hand_window): only the
-#        turn clock moving; cards flying (with the frames drawn a second); a
-#        still table with the pointer moving over it, then the pointer over
-#        the minimal window instead (needs an X server: --xvfb); the lobby
-#        after a hand and a fresh lobby;
-# pointer: the hand scene's two pointer states alone;
+#        turn clock moving; cards flying (with the frames drawn a second); the
+#        pointer moving over a still table and over the minimal window, in
+#        turns (needs an X server: --xvfb); the lobby after a hand and a
+#        fresh lobby;
+# pointer: the hand scene's pointer alone.
+# --mover: the idle_pointer_mover to run (by default the build's own), so
+# that an older build is measured under the same pointer.
 # first-deal: the longest frames of the session's first deal and of a second.
 # Every program runs pinned to one processor (--cpu, default the last one)
 # under the offscreen platform unless QT_QPA_PLATFORM says otherwise; with
@@ -33,6 +35,7 @@ settle=5
 cpu=$(( $(nproc) - 1 ))
 scene=both
 xvfb_cpu=
+mover=
 while [ $# -gt 0 ]; do
     case "$1" in
     --xvfb) xvfb_cpu="$2"; shift 2 ;;
@@ -41,6 +44,7 @@ while [ $# -gt 0 ]; do
     --settle) settle="$2"; shift 2 ;;
     --cpu) cpu="$2"; shift 2 ;;
     --scene) scene="$2"; shift 2 ;;
+    --mover) mover="$2"; shift 2 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
 done
@@ -53,6 +57,7 @@ if [ ! -d "$bin/images" ]; then
     exit 2
 fi
 minimal="$build/bin/idle_minimal_window"
+mover="${mover:-$bin/idle_pointer_mover}"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
@@ -223,42 +228,37 @@ run_hand_state() {
 }
 
 # The pointer moved from outside (idle_pointer_mover, pinned beside the X
-# server) round an ellipse over a still table, then over the minimal window
-# instead; each phase has a fresh pair of windows, and the table's frames a
-# second over the sample follow the figures. Needs an X server (--xvfb).
-run_pointer_phase() {
-    local name="$1" heading="$2"
-    shift 2
-    taskset -c "$cpu" "$minimal" "${minimal_at[@]}" > "$work/minimal-$name.log" 2>&1 &
-    pids+=($!)
-    minimal_pid=$!
-    wait_for_text "$work/minimal-$name.log" "main window is open" "$minimal_pid"
-    # The table's frames are counted from when the mover starts until a
-    # second after the sample.
-    start_hand_window "$name" --seconds $((settle + seconds + 2)) --measure $((seconds + 2))
-    kavrel_pid=$hand_pid
-    taskset -c "$xvfb_cpu" "$bin/idle_pointer_mover" "$@" $((settle + seconds + 1)) > "$work/mover-$name.log" 2>&1 &
-    pids+=($!)
-    local mover=$!
-    sleep "$settle"
-    echo "$heading"
-    sample "kavrel" "$hand_pid" "minimal Qt window" "$minimal_pid"
-    wait "$hand_pid" 2>/dev/null || true
-    wait "$mover" 2>/dev/null || true
-    sed -n 's/^frames/  kavrel frames/p' "$work/kavrel-hand-$name.log"
-    sed 's/^/  /' "$work/mover-$name.log"
-    kill "$minimal_pid" 2>/dev/null || true
-}
-
+# server) round an ellipse over a still table and round one over the minimal
+# window, taking turns every 2 s for twice $seconds; each program's figures
+# are counted over its own turns (and over the other's: at rest beside the
+# pointer). Taking turns puts both under the pointer at the same times of
+# the run: a machine busier in one half of it weighs on both alike, where
+# one window after the other could differ by several times. The table's
+# frames a second over the whole run follow. Needs an X server (--xvfb).
 run_pointer() {
     if [ -z "$xvfb_cpu" ]; then
         echo "the pointer needs an X server (--xvfb CPU)" >&2
         return 0
     fi
-    run_pointer_phase still "The pointer moving over a still table (Kavrel's), $seconds s, processor $cpu:" \
-        200 200 1200 700
-    run_pointer_phase still "The pointer moving over the minimal window instead, $seconds s, processor $cpu:" \
-        2500 150 800 600
+    local turns=$((2 * seconds))
+    taskset -c "$cpu" "$minimal" "${minimal_at[@]}" > "$work/minimal-pointer.log" 2>&1 &
+    pids+=($!)
+    minimal_pid=$!
+    wait_for_text "$work/minimal-pointer.log" "main window is open" "$minimal_pid"
+    # The table's frames are counted from when the pointer starts until a
+    # second after it stops.
+    start_hand_window still --seconds $((settle + turns + 2)) --measure $((turns + 2))
+    sleep "$settle"
+    echo "The pointer over a still table (Kavrel's) and over the minimal window, taking turns every 2 s," \
+        "$seconds s over each, processor $cpu:"
+    taskset -c "$xvfb_cpu" "$mover" --alternate 2 "$turns" \
+        kavrel "$hand_pid" 200 200 1200 700 "minimal Qt window" "$minimal_pid" 2500 150 800 600 \
+        > "$work/mover-pointer.log" 2>&1 || true
+    wait "$hand_pid" 2>/dev/null || true
+    grep -v "^pointer steps" "$work/mover-pointer.log" || true
+    sed -n 's/^frames/  kavrel frames (both turns)/p' "$work/kavrel-hand-still.log"
+    sed -n 's/^pointer steps/  pointer steps/p' "$work/mover-pointer.log"
+    kill "$minimal_pid" 2>/dev/null || true
 }
 
 run_hand() {
