@@ -246,8 +246,9 @@ run_pointer() {
     minimal_pid=$!
     wait_for_text "$work/minimal-pointer.log" "main window is open" "$minimal_pid"
     # The table's frames are counted from when the pointer starts until a
-    # second after it stops.
-    start_hand_window still --seconds $((settle + turns + 2)) --measure $((turns + 2))
+    # few seconds after it stops (the window outlives the mover's last
+    # reading of it even when the mover started late).
+    start_hand_window still --seconds $((settle + turns + 4)) --measure $((turns + 4))
     sleep "$settle"
     echo "The pointer over a still table (Kavrel's) and over the minimal window, taking turns every 2 s," \
         "$seconds s over each, processor $cpu:"

@@ -51,7 +51,7 @@ struct CTarget {
     double m_Seconds[2] = {};
 };
 
-// User + system time of the whole process, in clock ticks.
+// User + system time of the whole process, in clock ticks; -1 once it ended.
 long ProcessTicks(int pid)
 {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
@@ -59,7 +59,7 @@ long ProcessTicks(int pid)
     // The fields after the name, which is in parentheses and may hold spaces.
     const size_t end = text.rfind(')');
     if (end == std::string::npos)
-        return 0;
+        return -1;
     std::istringstream fields(text.substr(end + 2));
     std::string field;
     long user = 0, system = 0;
@@ -172,8 +172,12 @@ int main(int argc, char* argv[])
             CTarget& each = targets[i];
             if (!each.m_Pid)
                 continue;
+            const long ticksNow = ProcessTicks(each.m_Pid);
+            // A program that ended during the turn is not counted for it.
+            if (ticks[i] < 0 || ticksNow < 0)
+                continue;
             const int whose = &each == &target ? 0 : 1;
-            each.m_Ticks[whose] += ProcessTicks(each.m_Pid) - ticks[i];
+            each.m_Ticks[whose] += ticksNow - ticks[i];
             each.m_Switches[whose] += SwitchesSince(switches[i], ThreadSwitches(each.m_Pid));
             each.m_Seconds[whose] += turnSeconds;
         }
