@@ -6,17 +6,20 @@
 # /proc/PID/task/*/status).
 #
 #   idle_bench.sh [--build DIR] [--seconds N] [--settle N] [--cpu N] [--xvfb CPU]
-#                 [--scene lobby|table|both|hand|first-deal]
+#                 [--scene lobby|table|both|hand|pointer|first-deal] [--mover FILE]
 #
 # lobby: Kavrel logged in as a guest to a stand-in server of its own (free
 #        ports, a scratch home), nothing else happening;
 # table: Kavrel showing a saved game on its table (four hands, played cards,
 #        no turn running), nothing else happening;
 # hand:  Kavrel's main window in a running hand (idle_hand_window): only the
-#        turn clock moving; cards flying (with the frames drawn a second); a
-#        still table with the pointer moving over it, then the pointer over
-#        the minimal window instead (needs an X server: --xvfb); the lobby
-#        after a hand and a fresh lobby;
+#        turn clock moving; cards flying (with the frames drawn a second); the
+#        pointer moving over a still table and over the minimal window, in
+#        turns (needs an X server: --xvfb); the lobby after a hand and a
+#        fresh lobby;
+# pointer: the hand scene's pointer alone.
+# --mover: the idle_pointer_mover to run (by default the build's own), so
+# that an older build is measured under the same pointer.
 # first-deal: the longest frames of the session's first deal and of a second.
 # Every program runs pinned to one processor (--cpu, default the last one)
 # under the offscreen platform unless QT_QPA_PLATFORM says otherwise; with
@@ -32,6 +35,7 @@ settle=5
 cpu=$(( $(nproc) - 1 ))
 scene=both
 xvfb_cpu=
+mover=
 while [ $# -gt 0 ]; do
     case "$1" in
     --xvfb) xvfb_cpu="$2"; shift 2 ;;
@@ -40,6 +44,7 @@ while [ $# -gt 0 ]; do
     --settle) settle="$2"; shift 2 ;;
     --cpu) cpu="$2"; shift 2 ;;
     --scene) scene="$2"; shift 2 ;;
+    --mover) mover="$2"; shift 2 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
 done
@@ -52,6 +57,7 @@ if [ ! -d "$bin/images" ]; then
     exit 2
 fi
 minimal="$build/bin/idle_minimal_window"
+mover="${mover:-$bin/idle_pointer_mover}"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
@@ -221,28 +227,45 @@ run_hand_state() {
     kill "$minimal_pid" 2>/dev/null || true
 }
 
+# The pointer moved from outside (idle_pointer_mover, pinned beside the X
+# server) round an ellipse over a still table and round one over the minimal
+# window, taking turns every 2 s for twice $seconds; each program's figures
+# are counted over its own turns (and over the other's: at rest beside the
+# pointer). Taking turns puts both under the pointer at the same times of
+# the run: a machine busier in one half of it weighs on both alike, where
+# one window after the other could differ by several times. The table's
+# frames a second over the whole run follow. Needs an X server (--xvfb).
+run_pointer() {
+    if [ -z "$xvfb_cpu" ]; then
+        echo "the pointer needs an X server (--xvfb CPU)" >&2
+        return 0
+    fi
+    local turns=$((2 * seconds))
+    taskset -c "$cpu" "$minimal" "${minimal_at[@]}" > "$work/minimal-pointer.log" 2>&1 &
+    pids+=($!)
+    minimal_pid=$!
+    wait_for_text "$work/minimal-pointer.log" "main window is open" "$minimal_pid"
+    # The table's frames are counted from when the pointer starts until a
+    # few seconds after it stops (the window outlives the mover's last
+    # reading of it even when the mover started late).
+    start_hand_window still --seconds $((settle + turns + 4)) --measure $((turns + 4))
+    sleep "$settle"
+    echo "The pointer over a still table (Kavrel's) and over the minimal window, taking turns every 2 s," \
+        "$seconds s over each, processor $cpu:"
+    taskset -c "$xvfb_cpu" "$mover" --alternate 2 "$turns" \
+        kavrel "$hand_pid" 200 200 1200 700 "minimal Qt window" "$minimal_pid" 2500 150 800 600 \
+        > "$work/mover-pointer.log" 2>&1 || true
+    wait "$hand_pid" 2>/dev/null || true
+    grep -v "^pointer steps" "$work/mover-pointer.log" || true
+    sed -n 's/^frames/  kavrel frames (both turns)/p' "$work/kavrel-hand-still.log"
+    sed -n 's/^pointer steps/  pointer steps/p' "$work/mover-pointer.log"
+    kill "$minimal_pid" 2>/dev/null || true
+}
+
 run_hand() {
     run_hand_state clock "A running hand, only the turn clock moving, $seconds s, processor $cpu:"
     run_hand_state cards "Cards flying (deals one after another), $seconds s, processor $cpu:"
-    if [ -n "$xvfb_cpu" ]; then
-        start_hand_window still --seconds $((2 * (settle + seconds) + 30)) --measure "$seconds"
-        taskset -c "$cpu" "$minimal" "${minimal_at[@]}" > "$work/minimal-pointer.log" 2>&1 &
-        pids+=($!)
-        minimal_pid=$!
-        wait_for_text "$work/minimal-pointer.log" "main window is open" "$minimal_pid"
-        taskset -c "$xvfb_cpu" "$bin/idle_pointer_mover" 200 200 1200 700 $((settle + seconds + 1)) &
-        pids+=($!)
-        sleep "$settle"
-        echo "The pointer moving over a still table (Kavrel's), $seconds s, processor $cpu:"
-        sample "kavrel" "$hand_pid" "minimal Qt window" "$minimal_pid"
-        sleep 2
-        taskset -c "$xvfb_cpu" "$bin/idle_pointer_mover" 2500 150 800 600 $((settle + seconds + 1)) &
-        pids+=($!)
-        sleep "$settle"
-        echo "The pointer moving over the minimal window instead, $seconds s, processor $cpu:"
-        sample "kavrel" "$hand_pid" "minimal Qt window" "$minimal_pid"
-        kill "$hand_pid" "$minimal_pid" 2>/dev/null || true
-    fi
+    run_pointer
     run_hand_state after-hand "The lobby after a hand, $seconds s, processor $cpu:"
     run_hand_state fresh "A fresh lobby (no hand yet), $seconds s, processor $cpu:"
 }
@@ -263,6 +286,7 @@ lobby) run_lobby ;;
 table) run_table ;;
 both) run_lobby; run_table ;;
 hand) run_hand ;;
+pointer) run_pointer ;;
 first-deal) run_first_deal ;;
 *) echo "unknown scene: $scene" >&2; exit 2 ;;
 esac

@@ -68,12 +68,14 @@ void CChildWindow::SetHideMouse(bool hide)
 void CChildWindow::ShowCursor(HCURSOR cursor)
 {
     m_Cursor = cursor;
-    if (!m_Widget)
+    if (!m_Widget || m_HoldCursor)
         return;
-    if (m_HideMouse || !cursor)
-        m_Widget->setCursor(Qt::BlankCursor);
-    else
-        m_Widget->setCursor(cursor->m_Shape);
+    const Qt::CursorShape shape = m_HideMouse || !cursor ? Qt::BlankCursor : cursor->m_Shape;
+    // Setting the shape the widget has already costs an event and a trip to
+    // the window system's cursor for nothing.
+    if (m_Widget->testAttribute(Qt::WA_SetCursor) && m_Widget->cursor().shape() == shape)
+        return;
+    m_Widget->setCursor(shape);
 }
 
 int CChildWindow::GetWidth() const
@@ -97,9 +99,25 @@ void CChildWindow::Move(int x, int y, int width, int height)
 LRESULT CChildWindow::DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam)
 {
     SetMouseWindow(this);
+    if (message != WM_MOUSEMOVE) {
+        if (m_ClassCursor)
+            ::SetCursor(m_ClassCursor);
+        return SendMessage(m_Handle, message, wParam, lParam);
+    }
+    // A move shows the cursor it ends with once, after the procedure: the
+    // class cursor first and then the one the procedure sets for the spot
+    // under the pointer would flip the widget's cursor on every move.
+    m_HoldCursor = true;
     if (m_ClassCursor)
         ::SetCursor(m_ClassCursor);
-    return SendMessage(m_Handle, message, wParam, lParam);
+    const HWND handle = m_Handle;
+    const LRESULT result = SendMessage(handle, message, wParam, lParam);
+    // The procedure may have shut the engine down, and this window with it.
+    if (FindChildWindow(handle) != this)
+        return result;
+    m_HoldCursor = false;
+    ShowCursor(m_Cursor);
+    return result;
 }
 
 LRESULT CChildWindow::DeliverKey(UINT message, WPARAM wParam, LPARAM lParam)

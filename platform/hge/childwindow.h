@@ -50,7 +50,8 @@ public:
     int GetHeight() const;
     void Move(int x, int y, int width, int height);
 
-    // Delivers a mouse message: the class cursor first, then the procedure.
+    // Delivers a mouse message: the class cursor first, then the procedure;
+    // a move shows its cursor when the procedure is done.
     LRESULT DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT DeliverKey(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -65,6 +66,7 @@ private:
     HCURSOR m_ClassCursor;
     HCURSOR m_Cursor = nullptr;
     bool m_HideMouse = false;
+    bool m_HoldCursor = false;          // a move is being delivered: the widget's cursor waits
     int m_Width, m_Height;              // offscreen size
     QPointer<CEngineWidget> m_Widget;   // child of the parent widget; deleted here if still alive
 };

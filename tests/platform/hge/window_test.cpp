@@ -185,6 +185,59 @@ TEST_F(EngineWindowTest, CursorFollowsSetCursorAndTheClassCursor)
     EXPECT_EQ(m_Widget->cursor().shape(), Qt::PointingHandCursor);
 }
 
+// Counts the cursor changes of a widget.
+class CursorChangeCounter final : public QObject {
+public:
+    int m_Changes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::CursorChange)
+            ++m_Changes;
+        return false;
+    }
+};
+
+TEST_F(EngineWindowTest, APointerMoveSetsTheCursorOnlyWhenItChanges)
+{
+    // The table's procedure sets the cursor of the spot under the pointer on
+    // every move, after the class cursor (the arrow) was set: over x < 10 the
+    // arrow, beyond it the hand.
+    HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+    WindowProcedure recorder =
+        SetEngineWindowProcedure(m_Window, [&](HWND, UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+            if (message == WM_MOUSEMOVE)
+                SetCursor((lParam & 0xFFFF) < 10 ? arrow : hand);
+            return 0;
+        });
+    SendMouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPointF(1, 1));
+    CursorChangeCounter counter;
+    m_Widget->installEventFilter(&counter);
+
+    struct Step {
+        int x;
+        Qt::CursorShape shape;
+        int changes;
+    };
+    const Step steps[] = {
+        {2, Qt::ArrowCursor, 0},         // the same spot's arrow again
+        {20, Qt::PointingHandCursor, 1}, // onto the hand: once, not through the arrow
+        {21, Qt::PointingHandCursor, 0}, // still the hand, though the class cursor is the arrow
+        {22, Qt::PointingHandCursor, 0},
+        {3, Qt::ArrowCursor, 1},         // back to the arrow
+    };
+    for (const Step& step : steps) {
+        counter.m_Changes = 0;
+        SendMouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPointF(step.x, 1));
+        EXPECT_EQ(m_Widget->cursor().shape(), step.shape) << "at x " << step.x;
+        EXPECT_EQ(counter.m_Changes, step.changes) << "at x " << step.x;
+    }
+    m_Widget->removeEventFilter(&counter);
+    SetEngineWindowProcedure(m_Window, std::move(recorder));
+}
+
 TEST(EngineWindowStartTest, ParentWithoutAWidgetFailsToStart)
 {
     EnsureApplication();
