@@ -237,10 +237,6 @@ void TFormMainFrame::FormCreate()
     if (!m_ClientData->m_LoginFile.empty())
         PlaceWindowByName(ReadLoginFileAlign(m_ClientData->m_LoginFile));
 
-    if (m_Options.startFramePump) {
-        m_FramePump = std::make_unique<CFramePumpThread>(m_Handle, WM_HGE_FRAME);
-        m_FramePump->Start();
-    }
     m_StartupComplete = true;
     AppShowHint();
 }
@@ -300,19 +296,18 @@ void TFormMainFrame::FormShow()
         panelRight->panelChat->setFixedHeight(ChatPanelHeight(height()));
         panelRight->SetListRowHeight(ListRowHeight);
         SetTimer(m_Handle, TIMER_TICK100, TIMER_TICK100_INTERVAL);
-        SetTimer(m_Handle, TIMER_TICK10, TIMER_TICK10_INTERVAL);
         SetTimer(m_Handle, TIMER_SINFO, TIMER_SINFO_INTERVAL);
         m_ClientData->m_Tick10 = 1;
         // The panel got its size while the window was still hidden, when a
         // resize leaves the scene alone: fit the scene to it now.
         panelLeftResize();
-        // The update check leads to the login dialog: both come after the
-        // window's first pixels (see eventFilter).
-        m_ConnectUpdateAfterPaint = !m_ClientData->IsReplayMode() && m_StartupLogin && m_Options.startupLogin;
-        if (m_ConnectUpdateAfterPaint && windowHandle())
+        // The rest of the start comes after the window's first pixels (see
+        // eventFilter).
+        m_StartAfterPaint = true;
+        if (windowHandle())
             windowHandle()->installEventFilter(this);
-        else if (m_ConnectUpdateAfterPaint)
-            ConnectUpdateAfterPaint();
+        else
+            StartAfterFirstPaint();
     }
     if (m_HgeData->m_InstalledFaces.empty())
         CollectFontFace(m_HgeData->m_InstalledFaces);
@@ -469,21 +464,31 @@ bool TFormMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == panelLeft && event->type() == QEvent::Resize)
         panelLeftResize();
-    if (watched == windowHandle() && event->type() == QEvent::Expose && m_ConnectUpdateAfterPaint
+    if (watched == windowHandle() && event->type() == QEvent::Expose && m_StartAfterPaint
         && windowHandle()->isExposed()) {
         windowHandle()->removeEventFilter(this);
-        ConnectUpdateAfterPaint();
+        StartAfterFirstPaint();
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TFormMainFrame::ConnectUpdateAfterPaint()
+void TFormMainFrame::StartAfterFirstPaint()
 {
     // Posted while the window is first exposed: runs once that has painted
-    // and shown its pixels.
-    m_ConnectUpdateAfterPaint = false;
+    // and shown its pixels. Until then the window's one thread does nothing
+    // but the first picture: no login dialog is built (the 10 ms tick starts
+    // it), and no pump thread competes with it for the processor.
+    m_StartAfterPaint = false;
     QTimer::singleShot(0, this, [this]() {
-        if (m_StartupLogin)
+        if (m_TornDown || m_Closing || !m_ClientData)
+            return;
+        SetTimer(m_Handle, TIMER_TICK10, TIMER_TICK10_INTERVAL);
+        if (m_Options.startFramePump && !m_FramePump) {
+            m_FramePump = std::make_unique<CFramePumpThread>(m_Handle, WM_HGE_FRAME);
+            m_FramePump->Start();
+        }
+        // The update check leads to the login dialog.
+        if (!m_ClientData->IsReplayMode() && m_StartupLogin && m_Options.startupLogin)
             m_StartupLogin->ConnectUpdate();
     });
 }
