@@ -296,6 +296,7 @@ void TFormMainFrame::FormShow()
         panelRight->panelChat->setFixedHeight(ChatPanelHeight(height()));
         panelRight->SetListRowHeight(ListRowHeight);
         SetTimer(m_Handle, TIMER_TICK100, TIMER_TICK100_INTERVAL);
+        SetTimer(m_Handle, TIMER_TICK10, TIMER_TICK10_INTERVAL);
         SetTimer(m_Handle, TIMER_SINFO, TIMER_SINFO_INTERVAL);
         m_ClientData->m_Tick10 = 1;
         // The panel got its size while the window was still hidden, when a
@@ -476,13 +477,13 @@ void TFormMainFrame::StartAfterFirstPaint()
 {
     // Posted while the window is first exposed: runs once that has painted
     // and shown its pixels. Until then the window's one thread does nothing
-    // but the first picture: no login dialog is built (the 10 ms tick starts
-    // it), and no pump thread competes with it for the processor.
+    // but the first picture: no login dialog is built, and no pump thread
+    // competes with it for the processor.
     m_StartAfterPaint = false;
     QTimer::singleShot(0, this, [this]() {
         if (m_TornDown || m_Closing || !m_ClientData)
             return;
-        SetTimer(m_Handle, TIMER_TICK10, TIMER_TICK10_INTERVAL);
+        m_FirstPixelsShown = true;
         if (m_Options.startFramePump && !m_FramePump) {
             m_FramePump = std::make_unique<CFramePumpThread>(m_Handle, WM_HGE_FRAME);
             m_FramePump->Start();
@@ -490,6 +491,11 @@ void TFormMainFrame::StartAfterFirstPaint()
         // The update check leads to the login dialog.
         if (!m_ClientData->IsReplayMode() && m_StartupLogin && m_Options.startupLogin)
             m_StartupLogin->ConnectUpdate();
+        // The login (a dialog may run its own loop) from the loop as well.
+        if (m_LoginAfterPixels) {
+            m_LoginAfterPixels = false;
+            QTimer::singleShot(0, this, [this]() { StartLogin(); });
+        }
     });
 }
 
@@ -593,6 +599,11 @@ void TFormMainFrame::OnFrameTick()
 
 void TFormMainFrame::StartLogin()
 {
+    // The 10 ms tick that starts the login came before the first pixels.
+    if (!m_FirstPixelsShown) {
+        m_LoginAfterPixels = true;
+        return;
+    }
     if (m_StartupLogin && m_Options.startupLogin)
         m_StartupLogin->StartLogin();
 }

@@ -203,7 +203,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Starts, from the event loop, what the first pixels do not need: the
-    // 10 ms tick (which starts the login), the frame pump, the update check.
+    // login (when its 10 ms tick came first), the frame pump, the update check.
     void StartAfterFirstPaint();
 
 private:
@@ -318,6 +318,8 @@ private:
 
     bool m_StartupComplete = false;  // FormCreate got past the scene
     bool m_StartAfterPaint = false;  // shown, the first paint not yet come
+    bool m_FirstPixelsShown = false;  // and StartAfterFirstPaint has run
+    bool m_LoginAfterPixels = false;  // the login was due before that
     int m_HandlerDepth = 0;  // window messages being handled, nested
     QTimer m_TeardownTimer;  // retries the pending teardown
     bool m_TeardownRunning = false;
