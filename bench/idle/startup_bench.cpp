@@ -49,6 +49,7 @@
 namespace {
 
 constexpr int TimeoutMs = 60000;
+constexpr int ScreenWidth = 1920, ScreenHeight = 1080;
 
 struct CStartTimes {
     double m_FirstPixels = -1; // ms from the start to the first drawing into the window
@@ -92,7 +93,8 @@ public:
             ++m_Display;
         m_Server.setChildProcessModifier([cpu] { PinTo(cpu); });
         m_Server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_Server.start("Xvfb", {QString(":%1").arg(m_Display), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+        m_Server.start("Xvfb", {QString(":%1").arg(m_Display), "-screen", "0",
+                                QString("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight), "-nolisten", "tcp"});
         if (!m_Server.waitForStarted(10000))
             return false;
         const std::string name = ":" + std::to_string(m_Display);
@@ -318,9 +320,14 @@ int main(int argc, char** argv)
     environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
 
     auto timeStart = [&](const QString& program, const QString& shot) {
-        // The minimal window maximised, as Kavrel shows itself: the same area to draw.
+        // The minimal window maximised, as Kavrel shows itself: the same area to
+        // draw. This X server has no window manager to carry out a request to
+        // maximise, so the window is also given the screen's whole area
+        // (Qt's -geometry option, applied to the first window it shows).
         const QStringList programArguments =
-            program == minimal ? QStringList{QStringLiteral("--maximized")} : QStringList{};
+            program == minimal ? QStringList{QStringLiteral("--maximized"), QStringLiteral("-geometry"),
+                                             QStringLiteral("%1x%2+0+0").arg(ScreenWidth).arg(ScreenHeight)}
+                               : QStringList{};
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -237,10 +237,6 @@ void TFormMainFrame::FormCreate()
     if (!m_ClientData->m_LoginFile.empty())
         PlaceWindowByName(ReadLoginFileAlign(m_ClientData->m_LoginFile));
 
-    if (m_Options.startFramePump) {
-        m_FramePump = std::make_unique<CFramePumpThread>(m_Handle, WM_HGE_FRAME);
-        m_FramePump->Start();
-    }
     m_StartupComplete = true;
     AppShowHint();
 }
@@ -306,13 +302,13 @@ void TFormMainFrame::FormShow()
         // The panel got its size while the window was still hidden, when a
         // resize leaves the scene alone: fit the scene to it now.
         panelLeftResize();
-        // The update check leads to the login dialog: both come after the
-        // window's first pixels (see eventFilter).
-        m_ConnectUpdateAfterPaint = !m_ClientData->IsReplayMode() && m_StartupLogin && m_Options.startupLogin;
-        if (m_ConnectUpdateAfterPaint && windowHandle())
+        // The rest of the start comes after the window's first pixels (see
+        // eventFilter).
+        m_StartAfterPaint = true;
+        if (windowHandle())
             windowHandle()->installEventFilter(this);
-        else if (m_ConnectUpdateAfterPaint)
-            ConnectUpdateAfterPaint();
+        else
+            StartAfterFirstPaint();
     }
     if (m_HgeData->m_InstalledFaces.empty())
         CollectFontFace(m_HgeData->m_InstalledFaces);
@@ -469,22 +465,37 @@ bool TFormMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == panelLeft && event->type() == QEvent::Resize)
         panelLeftResize();
-    if (watched == windowHandle() && event->type() == QEvent::Expose && m_ConnectUpdateAfterPaint
+    if (watched == windowHandle() && event->type() == QEvent::Expose && m_StartAfterPaint
         && windowHandle()->isExposed()) {
         windowHandle()->removeEventFilter(this);
-        ConnectUpdateAfterPaint();
+        StartAfterFirstPaint();
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TFormMainFrame::ConnectUpdateAfterPaint()
+void TFormMainFrame::StartAfterFirstPaint()
 {
     // Posted while the window is first exposed: runs once that has painted
-    // and shown its pixels.
-    m_ConnectUpdateAfterPaint = false;
+    // and shown its pixels. Until then the window's one thread does nothing
+    // but the first picture: no login dialog is built, and no pump thread
+    // competes with it for the processor.
+    m_StartAfterPaint = false;
     QTimer::singleShot(0, this, [this]() {
-        if (m_StartupLogin)
+        if (m_TornDown || m_Closing || !m_ClientData)
+            return;
+        m_FirstPixelsShown = true;
+        if (m_Options.startFramePump && !m_FramePump) {
+            m_FramePump = std::make_unique<CFramePumpThread>(m_Handle, WM_HGE_FRAME);
+            m_FramePump->Start();
+        }
+        // The update check leads to the login dialog.
+        if (!m_ClientData->IsReplayMode() && m_StartupLogin && m_Options.startupLogin)
             m_StartupLogin->ConnectUpdate();
+        // The login (a dialog may run its own loop) from the loop as well.
+        if (m_LoginAfterPixels) {
+            m_LoginAfterPixels = false;
+            QTimer::singleShot(0, this, [this]() { StartLogin(); });
+        }
     });
 }
 
@@ -588,6 +599,11 @@ void TFormMainFrame::OnFrameTick()
 
 void TFormMainFrame::StartLogin()
 {
+    // The 10 ms tick that starts the login came before the first pixels.
+    if (!m_FirstPixelsShown) {
+        m_LoginAfterPixels = true;
+        return;
+    }
     if (m_StartupLogin && m_Options.startupLogin)
         m_StartupLogin->StartLogin();
 }

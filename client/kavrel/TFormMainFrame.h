@@ -202,8 +202,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Starts the update check (and so the login) from the event loop.
-    void ConnectUpdateAfterPaint();
+    // Starts, from the event loop, what the first pixels do not need: the
+    // login (when its 10 ms tick came first), the frame pump, the update check.
+    void StartAfterFirstPaint();
 
 private:
     class CTimerHost;
@@ -316,7 +317,9 @@ private:
     std::unique_ptr<CMatchTaskCommands> m_MatchTaskCommands;
 
     bool m_StartupComplete = false;  // FormCreate got past the scene
-    bool m_ConnectUpdateAfterPaint = false;  // shown, the first paint not yet come
+    bool m_StartAfterPaint = false;  // shown, the first paint not yet come
+    bool m_FirstPixelsShown = false;  // and StartAfterFirstPaint has run
+    bool m_LoginAfterPixels = false;  // the login was due before that
     int m_HandlerDepth = 0;  // window messages being handled, nested
     QTimer m_TeardownTimer;  // retries the pending teardown
     bool m_TeardownRunning = false;

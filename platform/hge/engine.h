@@ -20,6 +20,8 @@
 
 namespace hgecore {
 
+class CFirstPaintWatch;
+
 class CEngine final : public HGE {
 public:
     CEngine();
@@ -70,13 +72,19 @@ public:
     const std::vector<CPixelRect>& GetDrawnRects() const { return m_DrawnRects; }
     void SetPartialFrames(bool partial) { m_PartialFrames = partial; }
     // Has the texture's pixels decoded on a worker once the first frame is
-    // shown (start-up is not held up by it).
+    // on the screen (start-up is not held up by it).
     void DecodeAhead(HTEXTURE texture);
+    bool IsDecodingAhead(HTEXTURE texture) const { return m_Textures.IsDecodingAhead(texture); }
     // Opens the audio output from the event loop once the first frame is
-    // shown, so that neither the first pixels nor the first sound wait for it.
+    // on the screen, so that neither the first pixels nor the first sound
+    // wait for it.
     void OpenAudioAhead();
 
 private:
+    // After the first frame: waits for the engine window's first paint (when
+    // it is shown), then runs FirstFrameOnScreen from the event loop.
+    void WatchFirstPaint();
+    void FirstFrameOnScreen();
     void OpenAudio();
     void PostOpenAudio();
     // Draws the scene's primitives that touch rect, from the last that covers
@@ -120,8 +128,10 @@ private:
     bool m_PartialFrames = true;
     std::vector<CPixelRect> m_DrawnRects; // by the last finished scene
     std::vector<uint32_t> m_KeptPixels;   // KeepPixels
-    std::vector<HTEXTURE> m_DecodeAfterFrame; // DecodeAhead before the first frame
-    bool m_FrameShown = false;
+    std::vector<HTEXTURE> m_DecodeAfterFrame; // DecodeAhead before the first frame is on the screen
+    bool m_FrameShown = false;                // the first frame is drawn
+    bool m_OnScreen = false;                  // and on the screen
+    std::unique_ptr<CFirstPaintWatch> m_FirstPaintWatch;
 
     std::chrono::steady_clock::time_point m_LastFrameStart;
     bool m_HadFrame = false;
@@ -131,7 +141,7 @@ private:
     HEFFECT m_NextEffect = 1; // handles are never reused
     std::unique_ptr<CAudioOutput> m_Audio; // opened ahead or at the first play
     bool m_AudioUnavailable = false;
-    bool m_OpenAudioAfterFrame = false; // OpenAudioAhead before the first frame
+    bool m_OpenAudioAfterFrame = false; // OpenAudioAhead before the first frame is on the screen
     // The context of work posted to the event loop: dropped with the engine.
     QObject m_Posted;
 };

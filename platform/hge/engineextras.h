@@ -12,10 +12,13 @@
 // start) or whole every time.
 std::vector<hgecore::CPixelRect> Gfx_GetDrawnRects(HGE* engine);
 void Gfx_SetPartialFrames(HGE* engine, bool partial);
-// Has a loaded picture decoded on a worker thread once the engine has shown
-// its first frame, so that the frame that first draws it need not wait for
-// the decode (the card faces before the first deal).
+// Has a loaded picture decoded on a worker thread once the engine's first
+// frame is on the screen, so that the frame that first draws it need not wait
+// for the decode (the card faces before the first deal).
 void Texture_DecodeAhead(HGE* engine, HTEXTURE texture);
-// Opens the audio output once the engine has shown its first frame, from the
-// event loop, so that the first sound played need not open it.
+// For tests: a worker decodes the picture (or has, and its first use has not
+// taken the pixels yet).
+bool Texture_IsDecodingAhead(HGE* engine, HTEXTURE texture);
+// Opens the audio output once the engine's first frame is on the screen, from
+// the event loop, so that the first sound played need not open it.
 void Audio_OpenAhead(HGE* engine);

@@ -109,6 +109,8 @@ public:
     void DecodeAhead(HTEXTURE texture);
     // True while a worker's decoded pixels of the texture wait for its first use.
     bool DecodedAhead(HTEXTURE texture) const;
+    // True from DecodeAhead until the texture's first use takes the worker's pixels.
+    bool IsDecodingAhead(HTEXTURE texture) const { return m_DecodingAhead.count(texture) != 0; }
 
 private:
     HTEXTURE Insert(CTexture texture);

@@ -116,8 +116,12 @@ TEST_F(EndToEnd, FileAndDialogLoginsReachTheLobbyAndTheFirstSeesTheSecondArrive)
     StartServer();
     auto first =
         OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})"), true);
-    // The update check, and the login after it, wait for the window's first pixels.
+    // The update check, and the login after it, wait for the window's first
+    // pixels, also when the 10 ms tick that starts the login comes first.
     EXPECT_EQ(first->GetClientData()->m_UpdateState, 0);
+    SendMessage(first->GetHandle(), WM_TIMER, TIMER_TICK10, 0);
+    EXPECT_EQ(first->GetClientData()->m_Tick10, 2u);
+    EXPECT_FALSE(first->GetClientData()->m_Online);
     ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*first); })) << m_Server.Output();
     const std::vector<uint32_t>& arrivals = first->GetPlayerList()->m_Order;
     // The welcome names the area.

@@ -291,12 +291,21 @@ TEST_F(MainWindowStart, APointerMoveWantsAFrameOnlyWhenItChangesWhatThePointerSh
     EXPECT_EQ(frame(), lit + 1) << "the button goes dark";
 }
 
-TEST_F(MainWindowStart, WithThePumpRunningTheTableKeepsGettingFrames)
+// The pump's thread would share the processor with the first picture: it
+// starts once the window has shown its first pixels, and from then on keeps
+// the table getting frames.
+TEST_F(MainWindowStart, ThePumpStartsOnceTheWindowHasPaintedAndKeepsTheTableGettingFrames)
 {
     TFormMainFrame form(OfflineOptions());
-    ASSERT_TRUE(form.HasFramePump());
+    EXPECT_FALSE(form.HasFramePump());
     form.show();
-    const int before = form.GetHgeData()->m_FrameCount;
+    EXPECT_FALSE(form.HasFramePump());
+    ASSERT_TRUE(ProcessUntil([&] { return form.HasFramePump(); }));
+    // A motion step of a fifth of a second: frames for as long as it moves.
+    CHgeData& data = *form.GetHgeData();
+    data.m_Root->AddAction(0.2f, CHgeAction::KeepPosition, CHgeAction::KeepPosition, -1, -1, -1);
+    SendMessage(form.GetHandle(), WM_TIMER, TIMER_TURN, 0);
+    const int before = data.m_FrameCount;
     ASSERT_TRUE(ProcessUntil([&] { return form.GetHgeData()->m_FrameCount >= before + 3; }));
 }
 

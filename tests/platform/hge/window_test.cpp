@@ -5,11 +5,15 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine_fixture.h"
+#include "platform/hge/engineextras.h"
 #include "platform/hge/enginewindow.h"
 
 namespace {
@@ -106,6 +110,30 @@ TEST_F(EngineWindowTest, WidgetShowsTheFinishedFrame)
     QImage shown = m_Widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(shown.pixel(5, 5), 0xFFFF0000u);
     EXPECT_EQ(shown.pixel(1, 5), 0xFF000000u);
+}
+
+// A picture asked to be decoded ahead waits until the first frame is on the
+// screen (the engine window has painted it): its worker would share the
+// processor with that frame.
+TEST_F(EngineWindowTest, PicturesAreDecodedAheadOnceTheFirstFrameIsOnTheScreen)
+{
+    QTemporaryDir folder;
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(0xFF336699);
+    const QString path = folder.filePath("ahead.png");
+    ASSERT_TRUE(image.save(path));
+    const HTEXTURE texture = m_Engine->Texture_Load(path.toStdWString().c_str());
+    ASSERT_NE(texture, 0u);
+    m_Panel->show();
+    Texture_DecodeAhead(m_Engine, texture);
+    ASSERT_TRUE(m_Engine->Gfx_BeginScene(0));
+    m_Engine->Gfx_EndScene();
+    EXPECT_FALSE(Texture_IsDecodingAhead(m_Engine, texture)) << "the frame is drawn, not yet painted";
+    for (int wait = 0; wait < 2000 && !Texture_IsDecodingAhead(m_Engine, texture); ++wait) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(Texture_IsDecodingAhead(m_Engine, texture));
 }
 
 TEST_F(EngineWindowTest, ClickAndDoubleClickArriveAsButtonMessages)
