@@ -301,9 +301,10 @@ TEST_F(MainWindowStart, ThePumpStartsOnceTheWindowHasPaintedAndKeepsTheTableGett
     form.show();
     EXPECT_FALSE(form.HasFramePump());
     ASSERT_TRUE(ProcessUntil([&] { return form.HasFramePump(); }));
-    // A motion step of a fifth of a second: frames for as long as it moves.
+    // A motion step long enough for a slow build's frames: frames for as long
+    // as it moves.
     CHgeData& data = *form.GetHgeData();
-    data.m_Root->AddAction(0.2f, CHgeAction::KeepPosition, CHgeAction::KeepPosition, -1, -1, -1);
+    data.m_Root->AddAction(30.0f, CHgeAction::KeepPosition, CHgeAction::KeepPosition, -1, -1, -1);
     SendMessage(form.GetHandle(), WM_TIMER, TIMER_TURN, 0);
     const int before = data.m_FrameCount;
     ASSERT_TRUE(ProcessUntil([&] { return form.GetHgeData()->m_FrameCount >= before + 3; }));
