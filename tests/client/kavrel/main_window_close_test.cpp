@@ -89,7 +89,9 @@ protected:
     void ShowAndStart(TFormMainFrame& form)
     {
         form.show();
-        ASSERT_TRUE(ProcessUntil([&] { return form.GetClientData()->m_Tick10 >= 2; }));
+        // Started: the login's tick has come, and the frame pump, which starts
+        // once the window has shown its first pixels, runs.
+        ASSERT_TRUE(ProcessUntil([&] { return form.GetClientData()->m_Tick10 >= 2 && form.HasFramePump(); }));
     }
     static CRecordingClientSocket& Game(TFormMainFrame& form)
     {
