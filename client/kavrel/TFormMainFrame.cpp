@@ -72,6 +72,19 @@
 
 namespace {
 
+// Counts a window message (or work run as one) being handled: the depth tells
+// the close whether a handler is still on the stack.
+class CHandlerDepth {
+public:
+    explicit CHandlerDepth(int& depth) : m_Depth(depth) { ++m_Depth; }
+    ~CHandlerDepth() { --m_Depth; }
+    CHandlerDepth(const CHandlerDepth&) = delete;
+    CHandlerDepth& operator=(const CHandlerDepth&) = delete;
+
+private:
+    int& m_Depth;
+};
+
 constexpr int ConnectionMode = 1;
 constexpr int ConnectionMaxLength = 61440;
 // How often a pending teardown looks whether the loop is back at its top.
@@ -494,7 +507,16 @@ void TFormMainFrame::StartAfterFirstPaint()
         // The login (a dialog may run its own loop) from the loop as well.
         if (m_LoginAfterPixels) {
             m_LoginAfterPixels = false;
-            QTimer::singleShot(0, this, [this]() { StartLogin(); });
+            QTimer::singleShot(0, this, [this]() {
+                // The update check may have closed the window meanwhile (a
+                // setup it started): as on the 10 ms tick, nothing then.
+                if (m_TornDown || m_Closing || !m_ClientData)
+                    return;
+                // Run as the tick's handler would: a close during the login's
+                // waits tears the window down only once the login has returned.
+                const CHandlerDepth depth(m_HandlerDepth);
+                StartLogin();
+            });
         }
     });
 }
@@ -514,12 +536,7 @@ void TFormMainFrame::DisplayChange()
 
 LRESULT TFormMainFrame::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // The depth tells the close whether a handler is still on the stack.
-    struct CDepth {
-        int& depth;
-        explicit CDepth(int& value) : depth(value) { ++depth; }
-        ~CDepth() { --depth; }
-    } depth(m_HandlerDepth);
+    const CHandlerDepth depth(m_HandlerDepth);
 
     if (m_FrameDemand.IsChange(message, wParam, m_ClientData ? m_ClientData->m_Tick10 : 0))
         TouchScene();
