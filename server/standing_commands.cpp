@@ -15,6 +15,7 @@
 #include "server/server_options.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
+#include "server/table_hall.h"
 #include "server/table_messages.h"
 #include "server/today_tasks.h"
 #include "server/usage_reports.h"
@@ -219,6 +220,9 @@ void StoreAlts(ServerServices& services, CServerSession& session, const Json::Va
     if (!services.values->SetAlts(player.uid, AltSettings{*v, *ll, *tl}))
         return;
     Send(session, AltsJson(services, player.uid));
+    // Whoever watches the player now gets what the new settings allow.
+    if (services.tables)
+        services.tables->LookOnChanged(player.uid);
 }
 
 }  // namespace

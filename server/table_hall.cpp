@@ -14,6 +14,7 @@
 #include "server/server_services.h"
 #include "server/server_session.h"
 #include "server/table_hand.h"
+#include "server/table_onlookers.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ const char* const TABLE_PLAYING_TEXT = "这张桌子正在游戏中，请稍后�
 }  // namespace
 
 CTableHall::CTableHall(ServerServices& services)
-    : m_Services(services), m_RunningSingles(std::make_unique<CRunningSingleGames>())
+    : m_Services(services),
+      m_Onlookers(std::make_unique<CTableOnlookers>(*this, services)),
+      m_RunningSingles(std::make_unique<CRunningSingleGames>())
 {
     const CServerOptions& options = services.options;
     for (int room = 0; room < options.rooms; ++room) {
@@ -272,7 +275,7 @@ void CTableHall::Sit(CServerSession& session, int tableId, int seat)
         return SendPopup(session, SEAT_TAKEN_TEXT);
     if (current)
         RemovePerson(session.Id(), false);
-    RemoveOnlooker(session.Id(), false);
+    m_Onlookers->Stop(session.Id(), false);
 
     const Person person = PersonOf(session);
     table->people[static_cast<size_t>(seat)] = person;
@@ -302,7 +305,7 @@ void CTableHall::Sit(CServerSession& session, int tableId, int seat)
 
 void CTableHall::Leave(CServerSession& session)
 {
-    if (m_TableOfOnlooker.count(session.Id()))
+    if (m_Onlookers->Watches(session.Id()))
         return Look(session, 0);
     RemovePerson(session.Id(), true);
 }
@@ -311,7 +314,7 @@ void CTableHall::OnSessionClosed(CServerSession& session)
 {
     const uint64_t id = session.Id();
     m_ListingRoom.erase(id);
-    if (!TableOf(id) && !m_TableOfOnlooker.count(id))
+    if (!TableOf(id) && !m_Onlookers->Watches(id))
         return;
     // Not inside the send that may have closed it: on the loop's next round.
     m_Services.loop.Post([this, id] { OnSessionGone(id); });
@@ -329,6 +332,7 @@ void CTableHall::RemovePerson(uint64_t sessionId, bool tellLeaver)
 void CTableHall::RemovePersonAt(Table& at, int seat, bool tellLeaver)
 {
     Table* table = &at;
+    m_Onlookers->EndWatchesOf(*table, seat);
     const Person person = *table->people[static_cast<size_t>(seat)];
     const uint64_t sessionId = person.sessionId;
     table->people[static_cast<size_t>(seat)].reset();

@@ -32,14 +32,10 @@
 // the placement match (6); at no table, or seated and not ready, 0. A
 // hand's end also tells each person's new rank (13047).
 //
-// Onlookers ("reqlook") watch one person's seat of a table, as that
-// person's look-on setting allows (the lobby one at the rooms' tables, the
-// table one at invited tables): none, or the table, or the table with the
-// person's own cards. They are listed with no seat, get the table's public
-// messages (people, statuses, relayed plays), a running hand's snapshot
-// from the watched seat, and each deal; the watched seat's own cards and
-// the messages the engine addresses to it only where the person shows
-// them. A person whose connection drops during
+// Onlookers ("reqlook") watch a person at a table, as that person's
+// look-on setting allows, for as long as the person sits there and allows
+// it (table_onlookers.h, where the whole of a watch is). They are listed
+// with no seat. A person whose connection drops during
 // a running hand, or between a hand's end and the next start, keeps its
 // seat for --seat-hold while the turn limits play for it (a single game
 // waits for it); a new login of the account takes the seat back (or over
@@ -79,6 +75,7 @@
 class CRunningSingleGames;
 class CServerSession;
 class CTableHand;
+class CTableOnlookers;
 struct HandEndReport;
 struct ServerServices;
 
@@ -102,9 +99,12 @@ public:
     void Play(CServerSession& session, const qnp::CPaiOutPai& play);
     void OnSessionClosed(CServerSession& session);
 
-    // Watching, rejoining and quitting (table_hall_seats.cpp).
-    // "reqlook": uid 0 stops watching; another uid watches that person's seat.
+    // "reqlook": uid 0 stops watching; another uid watches that person
+    // (table_onlookers.h).
     void Look(CServerSession& session, uint32_t uid);
+    // uid stored new look-on settings: its watchers get what they allow.
+    void LookOnChanged(uint32_t uid);
+    // Rejoining and quitting (table_hall_seats.cpp).
     // Whether uid has a seat (kept or still taken by another session) at a
     // table whose hand runs: its new login rejoins that hand.
     bool KeepsRunningSeatFor(uint32_t uid) const;
@@ -165,8 +165,7 @@ public:
         uint32_t uid = 0;
         std::string name;
         CGameDataItems data;
-        int seat = 0;  // the watched seat
-        bool seesCards = false;  // the watched person shows its cards to onlookers
+        uint32_t watchedUid = 0;  // the watched person, wherever it sits at this table
     };
     struct Table {
         int id = 0;      // unique; -1 for a single game
@@ -189,6 +188,9 @@ public:
     };
 
 private:
+    // The watches use the hall's tables and messages.
+    friend class CTableOnlookers;
+
     Table* FindTable(int id);
     Table* TableOf(uint64_t sessionId, int* seat = nullptr);
     // The table the session sits at or watches; null when none.
@@ -229,7 +231,6 @@ private:
     // table_hall_seats.cpp
     void OnSessionGone(uint64_t sessionId);
     void RemovePersonAt(Table& table, int seat, bool tellLeaver);
-    void RemoveOnlooker(uint64_t sessionId, bool tellLeaver);
     void DropTableIfEmpty(Table& table);
     // The room or invited table where uid sits; its single game too when asked.
     Table* TableOfUid(uint32_t uid, int* seat, bool singleGames = false);
@@ -251,11 +252,6 @@ private:
     // The running hand's snapshot from seat, the receiver's own standing in it.
     void SendSnapshotTo(uint64_t sessionId, const Table& table, int seat, const CGameDataItems& own,
                         uint32_t masterUid, bool seatCardsShown);
-    // The watched person's look-on setting for its table (player_values.h LookOn).
-    int64_t LookOnOf(const Table& table, const Person& watched) const;
-    // What the engine addressed to seat, for that seat's onlookers: all of it
-    // to those who see its cards, to the others only the deal, face down.
-    void TellOnlookers(const Table& table, int seat, const uint8_t* data, size_t length);
     void ArmHoldTimer();
     void OnHoldTimer();
     // At a "huashanlunjian" table: the start sound of a deal and the score after a hand.
@@ -273,7 +269,7 @@ private:
     std::unordered_map<uint64_t, Table*> m_TableOfSession;  // every seated session's table
     std::vector<std::unique_ptr<Table>> m_InvitedTables;
     int m_NextInvitedTableId = 0;
-    std::unordered_map<uint64_t, Table*> m_TableOfOnlooker;
+    std::unique_ptr<CTableOnlookers> m_Onlookers;
     CSeatHolds m_Holds;
     uint64_t m_HoldTimer = 0;
     uint64_t m_DealSeed = 0;  // --deal-seed; 0: every deal drawn

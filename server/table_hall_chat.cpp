@@ -2,13 +2,13 @@
 
 #include "server/server_session.h"
 #include "server/table_hall.h"
+#include "server/table_onlookers.h"
 
 CTableHall::Table* CTableHall::OwnTable(const CServerSession& session)
 {
     if (Table* table = TableOf(session.Id()))
         return table;
-    const auto watched = m_TableOfOnlooker.find(session.Id());
-    return watched == m_TableOfOnlooker.end() ? nullptr : watched->second;
+    return m_Onlookers->WatchedTable(session.Id());
 }
 
 bool CTableHall::SendToOwnTable(const CServerSession& session, const qnp::IProtocol& message)

@@ -18,6 +18,7 @@
 #include "server/server_services.h"
 #include "server/server_session.h"
 #include "server/table_hand.h"
+#include "server/table_onlookers.h"
 
 namespace {
 
@@ -89,33 +90,6 @@ uint8_t AppliedOption(uint8_t option)
 
 }  // namespace
 
-void CTableHall::TellOnlookers(const Table& table, int seat, const uint8_t* data, size_t length)
-{
-    const CEngineMessage message(data, length);
-    std::optional<qnp::CGameKavrelStartPai> faceDown;
-    for (const Onlooker& onlooker : table.onlookers) {
-        if (onlooker.seat != seat)
-            continue;
-        if (onlooker.seesCards) {
-            SendTo(onlooker.sessionId, message);
-            continue;
-        }
-        if (message.id() != qnp::PID_GAME_KAVREL_STARTPAI)
-            continue;
-        if (!faceDown) {
-            // Every card face down but the one the whole table sees.
-            qnp::CGameKavrelStartPai deal;
-            qnp::bistream body(data + 2, length - 2);
-            deal.read(body);
-            for (size_t i = 0; i < deal.cards.size(); ++i)
-                if (!(deal.faceUp && i == deal.faceUpIndex))
-                    deal.cards[i] = kHiddenCard;
-            faceDown = deal;
-        }
-        SendTo(onlooker.sessionId, *faceDown);
-    }
-}
-
 DealSource CTableHall::DealSourceFor(const Table& table) const
 {
     if (m_DealSeed != 0)
@@ -137,7 +111,7 @@ void CTableHall::Ready(CServerSession& session, uint8_t option)
 {
     int seat = -1;
     Table* table = TableOf(session.Id(), &seat);
-    if (!table && m_TableOfOnlooker.count(session.Id()))
+    if (!table && m_Onlookers->Watches(session.Id()))
         return;  // onlookers do not play
     if (StartPlacement(session, option))
         return;
@@ -257,7 +231,7 @@ void CTableHall::StartHand(Table& table)
                 return;
             if (const auto& person = at->people[static_cast<size_t>(recipient)])
                 SendTo(person->sessionId, message);
-            TellOnlookers(*at, recipient, data, length);
+            m_Onlookers->TellSeat(*at, recipient, message, data, length);
         },
         [this, at](const HandEndReport& report) { OnHandEnd(*at, report); });
     table.handStartTime = static_cast<uint32_t>(std::time(nullptr));
@@ -272,6 +246,7 @@ void CTableHall::StartHand(Table& table)
         SendTo(person->sessionId, start);
         person->ready = false;
     }
+    m_Onlookers->TellStart(table);
     for (const auto& person : table.people)
         if (person)
             SendToTable(table, UserTableStatusJson(person->uid, TABLE_STATUS_PLAYING));

@@ -15,6 +15,7 @@
 #include "server/server_session.h"
 #include "server/standing_commands.h"
 #include "server/table_hand.h"
+#include "server/table_onlookers.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ bool CTableHall::StartPlacement(CServerSession& session, uint8_t option)
         SendPopup(session, PLACEMENT_GUEST);
         return true;
     }
-    if ((table && (table->id != -1 || table->hand)) || m_TableOfOnlooker.count(session.Id())) {
+    if ((table && (table->id != -1 || table->hand)) || m_Onlookers->Watches(session.Id())) {
         SendPopup(session, PLACEMENT_BUSY);
         return true;
     }

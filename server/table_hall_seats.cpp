@@ -1,6 +1,6 @@
-// CTableHall: onlookers, the seat kept for a person whose connection
-// dropped, its rejoining with the table's snapshot, the quit during a hand,
-// the invited tables and the score of a "huashanlunjian" table.
+// CTableHall: the seat kept for a person whose connection dropped, its
+// rejoining with the table's snapshot, the quit during a hand, the invited
+// tables and the score of a "huashanlunjian" table.
 #include <algorithm>
 
 #include "qnp/json_helpers.h"
@@ -15,6 +15,7 @@
 #include "server/server_session.h"
 #include "server/table_hall.h"
 #include "server/table_hand.h"
+#include "server/table_onlookers.h"
 #include "server/table_snapshot.h"
 #include "util/format.h"
 
@@ -22,12 +23,8 @@ namespace {
 
 // Invited tables are numbered apart from every room's tables.
 constexpr int INVITED_TABLE_FIRST_ID = 1000000;
-constexpr int ONLOOKER_STATUS = 2;
 constexpr int SEATED_STATUS = 1;
-// An onlooker's "sit": no seat, so that no client puts it at one.
-constexpr int ONLOOKER_SIT = -1;
 
-const char* const LOOK_REFUSED_TEXT = "%s禁止旁观，您不能旁观这一桌。";
 const char* const SINGLE_GAME_LOST_TEXT = "您上次的单机游戏因连接中断未能继续，该局已经结束，成绩没有变化。";
 const char* const SINGLE_GAME_STOPPED_TEXT = "服务器重新启动，您上次的单机游戏未能继续，该局已经结束，成绩没有变化。";
 
@@ -109,17 +106,7 @@ void CTableHall::SendTableTo(uint64_t sessionId, const Table& table, int seat, u
         else if (table.computerLevels[static_cast<size_t>(other)] > 0)
             SendTo(sessionId, TableComputerJson(other, table.computerLevels[static_cast<size_t>(other)]));
     }
-    for (const Onlooker& onlooker : table.onlookers)
-        if (onlooker.sessionId != sessionId)
-            SendTo(sessionId, TablePlayerJson(onlooker.uid, ONLOOKER_STATUS, ONLOOKER_SIT, onlooker.name,
-                                              onlooker.data, TABLE_STATUS_NOT_READY));
-}
-
-int64_t CTableHall::LookOnOf(const Table& table, const Person& watched) const
-{
-    // A guest's choices are never stored: the defaults.
-    const AltSettings alts = watched.guest ? AltSettings{} : m_Services.values->Alts(watched.uid);
-    return table.inviteType.empty() ? alts.lobbyLook : alts.tableLook;
+    m_Onlookers->ListTo(sessionId, table);
 }
 
 void CTableHall::SendSnapshotTo(uint64_t sessionId, const Table& table, int seat, const CGameDataItems& own,
@@ -139,78 +126,17 @@ void CTableHall::SendSnapshotTo(uint64_t sessionId, const Table& table, int seat
 
 void CTableHall::Look(CServerSession& session, uint32_t uid)
 {
-    const uint64_t id = session.Id();
-    if (uid == 0) {
-        RemoveOnlooker(id, true);
-        session.SendJson(qnp::WriteJson(Command("resplook")));
-        return;
-    }
-    int seat = -1;
-    Table* table = TableOfUid(uid, &seat);
-    if (!table || uid == session.Player().uid || TableOf(id) == table) {
-        Log(6, "%u cannot watch %u: not at a table", session.Player().uid, uid);
-        session.SendJson(qnp::WriteJson(Command("resplook")));
-        return;
-    }
-    const Person& watched = *table->people[static_cast<size_t>(seat)];
-    const int64_t lookOn = LookOnOf(*table, watched);
-    if (lookOn == LOOK_ON_REFUSED) {
-        Log(6, "%u may not watch %u", session.Player().uid, uid);
-        SendPopup(session, FormatString(LOOK_REFUSED_TEXT, watched.name.c_str()));
-        session.SendJson(qnp::WriteJson(Command("resplook")));
-        return;
-    }
-    // A person in a running hand stays there; one at a waiting table leaves it.
-    if (Table* own = TableOf(id)) {
-        if (own->hand)
-            return;
-        RemovePerson(id, false);
-    }
-    RemoveOnlooker(id, false);
-
-    Onlooker onlooker;
-    const Person self = PersonOf(session);
-    onlooker.sessionId = id;
-    onlooker.uid = self.uid;
-    onlooker.name = self.name;
-    onlooker.data = self.data;
-    onlooker.seat = seat;
-    onlooker.seesCards = lookOn == LOOK_ON_CARDS;
-    table->onlookers.push_back(onlooker);
-    m_TableOfOnlooker[id] = table;
-    SendTableTo(id, *table, seat, uid);
-    SendToTable(*table, TablePlayerJson(onlooker.uid, ONLOOKER_STATUS, ONLOOKER_SIT, onlooker.name, onlooker.data,
-                                        TABLE_STATUS_NOT_READY));
-    // The hand as it stands from the watched seat; the relayed plays follow on.
-    if (table->hand)
-        SendSnapshotTo(id, *table, seat, self.data, uid, onlooker.seesCards);
-    session.SendJson(qnp::WriteJson(Command("resplook")));
-    TellLobbyStatus(id, LobbyStatusWatching());
-    Log(6, "%u watches %u at table %d seat %d", onlooker.uid, uid, table->id, seat);
+    m_Onlookers->Look(session, uid);
 }
 
-void CTableHall::RemoveOnlooker(uint64_t sessionId, bool tellLeaver)
+void CTableHall::LookOnChanged(uint32_t uid)
 {
-    auto found = m_TableOfOnlooker.find(sessionId);
-    if (found == m_TableOfOnlooker.end())
-        return;
-    Table& table = *found->second;
-    m_TableOfOnlooker.erase(found);
-    auto onlooker = std::find_if(table.onlookers.begin(), table.onlookers.end(),
-                                 [&](const Onlooker& o) { return o.sessionId == sessionId; });
-    if (onlooker == table.onlookers.end())
-        return;
-    const Onlooker gone = *onlooker;
-    table.onlookers.erase(onlooker);
-    if (tellLeaver)
-        SendTo(sessionId, JoinTableJson(-1, 0, ""));
-    TellLobbyStatus(sessionId, LobbyStatusAway());
-    SendToTable(table, TablePlayerJson(gone.uid, 0, ONLOOKER_SIT, gone.name, gone.data, TABLE_STATUS_NOT_READY));
+    m_Onlookers->OnLookOnChanged(uid);
 }
 
 void CTableHall::OnSessionGone(uint64_t sessionId)
 {
-    RemoveOnlooker(sessionId, false);
+    m_Onlookers->Stop(sessionId, false);
     int seat = -1;
     Table* table = TableOf(sessionId, &seat);
     if (!table)
@@ -282,7 +208,7 @@ void CTableHall::Rejoin(CServerSession& session)
     m_Holds.Release(uid);
     ArmHoldTimer();
     m_TableOfSession[session.Id()] = table;
-    RemoveOnlooker(session.Id(), false);
+    m_Onlookers->Stop(session.Id(), false);
     Log(6, "%u comes back to table %d seat %d", uid, table->id, seat);
     TellLobbyStatuses(*table);
 
@@ -331,7 +257,7 @@ void CTableHall::Quit(CServerSession& session)
 {
     // A computer takes the seat; the closing session is not kept for.
     RemovePerson(session.Id(), false);
-    RemoveOnlooker(session.Id(), false);
+    m_Onlookers->Stop(session.Id(), false);
 }
 
 bool CTableHall::OpenInvitedTable(CServerSession& inviter, CServerSession& invitee, const std::string& type)
@@ -341,7 +267,7 @@ bool CTableHall::OpenInvitedTable(CServerSession& inviter, CServerSession& invit
     for (CServerSession* session : {&inviter, &invitee}) {
         if (TableOf(session->Id()))
             RemovePerson(session->Id(), false);
-        RemoveOnlooker(session->Id(), false);
+        m_Onlookers->Stop(session->Id(), false);
     }
     auto table = std::make_unique<Table>();
     table->id = INVITED_TABLE_FIRST_ID + m_NextInvitedTableId;
@@ -371,10 +297,6 @@ void CTableHall::DropTableIfEmpty(Table& table)
         return;
     if (std::any_of(table.people.begin(), table.people.end(), [](const auto& p) { return !!p; }))
         return;
-    for (const Onlooker& onlooker : table.onlookers) {
-        m_TableOfOnlooker.erase(onlooker.sessionId);
-        SendTo(onlooker.sessionId, JoinTableJson(-1, 0, ""));
-    }
     const int id = table.id;
     // Not inside a call of the table's own hand: freed on the loop's next round.
     auto found = std::find_if(m_InvitedTables.begin(), m_InvitedTables.end(),

@@ -197,34 +197,80 @@ PlayList StoredPlays(uint32_t uid)
     return plays;
 }
 
-// The cards an onlooker was shown face up: in its deals, its snapshots'
-// hands and any seat's cards sent to it. Relayed plays show only cards
-// already laid.
-std::vector<uint8_t> FaceUpCards(CSeatPlayer& onlooker)
+// Where a client's card-bearing packages stood at one moment.
+struct CardMark {
+    int deals = 0;
+    int cardLists = 0;
+    int snapshots = 0;
+};
+
+CardMark MarkCards(const CSeatPlayer& client)
+{
+    return {client.CountPackages(qnp::PID_GAME_KAVREL_STARTPAI), client.CountPackages(qnp::PID_PAI_SENDPAI),
+            client.CountJson("kavrel_continue")};
+}
+
+// The cards an onlooker was shown face up (since from): in its deals, its
+// snapshots' hands and any seat's cards sent to it. Relayed plays show
+// only cards already laid.
+std::vector<uint8_t> FaceUpCards(CSeatPlayer& onlooker, CardMark from = {})
 {
     std::vector<uint8_t> cards;
     const auto add = [&](uint8_t card) {
         if (card != 0 && card != FACE_DOWN)
             cards.push_back(card);
     };
-    for (int i = 0; i < onlooker.CountPackages(qnp::PID_GAME_KAVREL_STARTPAI); ++i) {
+    for (int i = from.deals; i < onlooker.CountPackages(qnp::PID_GAME_KAVREL_STARTPAI); ++i) {
         qnp::CGameKavrelStartPai deal;
         onlooker.ReadPackage(qnp::PID_GAME_KAVREL_STARTPAI, deal, i);
         for (uint8_t card : deal.cards)
             add(card);
     }
-    for (int i = 0; i < onlooker.CountPackages(qnp::PID_PAI_SENDPAI); ++i) {
+    for (int i = from.cardLists; i < onlooker.CountPackages(qnp::PID_PAI_SENDPAI); ++i) {
         qnp::CPaiSendPai sent;
         onlooker.ReadPackage(qnp::PID_PAI_SENDPAI, sent, i);
         for (int c = 0; c < sent.count; ++c)
             add(sent.cards[static_cast<size_t>(c)]);
     }
-    for (int i = 0; i < onlooker.CountJson("kavrel_continue"); ++i)
+    for (int i = from.snapshots; i < onlooker.CountJson("kavrel_continue"); ++i)
         for (const Json::Value& item : onlooker.Json("kavrel_continue", i)["pl"])
             if (item["proto"].asString() == "sendpai" && item["status"].asInt() != 5)
                 for (uint8_t card : Decode(item["pai"].asString()))
                     add(card);
     return cards;
+}
+
+// The last lobby status the client was told of uid (13050); -1 when none.
+int LastLobbyStatus(const CSeatPlayer& told, uint32_t uid)
+{
+    int status = -1;
+    for (int i = 0; i < told.CountPackages(qnp::PID_GAME_SINGLE_USERSTATUS); ++i) {
+        auto update = std::make_unique<qnp::CGameSingleUserStatus>();
+        if (told.ReadPackage(qnp::PID_GAME_SINGLE_USERSTATUS, *update, i))
+            for (int k = 0; k < update->count; ++k)
+                if (update->uids[static_cast<size_t>(k)] == uid)
+                    status = update->states[static_cast<size_t>(k)];
+    }
+    return status;
+}
+
+// What reached the client after the index-th arrival named name: the
+// names of the table's card and play messages among them.
+std::vector<std::string> TableMessagesAfter(const CSeatPlayer& client, const std::string& name, int index)
+{
+    const std::vector<std::string> arrivals = client.Arrivals();
+    size_t at = 0;
+    for (int seen = -1; at < arrivals.size(); ++at)
+        if (arrivals[at] == name && ++seen == index)
+            break;
+    const std::vector<std::string> table = {std::to_string(qnp::PID_GAME_KAVREL_STARTPAI),
+                                            std::to_string(qnp::PID_PAI_SENDPAI), std::to_string(qnp::PID_PAI_OUTPAI),
+                                            std::to_string(qnp::PID_GAME_CLIENT_START), "kavrel_continue"};
+    std::vector<std::string> after;
+    for (size_t i = at + 1; i < arrivals.size(); ++i)
+        if (std::find(table.begin(), table.end(), arrivals[i]) != table.end())
+            after.push_back(arrivals[i]);
+    return after;
 }
 
 // The seat's cards of a snapshot, as text.
@@ -504,14 +550,8 @@ TEST(ServerSeats, QuitIsAskedFirstOnlyInARunningHandAndAComputerTakesTheSeat)
     quit["uid"] = ed.m_Uid;
     ed.Send(quit);
     EXPECT_EQ(ed.Json("resp_quit", 3)["flag"].asInt(), 1);
-    ASSERT_TRUE(PumpUntil([&] {
-        for (int i = 0; i < watcher.CountJson("tbplayer"); ++i) {
-            Json::Value entry = watcher.Json("tbplayer", i);
-            if (entry["uid"].asUInt() == ed.m_Uid && entry["status"].asInt() == 0)
-                return true;
-        }
-        return false;
-    }));
+    // Its watcher is back in the room: a computer plays on at the seat.
+    EXPECT_EQ(watcher.Json("join_table", 1)["idx"].asInt(), -1);
 }
 
 namespace {
@@ -725,5 +765,240 @@ TEST(ServerSeats, TheWatchedPersonsLookOnSettingForItsTableRefusesShowsTheTableO
             ASSERT_NE(found, hostCards.end()) << int{card};
             hostCards.erase(found);
         }
+    }
+}
+
+TEST(ServerSeats, AWatchEndsWhenTheWatchedPersonGivesUpItsSeatAndWhoeverSitsThereNextIsNotWatched)
+{
+    CServerOptions options = SeatServerOptions(150);
+    options.seatHoldMs = 200;
+    CRunningServer server(options);
+    enum class Goes { LeavesTheTable, ChangesSeat, DropsPastTheHold, LeavesAClosingInvitedTable };
+    struct Case {
+        const char* alice;
+        const char* carol;
+        Goes goes;
+    };
+    const Case cases[] = {
+        {"gone-a1", "gone-c1", Goes::LeavesTheTable},
+        {"gone-a2", "gone-c2", Goes::ChangesSeat},
+        {"gone-a3", "gone-c3", Goes::DropsPastTheHold},
+        {"gone-a4", "gone-c4", Goes::LeavesAClosingInvitedTable},
+    };
+    int table = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alice);
+        AddTestAccount(c.alice, "pw");
+        AddTestAccount(c.carol, "pw");
+        auto alice = std::make_unique<CSeatPlayer>(c.alice);
+        CSeatPlayer carol(c.carol), bobby, partner, lobby;
+        for (CSeatPlayer* player : {alice.get(), &carol, &bobby, &partner, &lobby})
+            player->LogIn(server.LobbyPort());
+        // alice is watched with her cards everywhere; carol nowhere.
+        alice->SetLookOn(2, 2);
+        carol.SetLookOn(0, 0);
+        if (c.goes == Goes::LeavesAClosingInvitedTable) {
+            Agree(*alice, partner, "together");
+        } else {
+            alice->Sit(table, 1);
+            ASSERT_TRUE(alice->Json("join_table").isObject());
+        }
+        bobby.Look(alice->m_Uid);
+        ASSERT_TRUE(bobby.Json("join_table").isObject());
+        ASSERT_TRUE(PumpUntil([&] { return LastLobbyStatus(lobby, bobby.m_Uid) == 7; }));
+        if (c.goes == Goes::DropsPastTheHold) {
+            // In a hand, with her partner there to see it go on.
+            partner.Sit(table, 3);
+            ASSERT_TRUE(partner.Json("join_table").isObject());
+            partner.Ready();
+            alice->Ready();
+            ASSERT_TRUE(bobby.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI));
+            EXPECT_FALSE(FaceUpCards(bobby).empty()) << "her cards, while she sits";
+        }
+
+        switch (c.goes) {
+        case Goes::LeavesTheTable:
+            alice->Send(Command("leave_table"));
+            break;
+        case Goes::ChangesSeat:
+            alice->Sit(table, 3);
+            break;
+        case Goes::DropsPastTheHold:
+            alice.reset();
+            break;
+        case Goes::LeavesAClosingInvitedTable:
+            // The partner quits; her client leaves as the departure asks.
+            partner.Send(Command("leave_table"));
+            alice->Send(Command("leave_table"));
+            break;
+        }
+        // Back to the room as "离开" takes it there, and the lobby sees it.
+        const Json::Value back = bobby.Json("join_table", 1);
+        EXPECT_EQ(back["idx"].asInt(), -1);
+        EXPECT_EQ(back["lookuid"].asUInt(), 0u);
+        EXPECT_TRUE(PumpUntil([&] { return LastLobbyStatus(lobby, bobby.m_Uid) == 0; }));
+
+        // The table goes on, carol at alice's seat where she can sit there.
+        if (c.goes == Goes::DropsPastTheHold) {
+            const int plays = partner.CountPackages(qnp::PID_PAI_OUTPAI);
+            EXPECT_TRUE(partner.WaitForPackage(qnp::PID_PAI_OUTPAI, plays + 3) || partner.WaitForResult());
+        } else if (c.goes != Goes::LeavesAClosingInvitedTable) {
+            carol.Sit(table, 1);
+            ASSERT_TRUE(carol.Json("join_table").isObject());
+            carol.Ready();
+            if (c.goes == Goes::ChangesSeat)
+                alice->Ready();
+            ASSERT_TRUE(carol.WaitForPackage(qnp::PID_PAI_OUTPAI, 3));
+        }
+        PumpRounds(20);
+        EXPECT_EQ(TableMessagesAfter(bobby, "join_table", 1), std::vector<std::string>{});
+        EXPECT_EQ(bobby.CountJson("join_table"), 2);
+        // At most one seated person's departure, which his client answers
+        // at an invited table with its box.
+        int departures = 0;
+        for (int i = 0; i < bobby.CountJson("tbplayer"); ++i) {
+            const Json::Value entry = bobby.Json("tbplayer", i);
+            departures += entry["status"].asInt() == 0 && entry["sit"].asInt() >= 0 && entry["sit"].asInt() <= 3;
+        }
+        EXPECT_LE(departures, 1);
+        ++table;
+    }
+}
+
+TEST(ServerSeats, AChangedLookOnSettingHoldsForThoseAlreadyWatchingFromTheNextMessage)
+{
+    AddTestAccount("alts-alice", "pw");
+    CRunningServer server(SeatServerOptions(60000));
+    CSeatPlayer alice("alts-alice"), bobby, late, lobby;
+    for (CSeatPlayer* player : {&alice, &bobby, &late, &lobby})
+        player->LogIn(server.LobbyPort());
+    alice.SetLookOn(2, 0);
+    alice.Sit(0, 1);
+    ASSERT_TRUE(alice.Json("join_table").isObject());
+    bobby.Look(alice.m_Uid);
+    ASSERT_TRUE(bobby.Json("join_table").isObject());
+
+    // A hand for each setting, bobby watching all along; late starts anew
+    // in each hand (its snapshot).
+    struct Step {
+        int lobbyLook;
+        bool cardsShown;
+    };
+    const Step steps[] = {{2, true}, {1, false}, {2, true}};
+    int hand = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(hand);
+        alice.SetLookOn(step.lobbyLook, 0);
+        const CardMark bobbySaw = MarkCards(bobby), lateSaw = MarkCards(late);
+        const int starts = bobby.CountPackages(qnp::PID_GAME_CLIENT_START);
+        const HandMark from = MarkHandStart(alice);
+        alice.Ready();
+        const auto dealt = alice.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI, hand);
+        late.Look(alice.m_Uid);
+        ASSERT_TRUE(PumpUntil([&] { return late.CountJson("kavrel_continue") > lateSaw.snapshots; }));
+        PlayTurnsUntilTheResult(alice, 1, dealt.firstSeat, from);
+        ASSERT_TRUE(PumpUntil([&] { return bobby.Plays().size() == alice.Plays().size(); }));
+
+        // Her ready sign, then the start as the seated see it, then the deal.
+        EXPECT_EQ(bobby.CountPackages(qnp::PID_GAME_CLIENT_START), starts + 2);
+        qnp::CGameClientStart start;
+        start.uid = alice.m_Uid;
+        bobby.ReadPackage(qnp::PID_GAME_CLIENT_START, start, starts + 1);
+        EXPECT_EQ(start.uid, 0u);
+        const auto seen = bobby.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI, hand);
+        std::vector<uint8_t> hers;
+        for (size_t i = 1; i < dealt.cards.size(); i += 4)
+            hers.push_back(dealt.cards[i]);
+        std::sort(hers.begin(), hers.end());
+        std::vector<uint8_t> lateHand = Decode(SnapshotHand(late.Json("kavrel_continue", lateSaw.snapshots), 1));
+        std::sort(lateHand.begin(), lateHand.end());
+        if (step.cardsShown) {
+            EXPECT_EQ(seen.cards, dealt.cards);
+            EXPECT_TRUE(std::includes(hers.begin(), hers.end(), lateHand.begin(), lateHand.end()));
+            EXPECT_FALSE(lateHand.empty() || lateHand.back() == FACE_DOWN);
+        } else {
+            EXPECT_EQ(FaceUpCards(bobby, bobbySaw), std::vector<uint8_t>{});
+            EXPECT_EQ(FaceUpCards(late, lateSaw), std::vector<uint8_t>{});
+        }
+        ++hand;
+    }
+
+    // Refused: the watch ends with the box a request gets.
+    alice.SetLookOn(0, 2);
+    for (CSeatPlayer* watcher : {&bobby, &late}) {
+        const std::string text = watcher->Read<qnp::CPopupMsgBox>(qnp::PID_POPUPMSGBOX).text;
+        EXPECT_NE(text.find("禁止旁观"), std::string::npos) << text;
+        const int joins = watcher->CountJson("join_table");
+        EXPECT_EQ(watcher->Json("join_table", joins - 1)["idx"].asInt(), -1);
+        EXPECT_TRUE(PumpUntil([&] { return LastLobbyStatus(lobby, watcher->m_Uid) == 0; }));
+    }
+    const int bobbyJoins = bobby.CountJson("join_table");
+    alice.Ready();
+    ASSERT_TRUE(alice.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI, hand + 1));
+    PumpRounds(20);
+    EXPECT_EQ(TableMessagesAfter(bobby, "join_table", bobbyJoins - 1), std::vector<std::string>{});
+}
+
+TEST(ServerSeats, ASingleGameIsWatchedAsARoomTableUnderThePlayersRoomSetting)
+{
+    CRunningServer server(SeatServerOptions(60000));
+    struct Case {
+        const char* account;
+        int lobbyLook;
+    };
+    const Case cases[] = {{"single-a", 0}, {"single-b", 1}, {"single-c", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account);
+        AddTestAccount(c.account, "pw");
+        CSeatPlayer alone(c.account), bobby;
+        alone.LogIn(server.LobbyPort());
+        bobby.LogIn(server.LobbyPort());
+        // Her invited tables' setting says the opposite: the room one holds.
+        alone.SetLookOn(c.lobbyLook, 2 - c.lobbyLook);
+        alone.Ready();
+        const auto dealt = alone.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI);
+        const HandMark from{};
+
+        bobby.Look(alone.m_Uid);
+        if (c.lobbyLook == 0) {
+            const std::string text = bobby.Read<qnp::CPopupMsgBox>(qnp::PID_POPUPMSGBOX).text;
+            EXPECT_NE(text.find("禁止旁观"), std::string::npos) << text;
+            EXPECT_EQ(bobby.CountJson("join_table"), 0);
+            continue;
+        }
+        // At no table, the player at the bottom, its three computers.
+        const Json::Value joined = bobby.Json("join_table");
+        EXPECT_EQ(joined["idx"].asInt(), -1);
+        EXPECT_EQ(joined["sitidx"].asInt(), 0);
+        EXPECT_EQ(joined["lookuid"].asUInt(), alone.m_Uid);
+        EXPECT_TRUE(joined["play"].asBool());
+        EXPECT_TRUE(PumpUntil([&] { return bobby.CountJson("tbai") == 3; }));
+        const Json::Value snapshot = bobby.Json("kavrel_continue");
+        EXPECT_EQ(snapshot["tableidx"].asInt(), -1);
+        EXPECT_EQ(snapshot["masteruid"].asUInt(), alone.m_Uid);
+        const std::string shown = SnapshotHand(snapshot, 0);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown == std::string(shown.size(), '3'), c.lobbyLook == 1) << shown;
+        // The plays follow (her turns wait for her); the next hand's deal
+        // as the setting shows it.
+        PlayTurnsUntilTheResult(alone, 0, dealt.firstSeat, from);
+        // His plays are hers from his watch's start on.
+        ASSERT_TRUE(PumpUntil([&] {
+            const PlayList his = AsList(bobby.Plays()), hers = AsList(alone.Plays());
+            return !his.empty() && his.size() <= hers.size() &&
+                   std::equal(his.begin(), his.end(), hers.end() - static_cast<std::ptrdiff_t>(his.size()));
+        }));
+        alone.Ready();
+        ASSERT_TRUE(bobby.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI));
+        const auto seen = bobby.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI);
+        const auto second = alone.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI, 1);
+        if (c.lobbyLook == 2)
+            EXPECT_EQ(seen.cards, second.cards);
+        else
+            EXPECT_EQ(FaceUpCards(bobby), std::vector<uint8_t>{});
+        // Her leaving ends the game and the watch.
+        alone.Send(Command("leave_table"));
+        EXPECT_EQ(bobby.Json("join_table", 1)["idx"].asInt(), -1);
+        EXPECT_EQ(bobby.Json("join_table", 1)["lookuid"].asUInt(), 0u);
     }
 }
