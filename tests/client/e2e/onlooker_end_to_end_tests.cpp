@@ -6,7 +6,10 @@
 // by play, with bob's own cards face down, as a new player's table look-on
 // setting wants, and the lobby shows her watching; once bob forbids
 // onlookers her next request is refused with a box and she stays in the
-// lobby.
+// lobby. Watching begins before the start too: the players' ready marks
+// leave her table with the deal as they leave theirs; when carol quits,
+// the table closes and alice is back in the room, unmarked in every lobby,
+// after one box. bob's single game is watched from his seat.
 
 #include "BoxLog.h"
 #include "LobbyWindows.h"
@@ -24,6 +27,7 @@
 #include "scene/CHgeWindow.h"
 #include "tests/client/kavrel/main_window_fixture.h"
 
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -142,14 +146,53 @@ protected:
     {
         window.setWindowState(Qt::WindowNoState);
         window.resize(1600, 900);
+        DrawFrames(window);
+        const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
+        EXPECT_TRUE(window.GetHgeData()->m_Engine->System_Snapshot(path.toStdWString().c_str()));
+    }
+    static void DrawFrames(TFormMainFrame& window)
+    {
         ProcessUntil([] { return false; }, 200);
         HGE& engine = *window.GetHgeData()->m_Engine;
         for (int frame = 0; frame < 3; ++frame) {
             engine.System_Start();
             ProcessUntil([] { return false; }, 30);
         }
+    }
+
+    // The whole window as it shows now (lobby lists, table tab, scene).
+    static void ShootWindow(TFormMainFrame& window, const char* name)
+    {
+        // On a real screen the windows overlap: this one on top.
+        window.raise();
+        DrawFrames(window);
         const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
-        EXPECT_TRUE(engine.System_Snapshot(path.toStdWString().c_str()));
+        EXPECT_TRUE(window.grab().save(path));
+    }
+
+    bool AliceWatchesBob()
+    {
+        const CPlayerList& alice = *m_Alice->GetPlayerList();
+        return ProcessUntil([&] { return alice.m_MasterUid == OwnUid(*m_Bob); });
+    }
+
+    // alice's lobby status as every window's lobby list shows it.
+    bool EveryLobbyShowsAlice(uint8_t status)
+    {
+        return ProcessUntil([&] {
+            for (TFormMainFrame* window : {m_Carol.get(), m_Bob.get(), m_Alice.get()}) {
+                const CPlayer* shown = window->GetPlayerList()->FindPlayer(OwnUid(*m_Alice));
+                if (!shown || (shown->m_Status & 0x3F) != status)
+                    return false;
+            }
+            return true;
+        });
+    }
+
+    static bool AnyReadyMarkShown(TFormMainFrame& window)
+    {
+        const auto& marks = window.GetHgeData()->m_ReadyHands;
+        return std::any_of(marks.begin(), marks.end(), [](const CHgeWindow* mark) { return mark && mark->IsVisible(); });
     }
 
     TempHome m_Home;
@@ -211,4 +254,78 @@ TEST_F(OnlookerEndToEnd, AWatcherFollowsTheHandFromTheWatchedSeatAndNoSeatNameCh
     EXPECT_TRUE(ProcessUntil([&] { return AnyTextHolds(m_Boxes, L"bob禁止旁观"); })) << m_Server.ReadOutput();
     EXPECT_FALSE(alice.InTable());
     EXPECT_EQ(m_Bob->GetPlayerList()->m_TableUsers.size(), 2u);
+}
+
+TEST_F(OnlookerEndToEnd, TheReadyMarksLeaveTheWatchersTableWithTheDealAsTheyLeaveThePlayers)
+{
+    ASSERT_TRUE(InviteTogether(*m_Carol, *m_Bob)) << m_Server.ReadOutput();
+    LookAtBob();
+    ASSERT_TRUE(AliceWatchesBob()) << m_Server.ReadOutput();
+    Start(*m_Carol);
+    // carol's raised hand at the top of alice's table, as on bob's.
+    ASSERT_TRUE(ProcessUntil([&] {
+        return m_Alice->GetHgeData()->m_ReadyHands[2]->IsVisible() && m_Bob->GetHgeData()->m_ReadyHands[2]->IsVisible();
+    })) << m_Server.ReadOutput();
+    Shoot(*m_Alice, "onlooker-ready-before-deal.png");
+    Start(*m_Bob);
+    const CClientData& alice = *m_Alice->GetClientData();
+    ASSERT_TRUE(ProcessUntil([&] { return alice.m_GameState == 2 && Count(alice.m_Hands[2]) > 0; }, 30000))
+        << m_Server.ReadOutput();
+    for (TFormMainFrame* window : {m_Carol.get(), m_Bob.get(), m_Alice.get()})
+        EXPECT_FALSE(AnyReadyMarkShown(*window));
+    Shoot(*m_Alice, "onlooker-dealt.png");
+}
+
+TEST_F(OnlookerEndToEnd, AClosingInvitedTableSendsItsWatcherBackUnmarkedInEveryLobbyAfterOneBox)
+{
+    ASSERT_TRUE(InviteTogether(*m_Carol, *m_Bob)) << m_Server.ReadOutput();
+    LookAtBob();
+    ASSERT_TRUE(AliceWatchesBob()) << m_Server.ReadOutput();
+    constexpr uint8_t WATCHING = 7;
+    ASSERT_TRUE(EveryLobbyShowsAlice(WATCHING));
+    // carol looks at the room's list, where alice's mark is.
+    m_Carol->panelRight->pagectrlMain->setCurrentWidget(m_Carol->panelRight->tabsheetRoom);
+    ShootWindow(*m_Carol, "onlooker-lobby-watching.png");
+
+    // carol quits: bob's client leaves as the departure asks, the table closes.
+    ASSERT_TRUE(m_Carol->GetGameSocket()->SendJSON(0, R"({"proto":"leave_table"})"));
+    CPlayerList& alice = *m_Alice->GetPlayerList();
+    ASSERT_TRUE(ProcessUntil([&] { return !alice.InTable() && alice.m_MasterUid == 0; })) << m_Server.ReadOutput();
+    EXPECT_EQ(m_Alice->panelRight->pagectrlMain->currentWidget(), m_Alice->panelRight->tabsheetRoom);
+    EXPECT_TRUE(EveryLobbyShowsAlice(0));
+    ProcessUntil([] { return false; }, 500);
+    // bob's box and alice's, one each.
+    EXPECT_EQ(std::count(m_Boxes.begin(), m_Boxes.end(), std::wstring(L"其他玩家已离开桌子，无法继续游戏！")), 2);
+    ShootWindow(*m_Carol, "onlooker-lobby-after-close.png");
+    ShootWindow(*m_Alice, "onlooker-watcher-after-close.png");
+}
+
+TEST_F(OnlookerEndToEnd, ASingleGameIsWatchedFromThePlayersSeatWithItsCardsAsHisRoomSettingAllows)
+{
+    // bob starts at no table: a single game with three computers.
+    Start(*m_Bob);
+    const CClientData& bob = *m_Bob->GetClientData();
+    ASSERT_TRUE(ProcessUntil([&] { return bob.m_GameState == 2 && Count(bob.m_Hands[0]) > 0; }, 30000))
+        << m_Server.ReadOutput();
+    LookAtBob();
+    ASSERT_TRUE(AliceWatchesBob()) << m_Server.ReadOutput();
+    const CPlayerList& alice = *m_Alice->GetPlayerList();
+    EXPECT_FALSE(alice.InTable());
+    EXPECT_EQ(alice.m_SeatUid[0], OwnUid(*m_Bob));
+    // A new player's room setting shows his cards: her bottom hand is his.
+    const CClientData& seen = *m_Alice->GetClientData();
+    const auto sorted = [](CClientData::CardRow row) {
+        std::sort(row.begin(), row.end());
+        return row;
+    };
+    EXPECT_TRUE(ProcessUntil([&] {
+        return seen.m_GameState == 2 && Count(seen.m_Hands[0]) > 0 && sorted(seen.m_Hands[0]) == sorted(bob.m_Hands[0]);
+    })) << m_Server.ReadOutput();
+    EXPECT_TRUE(m_Alice->GetHgeData()->m_Buttons[CHgeData::ButtonLeave]->IsVisible());
+    EXPECT_TRUE(EveryLobbyShowsAlice(7));
+    Shoot(*m_Alice, "onlooker-single-game.png");
+
+    m_Alice->GetTable()->OnTableButton(m_Alice->GetHgeData()->m_Buttons[CHgeData::ButtonLeave]);
+    EXPECT_TRUE(ProcessUntil([&] { return alice.m_MasterUid == 0; })) << m_Server.ReadOutput();
+    EXPECT_TRUE(EveryLobbyShowsAlice(0));
 }
