@@ -21,6 +21,9 @@ void CRatioReporter::ReportRuns(const std::vector<Run>& runs)
         if (!run.run_name.args.empty())
             name += "/" + run.run_name.args;
         m_Times[name][run.repetition_index] = run.real_accumulated_time / double(run.iterations);
+        auto pixels = run.counters.find(PixelsCounter);
+        if (pixels != run.counters.end())
+            m_Pixels[name][run.repetition_index] = pixels->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
 }
@@ -32,18 +35,46 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void CRatioReporter::PrintComparisons() const
+void CRatioReporter::SetDrawnPixels(benchmark::State& state, uint64_t pixels)
+{
+    state.counters[PixelsCounter] = benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
+}
+
+bool CRatioReporter::PrintComparisons() const
 {
     double load[3] = {0, 0, 0};
     int loads = getloadavg(load, 3);
     std::printf("\nmedian ratios of repetitions measured in this run (load average %.2f %.2f %.2f)\n",
                 loads > 0 ? load[0] : 0.0, loads > 1 ? load[1] : 0.0, loads > 2 ? load[2] : 0.0);
     std::printf("%-44s %9s %9s %9s %5s\n", "comparison", "median", "lowest", "highest", "reps");
+    // The repetitions in which a drawing benchmark drew nothing.
+    auto idleRepetitions = [this](const std::string& name) {
+        int idle = 0;
+        auto pixels = m_Pixels.find(name);
+        if (pixels != m_Pixels.end())
+            for (const auto& [repetition, drawn] : pixels->second)
+                idle += drawn <= 0;
+        return idle;
+    };
+    bool refusedAny = false;
     for (const CComparison& comparison : m_Comparisons) {
         auto subject = m_Times.find(comparison.m_Subject);
         auto baseline = m_Times.find(comparison.m_Baseline);
         if (subject == m_Times.end() || baseline == m_Times.end())
             continue;
+        bool refused = false;
+        for (const std::string* name : {&comparison.m_Subject, &comparison.m_Baseline}) {
+            if (int idle = idleRepetitions(*name)) {
+                std::fprintf(stderr, "refused: %s: %s drew no pixels in %d repetitions, so its time says nothing\n",
+                             comparison.m_Label.c_str(), name->c_str(), idle);
+                refused = true;
+            }
+        }
+        if (refused) {
+            std::printf("%-44s %9s\n", comparison.m_Label.c_str(), "refused");
+            refusedAny = true;
+            continue;
+        }
         std::vector<double> ratios;
         for (const auto& [repetition, subjectTime] : subject->second) {
             auto baselineTime = baseline->second.find(repetition);
@@ -58,6 +89,17 @@ void CRatioReporter::PrintComparisons() const
         std::printf("%-44s %8.2fx %8.2fx %8.2fx %5zu\n", comparison.m_Label.c_str(), Median(ratios), *lowest,
                     *highest, ratios.size());
     }
+    if (!m_Pixels.empty()) {
+        std::printf("\npixels drawn a frame (median, lowest and highest of the repetitions)\n");
+        for (const auto& [name, byRepetition] : m_Pixels) {
+            std::vector<double> pixels;
+            for (const auto& [repetition, drawn] : byRepetition)
+                pixels.push_back(drawn);
+            auto [lowest, highest] = std::minmax_element(pixels.begin(), pixels.end());
+            std::printf("%-44s %9.0f %9.0f %9.0f\n", name.c_str(), Median(pixels), *lowest, *highest);
+        }
+    }
+    return !refusedAny;
 }
 
 CBenchmarkArguments::CBenchmarkArguments(int argc, char** argv, int repetitions)

@@ -7,9 +7,16 @@
 //
 // Repetitions and random interleaving are on by default (see
 // WithRepetitionDefaults), so subject and baseline run side by side in time.
+//
+// A drawing benchmark sets the counter PixelsCounter to the pixels it drew
+// (averaged over its iterations, SetDrawnPixels). The summary lists them,
+// and refuses a comparison whose subject or baseline drew none in some
+// repetition: the time of a frame that draws nothing says nothing about
+// drawing.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -28,10 +35,16 @@ public:
     // the suffixes for time type, repetitions or threads.
     void AddComparison(std::string label, std::string subject, std::string baseline, Kind kind = Kind::Speed);
 
+    static constexpr const char* PixelsCounter = "pixels";
+    // Sets the state's PixelsCounter to pixels drawn over its iterations.
+    static void SetDrawnPixels(benchmark::State& state, uint64_t pixels);
+
     void ReportRuns(const std::vector<Run>& runs) override;
 
-    // The median ratios, with the machine's load averages.
-    void PrintComparisons() const;
+    // The median ratios, with the machine's load averages, and the pixels
+    // the drawing benchmarks drew a frame. False when a comparison was
+    // refused (said on stderr).
+    bool PrintComparisons() const;
 
 private:
     struct CComparison {
@@ -41,6 +54,8 @@ private:
 
     // Seconds per iteration (wall clock) of each repetition, by name.
     std::map<std::string, std::map<int64_t, double>> m_Times;
+    // Pixels drawn per iteration of each repetition, of those that count them.
+    std::map<std::string, std::map<int64_t, double>> m_Pixels;
     std::vector<CComparison> m_Comparisons;
 };
 

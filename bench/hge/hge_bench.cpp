@@ -5,6 +5,9 @@
 // same run: ours / QPainter in frames per second, and our frame's time in
 // plain frame copies; and the cost of each part of the 1080p frame of 150
 // cards (background, lines, unscaled, scaled and turned cards) drawn alone.
+// Every frame moves the cards (table_frame.h), so each is drawn in earnest,
+// and the summary gives the pixels our engine drew a frame; it refuses a
+// ratio of frames that drew none (and exits 1).
 //
 // The whole process runs on one processor: unpinned, QPainter's image work
 // spreads over Qt's pooled threads, which on a loaded machine makes it slower
@@ -37,12 +40,20 @@ struct CScreenSize {
 constexpr CScreenSize ScreenSizes[] = {{1024, 768}, {1920, 1080}};
 constexpr int CardCounts[] = {50, 150, 500};
 
+// Times engine frames and counts the pixels they draw.
+void RunEngineFrames(benchmark::State& state, CEngineTable& table)
+{
+    const uint64_t before = table.GetDrawnPixels();
+    for (auto _ : state)
+        table.DrawFrame();
+    CRatioReporter::SetDrawnPixels(state, table.GetDrawnPixels() - before);
+}
+
 void BM_Engine(benchmark::State& state)
 {
     CTableScene scene(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     CEngineTable table(scene);
-    for (auto _ : state)
-        table.DrawFrame();
+    RunEngineFrames(state, table);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -58,13 +69,13 @@ void BM_QPainter(benchmark::State& state)
 }
 
 // One part of the 1080p frame of 150 cards alone (TableFramePart in range 0),
-// drawn over what the last frame left: where the frame's time goes.
+// drawn whole over what the last frame left: where the frame's time goes.
 void BM_EnginePart(benchmark::State& state)
 {
     CTableScene scene(1920, 1080);
     CEngineTable table(scene, int(state.range(0)));
-    for (auto _ : state)
-        table.DrawFrame();
+    table.DrawWholeFrames();
+    RunEngineFrames(state, table);
 }
 
 // The frame's pixels copied once, as the background of every frame is.
@@ -194,8 +205,8 @@ int main(int argc, char** argv)
     CBenchmarkArguments arguments(argc, argv, 5);
     benchmark::Initialize(&arguments.Count(), arguments.Values());
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintComparisons();
+    const bool reported = reporter.PrintComparisons();
     PrintFrameDifference();
     benchmark::Shutdown();
-    return 0;
+    return reported ? 0 : 1;
 }

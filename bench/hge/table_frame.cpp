@@ -1,5 +1,7 @@
 #include "table_frame.h"
 
+#include "platform/hge/engineextras.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <cstring>
@@ -82,6 +84,43 @@ CTableScene::CTableScene(int width, int height, int cardCount)
 
 namespace {
 
+// How far frame number frame moves everything: by whole pixels and by a part
+// of a pixel, each different from the frame before's.
+struct CFrameMove {
+    float m_Whole, m_Part;
+};
+
+CFrameMove MoveOfFrame(int frame)
+{
+    return {float(frame % 8), 0.25f * float(frame % 4)};
+}
+
+} // namespace
+
+CCardPlacement CTableScene::CardInFrame(size_t index, int frame) const
+{
+    CCardPlacement card = m_Cards[index];
+    const CFrameMove move = MoveOfFrame(frame);
+    const float step = move.m_Whole + (card.m_Rotation != 0 || card.m_Scale != 1 ? move.m_Part : 0);
+    card.m_X += step;
+    card.m_Y += step;
+    return card;
+}
+
+CLinePlacement CTableScene::LineInFrame(size_t index, int frame) const
+{
+    CLinePlacement line = m_Lines[index];
+    const CFrameMove move = MoveOfFrame(frame);
+    const float step = move.m_Whole + move.m_Part;
+    line.m_X1 += step;
+    line.m_X2 += step;
+    line.m_Y1 += step;
+    line.m_Y2 += step;
+    return line;
+}
+
+namespace {
+
 // A texture holding the image's pixels.
 HTEXTURE UploadTexture(HGE* engine, const QImage& image)
 {
@@ -127,6 +166,17 @@ CEngineTable::~CEngineTable()
 void CEngineTable::DrawFrame()
 {
     m_Engine->System_Start();
+    ++m_Frame;
+}
+
+void CEngineTable::DrawWholeFrames()
+{
+    Gfx_SetPartialFrames(m_Engine, false);
+}
+
+uint64_t CEngineTable::GetDrawnPixels() const
+{
+    return Gfx_GetDrawnPixelCount(m_Engine);
 }
 
 QImage CEngineTable::GetFrame()
@@ -139,7 +189,8 @@ bool CEngineTable::Render()
     m_Engine->Gfx_BeginScene(0);
     if (m_Parts & PartBackground)
         m_Background->Render(0, 0);
-    for (const CCardPlacement& card : m_Scene.m_Cards) {
+    for (size_t index = 0; index < m_Scene.m_Cards.size(); ++index) {
+        const CCardPlacement card = m_Scene.CardInFrame(index, m_Frame);
         int part = card.m_Rotation != 0 ? PartTurnedCards : card.m_Scale != 1 ? PartScaledCards : PartUnscaledCards;
         if (!(m_Parts & part))
             continue;
@@ -151,8 +202,10 @@ bool CEngineTable::Render()
             sprite.RenderEx(card.m_X, card.m_Y, card.m_Rotation, card.m_Scale);
     }
     if (m_Parts & PartLines)
-        for (const CLinePlacement& line : m_Scene.m_Lines)
+        for (size_t index = 0; index < m_Scene.m_Lines.size(); ++index) {
+            const CLinePlacement line = m_Scene.LineInFrame(index, m_Frame);
             m_Engine->Gfx_RenderLine(line.m_X1, line.m_Y1, line.m_X2, line.m_Y2, line.m_Color);
+        }
     m_Engine->Gfx_EndScene();
     return false;
 }
@@ -173,7 +226,8 @@ void CPainterTable::DrawFrame()
     painter.drawImage(0, 0, m_Background);
     const QRectF cardRect(-CTableScene::CardWidth / 2.0, -CTableScene::CardHeight / 2.0, CTableScene::CardWidth,
                           CTableScene::CardHeight);
-    for (const CCardPlacement& card : m_Scene.m_Cards) {
+    for (size_t index = 0; index < m_Scene.m_Cards.size(); ++index) {
+        const CCardPlacement card = m_Scene.CardInFrame(index, m_FrameNumber);
         const QImage& face = m_Faces[card.m_Face];
         painter.setOpacity((card.m_Color >> 24) / 255.0);
         if (card.m_Rotation == 0 && card.m_Scale == 1) {
@@ -188,8 +242,10 @@ void CPainterTable::DrawFrame()
         painter.restore();
     }
     painter.setOpacity(1);
-    for (const CLinePlacement& line : m_Scene.m_Lines) {
+    for (size_t index = 0; index < m_Scene.m_Lines.size(); ++index) {
+        const CLinePlacement line = m_Scene.LineInFrame(index, m_FrameNumber);
         painter.setPen(QPen(QColor::fromRgba(line.m_Color), 0));
         painter.drawLine(QLineF(line.m_X1, line.m_Y1, line.m_X2, line.m_Y2));
     }
+    ++m_FrameNumber;
 }

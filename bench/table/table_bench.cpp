@@ -4,6 +4,11 @@
 // 1920 x 1080 ARGB32 frame in the same run; and one ResizeScene (the layout
 // of every window, the button states and one frame).
 //
+// The engine draws a frame only where it changed, and this scene does not
+// change: every frame is drawn whole here, as the table is drawn when much of
+// it moves. The summary gives the pixels drawn a frame and refuses a ratio of
+// frames that drew none (and exits 1).
+//
 // The main window runs at most one frame every 15 ms: a table frame must
 // stay well inside that.
 
@@ -13,6 +18,7 @@
 #include "client/main/ILobbyServices.h"
 #include "client/table/CTableServices.h"
 #include "platform/core/clock.h"
+#include "platform/hge/engineextras.h"
 #include "platform/hge/enginewindow.h"
 #include "rules/card_codes.h"
 #include "scene/CHgeData.h"
@@ -144,8 +150,10 @@ public:
         m_ClientData.m_Played[2][0] = Card(0, 5);
         m_ClientData.m_Played[2][1] = Card(2, 5);
         m_HgeData.SetDesktopBGMsg(L"Tessoran", L"", L"", 0, 0);
-        if (m_Built)
+        if (m_Built) {
+            Gfx_SetPartialFrames(m_HgeData.m_Engine, false);
             m_Table->ResizeScene();
+        }
     }
     ~CBenchTable()
     {
@@ -156,6 +164,7 @@ public:
     }
     bool IsBuilt() const { return m_Built; }
     void Frame() { m_HgeData.m_Engine->System_Start(); }
+    uint64_t GetDrawnPixels() { return Gfx_GetDrawnPixelCount(m_HgeData.m_Engine); }
     // The text layer's worst case: an online administrator at a known level
     // (name line with its bar and buttons, the level lines and bars, the
     // card counter, frame rate and latency) and four seat lines with the
@@ -214,26 +223,32 @@ private:
 
 CBenchTable* g_Table = nullptr;  // made in main, before the benchmarks run
 
-void BM_TableFrame(benchmark::State& state)
+// Runs step once per iteration and counts the pixels the engine drew.
+template <class Step>
+void RunDrawing(benchmark::State& state, Step step)
 {
     if (!g_Table->IsBuilt()) {
         state.SkipWithError("the table's engine did not start");
         return;
     }
+    const uint64_t before = g_Table->GetDrawnPixels();
     for (auto _ : state)
-        g_Table->Frame();
+        step();
+    CRatioReporter::SetDrawnPixels(state, g_Table->GetDrawnPixels() - before);
+}
+
+void BM_TableFrame(benchmark::State& state)
+{
+    RunDrawing(state, [] { g_Table->Frame(); });
 }
 
 void BM_TableFrameWithTexts(benchmark::State& state)
 {
-    if (!g_Table->IsBuilt()) {
-        state.SkipWithError("the table's engine did not start");
-        return;
-    }
-    g_Table->ShowTexts(true);
-    for (auto _ : state)
-        g_Table->Frame();
-    g_Table->ShowTexts(false);
+    if (g_Table->IsBuilt())
+        g_Table->ShowTexts(true);
+    RunDrawing(state, [] { g_Table->Frame(); });
+    if (g_Table->IsBuilt())
+        g_Table->ShowTexts(false);
 }
 
 void BM_PlainFrameCopy(benchmark::State& state)
@@ -249,12 +264,7 @@ void BM_PlainFrameCopy(benchmark::State& state)
 
 void BM_ResizeScene(benchmark::State& state)
 {
-    if (!g_Table->IsBuilt()) {
-        state.SkipWithError("the table's engine did not start");
-        return;
-    }
-    for (auto _ : state)
-        g_Table->Resize();
+    RunDrawing(state, [] { g_Table->Resize(); });
 }
 
 }  // namespace
@@ -284,8 +294,8 @@ int main(int argc, char** argv)
     CBenchmarkArguments arguments(argc, argv, 5);
     benchmark::Initialize(&arguments.Count(), arguments.Values());
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintComparisons();
+    const bool reported = reporter.PrintComparisons();
     benchmark::Shutdown();
     g_Table = nullptr;
-    return 0;
+    return reported ? 0 : 1;
 }

@@ -259,6 +259,8 @@ void CEngine::Gfx_EndScene()
         && height == m_ShownHeight;
     m_DrawnRects = sameFrame ? ChangedRects(m_ShownScene, m_Scene, width, height)
                              : std::vector<CPixelRect>{whole};
+    for (const CPixelRect& rect : m_DrawnRects)
+        m_DrawnPixels += uint64_t(rect.Area());
     if (m_DrawnRects.size() == 1 && m_DrawnRects[0] == whole) {
         if (!m_DrawingNow)
             DrawRecorded(whole);
@@ -540,6 +542,12 @@ std::vector<hgecore::CPixelRect> Gfx_GetDrawnRects(HGE* engine)
 {
     auto* own = dynamic_cast<hgecore::CEngine*>(engine);
     return own ? own->GetDrawnRects() : std::vector<hgecore::CPixelRect>{};
+}
+
+uint64_t Gfx_GetDrawnPixelCount(HGE* engine)
+{
+    auto* own = dynamic_cast<hgecore::CEngine*>(engine);
+    return own ? own->GetDrawnPixelCount() : 0;
 }
 
 void Gfx_SetPartialFrames(HGE* engine, bool partial)

@@ -70,6 +70,7 @@ public:
     HCHANNEL Effect_PlayEx(HEFFECT effect, int volume, int pan, float pitch, bool loop) override;
 
     const std::vector<CPixelRect>& GetDrawnRects() const { return m_DrawnRects; }
+    uint64_t GetDrawnPixelCount() const { return m_DrawnPixels; }
     void SetPartialFrames(bool partial) { m_PartialFrames = partial; }
     // Has the texture's pixels decoded on a worker once the first frame is
     // on the screen (start-up is not held up by it).
@@ -127,6 +128,7 @@ private:
     bool m_DrawingNow = false; // the open scene draws as it comes, and whole
     bool m_PartialFrames = true;
     std::vector<CPixelRect> m_DrawnRects; // by the last finished scene
+    uint64_t m_DrawnPixels = 0;           // in the rectangles of every finished scene
     std::vector<uint32_t> m_KeptPixels;   // KeepPixels
     std::vector<HTEXTURE> m_DecodeAfterFrame; // DecodeAhead before the first frame is on the screen
     bool m_FrameShown = false;                // the first frame is drawn

@@ -1,6 +1,7 @@
 #pragma once
 // What the process's engine (hgeCreate) does beyond the HGE interface.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/hge/framerecord.h"
@@ -12,6 +13,10 @@
 // start) or whole every time.
 std::vector<hgecore::CPixelRect> Gfx_GetDrawnRects(HGE* engine);
 void Gfx_SetPartialFrames(HGE* engine, bool partial);
+// For benchmarks and tests: the pixels the finished frames have drawn, added
+// up since the engine was made (a frame adds the area of the rectangles it
+// drew again, its whole area when drawn whole, nothing when nothing changed).
+uint64_t Gfx_GetDrawnPixelCount(HGE* engine);
 // Has a loaded picture decoded on a worker thread once the engine's first
 // frame is on the screen, so that the frame that first draws it need not wait
 // for the decode (the card faces before the first deal).

@@ -341,6 +341,44 @@ TEST_F(RenderTest, AFrameIsDrawnOnlyWhereItChangedWithTheWholeRedrawsPixels)
     m_Engine->Texture_Free(texture);
 }
 
+// The count a benchmark reads to know its frames drew something: every
+// rectangle drawn again adds its area, also one whose pixels came out as
+// they were (and so is not shown again).
+TEST_F(RenderTest, TheDrawnPixelCountAddsWhatEachFrameDrew)
+{
+    HTEXTURE texture = MakeTexture(4, 2, Pattern);
+    constexpr uint64_t Whole = uint64_t(FrameWidth) * FrameHeight;
+    struct Case {
+        const char* name;
+        bool partial;
+        float spriteX, lineX;
+        uint64_t least, most; // pixels the frame adds
+        bool shown;           // it shows pixels anew
+    };
+    const Case cases[] = {
+        {"the first frame is drawn whole", true, 6, 20, Whole, Whole, true},
+        {"nothing changed", true, 6, 20, 0, 0, false},
+        {"a sprite moved", true, 9.5f, 20, 1, Whole / 2, true},
+        {"a line moved within its pixels", true, 9.5f, 20.25f, 1, Whole / 2, false},
+        {"drawn whole on request", false, 9.5f, 20.25f, Whole, Whole, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gfx_SetPartialFrames(m_Engine, c.partial);
+        const uint64_t before = Gfx_GetDrawnPixelCount(m_Engine);
+        Draw(0xFF203040, [&] {
+            DrawMixedScene(texture, c.spriteX, 0x80FFFF00);
+            m_Engine->Gfx_RenderLine(c.lineX, 12, c.lineX + 6, 15, 0xFFFF8000);
+        });
+        const uint64_t added = Gfx_GetDrawnPixelCount(m_Engine) - before;
+        EXPECT_GE(added, c.least);
+        EXPECT_LE(added, c.most);
+        EXPECT_EQ(!Gfx_GetDrawnRects(m_Engine).empty(), c.shown);
+    }
+    Gfx_SetPartialFrames(m_Engine, true);
+    m_Engine->Texture_Free(texture);
+}
+
 TEST_F(RenderTest, ATextureChangedDuringASceneLeavesWhatWasDrawnBeforeAsItWas)
 {
     HTEXTURE texture = MakeTexture(2, 2, [](int, int) { return 0xFF0000FFu; });
