@@ -5,11 +5,17 @@
 // once sent they are freed, but the allocator keeps the freed pages, spread
 // between the small blocks that live on (sessions, TLS objects), so the
 // process would stay at the burst's size while its sessions sit idle.
-// Whoever frees a large buffer counts it here; once FREED_BEFORE_TRIM bytes
-// were counted, the allocator hands its free pages back when the burst is
-// over: after TRIM_DELAY_MS in which nothing more was counted (while large
-// buffers keep coming and going the pages are reused, and handing them back
-// would only make the next buffers fault them in again).
+// Whoever frees a large buffer counts it here; once FREED_BEFORE_LOOK bytes
+// were counted, the heap is looked at when the burst is over: after
+// TRIM_DELAY_MS in which nothing more was counted (while large buffers keep
+// coming and going the pages are reused, and handing them back would only
+// make the next buffers fault them in again). The allocator hands its free
+// pages back then if FREED_BEFORE_TRIM bytes were counted since the last
+// trim, or if it holds more free than in use (at least HEAP_FREE_BEFORE_TRIM):
+// the buffers counted are not all a burst frees (the TLS library's
+// handshake buffers are not counted), and how much the burst leaves free
+// between the blocks that live on depends on how fast the clients read.
+// A look that does not trim waits for FREED_BEFORE_LOOK more bytes.
 //
 // Thread affinity: the counts are per thread; the event loop's thread.
 
@@ -22,6 +28,8 @@ class CEventLoop;
 // the next large buffers fault them in again: worth it after a burst of
 // many sessions' buffers, not after every busy second.
 constexpr size_t FREED_BEFORE_TRIM = 256 * 1024 * 1024;
+constexpr size_t FREED_BEFORE_LOOK = 32 * 1024 * 1024;
+constexpr size_t HEAP_FREE_BEFORE_TRIM = 128 * 1024 * 1024;
 constexpr int64_t TRIM_DELAY_MS = 1000;
 
 // Makes the allocator keep what is freed for the next allocations until a

@@ -117,7 +117,11 @@ void CLobbyPresence::Join(CServerSession& newcomer)
     // of its data, not an arrival.
     const bool returns = m_SteppedAside.erase(player.uid) != 0;
     m_Online.push_back(&newcomer);
-    m_ByUid.try_emplace(player.uid, &newcomer);
+    m_Arrivals.push_back(++m_LastArrival);
+    newcomer.SetPresenceArrival(m_LastArrival);
+    UidSessions& sameUid = m_ByUid[player.uid];
+    if (sameUid.count++ == 0)
+        sameUid.first = &newcomer;
 
     // The end of the newcomer's first view (its own packages and the online
     // list as of its arrival) is framed before anything is sent: a send may
@@ -162,20 +166,25 @@ void CLobbyPresence::Join(CServerSession& newcomer)
 
 bool CLobbyPresence::Remove(CServerSession& session)
 {
-    auto found = std::find(m_Online.begin(), m_Online.end(), &session);
-    if (found == m_Online.end())
+    const auto found = std::lower_bound(m_Arrivals.begin(), m_Arrivals.end(), session.PresenceArrival());
+    if (found == m_Arrivals.end() || *found != session.PresenceArrival())
         return false;
-    if (const auto index = static_cast<size_t>(found - m_Online.begin()); index < m_ListEntries.size())
-        m_ListEntries.erase(m_ListEntries.begin() + static_cast<std::ptrdiff_t>(index));
-    m_Online.erase(found);
+    const auto index = found - m_Arrivals.begin();
+    if (static_cast<size_t>(index) < m_ListEntries.size())
+        m_ListEntries.erase(m_ListEntries.begin() + index);
+    m_Arrivals.erase(found);
+    m_Online.erase(m_Online.begin() + index);
     const uint32_t uid = session.Player().uid;
-    if (auto indexed = m_ByUid.find(uid); indexed != m_ByUid.end() && indexed->second == &session) {
-        auto other = std::find_if(m_Online.begin(), m_Online.end(),
-                                  [uid](const CServerSession* online) { return online->Player().uid == uid; });
-        if (other == m_Online.end())
+    if (auto indexed = m_ByUid.find(uid); indexed != m_ByUid.end()) {
+        UidSessions& sameUid = indexed->second;
+        if (--sameUid.count == 0) {
             m_ByUid.erase(indexed);
-        else
-            indexed->second = *other;
+        } else if (sameUid.first == &session) {
+            // Another session of the uid is still online: the first of them.
+            sameUid.first = *std::find_if(m_Online.begin(), m_Online.end(), [uid](const CServerSession* online) {
+                return online->Player().uid == uid;
+            });
+        }
     }
     for (LobbyView& view : m_Views)
         view.stale = true;
@@ -252,7 +261,7 @@ const std::vector<CLobbyPresence::ListEntry>& CLobbyPresence::ListEntries()
 CServerSession* CLobbyPresence::FindByUid(uint32_t uid) const
 {
     auto found = m_ByUid.find(uid);
-    return found == m_ByUid.end() ? nullptr : found->second;
+    return found == m_ByUid.end() ? nullptr : found->second.first;
 }
 
 void CLobbyPresence::Tell(const qnp::IProtocol& message)

@@ -116,9 +116,19 @@ private:
     bool Remove(CServerSession& session);
 
     std::vector<CServerSession*> m_Online;
-    // The first session of m_Online with each uid: FindByUid without a walk
-    // over everyone online at every login.
-    std::unordered_map<uint32_t, CServerSession*> m_ByUid;
+    // The arrival number of each session of m_Online, in its order (so
+    // rising): a departure finds its place by a binary search
+    // (CServerSession::PresenceArrival) instead of a walk over everyone online.
+    std::vector<uint64_t> m_Arrivals;
+    uint64_t m_LastArrival = 0;
+    // Per uid online: its first session in m_Online (FindByUid without a walk
+    // over everyone online at every login) and how many sessions have it, so
+    // that a departure looks for the next of them only when there is one.
+    struct UidSessions {
+        CServerSession* first = nullptr;
+        size_t count = 0;
+    };
+    std::unordered_map<uint32_t, UidSessions> m_ByUid;
     std::set<uint32_t> m_SteppedAside;
     std::vector<LobbyView> m_Views;
     // ListEntries() of the first m_ListEntries.size() players of m_Online, as

@@ -24,14 +24,14 @@ void CNewsJournal::Follow(CServerSession& session)
     }
     Variant& variant = **found;
     variant.followers.push_back(&session);
-    session.FollowNews(&variant.bytes, variant.bytes.size());
+    session.FollowNews(&variant.news, variant.news.End());
 }
 
 void CNewsJournal::Unfollow(CServerSession& session)
 {
     for (auto it = m_Variants.begin(); it != m_Variants.end(); ++it) {
         Variant& variant = **it;
-        if (session.FollowedNews() != &variant.bytes)
+        if (session.FollowedNews() != &variant.news)
             continue;
         if (!session.IsClosed())
             session.TakeNews();
@@ -48,10 +48,11 @@ void CNewsJournal::Append(const CPackageFrames::FrameFunction& frame)
 {
     bool appended = false;
     for (const auto& variant : m_Variants) {
-        const size_t before = variant->bytes.size();
-        if (!frame(variant->settings, variant->bytes))
-            variant->bytes.resize(before);
-        appended |= variant->bytes.size() > before;
+        std::vector<uint8_t>& bytes = variant->news.bytes;
+        const size_t before = bytes.size();
+        if (!frame(variant->settings, bytes))
+            bytes.resize(before);
+        appended |= bytes.size() > before;
     }
     if (appended && !m_FlushRequested && m_RequestFlush) {
         m_FlushRequested = true;
@@ -64,31 +65,34 @@ void CNewsJournal::Flush()
     m_FlushRequested = false;
     m_Flushing = true;
     // A write may fail and close its session, which then stops following:
-    // the walks run over copies, and ask each session whether it still follows.
+    // the walks run over copies, and ask each session whether it still
+    // follows. The same walk finds how far every follower has come.
     for (size_t i = 0; i < m_Variants.size(); ++i) {
         Variant& variant = *m_Variants[i];
         const std::vector<CServerSession*> followers = variant.followers;
-        for (CServerSession* follower : followers)
-            if (follower->FollowedNews() == &variant.bytes)
-                follower->WriteNews();
-        Trim(variant);
+        uint64_t lowest = variant.news.End();
+        for (CServerSession* follower : followers) {
+            if (follower->FollowedNews() != &variant.news)
+                continue;
+            follower->WriteNews();
+            if (follower->FollowedNews() == &variant.news)
+                lowest = std::min(lowest, follower->NewsPosition());
+        }
+        Trim(variant, lowest);
     }
     m_Flushing = false;
     std::erase_if(m_Variants, [](const auto& variant) { return variant->followers.empty(); });
 }
 
-void CNewsJournal::Trim(Variant& variant)
+void CNewsJournal::Trim(Variant& variant, uint64_t position)
 {
-    size_t lowest = variant.bytes.size();
-    for (const CServerSession* follower : variant.followers)
-        lowest = std::min(lowest, follower->NewsPosition());
-    if (lowest == 0)
+    NewsBlock& news = variant.news;
+    if (position <= news.start)
         return;
-    variant.bytes.erase(variant.bytes.begin(), variant.bytes.begin() + static_cast<std::ptrdiff_t>(lowest));
-    for (CServerSession* follower : variant.followers)
-        follower->FollowNews(&variant.bytes, follower->NewsPosition() - lowest);
-    if (variant.bytes.empty() && variant.bytes.capacity() > BLOCK_KEEP)
-        std::vector<uint8_t>().swap(variant.bytes);
+    news.bytes.erase(news.bytes.begin(), news.bytes.begin() + static_cast<std::ptrdiff_t>(position - news.start));
+    news.start = position;
+    if (news.bytes.empty() && news.bytes.capacity() > BLOCK_KEEP)
+        std::vector<uint8_t>().swap(news.bytes);
 }
 
 size_t CNewsJournal::FollowerCount() const
@@ -103,6 +107,6 @@ size_t CNewsJournal::KeptBytes() const
 {
     size_t bytes = 0;
     for (const auto& variant : m_Variants)
-        bytes += variant->bytes.size();
+        bytes += variant->news.bytes.size();
     return bytes;
 }

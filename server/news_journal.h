@@ -5,7 +5,9 @@
 // copy in each session's send buffer.
 //
 // A following session keeps its position in its variant's block: the bytes
-// behind it are its news not yet written. A flush (NewsDelayMs after news
+// behind it are its news not yet written. Positions count from the
+// variant's first news ever, so cutting written news off the block's front
+// moves no follower's position. A flush (NewsDelayMs after news
 // was appended, lobby_presence.h) writes each follower's news to TLS
 // straight from the block; what a socket does not take stays in the block
 // (counted against the session's limit on unsent bytes) and is written
@@ -14,7 +16,7 @@
 // else first takes its news into its send buffer before that
 // (CServerSession::TakeNews), so everything it is sent leaves in the order
 // it was sent. After a flush the block is emptied up to the lowest
-// follower's position.
+// follower's position, found while the flush walks the followers.
 //
 // The sessions are owned by CServer; a session stops following before it is
 // freed, or is freed together with the journal (the server's end). Thread
@@ -29,6 +31,14 @@
 #include "server/package_frames.h"
 
 class CServerSession;
+
+// The news of one frame-settings variant not yet written to all its
+// followers, and where its first byte lies in all the news of the variant.
+struct NewsBlock {
+    std::vector<uint8_t> bytes;
+    uint64_t start = 0;
+    uint64_t End() const { return start + bytes.size(); }
+};
 
 class CNewsJournal {
 public:
@@ -56,11 +66,11 @@ public:
 private:
     struct Variant {
         FrameSettings settings;
-        std::vector<uint8_t> bytes;
+        NewsBlock news;
         std::vector<CServerSession*> followers;
     };
-    // Empties the block up to the lowest follower's position.
-    static void Trim(Variant& variant);
+    // Empties the block up to position (the lowest follower's).
+    static void Trim(Variant& variant, uint64_t position);
 
     // Held by pointer: followers point at the blocks.
     std::vector<std::unique_ptr<Variant>> m_Variants;

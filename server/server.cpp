@@ -286,6 +286,7 @@ void CServer::Accept(int listenFd, ServerRole role)
             continue;
         CServerSession& accepted = *m_Sessions.emplace(id, std::move(session)).first->second;
         m_Unlogged.Add(address, id);
+        m_Deadlines.Add(id, CSessionDeadlines::Kind::Login, accepted.AcceptedMs() + m_Options.loginTimeoutMs);
         // A client's first handshake message usually comes with the
         // connection: taken now, it ranks the session above those that sent
         // nothing before the next connection in the backlog may evict it.
@@ -330,6 +331,9 @@ bool CServer::MayAcceptUnlogged(const std::string& address)
 void CServer::OnSessionLoggedIn(CServerSession& session)
 {
     m_Unlogged.Remove(session.PeerAddress(), session.Id());
+    // Its login deadline no longer applies; the time it may stay silent does.
+    m_Deadlines.Add(session.Id(), CSessionDeadlines::Kind::Silence,
+                    session.LastActivityMs() + m_Options.idleTimeoutMs);
 }
 
 void CServer::OnPackage(CServerSession& session, uint16_t id, qnp::bistream& body)
@@ -413,13 +417,21 @@ void CServer::Sweep()
 {
     const int64_t now = CEventLoop::NowMs();
     std::vector<CServerSession*> silent, late;
-    for (auto& [id, session] : m_Sessions) {
-        if (session->IsClosed())
+    for (const CSessionDeadlines::Deadline& deadline : m_Deadlines.TakePassed(now)) {
+        CServerSession* session = FindSession(deadline.sessionId);
+        if (!session)
             continue;
-        if (session->IsLoggedIn() && now - session->LastActivityMs() > m_Options.idleTimeoutMs)
-            silent.push_back(session.get());
-        else if (!session->IsLoggedIn() && now - session->AcceptedMs() > m_Options.loginTimeoutMs)
-            late.push_back(session.get());
+        if (deadline.kind == CSessionDeadlines::Kind::Login) {
+            // A session that logged in meanwhile has its silence deadline.
+            if (!session->IsLoggedIn())
+                late.push_back(session);
+            continue;
+        }
+        const int64_t silentUntil = session->LastActivityMs() + m_Options.idleTimeoutMs;
+        if (silentUntil < now)
+            silent.push_back(session);
+        else
+            m_Deadlines.Add(deadline.sessionId, CSessionDeadlines::Kind::Silence, silentUntil);
     }
     for (CServerSession* session : silent)
         session->CloseForError("silent for too long");

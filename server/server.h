@@ -16,7 +16,8 @@
 // online session once per interval rather than once per login. A sweep
 // every second closes logged-in sessions silent for too long and sessions
 // not logged in by their deadline, which runs from the accept (keep-alives
-// do not extend it).
+// do not extend it); it looks only at the sessions whose deadline has
+// passed (session_deadlines.h), not at every session open.
 //
 // Sessions not logged in are held in all and per peer address
 // (unlogged_sessions.h); a connection beyond the address's limit, or beyond
@@ -45,6 +46,7 @@
 #include "server/server_options.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
+#include "server/session_deadlines.h"
 #include "server/tls_server.h"
 #include "server/unlogged_sessions.h"
 
@@ -120,6 +122,7 @@ private:
     // Sessions holding news of other players, flushed together by one timer.
     std::unordered_set<CServerSession*> m_Deferred;
     std::vector<uint64_t> m_Closed;
+    CSessionDeadlines m_Deadlines;
     TrafficCount m_ClosedTraffic;
     CUnloggedSessions m_Unlogged;
     // Refused connections are logged at most once a second, with their count.

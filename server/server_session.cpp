@@ -245,15 +245,16 @@ bool CServerSession::SendJson(const std::string& text)
 
 void CServerSession::TakeNews()
 {
-    if (!m_News || m_NewsPosition >= m_News->size())
+    const size_t waiting = NewsWaiting();
+    if (waiting == 0)
         return;
-    m_SendBuffer->Append(m_News->data() + m_NewsPosition, m_News->size() - m_NewsPosition);
-    m_NewsPosition = m_News->size();
+    m_SendBuffer->Append(m_News->bytes.data() + (m_NewsPosition - m_News->start), waiting);
+    m_NewsPosition = m_News->End();
 }
 
 size_t CServerSession::NewsWaiting() const
 {
-    return m_News && m_NewsPosition < m_News->size() ? m_News->size() - m_NewsPosition : 0;
+    return m_News && m_NewsPosition < m_News->End() ? static_cast<size_t>(m_News->End() - m_NewsPosition) : 0;
 }
 
 void CServerSession::WriteNews()
@@ -276,7 +277,8 @@ void CServerSession::WriteNews()
 bool CServerSession::WriteWaitingNews()
 {
     // A failed write closes the session, and the journal then lets go of it.
-    const size_t written = WriteFrom({m_News->data() + m_NewsPosition, NewsWaiting()}, NEWS_SEAL_START);
+    const size_t written =
+        WriteFrom({m_News->bytes.data() + (m_NewsPosition - m_News->start), NewsWaiting()}, NEWS_SEAL_START);
     if (m_Closed || !m_News)
         return false;
     m_NewsPosition += written;

@@ -36,6 +36,7 @@
 #include "qnp/protocolbase.h"
 #include "qnp/records.h"
 #include "server/package_frames.h"
+#include "server/news_journal.h"
 #include "server/package_io.h"
 #include "server/tls_record_output.h"
 
@@ -150,16 +151,20 @@ public:
     // This player's presence packages as the lobby presence framed them from
     // Player(); emptied whenever Player() changes.
     CPackageFrames& PresenceFrames() { return m_PresenceFrames; }
+    // The lobby presence's number of this session's arrival (0: it never
+    // joined), by which it finds the session's place in its list.
+    uint64_t PresenceArrival() const { return m_PresenceArrival; }
+    void SetPresenceArrival(uint64_t arrival) { m_PresenceArrival = arrival; }
     // The news shared by the online players (news_journal.h): the block this
-    // session follows (null: none) and its position there; the bytes from
-    // the position on are its news not yet written.
-    void FollowNews(const std::vector<uint8_t>* news, size_t position)
+    // session follows (null: none) and its position in the block's news;
+    // the bytes from the position on are its news not yet written.
+    void FollowNews(const NewsBlock* news, uint64_t position)
     {
         m_News = news;
         m_NewsPosition = position;
     }
-    const std::vector<uint8_t>* FollowedNews() const { return m_News; }
-    size_t NewsPosition() const { return m_NewsPosition; }
+    const NewsBlock* FollowedNews() const { return m_News; }
+    uint64_t NewsPosition() const { return m_NewsPosition; }
     // Moves the followed news not yet written into the send buffer, behind
     // what waits there: done before anything else is framed for this
     // session, so that it leaves after the news sent before it.
@@ -251,8 +256,9 @@ private:
     int64_t m_LastActivityMs;
     SessionPlayer m_Player;
     CPackageFrames m_PresenceFrames;
+    uint64_t m_PresenceArrival = 0;
     // Owned by the lobby presence's news journal, which lets go of this
     // session before the session is freed.
-    const std::vector<uint8_t>* m_News = nullptr;
-    size_t m_NewsPosition = 0;
+    const NewsBlock* m_News = nullptr;
+    uint64_t m_NewsPosition = 0;
 };

@@ -5,7 +5,9 @@
 // for the presence flush still comes before what is sent after it; a
 // newcomer after a departure is not shown the one who left; logins one after
 // another, with a departure among them, reach an online player whole and in
-// order however many of them one flush of news carries.
+// order however many of them one flush of news carries; departures from the
+// front, the middle and the end of the list reach everyone still there once
+// and leave the others in their order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -274,5 +276,71 @@ TEST(ServerPresence, LoginsOneAfterAnotherReachAnOnlinePlayerWholeAndInOrder)
     for (int i = 0; i < NEWCOMERS; ++i) {
         EXPECT_EQ(FirstUidOf<qnp::CGameSingleUserStatus>(watcher, qnp::PID_GAME_SINGLE_USERSTATUS, i), uids[i]);
         EXPECT_EQ(FirstUidOf<qnp::CGameSingleRanking>(watcher, qnp::PID_GAME_SINGLE_RANKING, i), uids[i]);
+    }
+}
+
+TEST(ServerPresence, DeparturesFromAnyPlaceReachEveryoneStillThereAndLeaveTheListInOrder)
+{
+    AddTestAccount("coming-back", "pw");
+    CRunningServer server;
+    // Six players one after another; the account is the third.
+    std::vector<std::unique_ptr<CLobbyTestClient>> clients;
+    std::vector<uint32_t> uids;
+    for (int i = 0; i < 6; ++i) {
+        clients.push_back(std::make_unique<CLobbyTestClient>());
+        if (i == 2) {
+            clients.back()->m_Login.account = "coming-back";
+            clients.back()->m_Login.password = "pw";
+        } else {
+            clients.back()->m_Login.guest = true;
+        }
+        clients.back()->Connect(server.LobbyPort());
+        uids.push_back(LoggedInUid(*clients.back()));
+    }
+    // The first, one from the middle and the last leave.
+    const std::vector<size_t> leaving{0, 2, 5};
+    const std::vector<size_t> staying{1, 3, 4};
+    for (size_t i : leaving)
+        clients[i]->m_Socket.Close(false);
+    std::vector<uint32_t> departed;
+    for (size_t i : leaving)
+        departed.push_back(uids[i]);
+    std::sort(departed.begin(), departed.end());
+    for (size_t i : staying)
+        ASSERT_TRUE(clients[i]->WaitForPackage(qnp::PID_GAME_USERLEAVE, static_cast<int>(leaving.size())));
+    PumpRounds(50);
+    for (size_t i : staying) {
+        std::vector<uint32_t> told = UidsOf<qnp::CGameUserLeave>(*clients[i], qnp::PID_GAME_USERLEAVE);
+        std::sort(told.begin(), told.end());
+        EXPECT_EQ(told, departed) << "player " << i << " is told each departure once";
+    }
+
+    // The account comes back, then one more: each is shown those still
+    // there in their order of arrival, and then itself.
+    std::vector<int> arrivalsBefore;
+    for (size_t i : staying)
+        arrivalsBefore.push_back(clients[i]->CountPackages(qnp::PID_GAME_USERENTER));
+    CLobbyTestClient back;
+    back.m_Login.account = "coming-back";
+    back.m_Login.password = "pw";
+    back.Connect(server.LobbyPort());
+    ASSERT_EQ(LoggedInUid(back), uids[2]);
+    CLobbyTestClient last;
+    last.m_Login.guest = true;
+    last.Connect(server.LobbyPort());
+    const uint32_t lastUid = LoggedInUid(last);
+    std::vector<uint32_t> expected;
+    for (size_t i : staying)
+        expected.push_back(uids[i]);
+    expected.push_back(uids[2]);
+    EXPECT_EQ(OnlineList(back), expected);
+    expected.push_back(lastUid);
+    EXPECT_EQ(OnlineList(last), expected);
+    EXPECT_EQ(UidsOf<qnp::CGameGlobalData>(last, qnp::PID_GAME_GLOBALDATA), expected);
+    for (size_t k = 0; k < staying.size(); ++k) {
+        CLobbyTestClient& client = *clients[staying[k]];
+        ASSERT_TRUE(client.WaitForPackage(qnp::PID_GAME_USERENTER, arrivalsBefore[k] + 2));
+        EXPECT_EQ(UidsOf<qnp::CGameUserEnter>(client, qnp::PID_GAME_USERENTER, arrivalsBefore[k]),
+                  (std::vector<uint32_t>{uids[2], lastUid}));
     }
 }

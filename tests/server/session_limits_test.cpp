@@ -1,6 +1,8 @@
 // Sessions against misbehaving peers over loopback: an error one connection
 // leaves in OpenSSL does not end the others, the login deadline runs from
-// the accept, and sessions not logged in are capped in all and per address.
+// the accept, a logged-in player silent for the idle time is closed (and
+// only such a one), and sessions not logged in are capped in all and per
+// address.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,8 +11,10 @@
 
 #include "lobby_test_client.h"
 #include "qnp/messages_control.h"
+#include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
 #include "raw_peer.h"
+#include "server/event_loop.h"
 #include "server/login_gate.h"
 #include "server_fixture.h"
 
@@ -122,6 +126,48 @@ TEST(ServerSessions, KeepAlivesDoNotPostponeTheLoginDeadline)
     EXPECT_EQ(lingering.m_Owner.Count(SOCKNOTIFY_CLOSED), 1);
     // The deadline is for logging in only.
     ExpectEveryoneAnswered(players, "at the end");
+}
+
+TEST(ServerSessions, ASilentPlayerIsClosedAfterTheIdleTimeWhileOneThatTalksStays)
+{
+    // The login deadline lies far beyond the idle time: a sweep that judged
+    // logged-in players by it would close nobody in time.
+    CServerOptions options = TestServerOptions();
+    options.idleTimeoutMs = 1000;
+    options.loginTimeoutMs = 60 * 1000;
+    CRunningServer server(options);
+    CLobbyTestClient talker;
+    LogInGuest(talker, server.LobbyPort());
+    // It is last heard from after this.
+    const int64_t connectedMs = CEventLoop::NowMs();
+    CLobbyTestClient silent;
+    LogInGuest(silent, server.LobbyPort());
+    qnp::CRespLobbyLogin reply;
+    ASSERT_TRUE(silent.ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply));
+    const uint32_t silentUid = reply.uid;
+
+    // Keep-alives every 100 ms, well past the idle time, until the silent one is closed.
+    auto keepTalking = [&](int64_t untilMs, const std::function<bool()>& done) {
+        for (uint32_t tick = 0; CEventLoop::NowMs() < untilMs && !done(); ++tick) {
+            qnp::CCheckAct keepAlive;
+            keepAlive.tick = tick;
+            talker.m_Socket.SendProtocol(keepAlive);
+            PumpRounds(100);
+        }
+    };
+    keepTalking(connectedMs + 10000, [&] { return silent.m_Owner.Count(SOCKNOTIFY_CLOSED) > 0; });
+    ASSERT_EQ(silent.m_Owner.Count(SOCKNOTIFY_CLOSED), 1);
+    EXPECT_GE(CEventLoop::NowMs() - connectedMs, options.idleTimeoutMs) << "closed before its idle time";
+    keepTalking(CEventLoop::NowMs() + 2 * options.idleTimeoutMs, [] { return false; });
+    EXPECT_EQ(talker.m_Owner.Count(SOCKNOTIFY_CLOSED), 0) << "a player that talks outlives several idle times";
+    // The one that talks was told of the departure.
+    ASSERT_TRUE(talker.WaitForPackage(qnp::PID_GAME_USERLEAVE));
+    qnp::CGameUserLeave leave;
+    ASSERT_TRUE(talker.ReadPackage(qnp::PID_GAME_USERLEAVE, leave));
+    EXPECT_EQ(leave.uid, silentUid);
+
+    // Silent from now on, it is closed in its turn.
+    EXPECT_TRUE(PumpUntil([&] { return talker.m_Owner.Count(SOCKNOTIFY_CLOSED) > 0; }));
 }
 
 TEST(ServerSessions, SessionsNotLoggedInAreCappedInAllAndPerAddress)
