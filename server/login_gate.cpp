@@ -98,6 +98,45 @@ void CLoginGate::ForgiveGuess(const std::string& account)
         --found->second.count;
 }
 
+bool CLoginGate::AdmitKnownMachine(const std::string& account, const std::string& machineId)
+{
+    MachineChecks& checks = m_MachineChecks[Key(account, machineId)];
+    if (checks.waiting + checks.failed >= m_Limits.knownMachineChecks)
+        return false;
+    ++checks.waiting;
+    return true;
+}
+
+void CLoginGate::ForgiveKnownMachine(const std::string& account, const std::string& machineId)
+{
+    auto found = m_MachineChecks.find(Key(account, machineId));
+    if (found == m_MachineChecks.end())
+        return;
+    if (found->second.waiting > 0)
+        --found->second.waiting;
+    if (found->second.waiting == 0 && found->second.failed == 0)
+        m_MachineChecks.erase(found);
+}
+
+bool CLoginGate::KnownMachineFailed(const std::string& account, const std::string& machineId)
+{
+    auto found = m_MachineChecks.find(Key(account, machineId));
+    if (found == m_MachineChecks.end())
+        return false;
+    MachineChecks& checks = found->second;
+    if (checks.waiting > 0)
+        --checks.waiting;
+    if (++checks.failed < m_Limits.knownMachineChecks)
+        return false;
+    m_MachineChecks.erase(found);
+    return true;
+}
+
+void CLoginGate::ClearKnownMachine(const std::string& account, const std::string& machineId)
+{
+    m_MachineChecks.erase(Key(account, machineId));
+}
+
 void CLoginGate::ForgetPassed(int64_t nowMs)
 {
     m_RecordsSinceSweep = 0;
