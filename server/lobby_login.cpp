@@ -131,7 +131,8 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
         services.gate.RecordFailure(login.account, login.address, CEventLoop::NowMs(), login.machineId);
         if (login.seen.machine != 0 && services.gate.KnownMachineFailed(login.account, login.machineId)) {
             services.loginOrigins->ForgetMachine(record->uid, login.machineId);
-            Log(6, "%s no longer knows machine %s after its wrong passwords", login.account, login.machineId);
+            // The machine id stands for a device: it is not written to the log.
+            Log(6, "%s forgets a machine after its wrong passwords, the last from %s", login.account, login.address);
         }
         if (session)
             Refuse(*session, LOGIN_TEXT, LOGIN_TEXT_BAD_CREDENTIALS);

@@ -6,9 +6,10 @@
 
 namespace {
 
-// kind: 0 a peer address, 1 a machine id; seen 0: a forgotten machine id. With the write-ahead log,
-// synchronous=NORMAL keeps the database whole; an origin noted just before
-// a power loss may be forgotten, which costs its owner one wait at most.
+// kind: 0 a peer address, 1 a machine id; seen 0: a forgotten machine id.
+// With the write-ahead log, synchronous=NORMAL keeps the database whole; an
+// origin noted just before a power loss may be forgotten, which costs its
+// owner one wait at most.
 const char* const SCHEMA = R"(
 PRAGMA journal_mode=WAL;
 PRAGMA synchronous=NORMAL;

@@ -59,17 +59,8 @@ qnp::CRespLobbyLogin LogIn(uint16_t port, const std::string& from, const std::st
                            const std::string& password, const std::string& machineId)
 {
     CRawPeer peer(port, from);
-    qnp::CReqLobbyVersion version;
-    version.version = 0x01000001;
-    qnp::CReqLobbyLogin login;
-    login.kind = 2;
-    login.account = account;
-    login.password = password;
-    login.machineId = machineId;
     qnp::CRespLobbyLogin reply;
-    reply.result = 0xFF;
-    if (!peer.Connected() || !peer.StartTls() || !peer.SendPackage(version) || !peer.SendPackage(login) ||
-        !peer.WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply))
+    if (!SendAccountLogin(peer, account, password, machineId) || !peer.WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply))
         reply.result = 0xFF;
     return reply;
 }

@@ -128,33 +128,23 @@ TEST(HashWorkers, SuspectJobsKeepAShareBehindCleanOnes)
     EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{11, 12, 13, 101, 14, 15, 16, 102, 103}));
 }
 
-TEST(HashWorkers, AnAddressWithManyChecksWaitingIsServedInTurnWithTheOthers)
+TEST(HashWorkers, AShareWithManyChecksWaitingIsServedInTurnWithTheOthers)
 {
-    CHashWorkers workers(1, 100, 100);
-    CGate gate;
-    CRunOrder order(6);
-    ASSERT_TRUE(HoldTheWorker(workers, gate));
-    for (uint64_t owner = 21; owner <= 24; ++owner)
-        ASSERT_TRUE(workers.Submit(owner, "busy", order.Job(owner)));
-    ASSERT_TRUE(workers.Submit(31, "lone", order.Job(31)));
-    ASSERT_TRUE(workers.Submit(41, "late", order.Job(41)));
-    gate.Open();
-    EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{21, 31, 41, 22, 23, 24}));
-}
-
-TEST(HashWorkers, KnownChecksTakeTurnsByAccount)
-{
-    CHashWorkers workers(1, 100, 100);
-    CGate gate;
-    CRunOrder order(6);
-    ASSERT_TRUE(HoldTheWorker(workers, gate));
-    // One account's checks from many places, then two others' own.
-    for (uint64_t owner = 51; owner <= 54; ++owner)
-        ASSERT_TRUE(workers.Submit(owner, "flooding-account", order.Job(owner), HashLane::Known));
-    ASSERT_TRUE(workers.Submit(61, "ann", order.Job(61), HashLane::Known));
-    ASSERT_TRUE(workers.Submit(71, "bob", order.Job(71), HashLane::Known));
-    gate.Open();
-    EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{51, 61, 71, 52, 53, 54}));
+    // An address in the clean lane; in the known lane an account, which may
+    // log in from many places at once.
+    for (HashLane lane : {HashLane::Clean, HashLane::Known}) {
+        SCOPED_TRACE(static_cast<int>(lane));
+        CHashWorkers workers(1, 100, 100);
+        CGate gate;
+        CRunOrder order(6);
+        ASSERT_TRUE(HoldTheWorker(workers, gate));
+        for (uint64_t owner = 21; owner <= 24; ++owner)
+            ASSERT_TRUE(workers.Submit(owner, "busy", order.Job(owner), lane));
+        ASSERT_TRUE(workers.Submit(31, "lone", order.Job(31), lane));
+        ASSERT_TRUE(workers.Submit(41, "late", order.Job(41), lane));
+        gate.Open();
+        EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{21, 31, 41, 22, 23, 24}));
+    }
 }
 
 TEST(HashWorkers, CancelledJobsAreDroppedBeforeTheyRunAndFreeTheirPlaces)

@@ -59,14 +59,7 @@ std::unique_ptr<CRawPeer> StartLogin(uint16_t port, const std::string& from, con
                                      const std::string& password, const std::string& machineId = {})
 {
     auto peer = std::make_unique<CRawPeer>(port, from);
-    qnp::CReqLobbyVersion version;
-    version.version = 0x01000001;
-    qnp::CReqLobbyLogin login;
-    login.kind = 2;
-    login.account = account;
-    login.password = password;
-    login.machineId = machineId;
-    EXPECT_TRUE(peer->StartTls() && peer->SendPackage(version) && peer->SendPackage(login));
+    EXPECT_TRUE(SendAccountLogin(*peer, account, password, machineId));
     return peer;
 }
 
@@ -110,6 +103,24 @@ bool TellsToWait(const qnp::CRespLobbyLogin& reply)
     const std::string waitText = std::string(LOGIN_TEXT_WAIT).substr(0, std::string(LOGIN_TEXT_WAIT).find("%d"));
     return reply.result == LOGIN_TEXT && reply.text.rfind(waitText, 0) == 0;
 }
+
+// A running server for the raw peers (they frame without CRC: no crypt
+// change) and a player logged in to it, whose fence shows that the server
+// still serves its players.
+struct CWatchedServer {
+    explicit CWatchedServer(const CServerOptions& options)
+        : server(WithoutCryptChange(options)), port(server.LobbyPort()), watcher(LogInPlayer(server))
+    {
+    }
+    static CServerOptions WithoutCryptChange(CServerOptions options)
+    {
+        options.cryptChange = false;
+        return options;
+    }
+    CRunningServer server;
+    const uint16_t port;
+    TestPlayer watcher;
+};
 
 std::optional<AccountRecord> StoredAccount(const std::string& name)
 {
@@ -350,12 +361,10 @@ TEST(ServerPasswordCheck, GuessesAtASharedAddressDoNotLockOutTheMachinesTheAccou
 {
     AddTestAccount("shared-owner", "right");
     AddTestAccount("shared-neighbour", "other");
-    CServerOptions options = TestServerOptions();
-    options.cryptChange = false;  // the raw peers frame without CRC
-    CRunningServer server(options);
-    const uint16_t port = server.LobbyPort();
-    TestPlayer watcher = LogInPlayer(server);
-    ASSERT_NE(watcher.uid, 0u);
+    const CServerOptions options = TestServerOptions();
+    CWatchedServer run(options);
+    ASSERT_NE(run.watcher.uid, 0u);
+    const uint16_t port = run.port;
     const char* const shared = "127.0.0.3";
     const std::string machine = "owner-machine";
     ASSERT_EQ(ReplyOf(StartLogin(port, shared, "shared-owner", "right", machine)).result, LOGIN_OK);
@@ -378,7 +387,7 @@ TEST(ServerPasswordCheck, GuessesAtASharedAddressDoNotLockOutTheMachinesTheAccou
     for (const Case& row : cases)
         EXPECT_EQ(ReplyOf(StartLogin(port, shared, "shared-owner", "right", row.machine)).result, row.result)
             << row.machine;
-    ASSERT_TRUE(Fence(watcher));
+    ASSERT_TRUE(Fence(run.watcher));
 }
 
 TEST(ServerPasswordCheck, ACopiedMachineIdGetsAFewChecksThenWaitsLikeAnyUnknownOrigin)
@@ -386,13 +395,11 @@ TEST(ServerPasswordCheck, ACopiedMachineIdGetsAFewChecksThenWaitsLikeAnyUnknownO
     AddTestAccount("copied-owner", "right");
     AddTestAccount("copied-bystander", "other");
     CServerOptions options = TestServerOptions();
-    options.cryptChange = false;  // the raw peers frame without CRC
     options.accountFreeGuesses = 3;
     options.accountFirstWaitMs = 60 * 1000;  // longer than the test
-    CRunningServer server(options);
-    const uint16_t port = server.LobbyPort();
-    TestPlayer watcher = LogInPlayer(server);
-    ASSERT_NE(watcher.uid, 0u);
+    CWatchedServer run(options);
+    ASSERT_NE(run.watcher.uid, 0u);
+    const uint16_t port = run.port;
     const std::string machine = "owner-machine";
     ASSERT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "copied-owner", "right", machine)).result, LOGIN_OK);
 
@@ -410,8 +417,8 @@ TEST(ServerPasswordCheck, ACopiedMachineIdGetsAFewChecksThenWaitsLikeAnyUnknownO
             checked += reply.text == LOGIN_TEXT_BAD_CREDENTIALS;
             held += TellsToWait(reply);
         }
-        EXPECT_NE(LogInPlayer(server, "copied-bystander", "other").uid, 0u);
-        ASSERT_TRUE(Fence(watcher));
+        EXPECT_NE(LogInPlayer(run.server, "copied-bystander", "other").uid, 0u);
+        ASSERT_TRUE(Fence(run.watcher));
     }
     EXPECT_EQ(checked, LoginGateLimits{}.knownMachineChecks + options.accountFreeGuesses)
         << "the machine's own checks, then the account's free guesses";
@@ -422,7 +429,7 @@ TEST(ServerPasswordCheck, ACopiedMachineIdGetsAFewChecksThenWaitsLikeAnyUnknownO
     EXPECT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "copied-owner", "right", machine)).result, LOGIN_OK);
     EXPECT_EQ(ReplyOf(StartLogin(port, LoopbackAddress(6, 1), "copied-owner", "guess", machine)).text,
               LOGIN_TEXT_BAD_CREDENTIALS);
-    ASSERT_TRUE(Fence(watcher));
+    ASSERT_TRUE(Fence(run.watcher));
 }
 
 TEST(ServerPasswordCheck, OneAccountLoggingInFromManyPlacesTakesTurnsWithOtherKnownLogins)
@@ -430,36 +437,35 @@ TEST(ServerPasswordCheck, OneAccountLoggingInFromManyPlacesTakesTurnsWithOtherKn
     AddTestAccount("flood-owner", "right");
     AddTestAccount("known-other", "other");
     CServerOptions options = TestServerOptions();
-    options.cryptChange = false;  // the raw peers frame without CRC
     options.hashThreads = 1;
-    CRunningServer server(options);
-    const uint16_t port = server.LobbyPort();
-    TestPlayer watcher = LogInPlayer(server);
-    ASSERT_NE(watcher.uid, 0u);
+    CWatchedServer run(options);
+    ASSERT_NE(run.watcher.uid, 0u);
+    const uint16_t port = run.port;
+    CHashWorkers& hashing = run.server.Server().Hashing();
     ASSERT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "flood-owner", "right", "flood-machine")).result, LOGIN_OK);
     ASSERT_EQ(ReplyOf(StartLogin(port, "127.0.0.4", "known-other", "other", "other-machine")).result, LOGIN_OK);
 
     // While the only worker is held, one account logs in from four new
     // places with its known machine, then the other player from its own.
-    CWorkerHold hold(server.Server());
+    CWorkerHold hold(run.server.Server());
     ASSERT_TRUE(hold.Held());
     std::vector<std::unique_ptr<CRawPeer>> flood;
     for (int i = 0; i < 4; ++i)
         flood.push_back(StartLogin(port, LoopbackAddress(7, i), "flood-owner", "right", "flood-machine"));
-    ASSERT_TRUE(PumpUntil([&] { return server.Server().Hashing().Waiting() == flood.size(); }));
+    ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == flood.size(); }));
     std::vector<std::unique_ptr<CRawPeer>> other;
     other.push_back(StartLogin(port, "127.0.0.4", "known-other", "other", "other-machine"));
-    ASSERT_TRUE(PumpUntil([&] { return server.Server().Hashing().Waiting() == flood.size() + 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == flood.size() + 1; }));
     // A job in the next lane holds the worker again after three known checks.
-    CWorkerHold behind(server.Server());
+    CWorkerHold behind(run.server.Server());
     ASSERT_TRUE(behind.Held());
     hold.Open();
     EXPECT_EQ(Replies(other)[0].result, LOGIN_OK) << "the other player's check runs second, not after the flood";
-    EXPECT_GE(server.Server().Hashing().Waiting(), flood.size() - 2) << "most of the flood still waits";
+    EXPECT_GE(hashing.Waiting(), flood.size() - 2) << "most of the flood still waits";
     behind.Open();
     for (const qnp::CRespLobbyLogin& reply : Replies(flood))
         EXPECT_EQ(reply.result, LOGIN_OK);
-    ASSERT_TRUE(Fence(watcher));
+    ASSERT_TRUE(Fence(run.watcher));
 }
 
 TEST(ServerPasswordCheck, PlainConnectsFromEverNewAddressesDoNotEvictALoginWaitingForItsCheck)
