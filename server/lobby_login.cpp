@@ -149,7 +149,7 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
         return Refuse(*session, LOGIN_USER_LOCKED);
     if (!record->machine.empty() && record->machine != login.machineId)
         return Refuse(*session, LOGIN_MACHINE_NOT_ALLOWED);
-    // A login its known machine let in leaves its address's count to the
+    // A login with a known machine leaves its address's count to the
     // machines that made it.
     if (login.seen.machine == 0)
         services.gate.ClearFailures(login.account, login.address);
@@ -202,9 +202,10 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
     // waiting or failed.
     if (login.seen.machine != 0 && !services.gate.AdmitKnownMachine(login.account, login.machineId))
         login.seen.machine = 0;
-    // Failures at an address refuse the account from there, except to the
-    // machines it knows: others at a shared address do not lock them out.
-    if (login.seen.machine == 0 && services.gate.TooManyFailures(login.account, login.address, now))
+    // Failures at an address refuse the account from there; those of other
+    // machines at a shared address do not lock out a machine it knows.
+    if (services.gate.TooManyFailures(login.account, login.address, now,
+                                      login.seen.machine != 0 ? login.machineId : std::string()))
         return Refuse(session, LOGIN_TOO_MANY_ATTEMPTS);
     // Guesses from origins the account never saw wait their turn; its own
     // places and machines pass at once.

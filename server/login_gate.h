@@ -86,7 +86,10 @@ class CLoginGate {
 public:
     explicit CLoginGate(const LoginGateLimits& limits) : m_Limits(limits) {}
 
-    bool TooManyFailures(const std::string& account, const std::string& address, int64_t nowMs);
+    // knownMachineId: the login's machine id when the account knows it; the
+    // failures other machines made at the address do not count against it.
+    bool TooManyFailures(const std::string& account, const std::string& address, int64_t nowMs,
+                         const std::string& knownMachineId = {});
     // machineId may be empty (not known, or not sent).
     void RecordFailure(const std::string& account, const std::string& address, int64_t nowMs,
                        const std::string& machineId = {});
@@ -120,6 +123,7 @@ private:
     struct Failures {
         int count = 0;
         int64_t firstMs = 0;
+        std::map<std::string, int> byMachine;  // those made with a machine id
     };
     struct Guesses {
         int count = 0;

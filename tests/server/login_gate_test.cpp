@@ -32,6 +32,20 @@ TEST(LoginGate, RefusesAfterTheLimitUntilTheWindowHasPassed)
     EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 1201));
 }
 
+TEST(LoginGate, AKnownMachineIsRefusedOnlyForItsOwnFailuresAndThoseWithoutAMachine)
+{
+    CLoginGate gate(Limits(3, 1000));
+    for (const char* machine : {"guesser-1", "guesser-2", "guesser-3"})
+        gate.RecordFailure("ann", "10.0.0.1", 0, machine);
+    EXPECT_TRUE(gate.TooManyFailures("ann", "10.0.0.1", 1));
+    EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 1, "owner")) << "others' failures at its address";
+    gate.RecordFailure("ann", "10.0.0.1", 2, "owner");
+    gate.RecordFailure("ann", "10.0.0.1", 2);  // a wrong old password of a logged-in session
+    EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 3, "owner"));
+    gate.RecordFailure("ann", "10.0.0.1", 4, "owner");
+    EXPECT_TRUE(gate.TooManyFailures("ann", "10.0.0.1", 5, "owner"));
+}
+
 TEST(LoginGate, SuccessClearsTheCountOfItsAddressOnly)
 {
     CLoginGate gate(Limits(2, 1000));
