@@ -22,24 +22,23 @@ CHashWorkers::~CHashWorkers()
         thread.join();
 }
 
-bool CHashWorkers::Submit(uint64_t owner, const std::string& address, std::function<void()> job, HashLane lane)
+bool CHashWorkers::Submit(uint64_t owner, const std::string& share, std::function<void()> job, HashLane lane)
 {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Stopping || (lane == HashLane::Suspect && m_SuspectTaken >= m_MaxSuspectJobs))
             return false;
-        if (lane != HashLane::Known) {
-            size_t& ofAddress = m_TakenByAddress[address];
-            if (ofAddress >= m_MaxJobsPerAddress) {
-                if (ofAddress == 0)
-                    m_TakenByAddress.erase(address);
-                return false;
-            }
-            ++ofAddress;
+        Share key(lane == HashLane::Known, share);
+        size_t& taken = m_TakenByShare[key];
+        if (lane != HashLane::Known && taken >= m_MaxJobsPerAddress) {
+            if (taken == 0)
+                m_TakenByShare.erase(key);
+            return false;
         }
+        ++taken;
         if (lane == HashLane::Suspect)
             ++m_SuspectTaken;
-        m_Lanes[static_cast<size_t>(lane)].push_back(Job{owner, address, lane, std::move(job)});
+        m_Lanes[static_cast<size_t>(lane)].push_back(Job{owner, std::move(key), lane, std::move(job)});
         ++m_Waiting;
     }
     m_Ready.notify_one();
@@ -79,13 +78,11 @@ void CHashWorkers::Release(const Job& job)
 {
     if (job.lane == HashLane::Suspect)
         --m_SuspectTaken;
-    auto found = m_TakenByAddress.find(job.address);
-    if (job.lane != HashLane::Known && found != m_TakenByAddress.end() && --found->second == 0) {
-        m_TakenByAddress.erase(found);
-        found = m_TakenByAddress.end();
+    auto found = m_TakenByShare.find(job.share);
+    if (found != m_TakenByShare.end() && --found->second == 0) {
+        m_TakenByShare.erase(found);
+        m_ServedAt.erase(job.share);
     }
-    if (found == m_TakenByAddress.end())
-        m_ServedAt.erase(job.address);
 }
 
 CHashWorkers::Job CHashWorkers::Next()
@@ -102,19 +99,19 @@ CHashWorkers::Job CHashWorkers::Next()
     for (size_t lane = 0; lane < LANES; ++lane)
         m_PassedOver[lane] = lane == pick || m_Lanes[lane].empty() ? 0 : m_PassedOver[lane] + 1;
     std::deque<Job>& jobs = m_Lanes[pick];
-    auto servedAt = [this](const std::string& address) {
-        auto found = m_ServedAt.find(address);
+    auto servedAt = [this](const Share& share) {
+        auto found = m_ServedAt.find(share);
         return found == m_ServedAt.end() ? uint64_t{0} : found->second;
     };
     auto chosen = jobs.begin();
-    uint64_t oldest = servedAt(chosen->address);
+    uint64_t oldest = servedAt(chosen->share);
     for (auto other = std::next(jobs.begin()); other != jobs.end() && oldest != 0; ++other) {
-        if (const uint64_t served = servedAt(other->address); served < oldest) {
+        if (const uint64_t served = servedAt(other->share); served < oldest) {
             chosen = other;
             oldest = served;
         }
     }
-    m_ServedAt[chosen->address] = ++m_Picks;
+    m_ServedAt[chosen->share] = ++m_Picks;
     Job job = std::move(*chosen);
     jobs.erase(chosen);
     --m_Waiting;

@@ -12,10 +12,12 @@
 // A worker serves the first lane that holds a job, except that a lane
 // passed over SHARE_PASSES times in a row while it held jobs is served next:
 // clean origins keep most of the checks however many suspect ones wait, and
-// no lane starves. Within a lane the job of the address served longest ago
-// runs first (one with nothing taken since its last job counts as never
-// served), between those the oldest: an address with many checks waiting
-// is served in turn with the others, not before them.
+// no lane starves. Each job belongs to a share: its account in the known
+// lane, its peer address in the others. Within a lane the job of the share
+// served longest ago runs first (one with nothing taken since its last job
+// counts as never served), between those the oldest: an address, or an
+// account logging in from many places, with many checks waiting is served
+// in turn with the others, not before them.
 //
 // Known and clean jobs are queued, never refused, apart from a limit per
 // peer address (maxJobsPerAddress, waiting or running; known jobs do not
@@ -35,10 +37,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 enum class HashLane : uint8_t { Known, Clean, Suspect };
@@ -53,8 +56,9 @@ public:
     CHashWorkers(const CHashWorkers&) = delete;
     CHashWorkers& operator=(const CHashWorkers&) = delete;
 
-    // False, with the job dropped, when its lane or its address's share is full.
-    bool Submit(uint64_t owner, const std::string& address, std::function<void()> job,
+    // share: the peer address, or in the known lane the account. False,
+    // with the job dropped, when its lane or its address's share is full.
+    bool Submit(uint64_t owner, const std::string& share, std::function<void()> job,
                 HashLane lane = HashLane::Clean);
     // Drops the owner's jobs not yet started; false when one of its jobs is
     // running (it finishes).
@@ -64,9 +68,11 @@ public:
     size_t Waiting() const;
 
 private:
+    // Whether the share is an account (known lane), and its name or address.
+    using Share = std::pair<bool, std::string>;
     struct Job {
         uint64_t owner = 0;
-        std::string address;
+        Share share;
         HashLane lane = HashLane::Clean;
         std::function<void()> work;
     };
@@ -83,12 +89,12 @@ private:
     std::array<std::deque<Job>, LANES> m_Lanes;
     std::array<int, LANES> m_PassedOver{};
     size_t m_Waiting = 0;
-    // Suspect jobs queued or running; jobs other than known ones queued or
-    // running per address; the owners of the running jobs.
+    // Suspect jobs queued or running; jobs queued or running per share; the
+    // owners of the running jobs.
     size_t m_SuspectTaken = 0;
-    std::unordered_map<std::string, size_t> m_TakenByAddress;
-    // The pick that last served each address holding jobs (picks counted from 1).
-    std::unordered_map<std::string, uint64_t> m_ServedAt;
+    std::map<Share, size_t> m_TakenByShare;
+    // The pick that last served each share holding jobs (picks counted from 1).
+    std::map<Share, uint64_t> m_ServedAt;
     uint64_t m_Picks = 0;
     std::vector<uint64_t> m_Running;
     uint64_t m_JobsRun = 0;

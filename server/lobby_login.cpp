@@ -129,12 +129,18 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
         Log(6, "password hash of %s renewed with %u iterations", login.account, renewed->iterations);
     if (!passwordMatches || !record) {
         services.gate.RecordFailure(login.account, login.address, CEventLoop::NowMs(), login.machineId);
+        if (login.seen.machine != 0 && services.gate.KnownMachineFailed(login.account, login.machineId)) {
+            services.loginOrigins->ForgetMachine(record->uid, login.machineId);
+            // The machine id stands for a device: it is not written to the log.
+            Log(6, "%s forgets a machine after its wrong passwords, the last from %s", login.account, login.address);
+        }
         if (session)
             Refuse(*session, LOGIN_TEXT, LOGIN_TEXT_BAD_CREDENTIALS);
         return;
     }
     if (!login.seen.Known())
         services.gate.ForgiveGuess(login.account);
+    services.gate.ClearKnownMachine(login.account, login.machineId);
     if (!session)
         return;
     if (record->disabled)
@@ -143,7 +149,10 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
         return Refuse(*session, LOGIN_USER_LOCKED);
     if (!record->machine.empty() && record->machine != login.machineId)
         return Refuse(*session, LOGIN_MACHINE_NOT_ALLOWED);
-    services.gate.ClearFailures(login.account, login.address);
+    // A login with a known machine leaves its address's count to the
+    // machines that made it.
+    if (login.seen.machine == 0)
+        services.gate.ClearFailures(login.account, login.address);
     services.loginOrigins->Remember(record->uid, login.address, login.machineId, login.seen, std::time(nullptr));
     SessionPlayer player;
     player.uid = record->uid;
@@ -185,13 +194,19 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
     if (request.password.empty())
         return Refuse(session, LOGIN_WRONG_PASSWORD);
     const int64_t now = CEventLoop::NowMs();
-    if (services.gate.TooManyFailures(request.account, session.PeerAddress(), now))
-        return Refuse(session, LOGIN_TOO_MANY_ATTEMPTS);
-
     CheckedLogin login{session.Id(), request.account, request.machineId, session.PeerAddress(),
                        services.accounts.FindAccount(request.account), {}};
     if (login.record)
         login.seen = services.loginOrigins->Find(login.record->uid, login.address, login.machineId);
+    // A known machine id stands for the owner while it has few checks
+    // waiting or failed.
+    if (login.seen.machine != 0 && !services.gate.AdmitKnownMachine(login.account, login.machineId))
+        login.seen.machine = 0;
+    // Failures at an address refuse the account from there; those of other
+    // machines at a shared address do not lock out a machine it knows.
+    if (services.gate.TooManyFailures(login.account, login.address, now,
+                                      login.seen.machine != 0 ? login.machineId : std::string()))
+        return Refuse(session, LOGIN_TOO_MANY_ATTEMPTS);
     // Guesses from origins the account never saw wait their turn; its own
     // places and machines pass at once.
     if (!login.seen.Known()) {
@@ -221,10 +236,14 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
         services.loop.Post([&services, login, matches, renewed] { FinishAccountLogin(login, matches, renewed, services); });
     };
     // Only a suspect origin's burst, or an address's beyond its share, is
-    // refused; every other check waits for its turn in its lane.
-    if (!services.hashing.Submit(session.Id(), session.PeerAddress(), std::move(job), lane)) {
+    // refused; every other check waits for its turn in its lane. Known
+    // origins take turns by account, the others by address.
+    const std::string& share = lane == HashLane::Known ? login.account : login.address;
+    if (!services.hashing.Submit(session.Id(), share, std::move(job), lane)) {
         if (!login.seen.Known())
             services.gate.ForgiveGuess(login.account);
+        if (login.seen.machine != 0)
+            services.gate.ForgiveKnownMachine(login.account, login.machineId);
         return Refuse(session, LOGIN_TOO_MANY_ATTEMPTS);
     }
     session.m_LoginChecking = true;

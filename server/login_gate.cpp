@@ -22,16 +22,24 @@ void EraseIf(Map& map, Passed passed)
 
 }  // namespace
 
-bool CLoginGate::TooManyFailures(const std::string& account, const std::string& address, int64_t nowMs)
+bool CLoginGate::TooManyFailures(const std::string& account, const std::string& address, int64_t nowMs,
+                                 const std::string& knownMachineId)
 {
     auto found = m_Failures.find(Key(account, address));
     if (found == m_Failures.end())
         return false;
-    if (nowMs - found->second.firstMs >= m_Limits.windowMs) {
+    const Failures& failures = found->second;
+    if (nowMs - failures.firstMs >= m_Limits.windowMs) {
         m_Failures.erase(found);
         return false;
     }
-    return found->second.count >= m_Limits.maxFailures;
+    int counted = failures.count;
+    if (!knownMachineId.empty()) {
+        for (const auto& [machineId, count] : failures.byMachine)
+            if (machineId != knownMachineId)
+                counted -= count;
+    }
+    return counted >= m_Limits.maxFailures;
 }
 
 void CLoginGate::RecordFailure(const std::string& account, const std::string& address, int64_t nowMs,
@@ -40,12 +48,16 @@ void CLoginGate::RecordFailure(const std::string& account, const std::string& ad
     if (++m_RecordsSinceSweep >= SWEEP_EVERY)
         ForgetPassed(nowMs);
     Failures& failures = m_Failures[Key(account, address)];
-    if (failures.count == 0 || nowMs - failures.firstMs >= m_Limits.windowMs)
-        failures = Failures{0, nowMs};
+    if (failures.count == 0 || nowMs - failures.firstMs >= m_Limits.windowMs) {
+        failures = Failures{};
+        failures.firstMs = nowMs;
+    }
     ++failures.count;
     m_AddressFailures[address] = nowMs;
-    if (!machineId.empty())
+    if (!machineId.empty()) {
+        ++failures.byMachine[machineId];
         m_MachineFailures[machineId] = nowMs;
+    }
 }
 
 void CLoginGate::ClearFailures(const std::string& account, const std::string& address)
@@ -96,6 +108,45 @@ void CLoginGate::ForgiveGuess(const std::string& account)
     auto found = m_Guesses.find(account);
     if (found != m_Guesses.end() && found->second.count > 0)
         --found->second.count;
+}
+
+bool CLoginGate::AdmitKnownMachine(const std::string& account, const std::string& machineId)
+{
+    MachineChecks& checks = m_MachineChecks[Key(account, machineId)];
+    if (checks.waiting + checks.failed >= m_Limits.knownMachineChecks)
+        return false;
+    ++checks.waiting;
+    return true;
+}
+
+void CLoginGate::ForgiveKnownMachine(const std::string& account, const std::string& machineId)
+{
+    auto found = m_MachineChecks.find(Key(account, machineId));
+    if (found == m_MachineChecks.end())
+        return;
+    if (found->second.waiting > 0)
+        --found->second.waiting;
+    if (found->second.waiting == 0 && found->second.failed == 0)
+        m_MachineChecks.erase(found);
+}
+
+bool CLoginGate::KnownMachineFailed(const std::string& account, const std::string& machineId)
+{
+    auto found = m_MachineChecks.find(Key(account, machineId));
+    if (found == m_MachineChecks.end())
+        return false;
+    MachineChecks& checks = found->second;
+    if (checks.waiting > 0)
+        --checks.waiting;
+    if (++checks.failed < m_Limits.knownMachineChecks)
+        return false;
+    m_MachineChecks.erase(found);
+    return true;
+}
+
+void CLoginGate::ClearKnownMachine(const std::string& account, const std::string& machineId)
+{
+    m_MachineChecks.erase(Key(account, machineId));
 }
 
 void CLoginGate::ForgetPassed(int64_t nowMs)

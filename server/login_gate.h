@@ -6,7 +6,9 @@
 // Three counts, each over a window of time:
 // - per account and peer address: wrong passwords from one address refuse
 //   that account from that address only, so someone guessing slows down
-//   himself and never locks the owner out;
+//   himself and never locks the owner out; a login with a machine id the
+//   account knows is not held back by it (others at a shared address do not
+//   lock out the machines that logged in there);
 // - per peer address and per machine id, whatever account they named: an
 //   origin with recent failures is not clean, and its password checks wait
 //   behind those of clean origins (hash_workers.h);
@@ -18,6 +20,14 @@
 //   before is not held back. A guess counts when it is let through to the
 //   check (so a burst of concurrent guesses cannot slip past the count
 //   before their answers come) and is forgiven when the password matched.
+//
+// And one count without a window: per account and known machine id, the
+// checks made with it, waiting or failed, since its last right password. A
+// known machine id stands for the account's owner only while it holds
+// fewer than a few of them; then it counts as unknown, and once that many
+// have failed the account forgets it (login_origins.h), so a copy of
+// someone's machine id guesses no faster than anyone. Such counts exist only
+// for machine ids the account knows, so they are bounded by those.
 //
 // A wrong password and an unknown account get the same answer (result 1 with
 // one neutral text), so a refusal never tells which of the two was wrong;
@@ -68,13 +78,18 @@ struct LoginGateLimits {
     int freeGuesses = 5;
     int64_t firstWaitMs = 1000;
     int64_t longestWaitMs = 60 * 1000;
+    // Checks with a known machine id, waiting or failed, that it may hold.
+    int knownMachineChecks = 5;
 };
 
 class CLoginGate {
 public:
     explicit CLoginGate(const LoginGateLimits& limits) : m_Limits(limits) {}
 
-    bool TooManyFailures(const std::string& account, const std::string& address, int64_t nowMs);
+    // knownMachineId: the login's machine id when the account knows it; the
+    // failures other machines made at the address do not count against it.
+    bool TooManyFailures(const std::string& account, const std::string& address, int64_t nowMs,
+                         const std::string& knownMachineId = {});
     // machineId may be empty (not known, or not sent).
     void RecordFailure(const std::string& account, const std::string& address, int64_t nowMs,
                        const std::string& machineId = {});
@@ -89,15 +104,35 @@ public:
     // reached the check.
     void ForgiveGuess(const std::string& account);
 
+    // A login with a machine id the account knows: true, with the check
+    // counted against the machine, when it still stands for the owner; false
+    // when it holds as many checks as it may (the login is then one from an
+    // unknown machine).
+    bool AdmitKnownMachine(const std::string& account, const std::string& machineId);
+    // The ends of a check AdmitKnownMachine counted. One that never ran is
+    // taken back; a wrong password stays counted, and true says the wrong
+    // ones have reached the limit (the count is dropped: the account is to
+    // forget the machine). The right password, whether or not its check was
+    // counted, clears the machine's count. A check dropped with its closed
+    // connection stays counted until then.
+    void ForgiveKnownMachine(const std::string& account, const std::string& machineId);
+    bool KnownMachineFailed(const std::string& account, const std::string& machineId);
+    void ClearKnownMachine(const std::string& account, const std::string& machineId);
+
 private:
     struct Failures {
         int count = 0;
         int64_t firstMs = 0;
+        std::map<std::string, int> byMachine;  // those made with a machine id
     };
     struct Guesses {
         int count = 0;
         int64_t lastMs = 0;
         int64_t nextMs = 0;  // the next guess's turn, once count has reached the free ones
+    };
+    struct MachineChecks {
+        int waiting = 0;
+        int failed = 0;
     };
     using Key = std::pair<std::string, std::string>;
     void ForgetPassed(int64_t nowMs);
@@ -111,5 +146,7 @@ private:
     std::unordered_map<std::string, int64_t> m_AddressFailures;
     std::unordered_map<std::string, int64_t> m_MachineFailures;
     std::unordered_map<std::string, Guesses> m_Guesses;
+    // Per account and known machine id.
+    std::map<Key, MachineChecks> m_MachineChecks;
     size_t m_RecordsSinceSweep = 0;
 };

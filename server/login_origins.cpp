@@ -6,9 +6,10 @@
 
 namespace {
 
-// kind: 0 a peer address, 1 a machine id. With the write-ahead log,
-// synchronous=NORMAL keeps the database whole; an origin noted just before
-// a power loss may be forgotten, which costs its owner one wait at most.
+// kind: 0 a peer address, 1 a machine id; seen 0: a forgotten machine id.
+// With the write-ahead log, synchronous=NORMAL keeps the database whole; an
+// origin noted just before a power loss may be forgotten, which costs its
+// owner one wait at most.
 const char* const SCHEMA = R"(
 PRAGMA journal_mode=WAL;
 PRAGMA synchronous=NORMAL;
@@ -28,6 +29,7 @@ const char* const FIND_SQL =
 const char* const NOTE_SQL =
     "INSERT INTO login_origins(uid, kind, value, seen) VALUES(?, ?, ?, ?) "
     "ON CONFLICT(uid, kind, value) DO UPDATE SET seen = excluded.seen";
+const char* const FORGET_SQL = "UPDATE login_origins SET seen = 0 WHERE uid = ? AND kind = 1 AND value = ?";
 const char* const PRUNE_SQL =
     "DELETE FROM login_origins WHERE uid = ?1 AND kind = ?2 AND value NOT IN "
     "(SELECT value FROM login_origins WHERE uid = ?1 AND kind = ?2 ORDER BY seen DESC LIMIT ?3)";
@@ -62,8 +64,11 @@ CLoginOrigins::Seen CLoginOrigins::Find(uint32_t uid, const std::string& address
     CStatement find(*m_Statements, FIND_SQL);
     // An empty machine id matches nothing: none is ever noted.
     find.Bind(1, int64_t{uid}).Bind(2, address).Bind(3, machineId);
-    while (find.Step() == SQLITE_ROW)
+    while (find.Step() == SQLITE_ROW) {
         (find.Int(0) == KIND_ADDRESS ? seen.address : seen.machine) = find.Int(1);
+        if (find.Int(0) == KIND_MACHINE && seen.machine == 0)
+            seen.machineForgotten = true;
+    }
     return seen;
 }
 
@@ -71,7 +76,9 @@ void CLoginOrigins::Remember(uint32_t uid, const std::string& address, const std
                              const Seen& seen, int64_t nowSeconds)
 {
     const bool noteAddress = nowSeconds - seen.address >= RENOTE_SECONDS;
-    const bool noteMachine = !machineId.empty() && nowSeconds - seen.machine >= RENOTE_SECONDS;
+    // A forgotten machine id comes back only with a known address.
+    const bool noteMachine = !machineId.empty() && nowSeconds - seen.machine >= RENOTE_SECONDS &&
+                             (!seen.machineForgotten || seen.address != 0);
     if (!noteAddress && !noteMachine)
         return;
     // One transaction for both, with their pruning.
@@ -82,6 +89,13 @@ void CLoginOrigins::Remember(uint32_t uid, const std::string& address, const std
         Note(uid, KIND_MACHINE, machineId, nowSeconds);
     if (inTransaction && !ExecuteSql(m_Db, "COMMIT"))
         ExecuteSql(m_Db, "ROLLBACK");
+}
+
+void CLoginOrigins::ForgetMachine(uint32_t uid, const std::string& machineId)
+{
+    CStatement forget(*m_Statements, FORGET_SQL);
+    forget.Bind(1, int64_t{uid}).Bind(2, machineId);
+    forget.Step();
 }
 
 void CLoginOrigins::Note(uint32_t uid, int kind, const std::string& value, int64_t nowSeconds)

@@ -8,6 +8,10 @@
 // A successful login writes only when it brings a new origin or one last
 // noted more than a day ago, so a player's everyday logins cost a read.
 //
+// A machine id with which too many wrong passwords were given (login_gate.h)
+// is forgotten by the account: it no longer counts as known until a login
+// with the right password from one of the account's known addresses.
+//
 // Thread affinity: one thread (the event loop's).
 
 #include <cstdint>
@@ -30,16 +34,21 @@ public:
     bool Open(const std::string& path, std::string& error);
 
     // When the account uid last logged in from the address and from the
-    // machine id (seconds since 1970; 0: never, or an empty machine id).
+    // machine id (seconds since 1970; 0: never, an empty machine id, or a
+    // forgotten one).
     struct Seen {
         int64_t address = 0;
         int64_t machine = 0;
+        bool machineForgotten = false;
         bool Known() const { return address != 0 || machine != 0; }
     };
     Seen Find(uint32_t uid, const std::string& address, const std::string& machineId);
     // Notes a successful login; seen is what Find said of it.
     void Remember(uint32_t uid, const std::string& address, const std::string& machineId, const Seen& seen,
                   int64_t nowSeconds);
+    // The account uid no longer knows the machine id, until Remember notes
+    // it with an address it knows.
+    void ForgetMachine(uint32_t uid, const std::string& machineId);
 
 private:
     void Note(uint32_t uid, int kind, const std::string& value, int64_t nowSeconds);

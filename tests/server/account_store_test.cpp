@@ -162,3 +162,30 @@ TEST_F(AccountStoreTest, LoginOriginsKeepTheMostRecentFewOfEachKindPerAccountAcr
     }
     EXPECT_FALSE(reopened.Find(10002, "10.0.0.9", "machine-9").Known()) << "origins are per account";
 }
+
+TEST_F(AccountStoreTest, AForgottenMachineIsKnownAgainOnlyWithAKnownAddressAcrossAReopen)
+{
+    const int64_t day = 24 * 60 * 60;
+    std::string error;
+    {
+        CLoginOrigins origins;
+        ASSERT_TRUE(origins.Open(m_Folder + "/accounts.sqlite", error)) << error;
+        origins.Remember(10001, "10.0.0.1", "home-machine", {}, day);
+        origins.Remember(10002, "10.0.0.2", "home-machine", {}, day);
+        origins.ForgetMachine(10001, "home-machine");
+    }
+    CLoginOrigins origins;
+    ASSERT_TRUE(origins.Open(m_Folder + "/accounts.sqlite", error)) << error;
+    CLoginOrigins::Seen seen = origins.Find(10001, "10.0.0.9", "home-machine");
+    EXPECT_FALSE(seen.Known());
+    EXPECT_TRUE(seen.machineForgotten);
+    EXPECT_NE(origins.Find(10002, "10.0.0.9", "home-machine").machine, 0) << "the other account still knows it";
+    // A login from a new address leaves it forgotten (the address is noted);
+    // one from a known address brings it back.
+    origins.Remember(10001, "10.0.0.9", "home-machine", seen, 2 * day);
+    EXPECT_EQ(origins.Find(10001, "10.0.0.8", "home-machine").machine, 0);
+    origins.Remember(10001, "10.0.0.1", "home-machine", origins.Find(10001, "10.0.0.1", "home-machine"), 3 * day);
+    seen = origins.Find(10001, "10.0.0.8", "home-machine");
+    EXPECT_EQ(seen.machine, 3 * day);
+    EXPECT_FALSE(seen.machineForgotten);
+}

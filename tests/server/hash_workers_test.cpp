@@ -1,5 +1,6 @@
 // The password workers' lanes: their limits in all and per address, their
-// order and shares, and the dropping of a closed session's jobs.
+// order and shares (addresses', and accounts' in the known lane), and the
+// dropping of a closed session's jobs.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -105,9 +106,10 @@ TEST(HashWorkers, SuspectJobsAreBoundedInAllOthersOnlyPerAddressAndKnownOnesNot)
         EXPECT_EQ(workers.Submit(row.owner, row.address, order.Job(row.owner), row.lane), row.taken) << row.owner;
     EXPECT_LE(workers.JobsRun(), 1u) << "nothing taken runs while the worker is busy";
     gate.Open();
-    // In each lane the address served longest ago first: "e" before "a",
-    // which the gate has just had.
-    EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{9, 4, 8, 5, 2, 6}));
+    // In each lane the share served longest ago first: the clean "e" before
+    // "a", which the gate has just had; the known ones are accounts', which
+    // an address's turn does not touch.
+    EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{4, 9, 8, 5, 2, 6}));
     EXPECT_EQ(workers.JobsRun(), 7u);
 }
 
@@ -126,18 +128,23 @@ TEST(HashWorkers, SuspectJobsKeepAShareBehindCleanOnes)
     EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{11, 12, 13, 101, 14, 15, 16, 102, 103}));
 }
 
-TEST(HashWorkers, AnAddressWithManyChecksWaitingIsServedInTurnWithTheOthers)
+TEST(HashWorkers, AShareWithManyChecksWaitingIsServedInTurnWithTheOthers)
 {
-    CHashWorkers workers(1, 100, 100);
-    CGate gate;
-    CRunOrder order(6);
-    ASSERT_TRUE(HoldTheWorker(workers, gate));
-    for (uint64_t owner = 21; owner <= 24; ++owner)
-        ASSERT_TRUE(workers.Submit(owner, "busy", order.Job(owner)));
-    ASSERT_TRUE(workers.Submit(31, "lone", order.Job(31)));
-    ASSERT_TRUE(workers.Submit(41, "late", order.Job(41)));
-    gate.Open();
-    EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{21, 31, 41, 22, 23, 24}));
+    // An address in the clean lane; in the known lane an account, which may
+    // log in from many places at once.
+    for (HashLane lane : {HashLane::Clean, HashLane::Known}) {
+        SCOPED_TRACE(static_cast<int>(lane));
+        CHashWorkers workers(1, 100, 100);
+        CGate gate;
+        CRunOrder order(6);
+        ASSERT_TRUE(HoldTheWorker(workers, gate));
+        for (uint64_t owner = 21; owner <= 24; ++owner)
+            ASSERT_TRUE(workers.Submit(owner, "busy", order.Job(owner), lane));
+        ASSERT_TRUE(workers.Submit(31, "lone", order.Job(31), lane));
+        ASSERT_TRUE(workers.Submit(41, "late", order.Job(41), lane));
+        gate.Open();
+        EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{21, 31, 41, 22, 23, 24}));
+    }
 }
 
 TEST(HashWorkers, CancelledJobsAreDroppedBeforeTheyRunAndFreeTheirPlaces)

@@ -1,5 +1,6 @@
 // The failed-login counts: per account and address, per address and machine
-// whatever the account, and the guesses at one account from unknown origins.
+// whatever the account, the guesses at one account from unknown origins, and
+// the checks of a known machine.
 #include <gtest/gtest.h>
 
 #include "server/login_gate.h"
@@ -29,6 +30,20 @@ TEST(LoginGate, RefusesAfterTheLimitUntilTheWindowHasPassed)
     EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 1100)) << "the window runs from the first failure";
     gate.RecordFailure("ann", "10.0.0.1", 1200);
     EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 1201));
+}
+
+TEST(LoginGate, AKnownMachineIsRefusedOnlyForItsOwnFailuresAndThoseWithoutAMachine)
+{
+    CLoginGate gate(Limits(3, 1000));
+    for (const char* machine : {"guesser-1", "guesser-2", "guesser-3"})
+        gate.RecordFailure("ann", "10.0.0.1", 0, machine);
+    EXPECT_TRUE(gate.TooManyFailures("ann", "10.0.0.1", 1));
+    EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 1, "owner")) << "others' failures at its address";
+    gate.RecordFailure("ann", "10.0.0.1", 2, "owner");
+    gate.RecordFailure("ann", "10.0.0.1", 2);  // a wrong old password of a logged-in session
+    EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 3, "owner"));
+    gate.RecordFailure("ann", "10.0.0.1", 4, "owner");
+    EXPECT_TRUE(gate.TooManyFailures("ann", "10.0.0.1", 5, "owner"));
 }
 
 TEST(LoginGate, SuccessClearsTheCountOfItsAddressOnly)
@@ -116,4 +131,30 @@ TEST(LoginGate, AnAttackGuessingAllTheTimeGetsAboutAHundredGuessesAnHour)
     EXPECT_LE(firstHour, 100);
     EXPECT_LE(secondHour, 100);
     EXPECT_GE(secondHour, 30) << "the owner's own new machine still gets a turn now and then";
+}
+
+TEST(LoginGate, AKnownMachineHoldsAFewChecksAtOnceOrFailedUntilItsRightPassword)
+{
+    LoginGateLimits limits;
+    limits.knownMachineChecks = 3;
+    CLoginGate gate(limits);
+    // A burst: the checks waiting count like failed ones.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(gate.AdmitKnownMachine("ann", "m1")) << i;
+    EXPECT_FALSE(gate.AdmitKnownMachine("ann", "m1"));
+    EXPECT_TRUE(gate.AdmitKnownMachine("ann", "m2")) << "counts are per machine";
+    EXPECT_TRUE(gate.AdmitKnownMachine("bob", "m1")) << "and per account";
+    gate.ForgiveKnownMachine("ann", "m1");  // a check that never ran
+    EXPECT_TRUE(gate.AdmitKnownMachine("ann", "m1"));
+    EXPECT_FALSE(gate.KnownMachineFailed("ann", "m1"));
+    EXPECT_FALSE(gate.KnownMachineFailed("ann", "m1"));
+    EXPECT_FALSE(gate.AdmitKnownMachine("ann", "m1")) << "failed ones stay counted";
+    // The right password, even with a check not counted, clears the count.
+    gate.ClearKnownMachine("ann", "m1");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(gate.AdmitKnownMachine("ann", "m1")) << i;
+    EXPECT_FALSE(gate.KnownMachineFailed("ann", "m1"));
+    EXPECT_FALSE(gate.KnownMachineFailed("ann", "m1"));
+    EXPECT_TRUE(gate.KnownMachineFailed("ann", "m1")) << "the third wrong password: the account forgets it";
+    EXPECT_TRUE(gate.AdmitKnownMachine("ann", "m1")) << "the count is dropped with it";
 }

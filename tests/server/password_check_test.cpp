@@ -6,7 +6,10 @@
 // many loopback addresses while another player is served: guessers do not
 // keep clean logins from their checks, guesses at one account wait their
 // turn while its owner gets in, and a flood of plain connections does not
-// push out a login waiting for its check.
+// push out a login waiting for its check. Known machines: guesses by others
+// at a shared address do not lock them out, a copied machine id gets a few
+// checks and then waits like anyone, and one account logging in from many
+// places takes turns with other players' known logins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,14 +59,7 @@ std::unique_ptr<CRawPeer> StartLogin(uint16_t port, const std::string& from, con
                                      const std::string& password, const std::string& machineId = {})
 {
     auto peer = std::make_unique<CRawPeer>(port, from);
-    qnp::CReqLobbyVersion version;
-    version.version = 0x01000001;
-    qnp::CReqLobbyLogin login;
-    login.kind = 2;
-    login.account = account;
-    login.password = password;
-    login.machineId = machineId;
-    EXPECT_TRUE(peer->StartTls() && peer->SendPackage(version) && peer->SendPackage(login));
+    EXPECT_TRUE(SendAccountLogin(*peer, account, password, machineId));
     return peer;
 }
 
@@ -91,6 +87,40 @@ std::string LoopbackAddress(int base, int n)
     return "127." + std::to_string(base + n / 65536) + "." + std::to_string(n / 256 % 256) + "." +
            std::to_string(n % 256);
 }
+
+// The login reply of one peer; result 0xFF when none came before the hang guard.
+qnp::CRespLobbyLogin ReplyOf(std::unique_ptr<CRawPeer> peer)
+{
+    qnp::CRespLobbyLogin reply;
+    reply.result = 0xFF;
+    EXPECT_TRUE(peer->WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply));
+    return reply;
+}
+
+// Whether a reply tells a guess to wait for its turn.
+bool TellsToWait(const qnp::CRespLobbyLogin& reply)
+{
+    const std::string waitText = std::string(LOGIN_TEXT_WAIT).substr(0, std::string(LOGIN_TEXT_WAIT).find("%d"));
+    return reply.result == LOGIN_TEXT && reply.text.rfind(waitText, 0) == 0;
+}
+
+// A running server for the raw peers (they frame without CRC: no crypt
+// change) and a player logged in to it, whose fence shows that the server
+// still serves its players.
+struct CWatchedServer {
+    explicit CWatchedServer(const CServerOptions& options)
+        : server(WithoutCryptChange(options)), port(server.LobbyPort()), watcher(LogInPlayer(server))
+    {
+    }
+    static CServerOptions WithoutCryptChange(CServerOptions options)
+    {
+        options.cryptChange = false;
+        return options;
+    }
+    CRunningServer server;
+    const uint16_t port;
+    TestPlayer watcher;
+};
 
 std::optional<AccountRecord> StoredAccount(const std::string& name)
 {
@@ -286,16 +316,10 @@ TEST(ServerPasswordCheck, GuessesAtOneAccountFromManyAddressesWaitWhileItsOwnerG
     options.accountFreeGuesses = 3;
     options.accountFirstWaitMs = 60 * 1000;  // longer than the test
     const std::string machine = "0123456789abcdef0123456789abcdef";
-    auto result = [](std::unique_ptr<CRawPeer> peer) {
-        qnp::CRespLobbyLogin reply;
-        reply.result = 0xFF;
-        EXPECT_TRUE(peer->WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply));
-        return reply;
-    };
     // The owner's place and machine, from a login before a restart.
     {
         CRunningServer before(options);
-        ASSERT_EQ(result(StartLogin(before.LobbyPort(), "127.0.0.3", "ceiling-owner", "right", machine)).result,
+        ASSERT_EQ(ReplyOf(StartLogin(before.LobbyPort(), "127.0.0.3", "ceiling-owner", "right", machine)).result,
                   LOGIN_OK);
     }
     CRunningServer server(options);
@@ -303,7 +327,6 @@ TEST(ServerPasswordCheck, GuessesAtOneAccountFromManyAddressesWaitWhileItsOwnerG
     TestPlayer watcher = LogInPlayer(server);
     ASSERT_NE(watcher.uid, 0u);
 
-    const std::string waitText = std::string(LOGIN_TEXT_WAIT).substr(0, std::string(LOGIN_TEXT_WAIT).find("%d"));
     int checked = 0, held = 0, address = 0;
     for (int wave = 0; wave < 4; ++wave) {
         SCOPED_TRACE(wave);
@@ -316,13 +339,13 @@ TEST(ServerPasswordCheck, GuessesAtOneAccountFromManyAddressesWaitWhileItsOwnerG
             ASSERT_EQ(reply.result, LOGIN_TEXT);
             if (reply.text == LOGIN_TEXT_BAD_CREDENTIALS)
                 ++checked;
-            else if (reply.text.rfind(waitText, 0) == 0)
+            else if (TellsToWait(reply))
                 ++held;
         }
         // The owner passes at once from the known place with another
         // machine, and from a new place with the known machine.
-        EXPECT_EQ(result(StartLogin(port, "127.0.0.3", "ceiling-owner", "right", "another")).result, LOGIN_OK);
-        EXPECT_EQ(result(StartLogin(port, LoopbackAddress(4, wave), "ceiling-owner", "right", machine)).result,
+        EXPECT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "ceiling-owner", "right", "another")).result, LOGIN_OK);
+        EXPECT_EQ(ReplyOf(StartLogin(port, LoopbackAddress(4, wave), "ceiling-owner", "right", machine)).result,
                   LOGIN_OK);
         ASSERT_TRUE(Fence(watcher));
     }
@@ -330,9 +353,119 @@ TEST(ServerPasswordCheck, GuessesAtOneAccountFromManyAddressesWaitWhileItsOwnerG
     EXPECT_EQ(held, 48 - options.accountFreeGuesses);
     // Even the right password waits its turn from a place and machine the
     // account never saw.
-    qnp::CRespLobbyLogin unknown = result(StartLogin(port, "127.0.0.5", "ceiling-owner", "right", "new-machine"));
-    EXPECT_EQ(unknown.result, LOGIN_TEXT);
-    EXPECT_EQ(unknown.text.rfind(waitText, 0), 0u) << unknown.text;
+    qnp::CRespLobbyLogin unknown = ReplyOf(StartLogin(port, "127.0.0.5", "ceiling-owner", "right", "new-machine"));
+    EXPECT_TRUE(TellsToWait(unknown)) << int{unknown.result} << " " << unknown.text;
+}
+
+TEST(ServerPasswordCheck, GuessesAtASharedAddressDoNotLockOutTheMachinesTheAccountKnows)
+{
+    AddTestAccount("shared-owner", "right");
+    AddTestAccount("shared-neighbour", "other");
+    const CServerOptions options = TestServerOptions();
+    CWatchedServer run(options);
+    ASSERT_NE(run.watcher.uid, 0u);
+    const uint16_t port = run.port;
+    const char* const shared = "127.0.0.3";
+    const std::string machine = "owner-machine";
+    ASSERT_EQ(ReplyOf(StartLogin(port, shared, "shared-owner", "right", machine)).result, LOGIN_OK);
+
+    // Someone else at the owner's address guesses with machines of his own
+    // until the address is refused to the account; a neighbour logs in meanwhile.
+    for (int i = 0; i < options.maxLoginFailures; ++i)
+        EXPECT_EQ(ReplyOf(StartLogin(port, shared, "shared-owner", "wrong", "guesser-" + std::to_string(i))).result,
+                  LOGIN_TEXT);
+    EXPECT_EQ(ReplyOf(StartLogin(port, shared, "shared-neighbour", "other", "neighbour-machine")).result, LOGIN_OK);
+    struct Case {
+        const char* machine;
+        uint8_t result;
+    };
+    const Case cases[] = {
+        {"owner-machine", LOGIN_OK},                  // the machine the account knows gets in
+        {"another-machine", LOGIN_TOO_MANY_ATTEMPTS},  // any other stays refused, even with the right password
+        {"owner-machine", LOGIN_OK},                  // and the owner's login did not clear the guesses' count
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(ReplyOf(StartLogin(port, shared, "shared-owner", "right", row.machine)).result, row.result)
+            << row.machine;
+    ASSERT_TRUE(Fence(run.watcher));
+}
+
+TEST(ServerPasswordCheck, ACopiedMachineIdGetsAFewChecksThenWaitsLikeAnyUnknownOrigin)
+{
+    AddTestAccount("copied-owner", "right");
+    AddTestAccount("copied-bystander", "other");
+    CServerOptions options = TestServerOptions();
+    options.accountFreeGuesses = 3;
+    options.accountFirstWaitMs = 60 * 1000;  // longer than the test
+    CWatchedServer run(options);
+    ASSERT_NE(run.watcher.uid, 0u);
+    const uint16_t port = run.port;
+    const std::string machine = "owner-machine";
+    ASSERT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "copied-owner", "right", machine)).result, LOGIN_OK);
+
+    // Waves of guesses with a copy of the owner's machine id, each from an
+    // address of its own; another player logs in after each.
+    int checked = 0, held = 0, address = 0;
+    for (int wave = 0; wave < 3; ++wave) {
+        SCOPED_TRACE(wave);
+        std::vector<std::unique_ptr<CRawPeer>> guesses;
+        for (int i = 0; i < 8; ++i, ++address)
+            guesses.push_back(StartLogin(port, LoopbackAddress(5, address), "copied-owner",
+                                         "guess" + std::to_string(address), machine));
+        for (const qnp::CRespLobbyLogin& reply : Replies(guesses)) {
+            ASSERT_EQ(reply.result, LOGIN_TEXT);
+            checked += reply.text == LOGIN_TEXT_BAD_CREDENTIALS;
+            held += TellsToWait(reply);
+        }
+        EXPECT_NE(LogInPlayer(run.server, "copied-bystander", "other").uid, 0u);
+        ASSERT_TRUE(Fence(run.watcher));
+    }
+    EXPECT_EQ(checked, LoginGateLimits{}.knownMachineChecks + options.accountFreeGuesses)
+        << "the machine's own checks, then the account's free guesses";
+    EXPECT_EQ(held, 24 - checked);
+    // From a new place the machine is one like any other now, even with the
+    // right password; from the owner's known place it is let in, and known again.
+    EXPECT_TRUE(TellsToWait(ReplyOf(StartLogin(port, LoopbackAddress(6, 0), "copied-owner", "right", machine))));
+    EXPECT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "copied-owner", "right", machine)).result, LOGIN_OK);
+    EXPECT_EQ(ReplyOf(StartLogin(port, LoopbackAddress(6, 1), "copied-owner", "guess", machine)).text,
+              LOGIN_TEXT_BAD_CREDENTIALS);
+    ASSERT_TRUE(Fence(run.watcher));
+}
+
+TEST(ServerPasswordCheck, OneAccountLoggingInFromManyPlacesTakesTurnsWithOtherKnownLogins)
+{
+    AddTestAccount("flood-owner", "right");
+    AddTestAccount("known-other", "other");
+    CServerOptions options = TestServerOptions();
+    options.hashThreads = 1;
+    CWatchedServer run(options);
+    ASSERT_NE(run.watcher.uid, 0u);
+    const uint16_t port = run.port;
+    CHashWorkers& hashing = run.server.Server().Hashing();
+    ASSERT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "flood-owner", "right", "flood-machine")).result, LOGIN_OK);
+    ASSERT_EQ(ReplyOf(StartLogin(port, "127.0.0.4", "known-other", "other", "other-machine")).result, LOGIN_OK);
+
+    // While the only worker is held, one account logs in from four new
+    // places with its known machine, then the other player from its own.
+    CWorkerHold hold(run.server.Server());
+    ASSERT_TRUE(hold.Held());
+    std::vector<std::unique_ptr<CRawPeer>> flood;
+    for (int i = 0; i < 4; ++i)
+        flood.push_back(StartLogin(port, LoopbackAddress(7, i), "flood-owner", "right", "flood-machine"));
+    ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == flood.size(); }));
+    std::vector<std::unique_ptr<CRawPeer>> other;
+    other.push_back(StartLogin(port, "127.0.0.4", "known-other", "other", "other-machine"));
+    ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == flood.size() + 1; }));
+    // A job in the next lane holds the worker again after three known checks.
+    CWorkerHold behind(run.server.Server());
+    ASSERT_TRUE(behind.Held());
+    hold.Open();
+    EXPECT_EQ(Replies(other)[0].result, LOGIN_OK) << "the other player's check runs second, not after the flood";
+    EXPECT_GE(hashing.Waiting(), flood.size() - 2) << "most of the flood still waits";
+    behind.Open();
+    for (const qnp::CRespLobbyLogin& reply : Replies(flood))
+        EXPECT_EQ(reply.result, LOGIN_OK);
+    ASSERT_TRUE(Fence(run.watcher));
 }
 
 TEST(ServerPasswordCheck, PlainConnectsFromEverNewAddressesDoNotEvictALoginWaitingForItsCheck)

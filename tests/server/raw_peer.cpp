@@ -11,6 +11,8 @@
 #include <chrono>
 #include <vector>
 
+#include "qnp/messages_login.h"
+
 namespace {
 
 // Far beyond anything the loopback needs: a hang, not a speed limit.
@@ -177,4 +179,17 @@ bool CRawPeer::IsOpen()
     char byte;
     ssize_t n = recv(m_Fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     return n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR));
+}
+
+bool SendAccountLogin(CRawPeer& peer, const std::string& account, const std::string& password,
+                      const std::string& machineId)
+{
+    qnp::CReqLobbyVersion version;
+    version.version = 0x01000001;
+    qnp::CReqLobbyLogin login;
+    login.kind = 2;
+    login.account = account;
+    login.password = password;
+    login.machineId = machineId;
+    return peer.Connected() && peer.StartTls() && peer.SendPackage(version) && peer.SendPackage(login);
 }

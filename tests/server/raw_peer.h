@@ -53,3 +53,8 @@ private:
     std::string m_Found;  // the package looked for, id first
     uint16_t m_FoundId = 0;
 };
+
+// Completes TLS on a connected peer and sends the version request and an
+// account login, as the client does; false when one of them failed.
+bool SendAccountLogin(CRawPeer& peer, const std::string& account, const std::string& password,
+                      const std::string& machineId);
