@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <set>
 
 #include "qnp/log.h"
 #include "server/sqlite_statement.h"
@@ -72,6 +73,10 @@ CREATE TABLE IF NOT EXISTS banned(
   kind TEXT NOT NULL,
   value TEXT NOT NULL,
   PRIMARY KEY(kind, value));
+CREATE TABLE IF NOT EXISTS record_changes(uid INTEGER NOT NULL);
+CREATE TRIGGER IF NOT EXISTS record_changed
+  AFTER UPDATE OF underwrite, right_bits, adminright, viplevel, orgid, bhid, sex, clothid, isp ON accounts
+  BEGIN INSERT INTO record_changes(uid) VALUES(NEW.uid); END;
 )sql";
 
 // The queries of every login, kept prepared (CStatementCache: by address).
@@ -82,8 +87,12 @@ const char* const IS_BANNED_SQL = "SELECT 1 FROM banned WHERE kind = ? AND value
 const char* const GAME_DATA_SQL = "SELECT code, value FROM game_data WHERE uid = ?";
 // The games one player has played, read by its key: a player without games
 // has no place, and the ranking below need not be worked out for it.
-const char* const GAMES_PLAYED_SQL =
-    "SELECT SUM(CASE WHEN code IN ('wi', 'lo', 'dr') THEN value ELSE 0 END) FROM game_data WHERE uid = ?";
+// Who is ranked: a player with at least one game above level 0 (the
+// client shows no rank at level 0 or below, whatever it is sent).
+const char* const RANKED_SQL = R"sql(
+SELECT SUM(CASE WHEN code IN ('wi', 'lo', 'dr') THEN value ELSE 0 END) > 0
+   AND SUM(CASE WHEN code = 'dw' THEN value ELSE 0 END) > 0
+FROM game_data WHERE uid = ?)sql";
 const char* const RANK_SQL = R"sql(
 SELECT place FROM (
   SELECT uid, ROW_NUMBER() OVER (ORDER BY jf DESC, dw DESC, uid) AS place FROM (
@@ -91,7 +100,7 @@ SELECT place FROM (
            SUM(CASE WHEN code = 'jf' THEN value ELSE 0 END) AS jf,
            SUM(CASE WHEN code = 'dw' THEN value ELSE 0 END) AS dw,
            SUM(CASE WHEN code IN ('wi', 'lo', 'dr') THEN value ELSE 0 END) AS games
-    FROM game_data GROUP BY uid HAVING games > 0))
+    FROM game_data GROUP BY uid HAVING games > 0 AND dw > 0))
 WHERE uid = ?)sql";
 
 const char* BanKindName(BanKind kind)
@@ -231,6 +240,40 @@ AccountChange CAccountStore::SetAccountValue(const std::string& name, const std:
     return sqlite3_changes(m_Db) ? AccountChange::Done : AccountChange::NoSuchAccount;
 }
 
+std::vector<uint32_t> CAccountStore::TakeRecordChanges()
+{
+    // Another connection's writes change the version this connection sees;
+    // without one, nothing was noted since (this connection's own notes
+    // wait for the next).
+    int64_t version = 0;
+    {
+        CStatement pragma(*m_Statements, "PRAGMA data_version");
+        if (pragma.Step() != SQLITE_ROW)
+            return {};
+        version = pragma.Int(0);
+    }
+    if (version == m_SeenDataVersion)
+        return {};
+    {
+        // Most writes are not to records: no write of our own for them.
+        CStatement any(*m_Statements, "SELECT 1 FROM record_changes LIMIT 1");
+        if (any.Step() != SQLITE_ROW) {
+            m_SeenDataVersion = version;
+            return {};
+        }
+    }
+    std::set<uint32_t> changed;
+    CStatement take(*m_Statements, "DELETE FROM record_changes RETURNING uid");
+    int result = SQLITE_ROW;
+    while ((result = take.Step()) == SQLITE_ROW)
+        changed.insert(static_cast<uint32_t>(take.Int(0)));
+    // A failed take (the database busy) is tried again at the next call.
+    if (result != SQLITE_DONE)
+        return {};
+    m_SeenDataVersion = version;
+    return {changed.begin(), changed.end()};
+}
+
 std::optional<AccountRecord> CAccountStore::FindAccount(const std::string& name)
 {
     CStatement select(*m_Statements, FIND_ACCOUNT_SQL);
@@ -356,8 +399,8 @@ std::string CAccountStore::ZeroGameDataText()
 uint32_t CAccountStore::Rank(uint32_t uid)
 {
     {
-        CStatement games(*m_Statements, GAMES_PLAYED_SQL);
-        if (games.Bind(1, int64_t{uid}).Step() != SQLITE_ROW || games.Int(0) <= 0)
+        CStatement ranked(*m_Statements, RANKED_SQL);
+        if (ranked.Bind(1, int64_t{uid}).Step() != SQLITE_ROW || ranked.Int(0) == 0)
             return 0;
     }
     CStatement select(*m_Statements, RANK_SQL);
@@ -378,7 +421,7 @@ SELECT a.uid, a.name, r.dw, r.jf, r.wi, r.lo, r.dr FROM (
          SUM(CASE WHEN code = 'dr' THEN value ELSE 0 END) AS dr
   FROM game_data GROUP BY uid) r
 JOIN accounts a ON a.uid = r.uid
-WHERE r.wi + r.lo + r.dr > 0
+WHERE r.wi + r.lo + r.dr > 0 AND r.dw > 0
 ORDER BY r.jf DESC, r.dw DESC, a.uid LIMIT ?)sql");
     select.Bind(1, static_cast<int64_t>(limit));
     std::vector<RankingRow> rows;

@@ -103,12 +103,12 @@ public:
     std::string GameDataText(uint32_t uid);
     // GameDataText of a player with nothing stored: every item 0 (a guest).
     static std::string ZeroGameDataText();
-    // Place among the players with at least one game, by points, then
-    // level, then user id; 0 for a player without games.
+    // Place among the players with at least one game above level 0, by
+    // points, then level, then user id; 0 for any other player.
     uint32_t Rank(uint32_t uid);
 
-    // The players with at least one game in ranking order (points, then
-    // level, then user id), at most limit of them.
+    // The players with at least one game above level 0 in ranking order
+    // (points, then level, then user id), at most limit of them.
     std::vector<RankingRow> RankingRows(size_t limit);
 
     // Game-data items of several players (a hand's end: points, level,
@@ -124,9 +124,17 @@ public:
     // The account name of uid; nullopt when no account has it.
     std::optional<std::string> AccountName(uint32_t uid);
 
+    // The accounts whose user record (underwrite, right, adminright,
+    // viplevel, orgid, bhid, sex, clothid, isp) was changed since the last
+    // call, by this process or another (--set-account while the server
+    // runs), each once. Cheap when nothing was written from elsewhere:
+    // changes of this connection's own wait for the next call after one.
+    std::vector<uint32_t> TakeRecordChanges();
+
 private:
     bool Execute(const char* sql);
     sqlite3* m_Db = nullptr;
+    int64_t m_SeenDataVersion = 0;  // TakeRecordChanges
     // The statements every login runs, prepared once.
     std::unique_ptr<CStatementCache> m_Statements;
 };

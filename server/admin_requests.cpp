@@ -10,6 +10,7 @@
 #include "server/lua_sandbox_runner.h"
 #include "server/server_options.h"
 #include "server/message_router.h"
+#include "server/record_watch.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
 
@@ -118,4 +119,7 @@ void RegisterAdministration(CMessageRouter& router, ServerServices& services)
     router.OnJson("reqsinfo", [administration](CServerSession& session, const Json::Value& request) {
         administration->OnReqSInfo(session, request);
     });
+    // Rights given or taken while the player is online reach its client,
+    // which decides on its own commands ("/sinfo") by its copy of them.
+    StartRecordWatch(services);
 }

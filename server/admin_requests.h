@@ -13,6 +13,9 @@
 //   For anyone else no script runs and "err" says why.
 // - "reqsinfo" {self: true or 1}: answered by "sinfo" (server_info.h), sent
 //   on its own (never inside a batch); dropped for anyone else.
+//
+// The clients' copies of the rights follow the store too (record_watch.h):
+// the client decides on its own commands ("/sinfo") by its copy.
 
 class CMessageRouter;
 struct ServerServices;

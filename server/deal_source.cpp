@@ -37,14 +37,34 @@ bool SystemRandomBytes(void* out, size_t size)
     return getrandom(out, size, 0) == static_cast<ssize_t>(size);
 }
 
-bool ShuffleFromBytes(std::vector<CardCode>& deck, const RandomBytes& bytes)
+bool DrawShuffleOrder(size_t size, const RandomBytes& bytes, std::vector<size_t>& order)
 {
-    for (size_t i = deck.size(); i > 1; --i) {
+    order.resize(size);
+    for (size_t i = 0; i < size; ++i)
+        order[i] = i;
+    for (size_t i = size; i > 1; --i) {
         uint32_t j = 0;
         if (!DrawIndex(bytes, static_cast<uint32_t>(i), j))
             return false;
-        std::swap(deck[i - 1], deck[j]);
+        std::swap(order[i - 1], order[j]);
     }
+    return true;
+}
+
+void ApplyShuffleOrder(std::vector<CardCode>& deck, const std::vector<size_t>& order)
+{
+    std::vector<CardCode> shuffled(deck.size());
+    for (size_t i = 0; i < deck.size(); ++i)
+        shuffled[i] = deck[order[i]];
+    deck.swap(shuffled);
+}
+
+bool ShuffleFromBytes(std::vector<CardCode>& deck, const RandomBytes& bytes)
+{
+    std::vector<size_t> order;
+    if (!DrawShuffleOrder(deck.size(), bytes, order))
+        return false;
+    ApplyShuffleOrder(deck, order);
     return true;
 }
 
@@ -53,15 +73,18 @@ DealSource SeededDealSource(uint32_t seed)
     return DealSource{std::make_unique<CRuntimeRandom>(seed), {}};
 }
 
-DealSource DrawnDealSource(RandomBytes bytes, int table)
+std::optional<DealSource> DrawnDealSource(const RandomBytes& bytes, int table)
 {
+    // Everything the deal takes from the source is drawn now, before the
+    // hand starts: a source that fails stops the hand before anyone is
+    // told of it, never halfway through a shuffle.
     uint32_t seed = 0;
-    if (!bytes(&seed, sizeof seed))
-        Log(3, "table %d: the system's random source failed for a deal", table);
+    std::vector<size_t> order;
+    if (!bytes(&seed, sizeof seed) || !DrawShuffleOrder(kDeckSize, bytes, order)) {
+        Log(3, "table %d: the system's random sources failed: no hand is dealt", table);
+        return std::nullopt;
+    }
     DealSource source{std::make_unique<CRuntimeRandom>(seed), {}};
-    source.shuffle = [bytes = std::move(bytes), table](std::vector<CardCode>& deck) {
-        if (!ShuffleFromBytes(deck, bytes))
-            Log(3, "table %d: the system's random source failed for a deal", table);
-    };
+    source.shuffle = [order = std::move(order)](std::vector<CardCode>& deck) { ApplyShuffleOrder(deck, order); };
     return source;
 }

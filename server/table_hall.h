@@ -24,7 +24,8 @@
 // pace. A table's first hand draws its leader; every later hand is led by
 // the seat that ran out first in the hand before. Each deal is drawn from
 // the system's cryptographic source (deal_source.h; --deal-seed, for tests,
-// gives seeded deals that repeat).
+// gives seeded deals that repeat); when that source fails, no hand starts
+// and its people are told so.
 //
 // The lobby shows each seated person's state as a status code (13050, kept
 // with its session for the online list): ready at a table (15), in a hand
@@ -218,9 +219,15 @@ private:
     // reason when refused.
     std::optional<std::string> CheckOption(const Person& person, uint8_t option) const;
     void StartIfAllReady(Table& table);
-    void StartHand(Table& table);
-    // The deal's seed of the table's next hand.
-    DealSource DealSourceFor(const Table& table) const;
+    // False: no hand started (the random source failed; the people were told
+    // and are no longer ready).
+    bool StartHand(Table& table);
+    // The deal's source of the table's next hand; nothing when the random
+    // source failed.
+    std::optional<DealSource> DealSourceFor(const Table& table) const;
+    // Tells the table's people that no hand could be dealt, and makes them
+    // not ready, so that a start asks again.
+    void RefuseHand(Table& table);
     void OnHandEnd(Table& table, const HandEndReport& report);
     // What every hand's end hands on: the next leader, the people's kept
     // seats between hands, a single game no longer running.

@@ -22,6 +22,8 @@
 
 namespace {
 
+const char* const DEAL_FAILED_TEXT = "服务器发牌失败，本局没有开始，请稍后再点开始。";
+
 // A message the table engine serialised: its id and body as they are.
 class CEngineMessage : public qnp::IProtocol {
 public:
@@ -90,7 +92,7 @@ uint8_t AppliedOption(uint8_t option)
 
 }  // namespace
 
-DealSource CTableHall::DealSourceFor(const Table& table) const
+std::optional<DealSource> CTableHall::DealSourceFor(const Table& table) const
 {
     if (m_DealSeed != 0)
         return SeededDealSource(HandSeed(m_DealSeed, table.id, table.handsPlayed));
@@ -171,8 +173,28 @@ void CTableHall::TellComputers(uint64_t sessionId, const Table& table)
         SendTo(sessionId, TableComputerJson(seat, table.computerLevels[static_cast<size_t>(seat)]));
 }
 
-void CTableHall::StartHand(Table& table)
+void CTableHall::RefuseHand(Table& table)
 {
+    for (auto& person : table.people) {
+        if (!person)
+            continue;
+        person->ready = false;
+        if (table.id >= 0)
+            SendToTable(table, UserTableStatusJson(person->uid, TABLE_STATUS_NOT_READY));
+        if (CServerSession* session = m_Services.findSession(person->sessionId))
+            SendPopup(*session, DEAL_FAILED_TEXT);
+    }
+    TellLobbyStatuses(table);
+}
+
+bool CTableHall::StartHand(Table& table)
+{
+    // Drawn first: a deal that cannot be drawn changes nobody's standing.
+    std::optional<DealSource> deal = DealSourceFor(table);
+    if (!deal) {
+        RefuseHand(table);
+        return false;
+    }
     // Each person's start option changes its standing now: a challenge is
     // paid, a resign ends the running one. All of it in one transaction.
     std::vector<CAccountStore::GameDataWrite> writes;
@@ -220,7 +242,7 @@ void CTableHall::StartHand(Table& table)
     settings.personTurnLimits = table.id >= 0;
     Table* at = &table;
     table.hand = std::make_unique<CTableHand>(
-        m_Services.loop, settings, roles, DealSourceFor(table),
+        m_Services.loop, settings, roles, std::move(*deal),
         [this, at](int recipient, const uint8_t* data, size_t length) {
             if (length < 2)
                 return;
@@ -257,6 +279,7 @@ void CTableHall::StartHand(Table& table)
     table.hand->Start(table.nextLeader);
     for (const auto& hook : afterDeal)
         hook(table);
+    return true;
 }
 
 void CTableHall::Play(CServerSession& session, const qnp::CPaiOutPai& play)

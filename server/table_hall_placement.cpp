@@ -85,7 +85,8 @@ bool CTableHall::StartPlacement(CServerSession& session, uint8_t option)
     for (int seat = 1; seat < 4; ++seat)
         SendTo(session.Id(), TableComputerJson(seat, table->computerLevels[static_cast<size_t>(seat)]));
     Log(6, "%u starts the placement match", player.uid);
-    StartHand(*table);
+    if (!StartHand(*table))
+        return true;
     // After the start's echo, which makes the client take the price from
     // its own display: the stored balance then replaces it.
     if (settings.energy > 0 && !running)

@@ -3,6 +3,7 @@
 #include "client/lobby/CLobbyServices.h"
 #include "client/lobby/CRightPanel.h"
 #include "client/lobby/CUserListModel.h"
+#include "client/kavrel/CFirstPixelsWatch.h"
 #include "client/kavrel/TFormMainFrameConnectionHost.h"
 #include "client/main/CClientData.h"
 #include "client/main/CConnectionEvents.h"
@@ -44,6 +45,7 @@
 #include "client/main/ClientStateHelpers.h"
 #include "client/table/CTableServices.h"
 #include "platform/core/qtstrings.h"
+#include "platform/hge/engineextras.h"
 #include "platform/hge/enginewindow.h"
 #include "platform/net/client_socket.h"
 #include "platform/net/socket_notify.h"
@@ -92,6 +94,10 @@ constexpr int TeardownRetryMs = 10;
 constexpr int TeardownPumpWaitMs = 10;
 constexpr int ScaledChatFontPixels = 12;
 constexpr int HintFontPoints = 12;
+// How long the start waits for the window's first pixels: a window shown
+// but not exposed starts its login after this all the same. A first expose
+// normally comes within a fifth of it.
+constexpr std::chrono::milliseconds FirstPixelsBound{500};
 
 }  // namespace
 
@@ -315,13 +321,9 @@ void TFormMainFrame::FormShow()
         // The panel got its size while the window was still hidden, when a
         // resize leaves the scene alone: fit the scene to it now.
         panelLeftResize();
-        // The rest of the start comes after the window's first pixels (see
-        // eventFilter).
-        m_StartAfterPaint = true;
-        if (windowHandle())
-            windowHandle()->installEventFilter(this);
-        else
-            StartAfterFirstPaint();
+        // The rest of the start comes after the window's first pixels.
+        m_FirstPixels = std::make_unique<CFirstPixelsWatch>(windowHandle(), FirstPixelsBound,
+                                                            [this] { StartAfterFirstPixels(); });
     }
     if (m_HgeData->m_InstalledFaces.empty())
         CollectFontFace(m_HgeData->m_InstalledFaces);
@@ -478,47 +480,44 @@ bool TFormMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == panelLeft && event->type() == QEvent::Resize)
         panelLeftResize();
-    if (watched == windowHandle() && event->type() == QEvent::Expose && m_StartAfterPaint
-        && windowHandle()->isExposed()) {
-        windowHandle()->removeEventFilter(this);
-        StartAfterFirstPaint();
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TFormMainFrame::StartAfterFirstPaint()
+void TFormMainFrame::StartAfterFirstPixels()
 {
-    // Posted while the window is first exposed: runs once that has painted
-    // and shown its pixels. Until then the window's one thread does nothing
-    // but the first picture: no login dialog is built, and no pump thread
-    // competes with it for the processor.
-    m_StartAfterPaint = false;
-    QTimer::singleShot(0, this, [this]() {
-        if (m_TornDown || m_Closing || !m_ClientData)
-            return;
-        m_FirstPixelsShown = true;
-        if (m_Options.startFramePump && !m_FramePump) {
-            m_FramePump = std::make_unique<CFramePumpThread>(m_Handle, WM_HGE_FRAME);
-            m_FramePump->Start();
-        }
-        // The update check leads to the login dialog.
-        if (!m_ClientData->IsReplayMode() && m_StartupLogin && m_Options.startupLogin)
-            m_StartupLogin->ConnectUpdate();
-        // The login (a dialog may run its own loop) from the loop as well.
-        if (m_LoginAfterPixels) {
-            m_LoginAfterPixels = false;
-            QTimer::singleShot(0, this, [this]() {
-                // The update check may have closed the window meanwhile (a
-                // setup it started): as on the 10 ms tick, nothing then.
-                if (m_TornDown || m_Closing || !m_ClientData)
-                    return;
-                // Run as the tick's handler would: a close during the login's
-                // waits tears the window down only once the login has returned.
-                const CHandlerDepth depth(m_HandlerDepth);
-                StartLogin();
-            });
-        }
-    });
+    // Until the first pixels are on the screen (or the watch's bound has
+    // passed: a window shown but not exposed) the window's one thread does
+    // nothing but the first picture. What waited for them starts here, from
+    // the event loop, in this order.
+    if (m_TornDown || m_Closing || !m_ClientData)
+        return;
+    const bool loginDue = m_StartStage == StartStage::LoginDue;
+    m_StartStage = StartStage::Started;
+    // 1. The engine: pictures decoded ahead, the audio output.
+    if (m_HgeData && m_HgeData->m_Engine)
+        System_SetOnScreen(m_HgeData->m_Engine);
+    // 2. The frame pump, whose thread would have shared the processor.
+    if (m_Options.startFramePump && !m_FramePump) {
+        m_FramePump = std::make_unique<CFramePumpThread>(m_Handle, WM_HGE_FRAME);
+        m_FramePump->Start();
+    }
+    // 3. The update check (it leads to the login dialog).
+    if (!m_ClientData->IsReplayMode() && m_StartupLogin && m_Options.startupLogin)
+        m_StartupLogin->ConnectUpdate();
+    // 4. The login, when the 10 ms tick that starts it came first; from the
+    // loop as well, since a dialog may run its own.
+    if (loginDue) {
+        QTimer::singleShot(0, this, [this]() {
+            // The update check may have closed the window meanwhile (a
+            // setup it started): as on the 10 ms tick, nothing then.
+            if (m_TornDown || m_Closing || !m_ClientData)
+                return;
+            // Run as the tick's handler would: a close during the login's
+            // waits tears the window down only once the login has returned.
+            const CHandlerDepth depth(m_HandlerDepth);
+            StartLogin();
+        });
+    }
 }
 
 void TFormMainFrame::panelLeftResize()
@@ -616,9 +615,10 @@ void TFormMainFrame::OnFrameTick()
 
 void TFormMainFrame::StartLogin()
 {
-    // The 10 ms tick that starts the login came before the first pixels.
-    if (!m_FirstPixelsShown) {
-        m_LoginAfterPixels = true;
+    // The 10 ms tick that starts the login came before the first pixels:
+    // StartAfterFirstPixels runs it.
+    if (m_StartStage == StartStage::BeforePixels) {
+        m_StartStage = StartStage::LoginDue;
         return;
     }
     if (m_StartupLogin && m_Options.startupLogin)

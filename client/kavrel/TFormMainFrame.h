@@ -9,10 +9,14 @@
 // Life cycle, in order:
 //   construction  the form's controls, then FormCreate: model, data folder,
 //                 key-value store, placement, the table scene, the
-//                 connections, the command line, the login file's placement
-//                 and the frame pump
+//                 connections, the command line and the login file's
+//                 placement
 //   first show    caption with the version, chat panel height, the three
 //                 window timers, the 10-ms tick counter at 1
+//   first pixels  (or half a second after the first show, for a window that
+//                 is shown but not exposed) StartAfterFirstPixels: the
+//                 engine's work ahead, the frame pump, the update check, and
+//                 the login when its 10-ms tick came first
 //   close         the close query decides (a quit request while connected);
 //                 once the close goes ahead the closing flag is set and the
 //                 teardown runs from the top-level event loop, never inside a
@@ -85,6 +89,7 @@ class CSelfUpdate;
 class IProgramLauncher;
 class CStartupLogin;
 class ISystemInfo;
+class CFirstPixelsWatch;
 class CFramePumpThread;
 class CHgeData;
 class CKeyValueDB;
@@ -202,9 +207,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Starts, from the event loop, what the first pixels do not need: the
-    // login (when its 10 ms tick came first), the frame pump, the update check.
-    void StartAfterFirstPaint();
+    // The start's order after the first show: what the first pixels do not
+    // need waits for them (CFirstPixelsWatch, with its bound) and starts
+    // here, from the event loop: the engine's pictures decoded ahead and its
+    // audio output, the frame pump, the update check, and the login when its
+    // 10 ms tick came first.
+    void StartAfterFirstPixels();
 
 private:
     class CTimerHost;
@@ -317,9 +325,12 @@ private:
     std::unique_ptr<CMatchTaskCommands> m_MatchTaskCommands;
 
     bool m_StartupComplete = false;  // FormCreate got past the scene
-    bool m_StartAfterPaint = false;  // shown, the first paint not yet come
-    bool m_FirstPixelsShown = false;  // and StartAfterFirstPaint has run
-    bool m_LoginAfterPixels = false;  // the login was due before that
+    // Where the start stands after the first show: waiting for the first
+    // pixels, waiting for them with the login due (its 10 ms tick came
+    // first), or StartAfterFirstPixels has run.
+    enum class StartStage { BeforePixels, LoginDue, Started };
+    StartStage m_StartStage = StartStage::BeforePixels;
+    std::unique_ptr<CFirstPixelsWatch> m_FirstPixels;  // made by the first show
     int m_HandlerDepth = 0;  // window messages being handled, nested
     QTimer m_TeardownTimer;  // retries the pending teardown
     bool m_TeardownRunning = false;

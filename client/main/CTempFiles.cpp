@@ -20,6 +20,8 @@
 namespace {
 
 constexpr const char* ListSuffix = ".list";
+// A list while it is made, before its lock is taken.
+constexpr const char* MadeSuffix = ".list-new";
 
 // What a list line says about a file.
 struct FileIdentity {
@@ -97,10 +99,16 @@ bool CTempFiles::KeepListIn(const std::wstring& folder)
         }
         ::close(list);
     }
-    m_ListPath = native + "/" + std::to_string(::getpid()) + ListSuffix;
-    m_List = ::open(m_ListPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_List < 0 || ::flock(m_List, LOCK_EX | LOCK_NB) != 0) {
+    // Made under a name no copy clears and locked there, then named as a
+    // list: a copy starting at the same moment never finds it unlocked.
+    const std::string own = native + "/" + std::to_string(::getpid());
+    const std::string made = own + MadeSuffix;
+    m_ListPath = own + ListSuffix;
+    m_List = ::open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_List < 0 || ::flock(m_List, LOCK_EX | LOCK_NB) != 0 || std::rename(made.c_str(), m_ListPath.c_str()) != 0) {
         Log(4, "The list of temporary pages cannot be kept");
+        if (m_List >= 0)
+            std::remove(made.c_str());
         CloseList();
         return false;
     }

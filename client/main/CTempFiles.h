@@ -6,7 +6,9 @@
 // and a page pushed again under the same fixed name would then find a file
 // it may not replace. So the main window keeps a list of them on disk: one
 // file per run, "<pid>.list" in a folder of its own under the data folder,
-// locked (flock) for as long as the run lives, one line per write:
+// locked (flock) for as long as the run lives (made as "<pid>.list-new",
+// locked, then renamed, so it never stands there unlocked), one line per
+// write:
 //
 //   <device> <inode> <size> <mtime seconds> <mtime nanoseconds> <path, UTF-8>
 //

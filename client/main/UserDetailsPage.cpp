@@ -113,10 +113,9 @@ std::wstring BuildUserDetailsPage(const Json::Value& details, const UserDetailsC
     // Wrapping (not overflowing) on absurd counters.
     const auto scaledWins = static_cast<int64_t>((static_cast<uint64_t>(win) + static_cast<uint64_t>(draw / 2)) * 1000u);
     const int64_t ratio = games >= 1 ? scaledWins / games : 0;
-    // Level 0 is the first level of the server's table, whose players hold a
-    // rank like any other; a negative level reads as level 0, unranked.
+    // No rank at level 0 or below; a negative level reads as level 0.
     int64_t dw = item[CGameData::Dw];
-    if (dw < 0) {
+    if (dw <= 0) {
         dw = 0;
         ranking = 0;
     }

@@ -2,14 +2,11 @@
 #include "platform/hge/engineextras.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QImage>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstring>
-#include <functional>
 
 #include "platform/core/qtstrings.h"
 #include "util/files.h"
@@ -38,30 +35,6 @@ std::string ResolveWidePath(const wchar_t* filename)
 }
 
 } // namespace
-
-// Calls back once, from the event loop, after the first paint of the widget it
-// watches has run: by then the widget's pixels have gone to the screen.
-class CFirstPaintWatch final : public QObject {
-public:
-    CFirstPaintWatch(QWidget* widget, std::function<void()> after) : m_Widget(widget), m_After(std::move(after))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_Widget && event->type() == QEvent::Paint) {
-            m_Widget->removeEventFilter(this);
-            QTimer::singleShot(0, this, m_After);
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_Widget;
-    std::function<void()> m_After;
-};
 
 CEngine::CEngine() = default;
 
@@ -121,9 +94,6 @@ void CEngine::System_Shutdown()
     m_Textures.Clear();
     m_DecodeAfterFrame.clear();
     m_OpenAudioAfterFrame = false;
-    m_FirstPaintWatch.reset();
-    m_FrameShown = false;
-    m_OnScreen = false;
     m_InScene = false;
     m_Scene.clear();
     m_ShownScene.clear();
@@ -290,24 +260,12 @@ void CEngine::Gfx_EndScene()
     m_ShownHeight = height;
     if (!m_DrawnRects.empty())
         m_Window->ShowFrame(m_DrawnRects);
-    if (!m_FrameShown) {
-        m_FrameShown = true;
-        WatchFirstPaint();
-    }
 }
 
-void CEngine::WatchFirstPaint()
+void CEngine::SetOnScreen()
 {
-    // A window that is not shown paints nothing: nothing to wait for.
-    QWidget* widget = m_Window->GetWidget();
-    if (widget && widget->isVisible())
-        m_FirstPaintWatch = std::make_unique<CFirstPaintWatch>(widget, [this] { FirstFrameOnScreen(); });
-    else
-        QTimer::singleShot(0, &m_Posted, [this] { FirstFrameOnScreen(); });
-}
-
-void CEngine::FirstFrameOnScreen()
-{
+    if (m_OnScreen)
+        return;
     m_OnScreen = true;
     for (HTEXTURE texture : m_DecodeAfterFrame)
         m_Textures.DecodeAhead(texture);
@@ -560,6 +518,12 @@ void Texture_DecodeAhead(HGE* engine, HTEXTURE texture)
 {
     if (auto* own = dynamic_cast<hgecore::CEngine*>(engine))
         own->DecodeAhead(texture);
+}
+
+void System_SetOnScreen(HGE* engine)
+{
+    if (auto* own = dynamic_cast<hgecore::CEngine*>(engine))
+        own->SetOnScreen();
 }
 
 bool Texture_IsDecodingAhead(HGE* engine, HTEXTURE texture)

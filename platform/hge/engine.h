@@ -20,8 +20,6 @@
 
 namespace hgecore {
 
-class CFirstPaintWatch;
-
 class CEngine final : public HGE {
 public:
     CEngine();
@@ -72,6 +70,11 @@ public:
     const std::vector<CPixelRect>& GetDrawnRects() const { return m_DrawnRects; }
     uint64_t GetDrawnPixelCount() const { return m_DrawnPixels; }
     void SetPartialFrames(bool partial) { m_PartialFrames = partial; }
+    // The engine window's first pixels are on the screen (its owner knows
+    // when; it stays so for the engine's life): what waited for them starts
+    // now. Until then nothing is decoded ahead and the audio output stays
+    // closed, so neither competes with them.
+    void SetOnScreen();
     // Has the texture's pixels decoded on a worker once the first frame is
     // on the screen (start-up is not held up by it).
     void DecodeAhead(HTEXTURE texture);
@@ -82,10 +85,6 @@ public:
     void OpenAudioAhead();
 
 private:
-    // After the first frame: waits for the engine window's first paint (when
-    // it is shown), then runs FirstFrameOnScreen from the event loop.
-    void WatchFirstPaint();
-    void FirstFrameOnScreen();
     void OpenAudio();
     void PostOpenAudio();
     // Draws the scene's primitives that touch rect, from the last that covers
@@ -131,9 +130,7 @@ private:
     uint64_t m_DrawnPixels = 0;           // in the rectangles of every finished scene
     std::vector<uint32_t> m_KeptPixels;   // KeepPixels
     std::vector<HTEXTURE> m_DecodeAfterFrame; // DecodeAhead before the first frame is on the screen
-    bool m_FrameShown = false;                // the first frame is drawn
-    bool m_OnScreen = false;                  // and on the screen
-    std::unique_ptr<CFirstPaintWatch> m_FirstPaintWatch;
+    bool m_OnScreen = false;                  // SetOnScreen
 
     std::chrono::steady_clock::time_point m_LastFrameStart;
     bool m_HadFrame = false;

@@ -17,8 +17,12 @@ void Gfx_SetPartialFrames(HGE* engine, bool partial);
 // up since the engine was made (a frame adds the area of the rectangles it
 // drew again, its whole area when drawn whole, nothing when nothing changed).
 uint64_t Gfx_GetDrawnPixelCount(HGE* engine);
+// Tells the engine that its window's first pixels are on the screen (the
+// window that holds it knows when): pictures asked to be decoded ahead and
+// the audio output asked to be opened ahead, held until then, start now.
+void System_SetOnScreen(HGE* engine);
 // Has a loaded picture decoded on a worker thread once the engine's first
-// frame is on the screen, so that the frame that first draws it need not wait
+// frame is on the screen (System_SetOnScreen), so that the frame that first draws it need not wait
 // for the decode (the card faces before the first deal).
 void Texture_DecodeAhead(HGE* engine, HTEXTURE texture);
 // For tests: a worker decodes the picture (or has, and its first use has not

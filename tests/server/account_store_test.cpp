@@ -101,22 +101,34 @@ TEST_F(AccountStoreTest, SwitchesRecordFieldsAndBansReadBack)
 
 TEST_F(AccountStoreTest, GameDataTextAndRankFollowTheStoredItems)
 {
-    uint32_t low = 0, high = 0, idle = 0;
+    uint32_t low = 0, high = 0, idle = 0, novice = 0;
     m_Store.AddAccount("low", "pw", 1000, &low);
     m_Store.AddAccount("high", "pw", 1000, &high);
     m_Store.AddAccount("idle", "pw", 1000, &idle);
+    m_Store.AddAccount("novice", "pw", 1000, &novice);
+    m_Store.SetGameData(low, "dw", 1);
     m_Store.SetGameData(low, "jf", 10);
     m_Store.SetGameData(low, "wi", 1);
+    m_Store.SetGameData(high, "dw", 2);
     m_Store.SetGameData(high, "jf", -30);
     m_Store.SetGameData(high, "jf", 50);
     m_Store.SetGameData(high, "lo", 2);
     m_Store.SetGameData(idle, "dw", 3);
-    EXPECT_EQ(m_Store.GameDataText(high), "dw0jf50cs0ca0wi0lo2dr0es0ex0en0ot0oc0ac0am0re0rm0jm0");
+    // The most points, but at level 0.
+    m_Store.SetGameData(novice, "jf", 90);
+    m_Store.SetGameData(novice, "wi", 4);
+    EXPECT_EQ(m_Store.GameDataText(high), "dw2jf50cs0ca0wi0lo2dr0es0ex0en0ot0oc0ac0am0re0rm0jm0");
     EXPECT_EQ(CAccountStore::ZeroGameDataText(), "dw0jf0cs0ca0wi0lo0dr0es0ex0en0ot0oc0ac0am0re0rm0jm0");
     EXPECT_EQ(m_Store.GameDataText(4000000000u), CAccountStore::ZeroGameDataText()) << "nothing stored";
     EXPECT_EQ(m_Store.Rank(high), 1u);
     EXPECT_EQ(m_Store.Rank(low), 2u);
     EXPECT_EQ(m_Store.Rank(idle), 0u) << "no games played: no rank";
+    EXPECT_EQ(m_Store.Rank(novice), 0u) << "level 0: no rank";
+    // The ranking list has the ranked players in their places, and no one else.
+    std::vector<uint32_t> listed;
+    for (const RankingRow& row : m_Store.RankingRows(10))
+        listed.push_back(row.uid);
+    EXPECT_EQ(listed, (std::vector<uint32_t>{high, low}));
 }
 
 TEST_F(AccountStoreTest, LoginOriginsKeepTheMostRecentFewOfEachKindPerAccountAcrossAReopen)

@@ -93,6 +93,7 @@ TEST(ServerFileRequests, RankingListAsksForTheReportAndTheBackupListIsForAdminis
         ASSERT_TRUE(store.Open(TestDataFolder() + "/accounts.sqlite", error));
         store.SetGameData(ranked, "jf", 987654);
         store.SetGameData(ranked, "wi", 3);
+        store.SetGameData(ranked, "dw", 1);
         ASSERT_EQ(store.SetAccountValue("list-admin", "right", "1"), AccountChange::Done);
         ASSERT_EQ(store.SetAccountValue("list-admin", "adminright", std::to_string(0xFF000000u)), AccountChange::Done);
     }

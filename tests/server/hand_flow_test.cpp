@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -177,6 +178,8 @@ public:
     bool Fill(void* out, size_t size)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_ServeUpTo && m_Served.size() + size > *m_ServeUpTo)
+            return false;
         auto* bytes = static_cast<uint8_t*>(out);
         for (size_t i = 0; i < size; ++i) {
             // splitmix64, one byte of each word.
@@ -202,11 +205,29 @@ public:
         return words;
     }
 
+    // From now on the source fails once it has served count more bytes
+    // (nullopt: it never fails again).
+    void FailAfter(std::optional<size_t> count)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_ServeUpTo = count ? std::optional<size_t>(m_Served.size() + *count) : std::nullopt;
+    }
+
 private:
     mutable std::mutex m_Mutex;
+    std::optional<size_t> m_ServeUpTo;
     uint64_t m_State = 47;
     std::vector<uint8_t> m_Served;
 };
+
+// A server whose deals are drawn from source.
+CServerOptions DrawnDealOptions(const std::shared_ptr<CRecordedBytes>& source)
+{
+    CServerOptions options = FlowServerOptions(60000);
+    options.dealSeed = 0;
+    options.dealRandomBytes = [source](void* out, size_t size) { return source->Fill(out, size); };
+    return options;
+}
 
 std::vector<uint8_t> Decode(const std::string& text)
 {
@@ -397,10 +418,7 @@ TEST(ServerHandFlow, NoTwoDealsAlikeAcrossSingleGamesAndReSatTables)
 TEST(ServerHandFlow, DealsAreDrawnFromTheRandomSourceAndFollowFromNoSeedItGave)
 {
     auto source = std::make_shared<CRecordedBytes>();
-    CServerOptions options = FlowServerOptions(60000);
-    options.dealSeed = 0;
-    options.dealRandomBytes = [source](void* out, size_t size) { return source->Fill(out, size); };
-    CRunningServer server(options);
+    CRunningServer server(DrawnDealOptions(source));
     CFlowPerson alone;
     alone.LogIn(server.LobbyPort());
     constexpr int DEALS = 3;
@@ -420,6 +438,61 @@ TEST(ServerHandFlow, DealsAreDrawnFromTheRandomSourceAndFollowFromNoSeedItGave)
                   static_cast<long>(HAND_CARDS));
         for (uint32_t word : words)
             ASSERT_FALSE(ShowsTheDealOf(SeededDeck(word), hand.deal)) << "the deal of seed " << word;
+    }
+}
+
+// A random source that fails partway through a deal deals nothing: the
+// start is refused with a box at a room table and in a single game alike,
+// the person is not ready any more, and once the source serves again the
+// next start deals.
+TEST(ServerHandFlow, ARandomSourceThatFailsDealsNoHandAndTheStartIsRefused)
+{
+    const char* const DEAL_FAILED = "服务器发牌失败，本局没有开始，请稍后再点开始。";
+    auto source = std::make_shared<CRecordedBytes>();
+    CRunningServer server(DrawnDealOptions(source));
+    CFlowPerson person;
+    const uint32_t uid = person.LogIn(server.LobbyPort()).uid;
+    const auto refusals = [&person, DEAL_FAILED] {
+        int count = 0;
+        for (int i = 0; i < person.CountPackages(qnp::PID_POPUPMSGBOX); ++i) {
+            qnp::CPopupMsgBox box;
+            person.ReadPackage(qnp::PID_POPUPMSGBOX, box, i);
+            count += box.text == DEAL_FAILED;
+        }
+        return count;
+    };
+    struct Case {
+        const char* where;
+        bool roomTable;
+    };
+    int refused = 0, dealt = 0;
+    for (const Case& c : {Case{"a room table", true}, Case{"a single game", false}}) {
+        SCOPED_TRACE(c.where);
+        if (c.roomTable) {
+            person.Send(SitCommand(2, 1));
+            ASSERT_TRUE(person.Json("join_table").isObject());
+        }
+        // The seed and a few indices of the shuffle, then nothing.
+        source->FailAfter(4 + 10 * 4);
+        person.Send(StartMessage());
+        ASSERT_TRUE(PumpUntil([&] { return refusals() == refused + 1; }));
+        ++refused;
+        EXPECT_EQ(person.CountPackages(qnp::PID_GAME_KAVREL_STARTPAI), dealt);
+        if (c.roomTable) {
+            // Ready, then told not ready again.
+            Json::Value status;
+            for (int i = 0; i < person.CountJson("user_table_status"); ++i)
+                status = person.Json("user_table_status", i);
+            EXPECT_EQ(status["uid"].asUInt(), uid);
+            EXPECT_EQ(status["v"].asInt(), 0);
+        }
+        source->FailAfter(std::nullopt);
+        person.Send(StartMessage());
+        ASSERT_TRUE(person.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI, ++dealt));
+        if (c.roomTable) {
+            person.Send(Command("leave_table"));
+            ASSERT_TRUE(person.Json("join_table", 1).isObject());
+        }
     }
 }
 

@@ -47,6 +47,12 @@ bool CServerProcess::AddAccount(const std::string& name, const std::string& pass
                                         password})) == 0;
 }
 
+bool CServerProcess::SetAccount(const std::string& name, const std::string& key, const std::string& value)
+{
+    return QProcess::execute(QString::fromStdString(m_Program),
+                             Arguments({"--data", m_Data, "--set-account", name, key, value})) == 0;
+}
+
 bool CServerProcess::Start(const std::vector<std::string>& extra, ServerPorts ports)
 {
     const std::string portsFile = m_Data + "/ports";

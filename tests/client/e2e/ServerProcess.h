@@ -36,6 +36,8 @@ public:
     // Whether it runs (it may have ended by itself, or been killed).
     bool Running() const { return m_Process.state() != QProcess::NotRunning; }
     bool AddAccount(const std::string& name, const std::string& password);
+    // `--set-account name key value`, run as its own process beside the server.
+    bool SetAccount(const std::string& name, const std::string& key, const std::string& value);
     const ServerPorts& Ports() const { return m_Ports; }
     // Its data folder (home + "/server"): the stores it opens.
     const std::string& DataFolder() const { return m_Data; }

@@ -165,6 +165,7 @@ TEST_F(FilesEndToEnd, LoginPagesAndRankingLists)
             ASSERT_EQ(accounts.AddAccount("ranked" + std::to_string(i), "pw", 1000, &uid), AccountChange::Done);
             accounts.SetGameData(uid, "wi", 1);
             accounts.SetGameData(uid, "jf", 1000 + i);
+            accounts.SetGameData(uid, "dw", 1);
         }
     }
     std::ofstream(m_ServerData + "/loginstart.html") << "<!--html_file_ver=7--><p>登录页</p>";

@@ -3,8 +3,8 @@
 // it is told) play a hand at a room table, partners. ann's main window shows
 // bob's status as the server holds it in her lobby list and player menu,
 // and bob's rank reads the same in her lobby list, in the details she asks
-// for and in cyd's partner panel. bob's level is the first one (0), where a
-// player with games holds a rank like any other.
+// for and in cyd's partner panel. bob is at level 0 with a hand won: no
+// rank, in all three.
 
 #include "LobbyWindows.h"
 #include "ServerProcess.h"
@@ -51,7 +51,7 @@ protected:
         for (const char* name : {"ann", "bob", "cyd", "dan"})
             ASSERT_TRUE(m_Server.AddAccount(name, std::string("pw-") + name));
         {
-            // dan leads the ranking; bob, at level 0 with a hand won, is second.
+            // dan leads the ranking; bob, at level 0 with a hand won, has no rank.
             CAccountStore accounts;
             std::string error;
             ASSERT_TRUE(accounts.Open(m_Home.root() + "/server/accounts.sqlite", error)) << error;
@@ -117,7 +117,7 @@ TEST_F(LobbyStatusEndToEnd, APlayerAtATableShowsTheServersStatusAndOneRankEveryw
     const CPlayerList& annPlayers = *m_Ann->GetPlayerList();
     const auto bobInLobby = [&] { return annPlayers.FindPlayer(bob); };
     ASSERT_TRUE(ProcessUntil([&] { return LobbyRowOf(*m_Ann, bob) >= 0 && bobInLobby(); }));
-    EXPECT_EQ(bobInLobby()->m_Rank, 2);
+    EXPECT_EQ(bobInLobby()->m_Rank, 0);
     EXPECT_EQ(bobInLobby()->m_Status, AtNoTable);
 
     // bob at seat 0 of the first table, cyd his partner at seat 2; both ready.
@@ -137,7 +137,7 @@ TEST_F(LobbyStatusEndToEnd, APlayerAtATableShowsTheServersStatusAndOneRankEveryw
     const int row = LobbyRowOf(*m_Ann, bob);
     QAbstractItemModel& list = *m_Ann->panelRight->listviewUser->model();
     EXPECT_FALSE(list.data(list.index(row, 0), Qt::DecorationRole).isNull());
-    EXPECT_EQ(list.data(list.index(row, 4)).toString(), QStringLiteral("2"));
+    EXPECT_EQ(list.data(list.index(row, 4)).toString(), QStringLiteral(" "));
     RightClickRow(*m_Ann, row);
     auto* menu = m_Ann->panelRight->listviewUser->findChild<CPlayerPopupMenu*>(QStringLiteral("PopupMenuUserList"));
     ASSERT_NE(menu, nullptr);
@@ -147,11 +147,11 @@ TEST_F(LobbyStatusEndToEnd, APlayerAtATableShowsTheServersStatusAndOneRankEveryw
     Picture(*menu, "i46-e2e-lobby-status-menu.png");
     menu->hide();
 
-    // cyd's partner panel is given bob's rank.
+    // cyd's partner panel is given bob's rank: none.
     const auto partnerRank = [&] {
         for (const std::string& call : m_CydTable->CallsOf("ShowPartnerInfo"))
             if (call.find("\"username\":\"bob\"") != std::string::npos)
-                return call.find("\"ranking\":2") != std::string::npos;
+                return call.find("\"ranking\":0") != std::string::npos;
         return false;
     };
     EXPECT_TRUE(ProcessUntil(partnerRank)) << m_Server.ReadOutput();
@@ -168,7 +168,7 @@ TEST_F(LobbyStatusEndToEnd, APlayerAtATableShowsTheServersStatusAndOneRankEveryw
     ASSERT_TRUE(m_Ann->GetGameSocket()->SendJSON(
         0, R"({"proto":"req_user_details","destuid":)" + std::to_string(bob) + "}\n"));
     ASSERT_TRUE(ProcessUntil([&] { return script.Done() && !details.isEmpty(); })) << m_Server.ReadOutput();
-    EXPECT_TRUE(details.contains(QStringLiteral("排名：2"))) << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("排名：无排名"))) << details.toStdString();
 
     // bob leaves the table: at no table again.
     ASSERT_TRUE(m_Bob->SendJson(R"({"proto":"leave_table"})"));

@@ -30,10 +30,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,38 @@ TEST_F(EndToEnd, FileAndDialogLoginsReachTheLobbyAndTheFirstSeesTheSecondArrive)
     ProcessUntil([] { return false; }, 500);
     const QString shot = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/h8-lobby.png");
     EXPECT_TRUE(first->grab().save(shot));
+}
+
+// A window that is shown but never exposed (started minimised, on a hidden
+// workspace, under another window) paints nothing: its start waits for the
+// first pixels only so long, then checks for updates, logs in and runs its
+// frame pump all the same.
+TEST_F(EndToEnd, AWindowShownButNeverExposedLogsInAllTheSame)
+{
+    // Takes every expose of the window before the window sees it.
+    class CExposeSwallow final : public QObject {
+    public:
+        int m_Swallowed = 0;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() != QEvent::Expose)
+                return false;
+            ++m_Swallowed;
+            return true;
+        }
+    };
+    StartServer();
+    auto window =
+        OpenWindow(LoginFile("ann.json", R"({"username":"ann","password":"pw-ann","gamearea":"测试区"})"), true);
+    CExposeSwallow swallow;
+    ASSERT_NE(window->windowHandle(), nullptr);
+    window->windowHandle()->installEventFilter(&swallow);
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.Output();
+    EXPECT_GT(swallow.m_Swallowed, 0) << "the offscreen window was exposed, and never saw it";
+    EXPECT_TRUE(window->HasFramePump());
+    EXPECT_EQ(window->GetClientData()->m_UpdateState, 2);
 }
 
 // "注册账号" starts the registration program for the area list's lobby

@@ -82,6 +82,7 @@ protected:
             ASSERT_EQ(accounts.AddAccount("ranked" + std::to_string(i), "pw", 1000, &uid), AccountChange::Done);
             accounts.SetGameData(uid, "wi", 1);
             accounts.SetGameData(uid, "jf", 1000 + i);
+            accounts.SetGameData(uid, "dw", 1);
         }
     }
 

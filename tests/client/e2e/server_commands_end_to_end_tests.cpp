@@ -13,7 +13,9 @@
 #include "Administrator.h"
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
+#include "client/lobby/CLobbyServices.h"
 #include "client/lobby/CRightPanel.h"
+#include "client/lobby/TFormSInfo.h"
 #include "client/lobby/TFormWebDlg.h"
 #include "client/main/CClientData.h"
 #include "client/main/CGameData.h"
@@ -30,7 +32,9 @@
 #include "util/textconv.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -320,6 +324,32 @@ TEST_F(ServerCommandsEndToEnd, AnAdministratorsCommandsReachThePlayerAndANormalA
     EXPECT_TRUE(ProcessUntil([&] { return !m_Form->GetGameSocket()->IsConnected(); })) << m_Server.ReadOutput();
     EXPECT_TRUE(ProcessUntil([&] { return BoxShowed(L"请稍后再来"); }));
     EXPECT_TRUE(ProcessUntil([&] { return boss->FindId("admin_cmd_complete", 104) != nullptr; }));
+}
+
+// Rights given with `tessoran-server --set-account` while ann is online
+// reach her window without a new login: "/sinfo" typed in the chat line
+// then opens the server information, as it does for an administrator;
+// `right 0` takes the rights away again.
+TEST_F(ServerCommandsEndToEnd, RightsGivenWhileOnlineAreUsedWithoutANewLogin)
+{
+    StartServer();
+    OpenAnn(LoginOptions(AnnLoginFile()));
+    const CPlayerList& players = *m_Form->GetPlayerList();
+    auto* lobby = dynamic_cast<CLobbyServices*>(m_Form->GetLobby());
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_FALSE(players.IsSelfAdmin());
+
+    ASSERT_TRUE(m_Server.SetAccount("ann", "right", "1"));
+    ASSERT_TRUE(m_Server.SetAccount("ann", "adminright", "4278190080"));
+    ASSERT_TRUE(ProcessUntil([&] { return players.IsSelfAdmin(); }, 5000)) << m_Server.ReadOutput();
+    m_Form->panelRight->comboboxChat->setEditText(QStringLiteral("/sinfo"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(m_Form->panelRight->comboboxChat, &enter);
+    EXPECT_TRUE(lobby->GetSInfo()->isVisible());
+    lobby->GetSInfo()->hide();
+
+    ASSERT_TRUE(m_Server.SetAccount("ann", "right", "0"));
+    EXPECT_TRUE(ProcessUntil([&] { return !players.IsSelfAdmin(); }, 5000)) << m_Server.ReadOutput();
 }
 
 TEST_F(ServerCommandsEndToEnd, ARedealAtASingleGameDropsTheHandAndDealsAnew)

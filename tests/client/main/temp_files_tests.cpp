@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,6 +90,42 @@ TEST_F(TempFiles, ARunningCopysPagesAreLeftAlone)
     EXPECT_TRUE(std::filesystem::exists(File("kavrelL/other.html")));
     EXPECT_TRUE(std::filesystem::exists(otherList));
     ::close(held);
+}
+
+// Two copies starting together: one clears every list whose lock it can
+// take, so a list must never stand under its name before it is locked. It
+// is made under another name, locked there, and only then renamed.
+TEST_F(TempFiles, AListAppearsUnderItsNameOnlyOnceLocked)
+{
+    const std::string folder = File("kavrelL/temppages");
+    std::filesystem::create_directories(folder);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+
+    CTempFiles files;
+    ASSERT_TRUE(files.KeepListIn(Lists()));
+
+    const std::string list = std::to_string(::getpid()) + ".list";
+    std::vector<std::string> created, renamedTo;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t length; (length = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            const std::string name = event->len ? event->name : "";
+            (event->mask & IN_CREATE ? created : renamedTo).push_back(name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(std::count(created.begin(), created.end(), list), 0) << "made under its own name, unlocked";
+    EXPECT_EQ(renamedTo, std::vector<std::string>{list});
+    // Only the list is left, locked: another copy leaves it alone.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    const int other = ::open((folder + "/" + list).c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
 }
 
 TEST_F(TempFiles, TheOrderlyCloseDeletesThePagesAndTheList)

@@ -112,10 +112,11 @@ TEST_F(EngineWindowTest, WidgetShowsTheFinishedFrame)
     EXPECT_EQ(shown.pixel(1, 5), 0xFF000000u);
 }
 
-// A picture asked to be decoded ahead waits until the first frame is on the
-// screen (the engine window has painted it): its worker would share the
-// processor with that frame.
-TEST_F(EngineWindowTest, PicturesAreDecodedAheadOnceTheFirstFrameIsOnTheScreen)
+// A picture asked to be decoded ahead waits until the engine is told that
+// its first pixels are on the screen: its worker would share the processor
+// with them. A frame drawn and painted does not tell it (the window that
+// holds the engine decides when its pixels are shown).
+TEST_F(EngineWindowTest, PicturesAreDecodedAheadOnceTheEngineIsToldItIsOnTheScreen)
 {
     QTemporaryDir folder;
     QImage image(8, 8, QImage::Format_ARGB32);
@@ -128,12 +129,20 @@ TEST_F(EngineWindowTest, PicturesAreDecodedAheadOnceTheFirstFrameIsOnTheScreen)
     Texture_DecodeAhead(m_Engine, texture);
     ASSERT_TRUE(m_Engine->Gfx_BeginScene(0));
     m_Engine->Gfx_EndScene();
-    EXPECT_FALSE(Texture_IsDecodingAhead(m_Engine, texture)) << "the frame is drawn, not yet painted";
-    for (int wait = 0; wait < 2000 && !Texture_IsDecodingAhead(m_Engine, texture); ++wait) {
+    for (int wait = 0; wait < 50; ++wait) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    EXPECT_FALSE(Texture_IsDecodingAhead(m_Engine, texture)) << "drawn and painted, not yet told";
+    System_SetOnScreen(m_Engine);
     EXPECT_TRUE(Texture_IsDecodingAhead(m_Engine, texture));
+    // Asked once the engine is on the screen: at once.
+    const QString laterPath = folder.filePath("later.png");
+    ASSERT_TRUE(image.save(laterPath));
+    const HTEXTURE later = m_Engine->Texture_Load(laterPath.toStdWString().c_str());
+    ASSERT_NE(later, 0u);
+    Texture_DecodeAhead(m_Engine, later);
+    EXPECT_TRUE(Texture_IsDecodingAhead(m_Engine, later));
 }
 
 TEST_F(EngineWindowTest, ClickAndDoubleClickArriveAsButtonMessages)
