@@ -10,6 +10,7 @@
 #include "client/main/ILobbyServices.h"
 #include "client/main/CPlayerList.h"
 #include "platform/net/IClientSocket.h"
+#include "scene/CHgeData.h"
 #include "tests/client/kavrel/main_window_fixture.h"
 #include "tests/client/lobby/ModalScript.h"
 
@@ -34,6 +35,22 @@ inline std::unique_ptr<TFormMainFrame> OpenLobbyWindow(CServerProcess& server, c
     window->resize(1100, 720);
     window->show();
     return window;
+}
+
+// The window's table as its scene draws it, at the size of the table's
+// screenshots, saved under name in the test program's output folder.
+inline bool ShootTable(TFormMainFrame& window, const char* name)
+{
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1600, 900);
+    ProcessUntil([] { return false; }, 200);
+    HGE& engine = *window.GetHgeData()->m_Engine;
+    for (int frame = 0; frame < 3; ++frame) {
+        engine.System_Start();
+        ProcessUntil([] { return false; }, 30);
+    }
+    const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
+    return engine.System_Snapshot(path.toStdWString().c_str());
 }
 
 // Closes each open window and waits for its teardown.

@@ -137,21 +137,6 @@ protected:
         return left;
     }
 
-    // The table as the window's scene draws it, at a size of the table's screenshots.
-    static void Shoot(TFormMainFrame& window, const char* name)
-    {
-        window.setWindowState(Qt::WindowNoState);
-        window.resize(1600, 900);
-        ProcessUntil([] { return false; }, 200);
-        HGE& engine = *window.GetHgeData()->m_Engine;
-        for (int frame = 0; frame < 3; ++frame) {
-            engine.System_Start();
-            ProcessUntil([] { return false; }, 30);
-        }
-        const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
-        EXPECT_TRUE(engine.System_Snapshot(path.toStdWString().c_str()));
-    }
-
     TempHome m_Home;
     CServerProcess m_Server;
     std::vector<std::wstring> m_Boxes;
@@ -177,7 +162,7 @@ TEST_F(OnlookerEndToEnd, AWatcherFollowsTheHandFromTheWatchedSeatAndNoSeatNameCh
     EXPECT_EQ(alice.m_TableIndex, m_Bob->GetPlayerList()->m_TableIndex);
     EXPECT_TRUE(ProcessUntil([&] { return AliceSeesBobsTable(); })) << m_Server.ReadOutput();
     EXPECT_TRUE(ProcessUntil([&] { return EveryScreensSeatNamesHold(true); }));
-    Shoot(*m_Alice, "onlooker-table.png");
+    EXPECT_TRUE(ShootTable(*m_Alice, "onlooker-table.png"));
     // Play by play: two more plays of cards later her table is still his.
     const int left = CardsLeft();
     EXPECT_TRUE(ProcessUntil([&] { return CardsLeft() <= left - 2 && AliceSeesBobsTable(); }, 30000))

@@ -67,21 +67,6 @@ protected:
         return CountCards(own.data(), CClientData::SEAT_CARDS);
     }
 
-    // The table as the window's scene draws it.
-    static void Shoot(TFormMainFrame& window, const char* name)
-    {
-        window.setWindowState(Qt::WindowNoState);
-        window.resize(1600, 900);
-        ProcessUntil([] { return false; }, 200);
-        HGE& engine = *window.GetHgeData()->m_Engine;
-        for (int frame = 0; frame < 3; ++frame) {
-            engine.System_Start();
-            ProcessUntil([] { return false; }, 30);
-        }
-        const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
-        EXPECT_TRUE(engine.System_Snapshot(path.toStdWString().c_str()));
-    }
-
     TempHome m_Home;
     CServerProcess m_Server;
     std::unique_ptr<TFormMainFrame> m_Carol;
@@ -113,7 +98,7 @@ TEST_F(TableTurnEndToEnd, AloneWithComputersAtARoomTableTheFirstTurnShowsTheCloc
     const int shown = data.m_Countdown;
     EXPECT_GT(shown, 0);
     ASSERT_TRUE(ProcessUntil([&] { return data.m_Countdown < shown || data.m_TurnSeat != 0; }, 3000));
-    Shoot(*m_Carol, "own-clock-first-turn.png");
+    EXPECT_TRUE(ShootTable(*m_Carol, "own-clock-first-turn.png"));
 
     // The server's limit is the clock's: when it has run out she has played
     // (a pass, or her lowest card when she leads) and her turn is over.
@@ -130,10 +115,11 @@ TEST_F(TableTurnEndToEnd, ThePartnersRecordShowsBeforeTheHandAndLeavesTheTableCl
 
     // Partners meet: each window's notice box shows the other's record.
     const auto boxShows = [](TFormMainFrame& window) { return window.GetHgeData()->m_ResultBox->IsVisible(); };
-    ASSERT_TRUE(ProcessUntil([&] { return boxShows(*m_Carol) && boxShows(*m_Bob); })) << m_Server.ReadOutput();
+    EXPECT_TRUE(ProcessUntil([&] { return boxShows(*m_Carol) && boxShows(*m_Bob); }, 5000))
+        << m_Server.ReadOutput();
     EXPECT_FALSE(CHWABox::FromWindow(m_Bob->GetHgeData()->m_ResultBox)->GetTitleFont()->IsEmpty());
     ProcessUntil([] { return false; }, 1200);  // faded in
-    Shoot(*m_Bob, "partner-box-before-hand.png");
+    EXPECT_TRUE(ShootTable(*m_Bob, "partner-box-before-hand.png"));
 
     // The hand: dealt, and played by the computers and the turn limits.
     Start(*m_Carol);
@@ -149,5 +135,5 @@ TEST_F(TableTurnEndToEnd, ThePartnersRecordShowsBeforeTheHandAndLeavesTheTableCl
     EXPECT_FALSE(boxShows(*m_Carol));
     EXPECT_FALSE(boxShows(*m_Bob));
     EXPECT_GT(OwnCards(*m_Bob), 0);
-    Shoot(*m_Bob, "partner-box-during-hand.png");
+    EXPECT_TRUE(ShootTable(*m_Bob, "partner-box-during-hand.png"));
 }
