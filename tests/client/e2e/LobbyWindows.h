@@ -10,6 +10,7 @@
 #include "client/main/ILobbyServices.h"
 #include "client/main/CPlayerList.h"
 #include "platform/net/IClientSocket.h"
+#include "qnp/messages_game.h"
 #include "scene/CHgeData.h"
 #include "tests/client/kavrel/main_window_fixture.h"
 #include "tests/client/lobby/ModalScript.h"
@@ -68,6 +69,14 @@ inline void CloseLobbyWindows(std::initializer_list<std::unique_ptr<TFormMainFra
 inline uint32_t OwnUid(TFormMainFrame& window)
 {
     return window.GetPlayerList()->m_Self->m_Uid;
+}
+
+// The window's start button pressed, as the table sends it.
+inline bool SendStart(TFormMainFrame& window)
+{
+    qnp::CGameClientStart start;
+    start.uid = OwnUid(window);
+    return window.SendGameMsg(&start);
 }
 
 // The row of uid in window's lobby list; -1 while it is not listed.

@@ -75,13 +75,6 @@ protected:
         SetMessageBoxAutoAnswer({});
     }
 
-    static void Start(TFormMainFrame& window)
-    {
-        qnp::CGameClientStart start;
-        start.uid = OwnUid(window);
-        ASSERT_TRUE(window.SendGameMsg(&start));
-    }
-
     // alice asks to watch bob with the lobby's button.
     void LookAtBob()
     {
@@ -150,8 +143,8 @@ protected:
 TEST_F(OnlookerEndToEnd, AWatcherFollowsTheHandFromTheWatchedSeatAndNoSeatNameChanges)
 {
     ASSERT_TRUE(InviteTogether(*m_Carol, *m_Bob)) << m_Server.ReadOutput();
-    Start(*m_Carol);
-    Start(*m_Bob);
+    ASSERT_TRUE(SendStart(*m_Carol));
+    ASSERT_TRUE(SendStart(*m_Bob));
     ASSERT_TRUE(ProcessUntil([&] { return m_Bob->GetClientData()->m_PlaysThisHand >= 2; }, 30000))
         << m_Server.ReadOutput();
 

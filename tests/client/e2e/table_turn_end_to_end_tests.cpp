@@ -54,13 +54,6 @@ protected:
         SetMessageBoxAutoAnswer({});
     }
 
-    static void Start(TFormMainFrame& window)
-    {
-        qnp::CGameClientStart start;
-        start.uid = OwnUid(window);
-        ASSERT_TRUE(window.SendGameMsg(&start));
-    }
-
     static int OwnCards(TFormMainFrame& window)
     {
         const CClientData::CardRow& own = window.GetClientData()->m_Hands[0];
@@ -84,7 +77,7 @@ TEST_F(TableTurnEndToEnd, AloneWithComputersAtARoomTableTheFirstTurnShowsTheCloc
     const CPlayerList& players = *m_Carol->GetPlayerList();
     ASSERT_TRUE(ProcessUntil([&] { return players.InTable() && players.m_SeatAiLevel[1] != 0; }))
         << m_Server.ReadOutput();
-    Start(*m_Carol);
+    ASSERT_TRUE(SendStart(*m_Carol));
 
     const CClientData& data = *m_Carol->GetClientData();
     const CHgeData& hge = *m_Carol->GetHgeData();
@@ -122,8 +115,8 @@ TEST_F(TableTurnEndToEnd, ThePartnersRecordShowsBeforeTheHandAndLeavesTheTableCl
     EXPECT_TRUE(ShootTable(*m_Bob, "partner-box-before-hand.png"));
 
     // The hand: dealt, and played by the computers and the turn limits.
-    Start(*m_Carol);
-    Start(*m_Bob);
+    ASSERT_TRUE(SendStart(*m_Carol));
+    ASSERT_TRUE(SendStart(*m_Bob));
     const auto playing = [](TFormMainFrame& window) {
         const CClientData& data = *window.GetClientData();
         return data.m_GameState == 2 && data.m_PlaysThisHand >= 2;
