@@ -9,6 +9,7 @@
 #include "server/lobby_presence.h"
 #include "server/message_router.h"
 #include "server/popup_desk.h"
+#include "server/prop_commands.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
 #include "server/table_hall.h"
@@ -114,6 +115,8 @@ void CInvitationDesk::Pair(size_t waitingIndex, CServerSession& second)
     const Invitation waiting = m_Open[waitingIndex];
     CServerSession* first = m_Services.findSession(waiting.inviterSession);
     const bool opened = first && m_Services.tables->OpenInvitedTable(*first, second, waiting.type);
+    if (opened)
+        TellPartners(m_Services, second);
     Close(waitingIndex, opened);
     if (!opened)
         Refuse(second, OTHER_BUSY_TEXT);
@@ -134,6 +137,8 @@ void CInvitationDesk::Answer(CServerSession& invitee, const Json::Value& answer)
     if (qnp::JsonBool(answer, "agree")) {
         CServerSession* inviter = m_Services.findSession(invitation.inviterSession);
         const bool opened = inviter && m_Services.tables->OpenInvitedTable(*inviter, invitee, invitation.type);
+        if (opened)
+            TellPartners(m_Services, invitee);
         Close(index, opened);
         if (!opened)
             Refuse(invitee, OTHER_BUSY_TEXT);

@@ -37,6 +37,8 @@ bool CPopupDesk::TakeReply(CServerSession& session, const qnp::CReplyMsgBox& rep
             m_Recent.pop_front();
         m_Recent.push_back(answer);
     }
+    if (reply.button == POPUP_TIMED_OUT)
+        return true;
     if (auto handler = m_AnswerHandlers.find(reply.boxId); handler != m_AnswerHandlers.end())
         handler->second(session);
     return true;

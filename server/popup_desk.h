@@ -9,7 +9,9 @@
 // most MAX_POPUPS_AWAITING_ANSWER boxes; beyond, the oldest is forgotten.
 //
 // A box id may have an answer handler (OnAnswer), run with the session
-// whose box was answered.
+// whose box was answered by a pressed button: a box that closed itself
+// (the time-out's result, POPUP_TIMED_OUT) was not seen, so it takes the
+// box off the session's waiting list but runs no handler.
 //
 // Each answer taken is logged ("pop-up <id> of <uid> answered with <button>")
 // and kept among the last RECENT_ANSWER_COUNT answers, which any thread may
@@ -43,6 +45,8 @@ extern const char* const LOGIN_NOTICE_TITLE;
 constexpr uint32_t LOGIN_NOTICE_STYLE = 0x40;
 // The box that tells a player its single game's hand was lost (table_hall.h).
 constexpr uint32_t LOST_SINGLE_GAME_BOX_ID = 2;
+// The button id a box reports when it closed itself after its time-out.
+constexpr int32_t POPUP_TIMED_OUT = 32000;
 
 struct PopupAnswer {
     uint32_t uid = 0;

@@ -40,10 +40,13 @@ void ShowBox(ServerServices& services, CServerSession& session, const std::strin
     services.popups->Ask(session, box);
 }
 
-// A person alone at seat 0 with computers at the three other seats.
+// The person of a single game: alone at seat 0 of no table, with computers
+// at the three other seats. Its own turn has no limit on either side, so
+// its client may show the prop buttons where the own clock would be; at a
+// table of a room the own clock counts the server's limit down.
 bool PlaysAlone(const CTableHall::Table& table, int seat)
 {
-    if (seat != 0)
+    if (seat != 0 || table.id >= 0)
         return false;
     for (size_t other = 1; other < 4; ++other)
         if (table.people[other] || table.computerLevels[other] <= 0)
@@ -150,9 +153,20 @@ public:
             if (!session)
                 continue;
             OfferButtons(*session, table, static_cast<int>(seat));
-            if (const auto& partner = table.people[(seat + 2) % 4])
-                Send(*session, PartnerInfo(*partner));
         }
+    }
+
+    // The person that took seat and its partner, when one sits there.
+    void TellPartners(CTableHall::Table& table, int seat)
+    {
+        const auto& person = table.people[static_cast<size_t>(seat)];
+        const auto& partner = table.people[static_cast<size_t>((seat + 2) % 4)];
+        if (!person || !partner)
+            return;
+        if (CServerSession* session = m_Services.findSession(person->sessionId))
+            Send(*session, PartnerInfo(*partner));
+        if (CServerSession* session = m_Services.findSession(partner->sessionId))
+            Send(*session, PartnerInfo(*person));
     }
 
     // A restarted client knows nothing of the hand's props: they are offered
@@ -279,8 +293,16 @@ void RegisterPropCommands(CMessageRouter& router, ServerServices& services)
         desk->ConvertReferrer(session, command);
     });
     services.tables->afterDeal.push_back([desk](CTableHall::Table& table) { desk->AfterDeal(table); });
+
     services.tables->afterRejoin.push_back(
         [desk](CTableHall::Table& table, int seat) { desk->AfterRejoin(table, seat); });
     services.tables->afterHandEnd.push_back(
         [desk](CTableHall::Table& table, const HandEndReport& report) { desk->AfterHand(table, report); });
+}
+
+void TellPartners(ServerServices& services, const CServerSession& session)
+{
+    int seat = -1;
+    if (CTableHall::Table* table = services.tables ? services.tables->SeatedTable(session.Id(), &seat) : nullptr)
+        CPropDesk(services).TellPartners(*table, seat);
 }

@@ -2,9 +2,10 @@
 // Props, the energy market and the table's prop buttons.
 //
 // "daoju" {"func":"redeal"} or {"func":"swappai","data":one card character}
-// is taken only from a player alone at seat 0 of a table whose three other
-// seats are computers, while a hand runs and before the player's first
-// play (or pass) of it, with a count of that prop above 0 (a gift is used
+// is taken only from the player of a single game (alone at seat 0 of no
+// table, computers at the three other seats; at a room's table its turns
+// are timed and its client shows the clock, not the props), while a hand
+// runs and before the player's first play (or pass) of it, with a count of that prop above 0 (a gift is used
 // before a bought one):
 //   redeal: the hand is dropped unscored; the client's next start deals anew.
 //   swappai: the card (held by the player) changes places, inside the
@@ -25,15 +26,22 @@
 //
 // After each deal: {"proto":"btn_show","redeal":b,"swappai":b} to each
 // person, true where the table allows the props (the same to a person's new
-// login back in the running hand, true only until the seat's first play);
-// and to each person whose
-// partner seat holds a person, {"proto":"partner_base_info","username","dw",
-// "jf","ranking","win","lose","draw","escape"} of that partner.
+// login back in the running hand, true only until the seat's first play).
+//
+// When partners meet (TellPartners, after a person took a seat whose partner
+// seat holds a person): each gets {"proto":"partner_base_info","username",
+// "dw","jf","ranking","win","lose","draw","escape"} of the other. The client
+// shows it in the table's notice box, which the next hand's start hides, so
+// it is told before the hands, not with each deal.
 //
 // After each hand: today's-task counters and the best record of each
 // person, then its "todaytask".
 
 class CMessageRouter;
+class CServerSession;
 struct ServerServices;
 
 void RegisterPropCommands(CMessageRouter& router, ServerServices& services);
+// The session took a seat: it and the person at its partner seat, when there
+// is one, are told each other's base information.
+void TellPartners(ServerServices& services, const CServerSession& session);

@@ -3,6 +3,7 @@
 #include "qnp/json_helpers.h"
 #include "qnp/messages_game.h"
 #include "server/message_router.h"
+#include "server/prop_commands.h"
 #include "server/server_options.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
@@ -51,8 +52,14 @@ void RegisterTableHandlers(CMessageRouter& router, ServerServices& services)
         else if (opt == "close")
             hall.CloseRoom(session);
     });
-    router.OnJson("sitclk", [&hall](CServerSession& session, const Json::Value& command) {
+    router.OnJson("sitclk", [&hall, &services](CServerSession& session, const Json::Value& command) {
+        int seatBefore = -1;
+        const CTableHall::Table* before = hall.SeatedTable(session.Id(), &seatBefore);
         hall.Sit(session, JsonIntOr(command, "id", -1), JsonIntOr(command, "sit", -1));
+        int seat = -1;
+        const CTableHall::Table* after = hall.SeatedTable(session.Id(), &seat);
+        if (after && (after != before || seat != seatBefore))
+            TellPartners(services, session);
     });
     router.OnJson("leave_table", [&hall](CServerSession& session, const Json::Value&) { hall.Leave(session); });
     router.OnJson("reqlook", [&hall](CServerSession& session, const Json::Value& command) {

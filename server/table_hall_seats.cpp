@@ -238,6 +238,8 @@ void CTableHall::TellLostSingleGame(CServerSession& session)
                                                                             : SINGLE_GAME_LOST_TEXT);
     box.boxId = LOST_SINGLE_GAME_BOX_ID;
     box.flags = qnp::CPopupMsgBox::FLAG_ANSWER;
+    // It waits for the player: only a pressed button tells the news.
+    box.timeout = 0;
     m_Services.popups->Ask(session, box);
 }
 

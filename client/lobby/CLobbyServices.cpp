@@ -76,6 +76,12 @@ int CLobbyServices::ShowMessageBox(unsigned type, unsigned timeout, const std::w
     return MessageBox(owner, text, caption, type);
 }
 
+int CLobbyServices::ShowMessageBoxWhile(unsigned type, unsigned timeout, const std::wstring& caption,
+                                        const std::wstring& text, const std::function<bool()>& keepOpen)
+{
+    return MessageBoxUntil(MessageBoxOwner(), text, caption, type, timeout, [&keepOpen] { return !keepOpen(); });
+}
+
 bool CLobbyServices::OpenLink(const std::wstring& url)
 {
     const QUrl link(ToQString(url), QUrl::StrictMode);

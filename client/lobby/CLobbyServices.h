@@ -100,6 +100,8 @@ public:
 
     int ShowMessageBox(unsigned type, unsigned timeout, const std::wstring& caption,
                        const std::wstring& text) override;
+    int ShowMessageBoxWhile(unsigned type, unsigned timeout, const std::wstring& caption, const std::wstring& text,
+                            const std::function<bool()>& keepOpen) override;
     bool OpenLink(const std::wstring& url) override;
 
     void AppendRichText(RichEdit box, uint32_t colour, const std::wstring& text, bool bold, bool italic,

@@ -215,7 +215,21 @@ bool CChatHandlers::ShowPopup(const qnp::CPopupMsgBox& box, IClientSocket* conne
 {
     const bool end = (box.flags & qnp::CPopupMsgBox::FLAG_CLOSE_MASK) != 0;
     const bool answer = (box.flags & qnp::CPopupMsgBox::FLAG_ANSWER) != 0;
-    const int button = m_Lobby.ShowMessageBox(box.style, box.timeout, Utf8ToWide(box.title), Utf8ToWide(box.text));
+    const std::wstring title = Utf8ToWide(box.title);
+    const std::wstring text = Utf8ToWide(box.text);
+    int button = 0;
+    if (connection && answer && !end) {
+        // The answer belongs to the session that asked: once its connection
+        // is closed (another login took the account over, or the link
+        // broke) nobody waits for it and the box goes without an answer;
+        // the server asks the login that follows again.
+        const auto asked = [this, connection] { return IsOwnConnection(connection) && connection->IsConnected(); };
+        button = m_Lobby.ShowMessageBoxWhile(box.style, box.timeout, title, text, asked);
+        if (button == 0 && !asked())
+            return false;
+    } else {
+        button = m_Lobby.ShowMessageBox(box.style, box.timeout, title, text);
+    }
 
     if (connection && answer && IsOwnConnection(connection)) {
         qnp::CReplyMsgBox reply;

@@ -27,7 +27,9 @@
 //     before the box; with an answer the box's button goes back (10002), the
 //     output is flushed and the connection closed. The connection is closed
 //     without a notification, so no reconnection starts, and the window
-//     closes through its ordinary close.
+//     closes through its ordinary close. A box that wants an answer and
+//     does not end closes unanswered once its connection is closed (another
+//     login took the account over): the session that asked is gone.
 //     While a box is open (its nested loop keeps reading), further pop-ups
 //     wait in a queue of at most MaxWaitingBoxes, the oldest dropped past
 //     it, and are shown one after the other once the box closes: never more

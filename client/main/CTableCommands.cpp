@@ -106,10 +106,7 @@ void CTableCommands::OnJoinTable(const Json::Value& command)
                                false, false);
     } else {
         m_Players.m_SeatUid[0] = watching ? m_Players.m_MasterUid : m_Players.m_Self->m_Uid;
-        m_Lobby.ShowTableTab(false);
-        m_Lobby.SetActivePage(ILobbyServices::LobbyPage::Room);
-        m_Lobby.ShowRichEdit(RichEdit::reChatLobby, true);
-        m_Lobby.ShowRichEdit(RichEdit::reChatTable, false);
+        ShowRoomPage(m_Lobby);
     }
 
     ResetGameState(m_Data, m_Players, m_Table);

@@ -31,10 +31,23 @@ void ResetClientState(CClientData& data, CPlayerList& players, ITableServices& t
     lobby.SetUserListCaption(1, L"用户名");
     lobby.SetUserListCount(0);
     lobby.RefreshUserList();
+    // A table of the connection before (a reconnect) is gone with the model;
+    // a login back at a table shows it again with its "join_table".
+    lobby.SetTableUserListCount(0);
+    lobby.RefreshTableUserList();
+    ShowRoomPage(lobby);
     // A background that some page replaced goes back to the felt.
     if (table.GetPicturePath(L"root").find(L"bg.png") == std::wstring::npos)
         table.LoadPicture(L"root", data.m_ImageFolder + TableBackgroundImage);
     lobby.UpdatePlayerButtons();
+}
+
+void ShowRoomPage(ILobbyServices& lobby)
+{
+    lobby.ShowTableTab(false);
+    lobby.SetActivePage(ILobbyServices::LobbyPage::Room);
+    lobby.ShowRichEdit(RichEdit::reChatLobby, true);
+    lobby.ShowRichEdit(RichEdit::reChatTable, false);
 }
 
 void ResetGameState(CClientData& data, CPlayerList& players, ITableServices& table)

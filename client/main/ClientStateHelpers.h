@@ -15,8 +15,13 @@ class IProtocol;
 constexpr const wchar_t* TableBackgroundImage = L"backgrounds\\bg.png";
 
 // The model, the drawing data and the lobby list back to their empty state;
-// the table's background back to the felt when a page replaced it.
+// the table's background back to the felt when a page replaced it; the
+// table-user list emptied and the right side back to the room page
+// (ShowRoomPage), as a login at no table finds it.
 void ResetClientState(CClientData& data, CPlayerList& players, ITableServices& table, ILobbyServices& lobby);
+// The right side at no table: the table tab hidden, the room page active,
+// the lobby chat shown and the table chat hidden.
+void ShowRoomPage(ILobbyServices& lobby);
 // The table's state before joining a table: the client data's and the player
 // list's game state, then the drawing data's table state.
 void ResetGameState(CClientData& data, CPlayerList& players, ITableServices& table);

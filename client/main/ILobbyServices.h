@@ -14,6 +14,7 @@
 // UI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <json/value.h>
@@ -78,6 +79,17 @@ public:
     // dialog while it is open, else by the main window.
     virtual int ShowMessageBox(unsigned type, unsigned timeout, const std::wstring& caption,
                                const std::wstring& text) = 0;
+    // The same box while keepOpen holds: it is asked before the box shows
+    // and about every 100 ms while it is open; once it fails the box closes
+    // and 0 (no button's id) is returned.
+    virtual int ShowMessageBoxWhile(unsigned type, unsigned timeout, const std::wstring& caption,
+                                    const std::wstring& text, const std::function<bool()>& keepOpen)
+    {
+        if (!keepOpen())
+            return 0;
+        const int button = ShowMessageBox(type, timeout, caption, text);
+        return keepOpen() ? button : 0;
+    }
     // Opens an absolute http or https link in the desktop browser; false (and
     // nothing opened) for anything else.
     virtual bool OpenLink(const std::wstring& url) = 0;

@@ -53,8 +53,10 @@ QAbstractButton* AddButton(QMessageBox& box, int resultId)
 }
 
 int ShowBox(QWidget* parent, const std::wstring& text, const std::wstring& caption, UINT style,
-            std::optional<DWORD> timeout)
+            std::optional<DWORD> timeout, const std::function<bool()>& closeNow = {})
 {
+    if (closeNow && closeNow())
+        return 0;
     if (const MessageBoxAnswer& answer = AutoAnswer())
         return answer(MessageBoxRequest{text, caption, style, timeout.has_value(), timeout.value_or(0)});
 
@@ -89,10 +91,26 @@ int ShowBox(QWidget* parent, const std::wstring& text, const std::wstring& capti
                                closing->done(0);
                            });
     }
+    bool closedFromCode = false;
+    if (closeNow) {
+        auto* check = new QTimer(box);
+        QMessageBox* closing = box;
+        QObject::connect(check, &QTimer::timeout, closing, [closing, &closeNow, &closedFromCode] {
+            if (closedFromCode || !closeNow())
+                return;
+            closedFromCode = true;
+            closing->done(0);
+        });
+        check->start(CloseCheckMs);
+    }
     box->exec();
 
     if (!box)
         return layout.m_EscapeButton;
+    if (closedFromCode) {
+        delete box;
+        return 0;
+    }
     const auto pressed = resultOf.find(box->clickedButton());
     delete box;
     if (timedOut)
@@ -111,6 +129,13 @@ int MessageBoxTimeout(QWidget* parent, const std::wstring& text, const std::wstr
                       DWORD milliseconds)
 {
     return ShowBox(parent, text, caption, style, milliseconds);
+}
+
+int MessageBoxUntil(QWidget* parent, const std::wstring& text, const std::wstring& caption, UINT style,
+                    DWORD milliseconds, const std::function<bool()>& closeNow)
+{
+    return ShowBox(parent, text, caption, style,
+                   milliseconds ? std::optional<DWORD>(milliseconds) : std::nullopt, closeNow);
 }
 
 void SetMessageBoxAutoAnswer(MessageBoxAnswer answer)

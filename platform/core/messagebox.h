@@ -21,6 +21,13 @@ int MessageBox(QWidget* parent, const std::wstring& text, const std::wstring& ca
 int MessageBoxTimeout(QWidget* parent, const std::wstring& text, const std::wstring& caption, UINT style,
                       DWORD milliseconds);
 
+// The same box, with a time-out when milliseconds is not 0, that closes
+// itself as soon as closeNow returns true (asked before the box shows and
+// every CloseCheckMs while it is open) and then returns 0, no button's id.
+constexpr int CloseCheckMs = 100;
+int MessageBoxUntil(QWidget* parent, const std::wstring& text, const std::wstring& caption, UINT style,
+                    DWORD milliseconds, const std::function<bool()>& closeNow);
+
 // Test seam. While an answer function is set, no box is shown: each request
 // goes to it and its return value is the box's result. An empty function
 // shows boxes again.

@@ -131,14 +131,15 @@ public:
         }
         return boxes;
     }
-    // Answers the last lost-game box as the client does when the player closes it.
-    void AnswerLostGameBox()
+    // Answers the last lost-game box as the client does when the player
+    // presses OK (1), or when the box closed itself (32000).
+    void AnswerLostGameBox(int32_t button = 1)
     {
         qnp::CPopupMsgBox box;
         ASSERT_GT(LostGameBoxes(&box), 0);
         qnp::CReplyMsgBox reply;
         reply.boxId = box.boxId;
-        reply.button = 1;
+        reply.button = button;
         Send(reply);
     }
 };
@@ -290,6 +291,28 @@ TEST(ServerHandFlow, ASingleGamesPersonHasNoTurnLimitWhileTheComputersKeepTheirP
     EXPECT_EQ(alone.CountPackages(qnp::PID_GAME_KAVREL_RESULT), 1);
 }
 
+TEST(ServerHandFlow, AloneWithComputersAtARoomTableTheTimedFirstTurnGetsNoProps)
+{
+    // The props take the own clock's place on the client: they are a single
+    // game's, whose own turn has no limit. At a room table the clock shows
+    // and the limit plays the person's first turn.
+    CRunningServer server(FlowServerOptions(20));
+    CFlowPerson alone;
+    alone.LogIn(server.LobbyPort());
+    alone.Send(SitCommand(1, 0));
+    ASSERT_TRUE(alone.Json("join_table").isObject());
+    alone.Send(StartMessage());
+    ASSERT_TRUE(alone.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI));
+    const Json::Value buttons = alone.Json("btn_show");
+    EXPECT_FALSE(buttons["redeal"].asBool());
+    EXPECT_FALSE(buttons["swappai"].asBool());
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<SeenHand> hands = alone.Hands();
+        return !hands.empty() && std::any_of(hands.back().plays.begin(), hands.back().plays.end(),
+                                             [](const qnp::CPaiOutPai& play) { return play.seat == 0; });
+    }));
+}
+
 TEST(ServerHandFlow, ASingleGameOutlivesADropAndALostOneIsToldAtTheNextLogin)
 {
     AddTestAccount("flow-solo", "pw");
@@ -339,6 +362,8 @@ TEST(ServerHandFlow, ASingleGameOutlivesADropAndALostOneIsToldAtTheNextLogin)
         qnp::CPopupMsgBox box;
         ASSERT_TRUE(PumpUntil([&] { return back.LostGameBoxes(&box) == 1; }));
         EXPECT_EQ(box.text, STOPPED_SINGLE_GAME);
+        // It waits for the player: no time-out closes it.
+        EXPECT_EQ(box.timeout, 0u);
         EXPECT_EQ(back.CountJson("kavrel_continue"), 0);
         // A second login of the account at once replaces that session
         // before its player answered: the one that stays is told.
@@ -346,8 +371,14 @@ TEST(ServerHandFlow, ASingleGameOutlivesADropAndALostOneIsToldAtTheNextLogin)
         stays.LogIn(restarted.LobbyPort());
         ASSERT_TRUE(PumpUntil([&] { return stays.LostGameBoxes(&box) == 1; }));
         EXPECT_EQ(box.text, STOPPED_SINGLE_GAME);
-        // Answered, it is told no more.
-        stays.AnswerLostGameBox();
+        // A box that closed itself was not seen: the next login is told again.
+        stays.AnswerLostGameBox(32000);
+        PumpRounds(20);
+        CFlowPerson unseen("flow-solo");
+        unseen.LogIn(restarted.LobbyPort());
+        ASSERT_TRUE(PumpUntil([&] { return unseen.LostGameBoxes(&box) == 1; }));
+        // Answered with a button, it is told no more.
+        unseen.AnswerLostGameBox();
         PumpRounds(20);
         CFlowPerson later("flow-solo");
         later.LogIn(restarted.LobbyPort());

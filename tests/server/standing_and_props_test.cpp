@@ -328,6 +328,11 @@ TEST(ServerProps, PropsAreRefusedAtATableWithPeopleWithNoCountLeftAndAfterTheFir
     sit["sit"] = 2;
     du.Send(sit);
     du.Json("join_table");
+    // Partners are told of each other as they meet, before the hand.
+    const Json::Value partner = cy.Json("partner_base_info");
+    EXPECT_EQ(partner["username"].asString(), "st-du");
+    EXPECT_EQ(partner["win"].asInt(), 0);
+    EXPECT_EQ(du.Json("partner_base_info")["username"].asString(), "st-cy");
     cy.Start(0);
     du.Start(0);
     cy.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI);
@@ -338,10 +343,9 @@ TEST(ServerProps, PropsAreRefusedAtATableWithPeopleWithNoCountLeftAndAfterTheFir
     EXPECT_EQ(cy.Read<qnp::CPopupMsgBox>(qnp::PID_POPUPMSGBOX).text, atTable["msg"].asString())
         << "a box says why";
     EXPECT_EQ(Values().PropCounts(cyUid)["redeal_buy"], 1);
-    const Json::Value partner = cy.Json("partner_base_info");
-    EXPECT_EQ(partner["username"].asString(), "st-du");
-    EXPECT_EQ(partner["win"].asInt(), 0);
-    EXPECT_EQ(du.Json("partner_base_info")["username"].asString(), "st-cy");
+    // The deal does not tell them again: the box it fills would cover the hand.
+    EXPECT_EQ(cy.CountJson("partner_base_info"), 1);
+    EXPECT_EQ(du.CountJson("partner_base_info"), 1);
     cy.Send(CPlayer::Command("leave_table"));
     du.Send(CPlayer::Command("leave_table"));
     cy.Json("join_table", 1);

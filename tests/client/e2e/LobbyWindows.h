@@ -10,6 +10,8 @@
 #include "client/main/ILobbyServices.h"
 #include "client/main/CPlayerList.h"
 #include "platform/net/IClientSocket.h"
+#include "qnp/messages_game.h"
+#include "scene/CHgeData.h"
 #include "tests/client/kavrel/main_window_fixture.h"
 #include "tests/client/lobby/ModalScript.h"
 
@@ -36,6 +38,22 @@ inline std::unique_ptr<TFormMainFrame> OpenLobbyWindow(CServerProcess& server, c
     return window;
 }
 
+// The window's table as its scene draws it, at the size of the table's
+// screenshots, saved under name in the test program's output folder.
+inline bool ShootTable(TFormMainFrame& window, const char* name)
+{
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1600, 900);
+    ProcessUntil([] { return false; }, 200);
+    HGE& engine = *window.GetHgeData()->m_Engine;
+    for (int frame = 0; frame < 3; ++frame) {
+        engine.System_Start();
+        ProcessUntil([] { return false; }, 30);
+    }
+    const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
+    return engine.System_Snapshot(path.toStdWString().c_str());
+}
+
 // Closes each open window and waits for its teardown.
 inline void CloseLobbyWindows(std::initializer_list<std::unique_ptr<TFormMainFrame>*> windows)
 {
@@ -51,6 +69,14 @@ inline void CloseLobbyWindows(std::initializer_list<std::unique_ptr<TFormMainFra
 inline uint32_t OwnUid(TFormMainFrame& window)
 {
     return window.GetPlayerList()->m_Self->m_Uid;
+}
+
+// The window's start button pressed, as the table sends it.
+inline bool SendStart(TFormMainFrame& window)
+{
+    qnp::CGameClientStart start;
+    start.uid = OwnUid(window);
+    return window.SendGameMsg(&start);
 }
 
 // The row of uid in window's lobby list; -1 while it is not listed.

@@ -79,13 +79,6 @@ protected:
         SetMessageBoxAutoAnswer({});
     }
 
-    static void Start(TFormMainFrame& window)
-    {
-        qnp::CGameClientStart start;
-        start.uid = OwnUid(window);
-        ASSERT_TRUE(window.SendGameMsg(&start));
-    }
-
     // alice asks to watch bob with the lobby's button.
     void LookAtBob()
     {
@@ -141,15 +134,7 @@ protected:
         return left;
     }
 
-    // The table as the window's scene draws it, at a size of the table's screenshots.
-    static void Shoot(TFormMainFrame& window, const char* name)
-    {
-        window.setWindowState(Qt::WindowNoState);
-        window.resize(1600, 900);
-        DrawFrames(window);
-        const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
-        EXPECT_TRUE(window.GetHgeData()->m_Engine->System_Snapshot(path.toStdWString().c_str()));
-    }
+    static void Shoot(TFormMainFrame& window, const char* name) { EXPECT_TRUE(ShootTable(window, name)); }
     static void DrawFrames(TFormMainFrame& window)
     {
         ProcessUntil([] { return false; }, 200);
@@ -208,8 +193,8 @@ protected:
 TEST_F(OnlookerEndToEnd, AWatcherFollowsTheHandFromTheWatchedSeatAndNoSeatNameChanges)
 {
     ASSERT_TRUE(InviteTogether(*m_Carol, *m_Bob)) << m_Server.ReadOutput();
-    Start(*m_Carol);
-    Start(*m_Bob);
+    ASSERT_TRUE(SendStart(*m_Carol));
+    ASSERT_TRUE(SendStart(*m_Bob));
     ASSERT_TRUE(ProcessUntil([&] { return m_Bob->GetClientData()->m_PlaysThisHand >= 2; }, 30000))
         << m_Server.ReadOutput();
 
@@ -220,7 +205,7 @@ TEST_F(OnlookerEndToEnd, AWatcherFollowsTheHandFromTheWatchedSeatAndNoSeatNameCh
     EXPECT_EQ(alice.m_TableIndex, m_Bob->GetPlayerList()->m_TableIndex);
     EXPECT_TRUE(ProcessUntil([&] { return AliceSeesBobsTable(); })) << m_Server.ReadOutput();
     EXPECT_TRUE(ProcessUntil([&] { return EveryScreensSeatNamesHold(true); }));
-    Shoot(*m_Alice, "onlooker-table.png");
+    EXPECT_TRUE(ShootTable(*m_Alice, "onlooker-table.png"));
     // Play by play: two more plays of cards later her table is still his.
     const int left = CardsLeft();
     EXPECT_TRUE(ProcessUntil([&] { return CardsLeft() <= left - 2 && AliceSeesBobsTable(); }, 30000))

@@ -233,6 +233,41 @@ TEST_F(ChatHandlers, PopUpFlagsDecideAnswerAndEnd)
     m_Data.m_LoginSocket = nullptr;
 }
 
+TEST_F(ChatHandlers, APopUpWhoseConnectionClosesWhileItIsOpenGoesUnanswered)
+{
+    // Another login takes the account over while the box is open: the
+    // session that asked is gone, so nothing answers it, even a button.
+    CRecordingClientSocket game;
+    m_Data.m_GameSocket = &game;
+    m_Data.m_LoginSocket = &game;
+    CRecordingLobbyServices lobby;
+    lobby.m_MessageBoxAnswers = {1, 1};
+    CPacketSwitch packetSwitch;
+    CChatHandlers chat(m_Data, m_Players, m_Table, lobby);
+    chat.RegisterWith(packetSwitch);
+    qnp::CPopupMsgBox box;
+    box.boxId = 2;
+    box.flags = 4;
+    lobby.m_DuringModal = [&game] { game.Close(false); };
+    std::vector<uint8_t> bytes = LobbyPackage(box);
+    packetSwitch.HandlePacket(&game, bytes.data(), bytes.size());
+    EXPECT_EQ(lobby.CallsOf("ShowMessageBox").size(), 1u);
+    EXPECT_TRUE(game.m_SentPackages.empty());
+
+    // One that arrives for a closed connection does not show at all; the
+    // connection open again, the next one is answered.
+    lobby.m_DuringModal = {};
+    packetSwitch.HandlePacket(&game, bytes.data(), bytes.size());
+    EXPECT_EQ(lobby.CallsOf("ShowMessageBox").size(), 1u);
+    game.m_Connected = true;
+    packetSwitch.HandlePacket(&game, bytes.data(), bytes.size());
+    EXPECT_EQ(lobby.CallsOf("ShowMessageBox").size(), 2u);
+    EXPECT_EQ(game.m_SentPackages.size(), 1u);
+    EXPECT_TRUE(lobby.CallsOf("CloseMainWindow").empty());
+    m_Data.m_GameSocket = &m_Game;
+    m_Data.m_LoginSocket = nullptr;
+}
+
 TEST_F(ChatHandlers, ALocalPopUpThatEndsClosesOnlyTheWindow)
 {
     qnp::CPopupMsgBox box;

@@ -1,5 +1,6 @@
 // The client-state helpers: the reset before a login (model, drawing data and
-// lobby list emptied, the felt put back when a page replaced it), the reset
+// lobby list emptied, the felt put back when a page replaced it, the room
+// page shown), the reset
 // before a table, and the own-turn test.
 
 #include "client/main/CClientData.h"
@@ -29,8 +30,13 @@ TEST(ResetClientState, EmptiesTheModelAndTheListsAndRestoresTheFelt)
               (std::vector<std::string>{"ResetHgeData()", "ShowIcon(button user set,0)",
                                         "LoadPicture(root," + callrecorder::Text(data.m_ImageFolder) +
                                             "backgrounds\\bg.png)"}));
-    EXPECT_EQ(lobby.m_Calls, (std::vector<std::string>{"SetUserListCaption(1,用户名)", "SetUserListCount(0)",
-                                                       "RefreshUserList()", "UpdatePlayerButtons()"}));
+    // The right side as a login at no table finds it, whatever table the
+    // connection before had.
+    EXPECT_EQ(lobby.m_Calls,
+              (std::vector<std::string>{"SetUserListCaption(1,用户名)", "SetUserListCount(0)", "RefreshUserList()",
+                                        "SetTableUserListCount(0)", "RefreshTableUserList()", "ShowTableTab(0)",
+                                        "SetActivePage(Room)", "ShowRichEdit(reChatLobby,1)",
+                                        "ShowRichEdit(reChatTable,0)", "UpdatePlayerButtons()"}));
 
     // The felt already there is not loaded again.
     table.ClearCalls();

@@ -228,11 +228,13 @@ TEST_F(LoginHandlers, SuccessStepsInOrder)
     EXPECT_EQ(m_Players.m_Self->m_Uid, 4711u);
     EXPECT_EQ(m_Players.m_Self->m_Info.username, "ann");
     EXPECT_EQ(m_Data.m_LoginTick, 5000u);
-    // The lobby, in order: the reset's list, the panels, the welcome, the
-    // help caption, the command window, the wait notice.
+    // The lobby, in order: the reset's lists and room page, the panels, the
+    // welcome, the help caption, the command window, the wait notice.
     EXPECT_EQ(m_Lobby.m_Calls,
               (std::vector<std::string>{"SetUserListCaption(1,用户名)", "SetUserListCount(0)", "RefreshUserList()",
-                                        "UpdatePlayerButtons()", "ShowMatchInfoPanel(0)",
+                                        "SetTableUserListCount(0)", "RefreshTableUserList()", "ShowTableTab(0)",
+                                        "SetActivePage(Room)", "ShowRichEdit(reChatLobby,1)",
+                                        "ShowRichEdit(reChatTable,0)", "UpdatePlayerButtons()", "ShowMatchInfoPanel(0)",
                                         "AppendRichText(reChatLobby,32512,欢迎您来到\",0,0,0,0)",
                                         "AppendRichText(reChatLobby,32512,东区,1,0,0,0)",
                                         "AppendRichText(reChatLobby,32512,\"游戏分区.\n,0,0,0,0)",

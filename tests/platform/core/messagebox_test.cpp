@@ -12,6 +12,7 @@
 #include <QInputDialog>
 #include <QTranslator>
 #include <QKeyEvent>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -171,6 +172,32 @@ TEST(MessageBox, TimedBoxClosesItselfWith32000)
 
     OnNextBox([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
     EXPECT_EQ(MessageBoxTimeout(nullptr, L"answered first", L"za", MB_OK, 60000), IDOK);
+}
+
+TEST(MessageBox, BoxClosesWithZeroOnceItsConditionHoldsAndNotBefore)
+{
+    // Already true: no box shows at all.
+    bool shown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&shown] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            shown = shown || (qobject_cast<QMessageBox*>(widget) && widget->isVisible());
+    });
+    watch.start(5);
+    EXPECT_EQ(MessageBoxUntil(nullptr, L"gone before", L"za", MB_OK, 0, [] { return true; }), 0);
+    watch.stop();
+    EXPECT_FALSE(shown);
+
+    // Turns true while the box is open: closed with 0, no button, no time-out.
+    QElapsedTimer open;
+    open.start();
+    const auto closeAfter = [&open](qint64 ms) { return [&open, ms] { return open.elapsed() >= ms; }; };
+    EXPECT_EQ(MessageBoxUntil(nullptr, L"closed from code", L"za", MB_OK, 0, closeAfter(150)), 0);
+    EXPECT_GE(open.elapsed(), 150);
+
+    // A pressed button still answers while the condition does not hold.
+    OnNextBox([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
+    EXPECT_EQ(MessageBoxUntil(nullptr, L"pressed", L"za", MB_OK, 0, [] { return false; }), IDOK);
 }
 
 TEST(MessageBox, PostedMessagesAreHandledWhileABoxIsOpen)
