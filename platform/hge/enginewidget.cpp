@@ -105,13 +105,10 @@ void CEngineWidget::paintEvent(QPaintEvent* event)
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    // The frame's pixels are shown in place, without a copy. Every pixel of
-    // the frame is opaque (it starts opaque black and everything is drawn
-    // over it), so it is shown as an opaque picture: copied row by row into
-    // the window's buffer, where a picture with alpha would be blended on
-    // Qt's worker threads, whose hand-offs cost more than the copy.
+    // The frame's pixels are shown in place, without a copy.
     QImage frame(reinterpret_cast<const uchar*>(m_Frame->GetPixels()), m_Frame->GetWidth(), m_Frame->GetHeight(),
-                 m_Frame->GetWidth() * 4, QImage::Format_RGB32);
+                 m_Frame->GetWidth() * 4, QImage::Format_ARGB32_Premultiplied);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     // Only what the event asks for: a frame that changed in a few places
     // uploads those.
     for (const QRect& rect : event->region())
