@@ -43,6 +43,15 @@ protected:
         return options;
     }
 
+    // A window of ClockedOptions, shown: its scene at the window's size.
+    static std::unique_ptr<TFormMainFrame> ShownClockedWindow(CManualClock& clock)
+    {
+        auto form = std::make_unique<TFormMainFrame>(ClockedOptions(clock));
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+
     // Sends the window one frame message; the engine frames drawn so far.
     static int SendFrame(TFormMainFrame& form)
     {
@@ -233,9 +242,8 @@ TEST_F(MainWindowStart, AtRestNoFrameIsDrawnUntilSomethingChanges)
 TEST_F(MainWindowStart, WithOnlyTheClockRunningAFrameIsDrawnOnlyWhenItsBarIsDueToMove)
 {
     CManualClock clock(100000);
-    TFormMainFrame form(ClockedOptions(clock));
-    form.show();  // the scene takes the window's size
-    QApplication::processEvents();
+    const std::unique_ptr<TFormMainFrame> shown = ShownClockedWindow(clock);
+    TFormMainFrame& form = *shown;
     CClientData& data = *form.GetClientData();
     ITableServices& table = *form.GetTable();
     form.GetPlayerList()->m_TableIndex = 1;
@@ -277,9 +285,8 @@ TEST_F(MainWindowStart, WithOnlyTheClockRunningAFrameIsDrawnOnlyWhenItsBarIsDueT
 TEST_F(MainWindowStart, APointerMoveWantsAFrameOnlyWhenItChangesWhatThePointerShows)
 {
     CManualClock clock(100000);
-    TFormMainFrame form(ClockedOptions(clock));
-    form.show();  // the scene takes the window's size
-    QApplication::processEvents();
+    const std::unique_ptr<TFormMainFrame> shown = ShownClockedWindow(clock);
+    TFormMainFrame& form = *shown;
     CHgeData& data = *form.GetHgeData();
     const HWND engineWindow = data.m_Engine->System_GetState(HGE_HWND);
     const auto frame = [&] {
