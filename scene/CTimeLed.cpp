@@ -1,6 +1,7 @@
 #include "scene/CTimeLed.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/hge/hgesprite.h"
 #include "scene/CHgeWindow.h"
@@ -64,6 +65,30 @@ void CTimeLed::SetProgress(float progress)
     m_Progress = std::clamp(progress, 0.0f, 1.0f);
 }
 
+float CTimeLed::CoverHeight(float progress) const
+{
+    return progress == 0 ? static_cast<float>(m_Cover.GetHeight()) : (1 - progress) * CoverRowsShrinking + CoverRowsKept;
+}
+
+CTimeLed::CLook CTimeLed::LookAt(float progress) const
+{
+    progress = std::clamp(progress, 0.0f, 1.0f);
+    CLook look;
+    look.face = progress > 0;
+    look.cover = progress < 1;
+    if (!look.cover || !m_Owner)
+        return look;
+    // As Render places it: the cover's bottom edge is its top plus its
+    // height scaled; a pixel row is drawn when its centre lies above that
+    // edge, and the picture's rows shown end with the one the edge cuts.
+    const float height = CoverHeight(progress);
+    const float bottom = Snap(m_Owner->GetScreenY()) + height * m_Owner->GetScale();
+    look.coverEndRow = static_cast<int>(std::ceil(static_cast<double>(bottom) - 0.5));
+    constexpr double PictureRowTolerance = 1e-3;
+    look.coverLastPictureRow = static_cast<int>(std::ceil(static_cast<double>(height) - PictureRowTolerance)) - 1;
+    return look;
+}
+
 void CTimeLed::Render()
 {
     if (!m_Engine || !m_Owner || !m_Cover.IsLoaded() || !m_Face.IsLoaded() || m_Owner->GetAlpha() == 0
@@ -81,9 +106,7 @@ void CTimeLed::Render()
         face.RenderEx(Snap(x), Snap(y), 0, scale, scale);
     if (m_Progress < 1) {
         const float coverWidth = static_cast<float>(m_Cover.GetWidth());
-        const float coverHeight = m_Progress == 0 ? static_cast<float>(m_Cover.GetHeight())
-                                                  : (1 - m_Progress) * CoverRowsShrinking + CoverRowsKept;
-        hgeSprite cover(m_Cover.GetTexture(), 0, 0, coverWidth, coverHeight);
+        hgeSprite cover(m_Cover.GetTexture(), 0, 0, coverWidth, CoverHeight(m_Progress));
         cover.SetColor(color);
         cover.RenderEx(Snap(x), Snap(y), 0, scale, scale);
     }

@@ -34,9 +34,26 @@ public:
     void SetSeconds(int seconds) { m_Seconds = seconds; }
     int GetSeconds() const { return m_Seconds; }
 
+    // What the clock draws of its face and cover at a progress, to whole
+    // pixels: whether each is drawn, the pixel row where the cover ends and
+    // the last row of the cover's picture it shows. Progresses with the same
+    // look draw the same pixel rows from the same rows of the picture, so
+    // the bar looks the same; where the look changes, the bar moved.
+    struct CLook {
+        bool face = false;
+        bool cover = false;
+        int coverEndRow = 0;
+        int coverLastPictureRow = 0;
+        bool operator==(const CLook&) const = default;
+    };
+    CLook LookAt(float progress) const;
+
     void Render() override;
 
 private:
+    // The rows of the cover's picture shown at a progress below 1.
+    float CoverHeight(float progress) const;
+
     CSceneImage m_Cover;
     CSceneImage m_Face;
     CDigitStrip m_Digits;

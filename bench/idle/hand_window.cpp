@@ -15,7 +15,11 @@
 // the end of --seconds the frames drawn per second over the last --measure
 // seconds; first-deal prints each deal's frame count, its longest frame
 // (frame and render callbacks, in the UI thread's processor time, so that a
-// busy machine's other processes do not count) and the frames over 25 ms.
+// busy machine's other processes do not count) and the frames over 25 ms,
+// and the longest gap between the starts of two frames while it dealt (on
+// the clock on the wall: what a user sees as a stall) and the gaps over 25
+// ms. cards prints the same gaps over every deal of the --measure seconds:
+// their median, 99th percentile and longest, and how many were over 25 ms.
 //
 //   idle_hand_window STATE [--seconds N] [--measure N] [--program-folder DIR]
 //                          [--snapshot FILE]
@@ -50,6 +54,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,11 +101,26 @@ double ThreadMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+double WallMilliseconds()
+{
+    return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
+
 // Times every engine frame: from the frame callback's start to the render
-// callback's end, in the UI thread's processor time.
+// callback's end, in the UI thread's processor time; and, while dealing
+// holds, the gaps from one frame's start to the next one's on the wall clock
+// (a deal's last frames fly its last cards after it is done, so a gap counts
+// when the frame it starts from was drawn while dealing).
 struct CFrameTimes {
     std::vector<double> m_Milliseconds;
+    std::vector<double> m_Gaps;
+    // The UI thread's processor time in each gap over 25 ms, and the gap.
+    std::vector<std::pair<double, double>> m_LongGaps;
+    std::function<bool()> m_Dealing;
     double m_Start = 0;
+    double m_LastStart = 0;
+    double m_LastThreadStart = 0;
+    bool m_LastDealing = false;
 
     void Install(HGE* engine)
     {
@@ -108,6 +128,15 @@ struct CFrameTimes {
         hgeCallback render = engine->System_GetState(HGE_RENDERFUNC);
         engine->System_SetState(HGE_FRAMEFUNC, [this, frame] {
             m_Start = ThreadMilliseconds();
+            const double wall = WallMilliseconds();
+            if (m_LastDealing) {
+                m_Gaps.push_back(wall - m_LastStart);
+                if (wall - m_LastStart > 25)
+                    m_LongGaps.emplace_back(wall - m_LastStart, m_Start - m_LastThreadStart);
+            }
+            m_LastStart = wall;
+            m_LastThreadStart = m_Start;
+            m_LastDealing = m_Dealing && m_Dealing();
             return frame();
         });
         engine->System_SetState(HGE_RENDERFUNC, [this, render] {
@@ -117,6 +146,20 @@ struct CFrameTimes {
         });
     }
 };
+
+// Gaps over 25 ms, their count, and the median, 99th percentile and longest.
+void PrintGaps(const char* name, std::vector<double> gaps)
+{
+    if (gaps.empty()) {
+        std::printf("%s: no gaps\n", name);
+        return;
+    }
+    std::sort(gaps.begin(), gaps.end());
+    const auto at = [&](double share) { return gaps[std::min(gaps.size() - 1, size_t(share * double(gaps.size())))]; };
+    const auto over = std::count_if(gaps.begin(), gaps.end(), [](double ms) { return ms > 25; });
+    std::printf("%s: %zu gaps, median %.1f ms, 99th percentile %.1f ms, longest %.1f ms, %ld over 25 ms (%.1f%%)\n",
+                name, gaps.size(), at(0.5), at(0.99), gaps.back(), long(over), 100.0 * double(over) / double(gaps.size()));
+}
 
 void PrintDeal(const char* name, const std::vector<double>& frames)
 {
@@ -212,6 +255,7 @@ int main(int argc, char* argv[])
     HGE* engine = form.GetHgeData()->m_Engine;
     CFrameTimes times;
     times.Install(engine);
+    times.m_Dealing = [&data] { return data.m_GameState == 1; };
     if (qEnvironmentVariableIsSet("IDLE_WHOLE_FRAMES"))
         Gfx_SetPartialFrames(engine, false);
     // A message to the main window: the table wakes up to draw the change.
@@ -256,22 +300,28 @@ int main(int argc, char* argv[])
     if (state == "first-deal") {
         // The session's first deal after the window has rested a while (the
         // user looks at the table before starting), then a second one.
-        std::vector<double> first;
+        std::vector<double> first, firstGaps;
         QTimer::singleShot(3000, [&] {
             times.m_Milliseconds.clear();
+            times.m_Gaps.clear();
+            times.m_LongGaps.clear();
             table.StartDeal(true);
             QObject::connect(&repeat, &QTimer::timeout, [&] {
                 if (data.m_GameState == 1)
                     return;
                 if (first.empty()) {
                     first = times.m_Milliseconds;
+                    firstGaps = times.m_Gaps;
                     times.m_Milliseconds.clear();
+                    times.m_Gaps.clear();
                     SetDeal(data);
                     table.StartDeal(true);
                     return;
                 }
                 PrintDeal("first deal", first);
+                PrintGaps("first deal, gaps between frames", firstGaps);
                 PrintDeal("second deal", times.m_Milliseconds);
+                PrintGaps("second deal, gaps between frames", times.m_Gaps);
                 std::fflush(stdout);
                 QApplication::exit(0);
             });
@@ -286,10 +336,17 @@ int main(int argc, char* argv[])
     QTimer::singleShot((seconds - measure) * 1000, [&] {
         framesAtStart = form.GetHgeData()->m_FrameCount;
         measureStart = Clock::now();
+        times.m_Gaps.clear();
+        times.m_LongGaps.clear();
     });
     QTimer::singleShot(seconds * 1000, [&] {
         const double elapsed = std::chrono::duration<double>(Clock::now() - measureStart).count();
         std::printf("frames/s: %.1f\n", (form.GetHgeData()->m_FrameCount - framesAtStart) / elapsed);
+        if (state == "cards") {
+            PrintGaps("frames gaps while dealing", times.m_Gaps);
+            for (const auto& [gap, busy] : times.m_LongGaps)
+                std::printf("long gap %.1f ms, UI thread busy %.1f ms of it\n", gap, busy);
+        }
         if (!snapshot.isEmpty())
             Snapshot(engine, form.GetHgeData()->m_FrameCount, snapshot);
         std::fflush(stdout);

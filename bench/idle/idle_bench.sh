@@ -6,7 +6,8 @@
 # /proc/PID/task/*/status).
 #
 #   idle_bench.sh [--build DIR] [--seconds N] [--settle N] [--cpu N] [--xvfb CPU]
-#                 [--scene lobby|table|both|hand|pointer|first-deal] [--mover FILE]
+#                 [--display N] [--scene lobby|table|both|hand|pointer|first-deal]
+#                 [--mover FILE]
 #
 # lobby: Kavrel logged in as a guest to a stand-in server of its own (free
 #        ports, a scratch home), nothing else happening;
@@ -25,8 +26,9 @@
 # under the offscreen platform unless QT_QPA_PLATFORM says otherwise; with
 # --xvfb the script starts an X server of its own pinned to processor CPU
 # (3840 x 1080, Kavrel's window at its left, the minimal window at its
-# right) and runs the programs on it. The load average is printed with the
-# figures.
+# right) and runs the programs on it, on display :N with --display (it must
+# be free), else on a free one picked at random. The load average is printed
+# with the figures.
 set -euo pipefail
 
 build="$(cd "$(dirname "$0")/../.." && pwd)/build"
@@ -35,10 +37,13 @@ settle=5
 cpu=$(( $(nproc) - 1 ))
 scene=both
 xvfb_cpu=
+xvfb_pid=
+display=
 mover=
 while [ $# -gt 0 ]; do
     case "$1" in
     --xvfb) xvfb_cpu="$2"; shift 2 ;;
+    --display) display="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --seconds) seconds="$2"; shift 2 ;;
     --settle) settle="$2"; shift 2 ;;
@@ -75,10 +80,16 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -n "$xvfb_cpu" ]; then
-    display=$(( 90 + RANDOM % 400 ))
-    while [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+    if [ -z "$display" ]; then
+        display=$(( 90 + RANDOM % 400 ))
+        while [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+    elif [ -e "/tmp/.X11-unix/X$display" ]; then
+        echo "display :$display is taken" >&2
+        exit 2
+    fi
     taskset -c "$xvfb_cpu" Xvfb ":$display" -screen 0 3840x1080x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
     pids+=($!)
+    xvfb_pid=$!
     for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
     export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 fi
@@ -158,7 +169,8 @@ start_kavrel() {
 }
 
 # Starts the minimal window beside the running Kavrel, lets both settle, and
-# prints the heading and both processes' figures.
+# prints the heading and both processes' figures (and the X server's, which
+# takes what the two upload, with --xvfb).
 sample_beside_minimal() {
     local name="$1" heading="$2"
     taskset -c "$cpu" "$minimal" "${minimal_at[@]}" > "$work/minimal-$name.log" 2>&1 &
@@ -167,7 +179,7 @@ sample_beside_minimal() {
     wait_for_text "$work/minimal-$name.log" "main window is open" "$minimal_pid"
     sleep "$settle"
     echo "$heading"
-    sample "kavrel" "$kavrel_pid" "minimal Qt window" "$minimal_pid"
+    sample "kavrel" "$kavrel_pid" "minimal Qt window" "$minimal_pid" ${xvfb_pid:+"X server" "$xvfb_pid"}
 }
 
 run_lobby() {

@@ -594,23 +594,33 @@ void TFormMainFrame::OnFrameTick()
         m_FramePump->FrameMessageTaken();
     if (!m_HgeData || !m_HgeData->m_Engine || !m_HgeData->m_Root)
         return;
-    if (!m_FrameDemand.IsWanted()) {
-        // At rest: the pump sleeps until something changes.
-        if (m_FramePump)
-            m_FramePump->SetActive(false);
-        return;
+    if (m_FrameDemand.IsWanted(m_Clock.GetTickCount())) {
+        HGE* engine = m_HgeData->m_Engine;
+        RunThrottledFrame(m_Clock, m_HgeData->m_LastFrameTime, [this, engine] {
+            m_FrameDemand.FrameStarting();
+            engine->System_Start();
+            m_FrameDemand.FrameDone(m_Table ? m_Table->NextSceneChangeIn() : std::nullopt, m_Clock.GetTickCount());
+        });
     }
-    HGE* engine = m_HgeData->m_Engine;
-    RunThrottledFrame(m_Clock, m_HgeData->m_LastFrameTime, [this, engine] {
-        m_FrameDemand.FrameStarting();
-        engine->System_Start();
-        m_FrameDemand.FrameDone(m_Table && m_Table->IsSceneAnimating());
-    });
-    // The pump sleeps until the next frame may run.
-    if (m_FramePump) {
-        const uint32_t since = m_Clock.GetTickCount() - m_HgeData->m_LastFrameTime;
-        m_FramePump->SetNextFrameIn(std::chrono::milliseconds(since >= FramePeriodMs ? 0 : FramePeriodMs - since));
-    }
+    if (m_FramePump)
+        PaceFramePump();
+}
+
+void TFormMainFrame::PaceFramePump()
+{
+    // The pump sleeps until the next frame may run and would show something
+    // new: at the usual pace while the table moves, until the time of its
+    // next change when only something slow changes, and for good at rest.
+    const uint32_t now = m_Clock.GetTickCount();
+    const std::optional<uint32_t> wanted = m_FrameDemand.WantedIn(now);
+    const uint32_t since = now - m_HgeData->m_LastFrameTime;
+    const uint32_t period = since >= FramePeriodMs ? 0 : FramePeriodMs - since;
+    if (!wanted)
+        m_FramePump->SetActive(false);
+    else if (*wanted > period)
+        m_FramePump->RestFor(std::chrono::milliseconds(*wanted));
+    else
+        m_FramePump->SetNextFrameIn(std::chrono::milliseconds(period));
 }
 
 void TFormMainFrame::StartLogin()

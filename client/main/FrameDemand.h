@@ -10,18 +10,21 @@
 // any
 // message of the engine window (pointer, keys, button clicks); a resize; a
 // user action anywhere in the program. The window touches the demand for
-// each of them. After every frame the scene says whether it is still moving
-// (motion steps, fly messages, fading tips, the turn clock's bar, the
-// welcome text's delay); while it is, frames keep coming at the usual pace.
-// Otherwise no frame is drawn and the frame pump sleeps: a table at rest
-// costs nothing, and the engine window keeps showing the last frame, which
-// is what a new frame would draw.
+// each of them. After every frame the scene says when it next looks
+// different with time alone: at the next frame while it moves (motion
+// steps, fly messages, fading tips), then frames keep coming at the usual
+// pace; at a later time when only something slow changes (the turn clock's
+// bar moving on by a pixel, the welcome text's delay ending), then the next
+// frame is drawn at that time; or never. Until then no frame is drawn and
+// the frame pump sleeps: the engine window keeps showing the last frame,
+// which is what a new frame would draw.
 //
 // UI thread only.
 
 #include "platform/core/win32.h"
 
 #include <cstdint>
+#include <optional>
 
 class CFrameDemand {
 public:
@@ -33,16 +36,24 @@ public:
     bool IsChange(UINT message, WPARAM wParam, uint32_t tick10) const;
 
     // Something the table shows may have changed. Returns true when the
-    // frames were at rest until now.
+    // frames were at rest until now (no frame at the usual pace).
     bool Touch();
-    bool IsWanted() const { return m_Touched || m_Moving; }
+    // Whether a frame at tick count now would show something new.
+    bool IsWanted(uint32_t now) const;
     // A frame starts: every change so far will be in it.
     void FrameStarting() { m_Touched = false; }
-    // The frame is drawn; moving: the scene changes with time alone.
-    void FrameDone(bool moving) { m_Moving = moving; }
+    // The frame is drawn at tick count now; changeIn: when the scene next
+    // changes with time alone, in milliseconds from now (0: at the next
+    // frame), none when it stands still.
+    void FrameDone(std::optional<uint32_t> changeIn, uint32_t now);
+    // Milliseconds from now until a frame is wanted with nothing else
+    // changing: 0 when it is wanted now, none when never.
+    std::optional<uint32_t> WantedIn(uint32_t now) const;
 
 private:
     const UINT m_FrameMessage;
     bool m_Touched = true; // the first frame is always wanted
     bool m_Moving = false;
+    // Tick count of the scene's next change by time alone, after the next frame.
+    std::optional<uint32_t> m_ChangeAt;
 };

@@ -38,16 +38,24 @@ void CFramePumpThread::RequestStop()
 
 void CFramePumpThread::SetActive(bool active)
 {
-    if (m_Active.load() == active)
+    const int64_t until = active ? NotResting : RestingForever;
+    if (m_RestUntil.load() == until)
         return;
-    {
-        // Under the lock, so the thread cannot miss the change between its
-        // test and its wait.
-        std::lock_guard<std::mutex> lock(m_WakeMutex);
-        m_Active.store(active);
-    }
+    SetRestUntil(until);
     if (active)
         m_Wake.notify_all();
+}
+
+void CFramePumpThread::RestFor(PumpClock::duration delay)
+{
+    SetRestUntil((PumpClock::now() + delay).time_since_epoch().count());
+    m_Wake.notify_all();
+}
+
+void CFramePumpThread::SetRestUntil(int64_t until)
+{
+    std::lock_guard<std::mutex> lock(m_WakeMutex);
+    m_RestUntil.store(until);
 }
 
 void CFramePumpThread::SetNextFrameIn(PumpClock::duration delay)
@@ -59,7 +67,23 @@ void CFramePumpThread::SetNextFrameIn(PumpClock::duration delay)
 bool CFramePumpThread::SleepUntil(PumpClock::time_point wake)
 {
     std::unique_lock<std::mutex> lock(m_WakeMutex);
-    return !m_Wake.wait_until(lock, wake, [this] { return !m_Active.load() || m_StopFlag.load() != Running; });
+    return !m_Wake.wait_until(lock, wake,
+                              [this] { return m_RestUntil.load() != NotResting || m_StopFlag.load() != Running; });
+}
+
+void CFramePumpThread::Rest()
+{
+    int64_t until = m_RestUntil.load();
+    std::unique_lock<std::mutex> lock(m_WakeMutex);
+    const auto changed = [&] { return m_RestUntil.load() != until || m_StopFlag.load() != Running; };
+    if (until == RestingForever) {
+        m_Wake.wait(lock, changed);
+        return;
+    }
+    const PumpClock::time_point end{PumpClock::duration(until)};
+    // The rest is over: active again, unless the window changed it meanwhile.
+    if (!m_Wake.wait_until(lock, end, changed))
+        m_RestUntil.compare_exchange_strong(until, NotResting);
 }
 
 void CFramePumpThread::Join()
@@ -75,9 +99,10 @@ void CFramePumpThread::Run()
     PumpClock::time_point wake = PumpClock::now();
     uint32_t serial = m_DueSerial.load();
     while (m_StopFlag.load() == Running) {
-        if (!m_Active.load()) {
-            std::unique_lock<std::mutex> lock(m_WakeMutex);
-            m_Wake.wait(lock, [this] { return m_Active.load() || m_StopFlag.load() != Running; });
+        if (m_RestUntil.load() != NotResting) {
+            Rest();
+            // A due time the window said before the rest is past.
+            serial = m_DueSerial.load();
             wake = PumpClock::now();
             continue;
         }

@@ -15,15 +15,18 @@
 // The pump posts only while it is active. The window makes it inactive while
 // no frame is wanted (nothing on the table changes), and the thread then
 // sleeps until the window makes it active again or asks it to stop, so a
-// table at rest costs no wake-ups.
+// table at rest costs no wake-ups. A window whose table next changes at a
+// known time (a clock's bar moving on by a pixel) has the pump rest until
+// then: it sleeps and then posts at once, without the wake-ups of the frames
+// that would have drawn nothing new in between.
 //
 // Stop handshake through one atomic byte: 0 running, 1 stop requested (UI
 // thread), 2 stopped (the thread, on its way out). The close waits for 2
 // while it keeps handling messages.
 //
-// Thread affinity: construction, Start, RequestStop, SetActive,
-// FrameMessageTaken and destruction on the UI thread; the thread itself only reads the stop byte,
-// posts and writes 2.
+// Thread affinity: construction, Start, RequestStop, SetActive, RestFor,
+// FrameMessageTaken and destruction on the UI thread; the thread itself only
+// reads the stop byte, posts, writes 2 and ends a rest whose time is up.
 
 #include "platform/core/win32.h"
 
@@ -59,7 +62,10 @@ public:
     // nothing and sleeps until made active or asked to stop; made active
     // again, it posts at once.
     void SetActive(bool active);
-    bool IsActive() const { return m_Active.load(); }
+    bool IsActive() const { return m_RestUntil.load() == NotResting; }
+    // Inactive until delay from now, then active again and posting at once
+    // (unless made active, or resting anew, before).
+    void RestFor(std::chrono::steady_clock::duration delay);
 
     // The window calls this when it takes a frame message, before it runs the
     // frame, so the next one may be posted meanwhile.
@@ -70,7 +76,16 @@ public:
     void SetNextFrameIn(std::chrono::steady_clock::duration delay);
 
 private:
+    // m_RestUntil while active, and while inactive with no end.
+    static constexpr int64_t NotResting = INT64_MIN;
+    static constexpr int64_t RestingForever = INT64_MAX;
+
     void Run();
+    // Sleeps while inactive: until the rest's end, a change of it, or a stop.
+    void Rest();
+    // Stores the rest's end under the wake lock, so the thread cannot miss
+    // the change between its test and its wait.
+    void SetRestUntil(int64_t until);
     // Sleeps until wake; false when woken early by a stop or a rest.
     bool SleepUntil(std::chrono::steady_clock::time_point wake);
 
@@ -83,7 +98,8 @@ private:
     std::atomic<uint32_t> m_DueSerial{0};
     std::atomic<uint8_t> m_StopFlag{Running};
     std::atomic<bool> m_Pending{false};
-    std::atomic<bool> m_Active{true};
+    // When the rest ends (steady clock ticks), NotResting while active.
+    std::atomic<int64_t> m_RestUntil{NotResting};
     // Wakes the inactive thread; guards nothing but the wait.
     std::mutex m_WakeMutex;
     std::condition_variable m_Wake;

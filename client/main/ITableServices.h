@@ -11,6 +11,7 @@
 // UI thread only. Several operations run nested message loops (dialogs).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <json/value.h>
@@ -37,11 +38,13 @@ public:
     virtual bool UpdateScene() = 0;
     // The engine's render function; false.
     virtual bool RenderScene() = 0;
-    // Whether the scene changes with time alone (a motion step, a fly
-    // message, a fading tip, the turn clock's bar, the welcome text's
-    // delay), so the next frame would differ from the last one even with
-    // nothing else changed. A table without a scene never does.
-    virtual bool IsSceneAnimating() const { return false; }
+    // When the scene next looks different with time alone, in milliseconds
+    // from now: 0 while it moves (a motion step, a fly message, a fading
+    // tip), so the next frame differs from the last one; later for what
+    // changes slowly (the turn clock's bar, at its next pixel; the welcome
+    // text, when its delay ends); none when it stands still until something
+    // else changes it. A table without a scene never changes.
+    virtual std::optional<uint32_t> NextSceneChangeIn() const { return std::nullopt; }
     // The engine window's procedure in front of the engine's own.
     virtual int HandleSceneMessage(HWND window, UINT message, bool& handled, LPARAM lParam, WPARAM wParam) = 0;
     // A click on a table button (the window's tag is the command); nothing

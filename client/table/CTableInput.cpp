@@ -80,6 +80,13 @@ bool IsShownAndEnabled(const CHgeWindow* window)
     return window && window->IsVisible() && window->IsEnabled();
 }
 
+// The turn clock's progress elapsed milliseconds into a turn of deadline
+// milliseconds: the share of the turn's time left.
+float TurnProgress(uint32_t elapsed, uint32_t deadline)
+{
+    return 1 - static_cast<float>(elapsed) / static_cast<float>(deadline);
+}
+
 }  // namespace
 
 CTableInput::CTableInput(CTableContext& context, CTableServices& table) : m_Context(context), m_Table(table) {}
@@ -104,23 +111,45 @@ bool CTableInput::UpdateScene()
     return false;
 }
 
-bool CTableInput::IsSceneAnimating() const
+std::optional<uint32_t> CTableInput::NextSceneChangeIn() const
 {
     const CHgeData& data = m_Context.hgeData;
     if (!data.m_Engine || !data.m_Root)
-        return false;
+        return std::nullopt;
+    if (data.m_Root->IsAnimating())
+        return 0u;
+    std::optional<uint32_t> next;
+    const auto change = [&next](uint32_t in) { next = next ? std::min(*next, in) : in; };
     const CClientData& client = m_Context.clientData;
     const uint32_t now = m_Context.clock.GetTickCount();
     // The welcome text is still waiting for its moment.
-    if (data.m_Welcome && data.m_BackgroundMessage && now - client.m_LoginTick <= WelcomeDelayMs)
-        return true;
-    // The turn clock's bar shrinks until the turn's time is up.
+    const uint32_t sinceLogin = now - client.m_LoginTick;
+    if (data.m_Welcome && data.m_BackgroundMessage && sinceLogin <= WelcomeDelayMs)
+        change(WelcomeDelayMs + 1 - sinceLogin);
+    // The turn clock's bar grows until the turn's time is up.
     const int turn = client.m_TurnSeat;
-    if (client.m_GameState == GamePlaying && turn >= 0 && turn < CHgeData::Seats && client.m_TurnDeadline != 0
-        && m_Context.hgeData.m_TurnClocks[turn] && m_Context.players.InTable()
-        && now - client.m_TurnStartTick < client.m_TurnDeadline)
-        return true;
-    return data.m_Root->IsAnimating();
+    const uint32_t deadline = client.m_TurnDeadline;
+    const uint32_t elapsed = now - client.m_TurnStartTick;
+    if (client.m_GameState == GamePlaying && turn >= 0 && turn < CHgeData::Seats && deadline != 0
+        && m_Context.players.InTable() && elapsed < deadline) {
+        if (const CTimeLed* clock = CTimeLed::FromWindow(data.m_TurnClocks[turn]))
+            change(TurnClockChangeIn(*clock, elapsed, deadline));
+    }
+    return next;
+}
+
+uint32_t CTableInput::TurnClockChangeIn(const CTimeLed& clock, uint32_t elapsed, uint32_t deadline)
+{
+    // The look only ever moves on as the turn's time runs, and the end of
+    // the turn looks different from any moment before it (the face goes):
+    // the first millisecond that looks different is found by halving.
+    const CTimeLed::CLook shown = clock.LookAt(TurnProgress(elapsed, deadline));
+    uint32_t same = elapsed, differs = deadline;
+    while (differs - same > 1) {
+        const uint32_t middle = same + (differs - same) / 2;
+        (clock.LookAt(TurnProgress(middle, deadline)) == shown ? same : differs) = middle;
+    }
+    return differs - elapsed;
 }
 
 void CTableInput::UpdateTurnClock()
@@ -135,12 +164,8 @@ void CTableInput::UpdateTurnClock()
     clock->SetSeconds(client.m_Countdown);
     if (!m_Context.players.InTable())
         return;
-    float used = 0;
-    if (client.m_TurnDeadline != 0) {
-        const uint32_t elapsed = m_Context.clock.GetTickCount() - client.m_TurnStartTick;
-        used = static_cast<float>(elapsed) / static_cast<float>(client.m_TurnDeadline);
-    }
-    clock->SetProgress(1 - used);
+    const uint32_t elapsed = m_Context.clock.GetTickCount() - client.m_TurnStartTick;
+    clock->SetProgress(client.m_TurnDeadline != 0 ? TurnProgress(elapsed, client.m_TurnDeadline) : 1.0f);
 }
 
 bool CTableInput::RenderScene()

@@ -20,9 +20,11 @@
 #include "client/table/CTableContext.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CTableServices;
+class CTimeLed;
 
 class CTableInput {
 public:
@@ -33,7 +35,10 @@ public:
 
     bool UpdateScene();
     bool RenderScene();
-    bool IsSceneAnimating() const;
+    std::optional<uint32_t> NextSceneChangeIn() const;
+    // Milliseconds from elapsed until the turn clock's bar looks different,
+    // elapsed milliseconds into a turn of deadline (elapsed < deadline).
+    static uint32_t TurnClockChangeIn(const CTimeLed& clock, uint32_t elapsed, uint32_t deadline);
     void UpdateTurnClock();
     // Always 0; handled is never set, so the engine sees every message too.
     int HandleSceneMessage(HWND window, UINT message, bool& handled, LPARAM lParam, WPARAM wParam);

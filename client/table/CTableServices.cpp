@@ -93,9 +93,9 @@ bool CTableServices::RenderScene()
     return m_Input.RenderScene();
 }
 
-bool CTableServices::IsSceneAnimating() const
+std::optional<uint32_t> CTableServices::NextSceneChangeIn() const
 {
-    return m_Input.IsSceneAnimating();
+    return m_Input.NextSceneChangeIn();
 }
 
 int CTableServices::HandleSceneMessage(HWND window, UINT message, bool& handled, LPARAM lParam, WPARAM wParam)

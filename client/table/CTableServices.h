@@ -134,7 +134,7 @@ public:
     void ResizeScene() override;
     bool UpdateScene() override;
     bool RenderScene() override;
-    bool IsSceneAnimating() const override;
+    std::optional<uint32_t> NextSceneChangeIn() const override;
     int HandleSceneMessage(HWND window, UINT message, bool& handled, LPARAM lParam, WPARAM wParam) override;
     void OnTableButton(CHgeWindow* window) override;
     void OnSceneLButtonDown(WPARAM keyFlags) override;

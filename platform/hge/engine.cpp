@@ -236,6 +236,10 @@ void CEngine::Gfx_EndScene()
             DrawRecorded(whole);
         // Only a whole frame says which kept samples are no longer drawn.
         m_Rasterizer.EndFrame();
+        // Drawn whole since much of it changed (cards flying): shown anew
+        // only where it did.
+        if (sameFrame)
+            m_DrawnRects = ShownRects(m_ShownScene, m_Scene, width, height);
     } else {
         // A rectangle whose pixels come out as they were (a clock's bar that
         // moved less than a pixel) is not shown again.

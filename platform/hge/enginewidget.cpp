@@ -4,7 +4,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+
+#include <cstring>
 
 #include "platform/hge/childwindow.h"
 #include "platform/hge/enginewindow.h"
@@ -34,6 +38,42 @@ constexpr CButtonMessages ButtonMessages[] = {
     {Qt::BackButton, WM_XBUTTONDOWN, WM_XBUTTONUP, WM_XBUTTONDBLCLK, XBUTTON1},
     {Qt::ForwardButton, WM_XBUTTONDOWN, WM_XBUTTONUP, WM_XBUTTONDBLCLK, XBUTTON2},
 };
+
+// Copies the frame's pixels of region into the picture the painter paints
+// (the window's buffer), row by row, where that is a plain 32-bit picture
+// at one pixel per pixel; false when it is not (the painter then draws
+// them). The frame is opaque, so its pixels are the same in either format.
+// QPainter would share out a large copy among Qt's worker threads, whose
+// hand-offs cost more than the copy itself. The region is the paint event's,
+// which leaves out the opaque children the painter would not paint over.
+bool CopyFrameInto(QPainter& painter, const QRegion& region, const uint32_t* frame, int width, int height)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return false;
+    const QImage& target = *static_cast<const QImage*>(engine->paintDevice());
+    const QTransform transform = painter.deviceTransform();
+    if ((target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32_Premultiplied)
+        || target.devicePixelRatio() != 1.0 || transform.type() > QTransform::TxTranslate)
+        return false;
+    const QPoint offset(qRound(transform.dx()), qRound(transform.dy()));
+    const QRect frameRect(0, 0, width, height);
+    for (const QRect& rect : region) {
+        const QRect shown = (rect & frameRect).translated(offset) & target.rect();
+        if (shown.isEmpty())
+            continue;
+        const QPoint from = shown.topLeft() - offset;
+        for (int row = 0; row < shown.height(); ++row) {
+            // The painter draws into these same bytes: written in place, as
+            // its own drawing would be (no copy of the picture made first).
+            uchar* line = const_cast<uchar*>(target.constScanLine(shown.top() + row)) + shown.left() * 4;
+            std::memcpy(line, frame + size_t(from.y() + row) * size_t(width) + size_t(from.x()),
+                        size_t(shown.width()) * 4);
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -105,18 +145,21 @@ void CEngineWidget::paintEvent(QPaintEvent* event)
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    // The frame's pixels are shown in place, without a copy.
-    QImage frame(reinterpret_cast<const uchar*>(m_Frame->GetPixels()), m_Frame->GetWidth(), m_Frame->GetHeight(),
+    const QRegion framePart = event->region() & QRect(0, 0, m_Frame->GetWidth(), m_Frame->GetHeight());
+    if (!CopyFrameInto(painter, framePart, m_Frame->GetPixels(), m_Frame->GetWidth(), m_Frame->GetHeight())) {
+        // The frame's pixels are shown in place, without a copy.
+        QImage frame(reinterpret_cast<const uchar*>(m_Frame->GetPixels()), m_Frame->GetWidth(), m_Frame->GetHeight(),
                  m_Frame->GetWidth() * 4, QImage::Format_ARGB32_Premultiplied);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    // Only what the event asks for: a frame that changed in a few places
-    // uploads those.
-    for (const QRect& rect : event->region())
-        painter.drawImage(rect.topLeft(), frame, rect);
-    if (frame.width() < width())
-        painter.fillRect(frame.width(), 0, width() - frame.width(), height(), Qt::black);
-    if (frame.height() < height())
-        painter.fillRect(0, frame.height(), frame.width(), height() - frame.height(), Qt::black);
+        // Only what the event asks for: a frame that changed in a few places
+        // uploads those.
+        for (const QRect& rect : framePart)
+            painter.drawImage(rect.topLeft(), frame, rect);
+    }
+    if (m_Frame->GetWidth() < width())
+        painter.fillRect(m_Frame->GetWidth(), 0, width() - m_Frame->GetWidth(), height(), Qt::black);
+    if (m_Frame->GetHeight() < height())
+        painter.fillRect(0, m_Frame->GetHeight(), m_Frame->GetWidth(), height() - m_Frame->GetHeight(), Qt::black);
 }
 
 void CEngineWidget::mouseMoveEvent(QMouseEvent* event)

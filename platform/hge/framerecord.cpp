@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace hgecore {
 
@@ -13,6 +14,11 @@ constexpr size_t MaximumRects = 6;
 // Merging looks at every pair for every merge: more rectangles than this
 // are taken together at once.
 constexpr size_t MaximumMergedRects = 24;
+// A frame drawn whole is shown anew in at most this many rectangles, made of
+// square cells of at least this side: each rectangle is one upload of its
+// own to the window system.
+constexpr size_t MaximumShownRects = 16;
+constexpr int FirstCellSide = 32;
 
 // Pixel columns or rows that a primitive from low to high may touch: one more
 // on each side than its corners' pixels, within [0, size).
@@ -150,13 +156,16 @@ int LastCover(const std::vector<CDrawnPrimitive>& frame)
     return -1;
 }
 
-std::vector<CPixelRect> ChangedRects(const std::vector<CDrawnPrimitive>& previous,
-                                     const std::vector<CDrawnPrimitive>& current, int width, int height)
+namespace {
+
+// The bounds of the primitives that decide the pixels and differ between the
+// two frames, in the old frame and the new; none when either has no cover.
+std::optional<std::vector<CPixelRect>> DifferingBounds(const std::vector<CDrawnPrimitive>& previous,
+                                                       const std::vector<CDrawnPrimitive>& current)
 {
-    const CPixelRect whole{0, 0, width, height};
     const int previousCover = LastCover(previous), currentCover = LastCover(current);
     if (previousCover < 0 || currentCover < 0)
-        return {whole};
+        return std::nullopt;
     // The primitives that decide the pixels, trimmed of a common start and end.
     auto p = previous.begin() + previousCover, pEnd = previous.end();
     auto c = current.begin() + currentCover, cEnd = current.end();
@@ -187,6 +196,66 @@ std::vector<CPixelRect> ChangedRects(const std::vector<CDrawnPrimitive>& previou
         for (; c != cEnd; ++c)
             add(c->m_Bounds);
     }
+    return rects;
+}
+
+// Rectangles that hold every pixel of rects, at most maximum of them, made
+// of the cells of a grid that rects touch: each row's runs of touched cells,
+// joined with the same run of the row below. A coarser grid when a finer
+// one needs more rectangles.
+std::vector<CPixelRect> CellsCovering(const std::vector<CPixelRect>& rects, int width, int height, size_t maximum)
+{
+    for (int cell = FirstCellSide;; cell *= 2) {
+        const int columns = (width + cell - 1) / cell, rows = (height + cell - 1) / cell;
+        std::vector<uint8_t> touched(size_t(columns) * size_t(rows), 0);
+        for (const CPixelRect& rect : rects) {
+            for (int row = rect.m_Top / cell; row <= (rect.m_Bottom - 1) / cell; ++row)
+                for (int column = rect.m_Left / cell; column <= (rect.m_Right - 1) / cell; ++column)
+                    touched[size_t(row) * size_t(columns) + size_t(column)] = 1;
+        }
+        std::vector<CPixelRect> covering;
+        // The rectangles whose run the last row ended with, by their index.
+        std::vector<size_t> open, stillOpen;
+        for (int row = 0; row < rows; ++row) {
+            stillOpen.clear();
+            const int top = row * cell, bottom = std::min(height, top + cell);
+            for (int column = 0; column < columns;) {
+                if (!touched[size_t(row) * size_t(columns) + size_t(column)]) {
+                    ++column;
+                    continue;
+                }
+                const int first = column;
+                while (column < columns && touched[size_t(row) * size_t(columns) + size_t(column)])
+                    ++column;
+                const int left = first * cell, right = std::min(width, column * cell);
+                const auto above = std::find_if(open.begin(), open.end(), [&](size_t index) {
+                    return covering[index].m_Left == left && covering[index].m_Right == right;
+                });
+                if (above != open.end()) {
+                    covering[*above].m_Bottom = bottom;
+                    stillOpen.push_back(*above);
+                } else {
+                    covering.push_back({left, top, right, bottom});
+                    stillOpen.push_back(covering.size() - 1);
+                }
+            }
+            open.swap(stillOpen);
+        }
+        if (covering.size() <= maximum || (columns <= 1 && rows <= 1))
+            return covering;
+    }
+}
+
+} // namespace
+
+std::vector<CPixelRect> ChangedRects(const std::vector<CDrawnPrimitive>& previous,
+                                     const std::vector<CDrawnPrimitive>& current, int width, int height)
+{
+    const CPixelRect whole{0, 0, width, height};
+    std::optional<std::vector<CPixelRect>> differing = DifferingBounds(previous, current);
+    if (!differing)
+        return {whole};
+    std::vector<CPixelRect>& rects = *differing;
     if (rects.size() > MaximumMergedRects) {
         // Many changes (cards being dealt): their bounds as one rectangle.
         CPixelRect all;
@@ -203,6 +272,15 @@ std::vector<CPixelRect> ChangedRects(const std::vector<CDrawnPrimitive>& previou
     if (area * 16 > whole.Area())
         return {whole};
     return rects;
+}
+
+std::vector<CPixelRect> ShownRects(const std::vector<CDrawnPrimitive>& previous,
+                                   const std::vector<CDrawnPrimitive>& current, int width, int height)
+{
+    const std::optional<std::vector<CPixelRect>> differing = DifferingBounds(previous, current);
+    if (!differing)
+        return {CPixelRect{0, 0, width, height}};
+    return CellsCovering(*differing, width, height, MaximumShownRects);
 }
 
 } // namespace hgecore

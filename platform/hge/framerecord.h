@@ -62,4 +62,11 @@ int LastCover(const std::vector<CDrawnPrimitive>& frame);
 std::vector<CPixelRect> ChangedRects(const std::vector<CDrawnPrimitive>& previous,
                                      const std::vector<CDrawnPrimitive>& current, int width, int height);
 
+// The rectangles to show anew of a frame drawn whole (too much of it changed
+// to draw it in parts): a few rectangles that hold every pixel where its
+// primitives differ from previous's, made of whole cells of a grid; the
+// whole frame when either has no cover.
+std::vector<CPixelRect> ShownRects(const std::vector<CDrawnPrimitive>& previous,
+                                   const std::vector<CDrawnPrimitive>& current, int width, int height);
+
 } // namespace hgecore

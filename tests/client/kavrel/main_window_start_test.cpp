@@ -5,6 +5,9 @@
 
 #include "client/lobby/CRightPanel.h"
 #include "client/main/CClientData.h"
+#include "client/main/CPlayerList.h"
+#include "client/main/ITableServices.h"
+#include "rules/card_codes.h"
 #include "scene/CHgeData.h"
 #include "scene/CHgeWindow.h"
 #include "tests/client/support/CRecordingTableServices.h"
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -37,6 +41,15 @@ protected:
         options.startFramePump = false;
         options.clock = &clock;
         return options;
+    }
+
+    // A window of ClockedOptions, shown: its scene at the window's size.
+    static std::unique_ptr<TFormMainFrame> ShownClockedWindow(CManualClock& clock)
+    {
+        auto form = std::make_unique<TFormMainFrame>(ClockedOptions(clock));
+        form->show();
+        QApplication::processEvents();
+        return form;
     }
 
     // Sends the window one frame message; the engine frames drawn so far.
@@ -223,12 +236,57 @@ TEST_F(MainWindowStart, AtRestNoFrameIsDrawnUntilSomethingChanges)
     EXPECT_EQ(frame(), previous) << "landed: at rest again";
 }
 
+// With only the turn clock running, the table looks different only when the
+// clock's bar moves on by a pixel: a frame message draws a frame once that
+// is due, not at every tick; a change of its own brings one at once.
+TEST_F(MainWindowStart, WithOnlyTheClockRunningAFrameIsDrawnOnlyWhenItsBarIsDueToMove)
+{
+    CManualClock clock(100000);
+    const std::unique_ptr<TFormMainFrame> shown = ShownClockedWindow(clock);
+    TFormMainFrame& form = *shown;
+    CClientData& data = *form.GetClientData();
+    ITableServices& table = *form.GetTable();
+    form.GetPlayerList()->m_TableIndex = 1;
+    form.GetPlayerList()->m_Seat = 0;
+    data.m_GameState = 2;
+    for (CClientData::CardRow& hand : data.m_Hands)
+        std::fill_n(hand.begin(), 10, kHiddenCard);
+    table.SetTurn(0);
+    ASSERT_GT(data.m_TurnDeadline, 0u);
+    // A message of the window's own: the table changed.
+    const auto changed = [&] { SendMessage(form.GetHandle(), WM_USER + 1, 0, 0); };
+    changed();
+    clock.Advance(20);
+    int frames = SendFrame(form);
+    uint32_t lastFrame = clock.GetTickCount();
+    std::optional<uint32_t> due = table.NextSceneChangeIn();
+    int drawn = 0, ticks = 0;
+    for (; ticks < 150; ++ticks) {
+        ASSERT_TRUE(due.has_value());
+        ASSERT_GT(*due, 0u) << "the bar moves slowly, not at every frame";
+        clock.Advance(20);
+        const bool dueNow = clock.GetTickCount() - lastFrame >= *due;
+        const int now = SendFrame(form);
+        EXPECT_EQ(now, frames + (dueNow ? 1 : 0)) << "tick " << ticks << ", the bar due " << *due << " ms after the last frame";
+        if (now != frames) {
+            ++drawn;
+            lastFrame = clock.GetTickCount();
+            due = table.NextSceneChangeIn();
+        }
+        frames = now;
+    }
+    EXPECT_GE(drawn, 1);
+    EXPECT_LT(drawn * 3, ticks) << "frames for most ticks";
+    changed();
+    clock.Advance(15);
+    EXPECT_EQ(SendFrame(form), frames + 1) << "a change of its own";
+}
+
 TEST_F(MainWindowStart, APointerMoveWantsAFrameOnlyWhenItChangesWhatThePointerShows)
 {
     CManualClock clock(100000);
-    TFormMainFrame form(ClockedOptions(clock));
-    form.show();  // the scene takes the window's size
-    QApplication::processEvents();
+    const std::unique_ptr<TFormMainFrame> shown = ShownClockedWindow(clock);
+    TFormMainFrame& form = *shown;
     CHgeData& data = *form.GetHgeData();
     const HWND engineWindow = data.m_Engine->System_GetState(HGE_HWND);
     const auto frame = [&] {

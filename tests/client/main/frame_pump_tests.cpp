@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 #include <thread>
 
@@ -123,6 +124,61 @@ TEST(FramePump, AnInactivePumpPostsNothingUntilMadeActiveAndStillStops)
     DestroyWindow(window);
 }
 
+// A window whose table next changes at a known time has the pump rest until
+// then: no post before it, one at it; made active again meanwhile, the pump
+// posts at once.
+TEST(FramePump, ARestingPumpPostsWhenItsRestEndsOrAtOnceWhenMadeActive)
+{
+    using namespace std::chrono;
+    EnsureCoreApplication();
+    std::vector<steady_clock::time_point> delivered;
+    CFramePumpThread* pump = nullptr;
+    HWND window = CreateWindowHandle([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == FrameMessage) {
+            delivered.push_back(steady_clock::now());
+            pump->FrameMessageTaken();
+            // Each frame has the pump rest for good: only a rest's end or
+            // a change brings the next post.
+            pump->SetActive(false);
+        }
+        return 0;
+    });
+    CFramePumpThread thread(window, FrameMessage);
+    pump = &thread;
+    thread.SetActive(false);
+    thread.Start();
+
+    const steady_clock::time_point restStart = steady_clock::now();
+    thread.RestFor(milliseconds(150));
+    EXPECT_FALSE(thread.IsActive());
+    ASSERT_TRUE(WaitFor([&] { return !delivered.empty(); }, true));
+    EXPECT_GE(delivered[0] - restStart, milliseconds(150)) << "posted before the rest was over";
+    std::this_thread::sleep_for(milliseconds(40));
+    ProcessMessages();
+    EXPECT_EQ(delivered.size(), 1u) << "one post for the rest's end";
+
+    // A long rest cut short by a change: the post comes at once.
+    thread.RestFor(seconds(60));
+    std::this_thread::sleep_for(milliseconds(20));
+    ProcessMessages();
+    EXPECT_EQ(delivered.size(), 1u);
+    const steady_clock::time_point touched = steady_clock::now();
+    thread.SetActive(true);
+    ASSERT_TRUE(WaitFor([&] { return delivered.size() >= 2; }, true));
+    EXPECT_LT(delivered[1] - touched, seconds(30));
+
+    // A rest ended by the window's own word for a shorter one.
+    thread.RestFor(seconds(60));
+    thread.RestFor(milliseconds(30));
+    ASSERT_TRUE(WaitFor([&] { return delivered.size() >= 3; }, true));
+
+    thread.RestFor(seconds(60));
+    thread.RequestStop();
+    ASSERT_TRUE(WaitFor([&] { return thread.GetStopFlag() == CFramePumpThread::Stopped; }, true));
+    thread.Join();
+    DestroyWindow(window);
+}
+
 TEST(FrameDemand, OnlyTheFrameTickAndTheClockTimersChangeNothingOnTheTable)
 {
     const CFrameDemand demand(FrameMessage);
@@ -151,25 +207,65 @@ TEST(FrameDemand, OnlyTheFrameTickAndTheClockTimersChangeNothingOnTheTable)
 
 TEST(FrameDemand, FramesComeAfterAChangeAndWhileTheSceneMovesThenRest)
 {
+    constexpr uint32_t Now = 5000;
+    constexpr std::optional<uint32_t> Moving = 0u, Still = std::nullopt;
     CFrameDemand demand(FrameMessage);
-    EXPECT_TRUE(demand.IsWanted()) << "the first frame";
+    EXPECT_TRUE(demand.IsWanted(Now)) << "the first frame";
     demand.FrameStarting();
-    demand.FrameDone(false);
-    EXPECT_FALSE(demand.IsWanted()) << "nothing changed since: at rest";
+    demand.FrameDone(Still, Now);
+    EXPECT_FALSE(demand.IsWanted(Now)) << "nothing changed since: at rest";
+    EXPECT_EQ(demand.WantedIn(Now + 100000), std::nullopt) << "for good";
 
     EXPECT_TRUE(demand.Touch()) << "the first change after a rest says so";
     EXPECT_FALSE(demand.Touch());
-    EXPECT_TRUE(demand.IsWanted());
+    EXPECT_TRUE(demand.IsWanted(Now));
     demand.FrameStarting();
-    demand.FrameDone(true);
-    EXPECT_TRUE(demand.IsWanted()) << "the scene moves by itself";
+    demand.FrameDone(Moving, Now);
+    EXPECT_TRUE(demand.IsWanted(Now)) << "the scene moves by itself";
     demand.FrameStarting();
     EXPECT_FALSE(demand.Touch()) << "no rest while moving";
-    demand.FrameDone(false);
-    EXPECT_TRUE(demand.IsWanted()) << "a change during the frame wants the next one";
+    demand.FrameDone(Still, Now);
+    EXPECT_TRUE(demand.IsWanted(Now)) << "a change during the frame wants the next one";
     demand.FrameStarting();
-    demand.FrameDone(false);
-    EXPECT_FALSE(demand.IsWanted());
+    demand.FrameDone(Still, Now);
+    EXPECT_FALSE(demand.IsWanted(Now));
+}
+
+// A scene that changes only slowly (a clock's bar moving on by a pixel now
+// and then) wants its next frame when that change is due, not before.
+TEST(FrameDemand, ASlowChangeWantsAFrameOnlyOnceItIsDue)
+{
+    struct Case {
+        const char* name;
+        uint32_t frameAt, changeIn, askedAt;
+        std::optional<uint32_t> wantedIn;
+    };
+    const Case cases[] = {
+        {"right after the frame", 1000, 300, 1000, 300u},
+        {"a millisecond before the change", 1000, 300, 1299, 1u},
+        {"at the change", 1000, 300, 1300, 0u},
+        {"after it", 1000, 300, 1450, 0u},
+        {"across the tick count's wrap", 0xFFFFFF00u, 0x180, 0x7F, 1u},
+        {"at the change after the wrap", 0xFFFFFF00u, 0x180, 0x80, 0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFrameDemand demand(FrameMessage);
+        demand.FrameStarting();
+        demand.FrameDone(c.changeIn, c.frameAt);
+        EXPECT_EQ(demand.WantedIn(c.askedAt), c.wantedIn);
+        EXPECT_EQ(demand.IsWanted(c.askedAt), c.wantedIn == 0u);
+    }
+    // A change of its own before then wants a frame at once, and the frame
+    // after it says anew when the scene next changes.
+    CFrameDemand demand(FrameMessage);
+    demand.FrameStarting();
+    demand.FrameDone(300u, 1000);
+    EXPECT_TRUE(demand.Touch()) << "no frames were coming at the usual pace";
+    EXPECT_TRUE(demand.IsWanted(1010));
+    demand.FrameStarting();
+    demand.FrameDone(std::nullopt, 1020);
+    EXPECT_EQ(demand.WantedIn(1300), std::nullopt) << "the slow change is gone";
 }
 
 TEST(FramePump, ADestroyedWindowStopsNothingAndTheDestructorEndsTheThread)

@@ -7,7 +7,15 @@
 #include "client/table/CTableDeal.h"
 #include "scene/CHWAPicture.h"
 
+#include "platform/hge/engineextras.h"
+
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -90,6 +98,44 @@ TEST(TableDeal, APlainDealTakes108TicksWithTheConnectionHeldBack)
         EXPECT_FALSE(window->IsVisible());
     EXPECT_EQ(DealSounds(f), 9);  // ticks 0, 12, ... 96
     EXPECT_EQ(f.Sounds().back(), "PlayEffect(pai\\start.wav,0)");
+}
+
+// While cards fly a frame changes in many places (the deck, the flying
+// cards, the hands) and is drawn whole, but it is shown anew only where it
+// changed: the frame before with those places taken from the new one is the
+// new frame.
+TEST(TableDeal, ADealsFramesAreShownAnewOnlyWhereTheyChanged)
+{
+    DealFixture f;
+    ASSERT_TRUE(f.built);
+    HGE* engine = f.hgeData.m_Engine;
+    f.Start(Deal());
+    engine->System_Start();
+    f.Tick(30);
+    engine->System_Start();
+    for (int step = 0; step < 8; ++step) {
+        SCOPED_TRACE(step);
+        const QImage before = engine->Gfx_GetFrame();
+        f.Tick(2);
+        // The cards in flight move on with the time between frames.
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+        engine->System_Start();
+        const QImage frame = engine->Gfx_GetFrame();
+        const std::vector<hgecore::CPixelRect> rects = Gfx_GetDrawnRects(engine);
+        ASSERT_FALSE(rects.empty());
+        QImage shown = before;
+        int64_t area = 0;
+        QPainter painter(&shown);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const hgecore::CPixelRect& rect : rects) {
+            area += rect.Area();
+            const QRect place(rect.m_Left, rect.m_Top, rect.m_Right - rect.m_Left, rect.m_Bottom - rect.m_Top);
+            painter.drawImage(place.topLeft(), frame, place);
+        }
+        painter.end();
+        EXPECT_LT(area * 10, int64_t(frame.width()) * frame.height() * 7) << "shown anew nearly whole";
+        EXPECT_TRUE(shown == frame) << "a place that changed was not shown anew";
+    }
 }
 
 TEST(TableDeal, AFaceUpCardLiesFaceUpInTheDeckAndShowsAtBothSeatsAfterTheDeal)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -81,6 +82,45 @@ TEST(TableFrameChange, AClockOnlyFrameDrawsOnlyTheClocksRectangleWithTheWholeRed
         const QImage partial = engine->Gfx_GetFrame();
         EXPECT_TRUE(partial == WholeRedraw(engine));
     }
+}
+
+// The table says when its clock's bar next looks different: every frame
+// before that time draws nothing new, and the frame at it mostly does (the
+// bar may move on by a row of its picture that looks like the one before).
+TEST(TableFrameChange, TheClocksBarShowsNothingNewUntilTheTablesNextChange)
+{
+    RunningClock f;
+    ASSERT_TRUE(f.built);
+    HGE* engine = f.hgeData.m_Engine;
+    engine->System_Start();
+    engine->System_Start();
+    ASSERT_TRUE(Gfx_GetDrawnRects(engine).empty());
+
+    int shownChanges = 0;
+    for (int change = 0; change < 8; ++change) {
+        SCOPED_TRACE(change);
+        const std::optional<uint32_t> next = f.table.NextSceneChangeIn();
+        ASSERT_TRUE(next.has_value());
+        ASSERT_GT(*next, 0u);
+        for (uint32_t ms = 1; ms < *next; ++ms) {
+            f.clock.Advance(1);
+            engine->System_Start();
+            ASSERT_TRUE(Gfx_GetDrawnRects(engine).empty()) << ms << " ms of " << *next << " drew pixels anew";
+        }
+        f.clock.Advance(1);
+        engine->System_Start();
+        shownChanges += Gfx_GetDrawnRects(engine).empty() ? 0 : 1;
+    }
+    EXPECT_GE(shownChanges, 4) << "frames at times the bar does not move";
+
+    // The turn's last change: its end, where the face goes.
+    f.clock.SetTickCount(f.clientData.m_TurnStartTick + f.clientData.m_TurnDeadline - 1);
+    engine->System_Start();
+    EXPECT_EQ(f.table.NextSceneChangeIn(), 1u);
+    f.clock.Advance(1);
+    engine->System_Start();
+    EXPECT_FALSE(Gfx_GetDrawnRects(engine).empty());
+    EXPECT_EQ(f.table.NextSceneChangeIn(), std::nullopt);
 }
 
 TEST(TableFrameChange, APointerOverTheFeltDrawsNothingAndAHoveredButtonOnlyItself)

@@ -284,11 +284,11 @@ TEST(TableFrame, TheWelcomeWaitsHalfASecondAndTheClockShowsTheTurn)
     f.clock.Advance(400);
     f.table.UpdateScene();
     EXPECT_FALSE(f.hgeData.m_BackgroundMessage->IsVisible());
-    EXPECT_TRUE(f.table.IsSceneAnimating()) << "the welcome waits for its moment";
+    EXPECT_EQ(f.table.NextSceneChangeIn(), 101u) << "the welcome waits for its moment";
     f.clock.Advance(101);
     f.table.UpdateScene();
     EXPECT_TRUE(f.hgeData.m_BackgroundMessage->IsVisible());
-    EXPECT_FALSE(f.table.IsSceneAnimating()) << "nothing moves";
+    EXPECT_EQ(f.table.NextSceneChangeIn(), std::nullopt) << "nothing moves";
 
     CTimeLed* clock = CTimeLed::FromWindow(f.hgeData.m_TurnClocks[0]);
     f.clientData.m_Countdown = 12;
@@ -301,14 +301,19 @@ TEST(TableFrame, TheWelcomeWaitsHalfASecondAndTheClockShowsTheTurn)
     f.players.m_TableIndex = 4;
     f.table.UpdateScene();
     EXPECT_FLOAT_EQ(clock->GetProgress(), 1.0f) << "no deadline: nothing used";
-    EXPECT_FALSE(f.table.IsSceneAnimating()) << "no deadline: the bar stands";
+    EXPECT_EQ(f.table.NextSceneChangeIn(), std::nullopt) << "no deadline: the bar stands";
     f.clientData.m_TurnDeadline = 20000;
     f.clock.Advance(5000);
     f.table.UpdateScene();
     EXPECT_FLOAT_EQ(clock->GetProgress(), 0.75f);
-    EXPECT_TRUE(f.table.IsSceneAnimating()) << "the bar shrinks";
-    f.clock.Advance(15000);
-    EXPECT_FALSE(f.table.IsSceneAnimating()) << "the turn's time is up";
+    const std::optional<uint32_t> barMoves = f.table.NextSceneChangeIn();
+    ASSERT_TRUE(barMoves.has_value()) << "the bar grows";
+    EXPECT_GT(*barMoves, 0u);
+    EXPECT_LE(*barMoves, 15000u);
+    f.clock.Advance(14999);
+    EXPECT_EQ(f.table.NextSceneChangeIn(), 1u) << "the turn's end shows the whole cover";
+    f.clock.Advance(1);
+    EXPECT_EQ(f.table.NextSceneChangeIn(), std::nullopt) << "the turn's time is up";
     const int frames = f.hgeData.m_FrameCount;
     f.table.RenderScene();
     EXPECT_EQ(f.hgeData.m_FrameCount, frames + 1);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <chrono>
@@ -110,6 +111,39 @@ TEST_F(EngineWindowTest, WidgetShowsTheFinishedFrame)
     QImage shown = m_Widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(shown.pixel(5, 5), 0xFFFF0000u);
     EXPECT_EQ(shown.pixel(1, 5), 0xFF000000u);
+}
+
+// What the window system shows of a shown window is the engine's frame,
+// after a whole frame and after one that changed in a few places.
+TEST_F(EngineWindowTest, TheShownWindowHoldsTheFramesPixels)
+{
+    m_Panel->show();
+    QApplication::processEvents();
+    const auto draw = [&](float left) {
+        ASSERT_TRUE(m_Engine->Gfx_BeginScene(0));
+        hgeQuad quad;
+        const float corners[4][2] = {{0, 0}, {300, 0}, {300, 200}, {0, 200}};
+        for (int i = 0; i < 4; ++i)
+            quad.v[i] = {corners[i][0], corners[i][1], 0.5f, 0xFF204060, 0, 0};
+        m_Engine->Gfx_RenderQuad(&quad);
+        const float card[4][2] = {{left, 30}, {left + 40, 30}, {left + 40, 90}, {left, 90}};
+        for (int i = 0; i < 4; ++i)
+            quad.v[i] = {card[i][0], card[i][1], 0.5f, 0xC0FFE000, 0, 0};
+        m_Engine->Gfx_RenderQuad(&quad);
+        m_Engine->Gfx_EndScene();
+        QApplication::processEvents();
+    };
+    const auto shown = [&] {
+        const QPoint at = m_Widget->mapTo(m_Panel.get(), QPoint(0, 0));
+        return m_Panel->screen()->grabWindow(m_Panel->winId(), at.x(), at.y(), 300, 200).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    };
+    for (float left : {10.0f, 17.5f, 160.0f}) {
+        SCOPED_TRACE(left);
+        draw(left);
+        // The window shows the frame's part that fits it.
+        EXPECT_TRUE(shown() == m_Engine->Gfx_GetFrame().copy(0, 0, 300, 200).convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 // A picture asked to be decoded ahead waits until the engine is told that
