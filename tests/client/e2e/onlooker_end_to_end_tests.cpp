@@ -246,13 +246,13 @@ TEST_F(OnlookerEndToEnd, TheReadyMarksLeaveTheWatchersTableWithTheDealAsTheyLeav
     ASSERT_TRUE(InviteTogether(*m_Carol, *m_Bob)) << m_Server.ReadOutput();
     LookAtBob();
     ASSERT_TRUE(AliceWatchesBob()) << m_Server.ReadOutput();
-    Start(*m_Carol);
+    ASSERT_TRUE(SendStart(*m_Carol));
     // carol's raised hand at the top of alice's table, as on bob's.
     ASSERT_TRUE(ProcessUntil([&] {
         return m_Alice->GetHgeData()->m_ReadyHands[2]->IsVisible() && m_Bob->GetHgeData()->m_ReadyHands[2]->IsVisible();
     })) << m_Server.ReadOutput();
     Shoot(*m_Alice, "onlooker-ready-before-deal.png");
-    Start(*m_Bob);
+    ASSERT_TRUE(SendStart(*m_Bob));
     const CClientData& alice = *m_Alice->GetClientData();
     ASSERT_TRUE(ProcessUntil([&] { return alice.m_GameState == 2 && Count(alice.m_Hands[2]) > 0; }, 30000))
         << m_Server.ReadOutput();
@@ -288,7 +288,7 @@ TEST_F(OnlookerEndToEnd, AClosingInvitedTableSendsItsWatcherBackUnmarkedInEveryL
 TEST_F(OnlookerEndToEnd, ASingleGameIsWatchedFromThePlayersSeatWithItsCardsAsHisRoomSettingAllows)
 {
     // bob starts at no table: a single game with three computers.
-    Start(*m_Bob);
+    ASSERT_TRUE(SendStart(*m_Bob));
     const CClientData& bob = *m_Bob->GetClientData();
     ASSERT_TRUE(ProcessUntil([&] { return bob.m_GameState == 2 && Count(bob.m_Hands[0]) > 0; }, 30000))
         << m_Server.ReadOutput();
