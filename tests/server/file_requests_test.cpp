@@ -112,7 +112,7 @@ TEST(ServerFileRequests, RankingListAsksForTheReportAndTheBackupListIsForAdminis
     Json::Value document;
     ASSERT_TRUE(qnp::ParseJson(list.bytes, document)) << list.bytes;
     EXPECT_EQ(document["list"][0]["d0"].asString(),
-              std::to_string(ranked) + ",ranked-player,0,987654,3,0,0");
+              std::to_string(ranked) + ",ranked-player,1,987654,3,0,0");
     EXPECT_EQ(refused.lastFlag, 4);
 
     CLobbyTestClient admin;
