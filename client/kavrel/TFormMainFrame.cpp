@@ -615,12 +615,14 @@ void TFormMainFrame::PaceFramePump()
     const std::optional<uint32_t> wanted = m_FrameDemand.WantedIn(now);
     const uint32_t since = now - m_HgeData->m_LastFrameTime;
     const uint32_t period = since >= FramePeriodMs ? 0 : FramePeriodMs - since;
+    // Said also before a rest: a change that ends it early (a deal's next
+    // card) then gets its frame when the period allows, not a frame message
+    // the throttle turns away, whose frame would come a period later.
+    m_FramePump->SetNextFrameIn(std::chrono::milliseconds(period));
     if (!wanted)
         m_FramePump->SetActive(false);
     else if (*wanted > period)
         m_FramePump->RestFor(std::chrono::milliseconds(*wanted));
-    else
-        m_FramePump->SetNextFrameIn(std::chrono::milliseconds(period));
 }
 
 void TFormMainFrame::StartLogin()

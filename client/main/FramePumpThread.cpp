@@ -2,6 +2,7 @@
 
 #include "client/main/FramePacing.h"
 
+#include <algorithm>
 #include <chrono>
 
 
@@ -101,9 +102,12 @@ void CFramePumpThread::Run()
     while (m_StopFlag.load() == Running) {
         if (m_RestUntil.load() != NotResting) {
             Rest();
-            // A due time the window said before the rest is past.
+            // Made active again (or the rest is over): post at once, but
+            // not before the window said its next frame may run. A frame
+            // message that came earlier would find the frame too soon after
+            // the last one, and its frame would wait a whole period more.
             serial = m_DueSerial.load();
-            wake = PumpClock::now();
+            wake = std::max(PumpClock::now(), PumpClock::time_point(PumpClock::duration(m_Due.load())));
             continue;
         }
         if (!SleepUntil(wake))

@@ -60,11 +60,12 @@ public:
 
     // Active (the start): posts when frames are due. Inactive: posts
     // nothing and sleeps until made active or asked to stop; made active
-    // again, it posts at once.
+    // again, it posts at once, or when the window said its next frame is
+    // due (SetNextFrameIn), whichever is later.
     void SetActive(bool active);
     bool IsActive() const { return m_RestUntil.load() == NotResting; }
-    // Inactive until delay from now, then active again and posting at once
-    // (unless made active, or resting anew, before).
+    // Inactive until delay from now, then active again and posting as when
+    // made active (unless made active, or resting anew, before).
     void RestFor(std::chrono::steady_clock::duration delay);
 
     // The window calls this when it takes a frame message, before it runs the
@@ -72,7 +73,8 @@ public:
     void FrameMessageTaken() { m_Pending.store(false); }
     bool IsMessagePending() const { return m_Pending.load(); }
     // The window has handled a frame message: the next post is due after
-    // delay from now.
+    // delay from now. Said also before a rest: a post that ends the rest
+    // early waits for it.
     void SetNextFrameIn(std::chrono::steady_clock::duration delay);
 
 private:

@@ -179,6 +179,51 @@ TEST(FramePump, ARestingPumpPostsWhenItsRestEndsOrAtOnceWhenMadeActive)
     DestroyWindow(window);
 }
 
+// A deal's next card touches the table a few milliseconds after a frame,
+// while the pump rests: the post must wait until the window's next frame may
+// run. A post at once found the frame too early, and the frame came a whole
+// period later (gaps of 30 ms while cards fly).
+TEST(FramePump, AChangeDuringARestIsPostedWhenTheWindowsNextFrameIsDueNotBefore)
+{
+    using namespace std::chrono;
+    EnsureCoreApplication();
+    constexpr auto Due = milliseconds(120);
+    std::vector<steady_clock::time_point> delivered;
+    CFramePumpThread* pump = nullptr;
+    HWND window = CreateWindowHandle([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == FrameMessage) {
+            delivered.push_back(steady_clock::now());
+            pump->FrameMessageTaken();
+            pump->SetNextFrameIn(Due);
+            pump->SetActive(false);
+        }
+        return 0;
+    });
+    CFramePumpThread thread(window, FrameMessage);
+    pump = &thread;
+    thread.Start();
+    ASSERT_TRUE(WaitFor([&] { return delivered.size() == 1; }, true));
+
+    // Touched once the pump rests (it looks again a period after its post,
+    // finds itself inactive and rests), well before the frame is due; and
+    // again once that time passed.
+    std::this_thread::sleep_for(milliseconds(50));
+    thread.SetActive(true);
+    ASSERT_TRUE(WaitFor([&] { return delivered.size() >= 2; }, true));
+    EXPECT_GE(delivered[1] - delivered[0], Due) << "posted before the window's frame was due";
+    std::this_thread::sleep_for(Due + milliseconds(30));
+    ProcessMessages();
+    const steady_clock::time_point touched = steady_clock::now();
+    thread.SetActive(true);
+    ASSERT_TRUE(WaitFor([&] { return delivered.size() >= 3; }, true));
+    EXPECT_LT(delivered[2] - touched, Due) << "a change after the due time is posted at once";
+
+    thread.RequestStop();
+    ASSERT_TRUE(WaitFor([&] { return thread.GetStopFlag() == CFramePumpThread::Stopped; }, true));
+    thread.Join();
+    DestroyWindow(window);
+}
+
 TEST(FrameDemand, OnlyTheFrameTickAndTheClockTimersChangeNothingOnTheTable)
 {
     const CFrameDemand demand(FrameMessage);
