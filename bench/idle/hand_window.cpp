@@ -19,7 +19,9 @@
 // and the longest gap between the starts of two frames while it dealt (on
 // the clock on the wall: what a user sees as a stall) and the gaps over 25
 // ms. cards prints the same gaps over every deal of the --measure seconds:
-// their median, 99th percentile and longest, and how many were over 25 ms.
+// their median, 99th percentile and longest, and how many were over 25 ms;
+// and how many deals began in those seconds and how many of them had a gap
+// over 25 ms.
 //
 //   idle_hand_window STATE [--seconds N] [--measure N] [--program-folder DIR]
 //                          [--snapshot FILE]
@@ -121,6 +123,11 @@ struct CFrameTimes {
     double m_LastStart = 0;
     double m_LastThreadStart = 0;
     bool m_LastDealing = false;
+    // Deals begun (a frame drawn while dealing after one that was not) and
+    // how many of them had a gap over 25 ms.
+    int m_Deals = 0;
+    int m_DealsWithLongGaps = 0;
+    bool m_DealHasLongGap = false;
 
     void Install(HGE* engine)
     {
@@ -131,12 +138,21 @@ struct CFrameTimes {
             const double wall = WallMilliseconds();
             if (m_LastDealing) {
                 m_Gaps.push_back(wall - m_LastStart);
-                if (wall - m_LastStart > 25)
+                if (wall - m_LastStart > 25) {
                     m_LongGaps.emplace_back(wall - m_LastStart, m_Start - m_LastThreadStart);
+                    if (!m_DealHasLongGap)
+                        ++m_DealsWithLongGaps;
+                    m_DealHasLongGap = true;
+                }
             }
             m_LastStart = wall;
             m_LastThreadStart = m_Start;
-            m_LastDealing = m_Dealing && m_Dealing();
+            const bool dealing = m_Dealing && m_Dealing();
+            if (dealing && !m_LastDealing) {
+                ++m_Deals;
+                m_DealHasLongGap = false;
+            }
+            m_LastDealing = dealing;
             return frame();
         });
         engine->System_SetState(HGE_RENDERFUNC, [this, render] {
@@ -338,12 +354,14 @@ int main(int argc, char* argv[])
         measureStart = Clock::now();
         times.m_Gaps.clear();
         times.m_LongGaps.clear();
+        times.m_Deals = times.m_DealsWithLongGaps = 0;
     });
     QTimer::singleShot(seconds * 1000, [&] {
         const double elapsed = std::chrono::duration<double>(Clock::now() - measureStart).count();
         std::printf("frames/s: %.1f\n", (form.GetHgeData()->m_FrameCount - framesAtStart) / elapsed);
         if (state == "cards") {
             PrintGaps("frames gaps while dealing", times.m_Gaps);
+            std::printf("deals begun: %d, with a gap over 25 ms: %d\n", times.m_Deals, times.m_DealsWithLongGaps);
             for (const auto& [gap, busy] : times.m_LongGaps)
                 std::printf("long gap %.1f ms, UI thread busy %.1f ms of it\n", gap, busy);
         }

@@ -235,7 +235,7 @@ run_hand_state() {
     kavrel_pid=$hand_pid
     sample_beside_minimal "$state" "$heading"
     wait "$hand_pid" 2>/dev/null || true
-    sed -n 's/^frames/  kavrel frames/p' "$work/kavrel-hand-$state.log"
+    sed -n -e 's/^frames/  kavrel frames/p' -e 's/^deals/  kavrel deals/p' "$work/kavrel-hand-$state.log"
     kill "$minimal_pid" 2>/dev/null || true
 }
 
