@@ -45,6 +45,24 @@ bool WaitFor(const std::function<bool()>& done, bool handleMessages)
     return done();
 }
 
+// A window whose every frame message is recorded and sends the pump to rest
+// for good (having said first, when given, when the next frame is due): only
+// a rest's end or a change brings the next post.
+HWND RestingFrameWindow(std::vector<std::chrono::steady_clock::time_point>& delivered, CFramePumpThread*& pump,
+                        std::optional<std::chrono::steady_clock::duration> nextFrameIn = std::nullopt)
+{
+    return CreateWindowHandle([&delivered, &pump, nextFrameIn](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == FrameMessage) {
+            delivered.push_back(std::chrono::steady_clock::now());
+            pump->FrameMessageTaken();
+            if (nextFrameIn)
+                pump->SetNextFrameIn(*nextFrameIn);
+            pump->SetActive(false);
+        }
+        return 0;
+    });
+}
+
 }  // namespace
 
 TEST(FramePump, OnlyOneFrameMessageIsEverQueued)
@@ -133,16 +151,7 @@ TEST(FramePump, ARestingPumpPostsWhenItsRestEndsOrAtOnceWhenMadeActive)
     EnsureCoreApplication();
     std::vector<steady_clock::time_point> delivered;
     CFramePumpThread* pump = nullptr;
-    HWND window = CreateWindowHandle([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-        if (message == FrameMessage) {
-            delivered.push_back(steady_clock::now());
-            pump->FrameMessageTaken();
-            // Each frame has the pump rest for good: only a rest's end or
-            // a change brings the next post.
-            pump->SetActive(false);
-        }
-        return 0;
-    });
+    HWND window = RestingFrameWindow(delivered, pump);
     CFramePumpThread thread(window, FrameMessage);
     pump = &thread;
     thread.SetActive(false);
@@ -190,15 +199,7 @@ TEST(FramePump, AChangeDuringARestIsPostedWhenTheWindowsNextFrameIsDueNotBefore)
     constexpr auto Due = milliseconds(120);
     std::vector<steady_clock::time_point> delivered;
     CFramePumpThread* pump = nullptr;
-    HWND window = CreateWindowHandle([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-        if (message == FrameMessage) {
-            delivered.push_back(steady_clock::now());
-            pump->FrameMessageTaken();
-            pump->SetNextFrameIn(Due);
-            pump->SetActive(false);
-        }
-        return 0;
-    });
+    HWND window = RestingFrameWindow(delivered, pump, Due);
     CFramePumpThread thread(window, FrameMessage);
     pump = &thread;
     thread.Start();
