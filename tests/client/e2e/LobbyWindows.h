@@ -38,18 +38,25 @@ inline std::unique_ptr<TFormMainFrame> OpenLobbyWindow(CServerProcess& server, c
     return window;
 }
 
-// The window's table as its scene draws it, at the size of the table's
-// screenshots, saved under name in the test program's output folder.
-inline bool ShootTable(TFormMainFrame& window, const char* name)
+// Lets the window settle, then draws a few engine frames of its table.
+inline void DrawTableFrames(TFormMainFrame& window)
 {
-    window.setWindowState(Qt::WindowNoState);
-    window.resize(1600, 900);
     ProcessUntil([] { return false; }, 200);
     HGE& engine = *window.GetHgeData()->m_Engine;
     for (int frame = 0; frame < 3; ++frame) {
         engine.System_Start();
         ProcessUntil([] { return false; }, 30);
     }
+}
+
+// The window's table as its scene draws it, at the size of the table's
+// screenshots, saved under name in the test program's output folder.
+inline bool ShootTable(TFormMainFrame& window, const char* name)
+{
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1600, 900);
+    DrawTableFrames(window);
+    HGE& engine = *window.GetHgeData()->m_Engine;
     const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
     return engine.System_Snapshot(path.toStdWString().c_str());
 }

@@ -135,22 +135,12 @@ protected:
     }
 
     static void Shoot(TFormMainFrame& window, const char* name) { EXPECT_TRUE(ShootTable(window, name)); }
-    static void DrawFrames(TFormMainFrame& window)
-    {
-        ProcessUntil([] { return false; }, 200);
-        HGE& engine = *window.GetHgeData()->m_Engine;
-        for (int frame = 0; frame < 3; ++frame) {
-            engine.System_Start();
-            ProcessUntil([] { return false; }, 30);
-        }
-    }
-
     // The whole window as it shows now (lobby lists, table tab, scene).
     static void ShootWindow(TFormMainFrame& window, const char* name)
     {
         // On a real screen the windows overlap: this one on top.
         window.raise();
-        DrawFrames(window);
+        DrawTableFrames(window);
         const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
         EXPECT_TRUE(window.grab().save(path));
     }
