@@ -37,7 +37,7 @@ void* AllocateLargePages(size_t bytes)
     return memory;
 }
 
-void FreeLargePages(void* memory, size_t)
+void FreeLargePages(void* memory)
 {
     std::free(memory);
 }

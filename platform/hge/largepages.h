@@ -12,9 +12,9 @@
 namespace hgecore {
 
 // Raw memory of at least bytes; large requests are aligned to and rounded up
-// to whole large pages. Freed by FreeLargePages with the same size.
+// to whole large pages. Freed by FreeLargePages.
 void* AllocateLargePages(size_t bytes);
-void FreeLargePages(void* memory, size_t bytes);
+void FreeLargePages(void* memory);
 
 template <typename T>
 struct CLargePageAllocator {
@@ -27,7 +27,7 @@ struct CLargePageAllocator {
     }
 
     T* allocate(size_t count) { return static_cast<T*>(AllocateLargePages(count * sizeof(T))); }
-    void deallocate(T* memory, size_t count) noexcept { FreeLargePages(memory, count * sizeof(T)); }
+    void deallocate(T* memory, size_t) noexcept { FreeLargePages(memory); }
 
     template <typename U>
     bool operator==(const CLargePageAllocator<U>&) const noexcept
