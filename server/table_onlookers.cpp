@@ -59,14 +59,13 @@ int64_t CTableOnlookers::LookOnOf(const Table& table, const Person& watched) con
     return table.inviteType.empty() ? alts.lobbyLook : alts.tableLook;
 }
 
-int CTableOnlookers::SeatOf(const Table& table, uint32_t uid)
+std::vector<uint64_t> CTableOnlookers::WatchersOf(const Table& table, uint32_t uid)
 {
-    for (int seat = 0; seat < 4; ++seat) {
-        const auto& person = table.people[static_cast<size_t>(seat)];
-        if (person && person->uid == uid)
-            return seat;
-    }
-    return -1;
+    std::vector<uint64_t> watchers;
+    for (const Onlooker& onlooker : table.onlookers)
+        if (onlooker.watchedUid == uid)
+            watchers.push_back(onlooker.sessionId);
+    return watchers;
 }
 
 bool CTableOnlookers::SeesCards(const Table& table, int watchedSeat, int cardSeat) const
@@ -198,11 +197,7 @@ void CTableOnlookers::EndWatchesOf(Table& table, int seat)
     const auto& person = table.people[static_cast<size_t>(seat)];
     if (!person)
         return;
-    std::vector<uint64_t> watchers;
-    for (const Onlooker& onlooker : table.onlookers)
-        if (onlooker.watchedUid == person->uid)
-            watchers.push_back(onlooker.sessionId);
-    for (uint64_t id : watchers)
+    for (uint64_t id : WatchersOf(table, person->uid))
         End(id, true);
 }
 
@@ -216,12 +211,8 @@ void CTableOnlookers::OnLookOnChanged(uint32_t uid)
     // Any other setting holds by itself: it is read for every message.
     if (LookOnOf(*table, watched) != LOOK_ON_REFUSED)
         return;
-    std::vector<uint64_t> watchers;
-    for (const Onlooker& onlooker : table->onlookers)
-        if (onlooker.watchedUid == uid)
-            watchers.push_back(onlooker.sessionId);
     const std::string name = watched.name;
-    for (uint64_t id : watchers)
+    for (uint64_t id : WatchersOf(*table, uid))
         End(id, true, name);
 }
 
@@ -231,10 +222,7 @@ void CTableOnlookers::TellSeat(const Table& table, int seat, const qnp::IProtoco
     const auto& watched = table.people[static_cast<size_t>(seat)];
     if (!watched || length < 2)
         return;
-    std::vector<uint64_t> watchers;
-    for (const Onlooker& onlooker : table.onlookers)
-        if (onlooker.watchedUid == watched->uid)
-            watchers.push_back(onlooker.sessionId);
+    const std::vector<uint64_t> watchers = WatchersOf(table, watched->uid);
     if (watchers.empty())
         return;
 

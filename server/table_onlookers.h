@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "server/table_hall.h"
 
@@ -82,8 +83,9 @@ public:
 private:
     // The watched person's look-on setting for its table (player_values.h LookOn).
     int64_t LookOnOf(const Table& table, const Person& watched) const;
-    // The seat of uid at the table; -1 when it sits at none.
-    static int SeatOf(const Table& table, uint32_t uid);
+    // The sessions watching the person uid at the table. A copy: ending
+    // a watch changes the table's list.
+    static std::vector<uint64_t> WatchersOf(const Table& table, uint32_t uid);
     // Whether a watcher of the person at watchedSeat sees the cards of cardSeat.
     bool SeesCards(const Table& table, int watchedSeat, int cardSeat) const;
     // A watcher as the table's list of people shows it (status 2, or 0 leaving).

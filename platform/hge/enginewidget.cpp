@@ -149,8 +149,8 @@ void CEngineWidget::paintEvent(QPaintEvent* event)
     if (!CopyFrameInto(painter, framePart, m_Frame->GetPixels(), m_Frame->GetWidth(), m_Frame->GetHeight())) {
         // The frame's pixels are shown in place, without a copy.
         QImage frame(reinterpret_cast<const uchar*>(m_Frame->GetPixels()), m_Frame->GetWidth(), m_Frame->GetHeight(),
-                 m_Frame->GetWidth() * 4, QImage::Format_ARGB32_Premultiplied);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+                     m_Frame->GetWidth() * 4, QImage::Format_ARGB32_Premultiplied);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         // Only what the event asks for: a frame that changed in a few places
         // uploads those.
         for (const QRect& rect : framePart)
