@@ -1058,4 +1058,9 @@ TEST(ServerSeats, AGuestsLookOnChoiceHoldsForItsSessionAsAnAccountsDoes)
         }
         ++hand;
     }
+    // Kept for her session only: nothing of a guest reaches the store.
+    CPlayerValues stored;
+    std::string error;
+    ASSERT_TRUE(stored.Open(TestDataFolder() + "/accounts.sqlite", error)) << error;
+    EXPECT_EQ(stored.Alts(guest.m_Uid).lobbyLook, LOOK_ON_CARDS);
 }
