@@ -38,6 +38,7 @@
 #include "server/package_frames.h"
 #include "server/news_journal.h"
 #include "server/package_io.h"
+#include "server/player_values.h"
 #include "server/tls_record_output.h"
 
 class CEventLoop;
@@ -190,6 +191,9 @@ public:
     std::vector<uint32_t> m_PopupsAwaitingAnswer;
     bool m_PasswordChanging = false;
     bool m_UsageReportAsked = false;  // an "analyzeset" unanswered (usage_reports.h)
+    // A guest's game settings ("alts"), kept for this session only: nothing
+    // of a guest is stored (an account's are in the player values).
+    AltSettings m_GuestAlts;
     // Update role: the setup answer is out, the session closes soon.
     bool m_UpdateAnswered = false;
     // Update role: the served files' request names (each is served once).

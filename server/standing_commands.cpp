@@ -41,11 +41,11 @@ std::string SettingIn(const std::map<std::string, std::string>& settings, const 
 }
 
 // The alts command with settings, all server settings read at once.
-Json::Value AltsJsonWith(ServerServices& services, uint32_t uid, bool guest,
+Json::Value AltsJsonWith(ServerServices& services, const CServerSession& session,
                          const std::map<std::string, std::string>& settings)
 {
-    // A guest's choices are never stored (StoreAlts): the defaults.
-    const AltSettings alts = guest ? AltSettings{} : services.values->Alts(uid);
+    const SessionPlayer& player = session.Player();
+    const AltSettings alts = AltsOf(services, player.uid, player.guest, session.Id());
     Json::Value command = Command("alts");
     command["v"] = static_cast<Json::Int64>(alts.adversary);
     command["ll"] = static_cast<Json::Int64>(alts.lobbyLook);
@@ -144,7 +144,7 @@ void GreetAfterLogin(ServerServices& services, CServerSession& session, const Fi
     }
     // One read of the settings for both commands.
     const std::map<std::string, std::string> settings = services.values->Settings();
-    Send(session, AltsJsonWith(services, uid, !account, settings));
+    Send(session, AltsJsonWith(services, session, settings));
     Json::Value alt = Command("alt");
     alt["v"] = std::atoi(SettingIn(settings, "leveloffset", "0").c_str());
     Send(session, alt);
@@ -214,12 +214,15 @@ void StoreAlts(ServerServices& services, CServerSession& session, const Json::Va
     const std::optional<int64_t> v = IntIn(command, "v", 0, 3);
     const std::optional<int64_t> ll = IntIn(command, "ll", 0, 2);
     const std::optional<int64_t> tl = IntIn(command, "tl", 0, 2);
+    if (!v || !ll || !tl)
+        return;
+    const AltSettings alts{*v, *ll, *tl};
     const SessionPlayer& player = session.Player();
-    if (!v || !ll || !tl || player.guest)
+    if (player.guest)
+        session.m_GuestAlts = alts;  // for its session only: a guest is never stored
+    else if (!services.values->SetAlts(player.uid, alts))
         return;
-    if (!services.values->SetAlts(player.uid, AltSettings{*v, *ll, *tl}))
-        return;
-    Send(session, AltsJson(services, player.uid));
+    Send(session, AltsJson(services, session));
     // Whoever watches the player now gets what the new settings allow.
     if (services.tables)
         services.tables->LookOnChanged(player.uid);
@@ -257,9 +260,17 @@ Json::Value PlacementInfoJson(ServerServices& services)
     return command;
 }
 
-Json::Value AltsJson(ServerServices& services, uint32_t uid, bool guest)
+AltSettings AltsOf(ServerServices& services, uint32_t uid, bool guest, uint64_t sessionId)
 {
-    return AltsJsonWith(services, uid, guest, services.values->Settings());
+    if (!guest)
+        return services.values->Alts(uid);
+    const CServerSession* session = services.findSession(sessionId);
+    return session ? session->m_GuestAlts : AltSettings{};
+}
+
+Json::Value AltsJson(ServerServices& services, const CServerSession& session)
+{
+    return AltsJsonWith(services, session, services.values->Settings());
 }
 
 void RegisterStandingCommands(CMessageRouter& router, ServerServices& services)

@@ -26,7 +26,9 @@
 //   "req_user_details" {"destuid"} -> {"proto":"resp_user_details","uid","username",
 //       "ranking","bestdw","bestjf","gamedata","playspeed":0,"tpc"}  (unknown uid: nothing)
 //   "reqhonorlist" {"uid"} -> {"proto":"userhonor","uid","list":[{"date","memo"}]}
-//   "alts" {"v":0..3,"ll":0..2,"tl":0..2} -> stored, then "alts" as above
+//   "alts" {"v":0..3,"ll":0..2,"tl":0..2} -> stored (a guest's kept for its
+//       session only), then "alts" as above; watchers of the player get what
+//       the new look-on settings allow from then on
 //       (a value out of range or of the wrong kind: nothing is stored or sent)
 
 #include <cstdint>
@@ -35,6 +37,7 @@
 #include <json/json.h>
 
 #include "server/placement_match.h"
+#include "server/player_values.h"
 
 class CMessageRouter;
 class CServerSession;
@@ -46,8 +49,11 @@ bool NeedsPlacement(ServerServices& services, uint32_t uid);
 // uid is still without a level; nothing otherwise.
 std::optional<PlacementRun> RunningPlacement(ServerServices& services, uint32_t uid);
 Json::Value PlacementInfoJson(ServerServices& services);
-// The "alts" command of uid; a guest's are the defaults (never stored).
-Json::Value AltsJson(ServerServices& services, uint32_t uid, bool guest = false);
+// The game settings ("alts") of the player uid: an account's as stored; a
+// guest's as its session (sessionId) keeps them, the defaults once that is gone.
+AltSettings AltsOf(ServerServices& services, uint32_t uid, bool guest, uint64_t sessionId);
+// The "alts" command of the session's player.
+Json::Value AltsJson(ServerServices& services, const CServerSession& session);
 
 // After services.gameSettings are loaded: the greeting keeps what it writes of them.
 void RegisterStandingCommands(CMessageRouter& router, ServerServices& services);

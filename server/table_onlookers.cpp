@@ -12,6 +12,7 @@
 #include "server/player_values.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
+#include "server/standing_commands.h"
 #include "util/format.h"
 
 namespace {
@@ -54,8 +55,7 @@ CTableOnlookers::CTableOnlookers(CTableHall& hall, ServerServices& services) : m
 
 int64_t CTableOnlookers::LookOnOf(const Table& table, const Person& watched) const
 {
-    // A guest's choices are never stored: the defaults.
-    const AltSettings alts = watched.guest ? AltSettings{} : m_Services.values->Alts(watched.uid);
+    const AltSettings alts = AltsOf(m_Services, watched.uid, watched.guest, watched.sessionId);
     return table.inviteType.empty() ? alts.lobbyLook : alts.tableLook;
 }
 

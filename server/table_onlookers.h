@@ -68,7 +68,7 @@ public:
     void Stop(uint64_t sessionId, bool tellWatcher);
     // The person at seat is leaving it: every watch of that person ends.
     void EndWatchesOf(Table& table, int seat);
-    // uid stored new look-on settings: each of its watchers gets what they
+    // uid chose new look-on settings: each of its watchers gets what they
     // allow from now on; a refusal ends the watch with the refusal box.
     void OnLookOnChanged(uint32_t uid);
     // The engine's message to seat (its id and body), for the watchers of

@@ -16,6 +16,7 @@
 #include "qnp/messages_game.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
+#include "server/player_values.h"
 #include "server/saved_game_store.h"
 #include "server_fixture.h"
 #include "table_play_support.h"
@@ -1001,4 +1002,65 @@ TEST(ServerSeats, ASingleGameIsWatchedAsARoomTableUnderThePlayersRoomSetting)
         EXPECT_EQ(bobby.Json("join_table", 1)["idx"].asInt(), -1);
         EXPECT_EQ(bobby.Json("join_table", 1)["lookuid"].asUInt(), 0u);
     }
+}
+
+TEST(ServerSeats, AGuestsLookOnChoiceHoldsForItsSessionAsAnAccountsDoes)
+{
+    // Turns short enough for the server to play both guests' hands.
+    CRunningServer server(SeatServerOptions(30));
+    CSeatPlayer guest, other, watcher;
+    for (CSeatPlayer* player : {&guest, &other, &watcher})
+        player->LogIn(server.LobbyPort());
+    guest.Sit(0, 1);
+    other.Sit(0, 3);
+    ASSERT_TRUE(guest.Json("join_table").isObject());
+    ASSERT_TRUE(other.Json("join_table").isObject());
+
+    // Refused when asked; then watched with the table only, then with her
+    // cards from the next hand on; then refused while watched, which ends
+    // the watch. The other guest at her table chooses otherwise each time:
+    // each guest's choice is its own.
+    const int64_t lookOns[] = {LOOK_ON_REFUSED, LOOK_ON_TABLE, LOOK_ON_CARDS, LOOK_ON_REFUSED};
+    bool watching = false;
+    int hand = 0, refusals = 0;
+    for (int64_t lookOn : lookOns) {
+        SCOPED_TRACE(hand + refusals);
+        guest.SetLookOn(static_cast<int>(lookOn), LOOK_ON_TABLE);
+        other.SetLookOn(static_cast<int>((lookOn + 1) % 3), LOOK_ON_TABLE);
+        if (!watching)
+            watcher.Look(guest.m_Uid);
+        if (lookOn == LOOK_ON_REFUSED) {
+            const std::string text = watcher.Read<qnp::CPopupMsgBox>(qnp::PID_POPUPMSGBOX, refusals++).text;
+            EXPECT_NE(text.find("禁止旁观"), std::string::npos) << text;
+            const int joins = watcher.CountJson("join_table");
+            EXPECT_EQ(joins, watching ? 2 : 0);
+            if (watching) {
+                EXPECT_EQ(watcher.Json("join_table", joins - 1)["idx"].asInt(), -1);
+            }
+            watching = false;
+            continue;
+        }
+        if (!watching) {
+            EXPECT_EQ(watcher.Json("join_table")["lookuid"].asUInt(), guest.m_Uid);
+        }
+        watching = true;
+        const CardMark saw = MarkCards(watcher);
+        guest.Ready();
+        other.Ready();
+        const auto dealt = guest.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI, hand);
+        ASSERT_TRUE(guest.WaitForPackage(qnp::PID_GAME_KAVREL_RESULT, hand + 1));
+        ASSERT_TRUE(PumpUntil([&] { return watcher.Plays().size() == guest.Plays().size(); }));
+        const auto seen = watcher.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI, saw.deals);
+        if (lookOn == LOOK_ON_CARDS) {
+            EXPECT_EQ(seen.cards, dealt.cards);
+        } else {
+            EXPECT_EQ(FaceUpCards(watcher, saw), std::vector<uint8_t>{});
+        }
+        ++hand;
+    }
+    // Kept for her session only: nothing of a guest reaches the store.
+    CPlayerValues stored;
+    std::string error;
+    ASSERT_TRUE(stored.Open(TestDataFolder() + "/accounts.sqlite", error)) << error;
+    EXPECT_EQ(stored.Alts(guest.m_Uid).lobbyLook, LOOK_ON_CARDS);
 }
