@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +76,28 @@ void ClearListedPages(const std::string& list)
     }
 }
 
+// A "<pid>.list-new" is empty (pages are listed only once it is renamed) and
+// stands only between its open and its rename. One left behind is removed
+// once the run that made it is gone; a copy starting at this moment (its
+// process alive, or its lock taken) keeps its own.
+void RemoveAbandonedMadeList(const std::filesystem::path& path)
+{
+    const std::string stem = path.stem().string();
+    if (stem.empty() || stem.size() > 9 || !std::all_of(stem.begin(), stem.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        }))
+        return;
+    if (::kill(static_cast<pid_t>(std::stol(stem)), 0) == 0 || errno != ESRCH)
+        return;
+    const int made = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (made < 0)
+        return;
+    struct stat status {};
+    if (::fstat(made, &status) == 0 && S_ISREG(status.st_mode) && ::flock(made, LOCK_EX | LOCK_NB) == 0)
+        std::remove(path.c_str());
+    ::close(made);
+}
+
 }  // namespace
 
 CTempFiles::~CTempFiles()
@@ -87,6 +113,10 @@ bool CTempFiles::KeepListIn(const std::wstring& folder)
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(native, error)) {
         const std::string path = entry.path().string();
+        if (entry.path().extension() == MadeSuffix) {
+            RemoveAbandonedMadeList(entry.path());
+            continue;
+        }
         if (entry.path().extension() != ListSuffix || !entry.is_regular_file(error))
             continue;
         const int list = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -18,7 +18,9 @@
 // its last line still describes it (a regular file, same device, inode, size
 // and modification time: the file that run wrote, not one made since under
 // the same name), and only when it is a page file (.htm/.html); then the
-// list goes. Nothing else in any folder is touched.
+// list goes. A "<pid>.list-new" that a run left when it ended between making
+// and renaming its list (always empty) goes too, once that process is gone.
+// Nothing else in any folder is touched.
 //
 // Without a list (tests, a data folder that cannot be written) the set
 // works in memory only. The lowercase members read like the set they

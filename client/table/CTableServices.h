@@ -69,7 +69,8 @@ public:
     CTableScene& GetScene() { return m_Scene; }
     const CTableContext& GetContext() const { return m_Context; }
 
-    // Operations of the families that subsystem 4 does not call.
+    // Operations of the families that the main window core (client/main)
+    // does not call.
     void OnSceneMouseMove(WPARAM keyFlags);
     void OnSceneLButtonUp(WPARAM keyFlags);
     void OnSceneLButtonDblClk(WPARAM keyFlags);
@@ -89,8 +90,8 @@ public:
     // The hint step: selects the suggestion at the hint index.
     virtual void ApplyHint();
 
-    // Table buttons: the commands the dispatcher runs that subsystem 4 does
-    // not call (virtual, so a test sees which one a button runs).
+    // Table buttons: the commands the dispatcher runs that the main window
+    // core (client/main) does not call (virtual, so a test sees which one a button runs).
     virtual void Challenge();
     virtual void Resign();
     virtual void AnalyseCards();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -90,6 +91,32 @@ TEST_F(TempFiles, ARunningCopysPagesAreLeftAlone)
     EXPECT_TRUE(std::filesystem::exists(File("kavrelL/other.html")));
     EXPECT_TRUE(std::filesystem::exists(otherList));
     ::close(held);
+}
+
+// A run that ended between making its list and renaming it leaves an empty
+// "<pid>.list-new": swept at the next start once that process is gone; one
+// whose process lives (a copy starting right now) is left to it.
+TEST_F(TempFiles, AListLeftHalfMadeIsSweptOnceItsRunIsGone)
+{
+    const std::string folder = File("kavrelL/temppages");
+    std::filesystem::create_directories(folder);
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const struct {
+        pid_t maker;
+        bool swept;
+    } cases[] = {{gone, true}, {::getppid(), false}};
+    for (const auto& c : cases)
+        TempFolder::Write(folder + "/" + std::to_string(c.maker) + ".list-new", "");
+
+    CTempFiles next;
+    ASSERT_TRUE(next.KeepListIn(Lists()));
+    for (const auto& c : cases)
+        EXPECT_EQ(std::filesystem::exists(folder + "/" + std::to_string(c.maker) + ".list-new"), !c.swept)
+            << "made by " << (c.swept ? "a run that is gone" : "a live process");
 }
 
 // Two copies starting together: one clears every list whose lock it can
