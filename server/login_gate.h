@@ -20,7 +20,8 @@
 //   the account's password check. An origin that logged in to the account
 //   before is not held back. A guess counts when it is let through to the
 //   check (so a burst of concurrent guesses cannot slip past the count
-//   before their answers come) and is forgiven when the password matched.
+//   before their answers come) and is forgiven when the password matched
+//   or the check never ran.
 //
 // And one count without a window: per account and known machine id, the
 // checks made with it, waiting or failed, since its last right password. A
