@@ -22,7 +22,8 @@ CHashWorkers::~CHashWorkers()
         thread.join();
 }
 
-bool CHashWorkers::Submit(uint64_t owner, const std::string& share, std::function<void()> job, HashLane lane)
+bool CHashWorkers::Submit(uint64_t owner, const std::string& share, std::function<void()> job, HashLane lane,
+                          std::function<void()> dropped)
 {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -38,7 +39,7 @@ bool CHashWorkers::Submit(uint64_t owner, const std::string& share, std::functio
         ++taken;
         if (lane == HashLane::Suspect)
             ++m_SuspectTaken;
-        m_Lanes[static_cast<size_t>(lane)].push_back(Job{owner, std::move(key), lane, std::move(job)});
+        m_Lanes[static_cast<size_t>(lane)].push_back(Job{owner, std::move(key), lane, std::move(job), std::move(dropped)});
         ++m_Waiting;
     }
     m_Ready.notify_one();
@@ -47,19 +48,28 @@ bool CHashWorkers::Submit(uint64_t owner, const std::string& share, std::functio
 
 bool CHashWorkers::Cancel(uint64_t owner)
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    for (std::deque<Job>& lane : m_Lanes) {
-        for (auto job = lane.begin(); job != lane.end();) {
-            if (job->owner == owner) {
-                Release(*job);
-                --m_Waiting;
-                job = lane.erase(job);
-            } else {
-                ++job;
+    std::vector<std::function<void()>> dropped;
+    bool running = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        for (std::deque<Job>& lane : m_Lanes) {
+            for (auto job = lane.begin(); job != lane.end();) {
+                if (job->owner == owner) {
+                    Release(*job);
+                    --m_Waiting;
+                    if (job->dropped)
+                        dropped.push_back(std::move(job->dropped));
+                    job = lane.erase(job);
+                } else {
+                    ++job;
+                }
             }
         }
+        running = std::find(m_Running.begin(), m_Running.end(), owner) != m_Running.end();
     }
-    return std::find(m_Running.begin(), m_Running.end(), owner) == m_Running.end();
+    for (const std::function<void()>& giveBack : dropped)
+        giveBack();
+    return !running;
 }
 
 uint64_t CHashWorkers::JobsRun() const

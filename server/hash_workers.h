@@ -27,7 +27,8 @@
 //
 // A job carries the id of the session it belongs to; Cancel drops the
 // session's jobs not yet started (a closed connection's password is not
-// hashed).
+// hashed) and runs what each dropped job asked to run then, so the counts
+// taken for it are given back.
 //
 // Thread affinity: every operation may be called from any thread.
 
@@ -58,10 +59,13 @@ public:
 
     // share: the peer address, or in the known lane the account. False,
     // with the job dropped, when its lane or its address's share is full.
+    // dropped (may be empty) runs when Cancel drops the job before it
+    // started; never when Submit refuses it, nor when the workers stop.
     bool Submit(uint64_t owner, const std::string& share, std::function<void()> job,
-                HashLane lane = HashLane::Clean);
-    // Drops the owner's jobs not yet started; false when one of its jobs is
-    // running (it finishes).
+                HashLane lane = HashLane::Clean, std::function<void()> dropped = {});
+    // Drops the owner's jobs not yet started, running their dropped parts
+    // on the calling thread (without the lock held); false when one of its
+    // jobs is running (it finishes).
     bool Cancel(uint64_t owner);
     // Jobs started so far, and jobs waiting now.
     uint64_t JobsRun() const;
@@ -75,6 +79,7 @@ private:
         Share share;
         HashLane lane = HashLane::Clean;
         std::function<void()> work;
+        std::function<void()> dropped;
     };
     static constexpr size_t LANES = 3;
     void Work();

@@ -104,6 +104,19 @@ void AcceptGuest(CServerSession& session, ServerServices& services)
     Accept(session, player, services);
 }
 
+// The client sends its machine id as guid.dat's text without braces and
+// hyphens (at most 50 bytes, which the message's reading holds to), or
+// nothing. One with a control byte (a zero byte among them) comes from no
+// client: it is taken as none, so the login is an origin of its own that no
+// account knows and its failures count against no machine.
+std::string UsableMachineId(const std::string& sent)
+{
+    for (const char byte : sent)
+        if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F)
+            return std::string();
+    return sent;
+}
+
 // What a login's password check carries back to the loop.
 struct CheckedLogin {
     uint64_t sessionId = 0;
@@ -157,7 +170,17 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
     SessionPlayer player;
     player.uid = record->uid;
     player.record = record->record;
+    player.machineId = login.machineId;
     Accept(*session, player, services);
+}
+
+// Gives back what letting a check through counted, for one that never ran.
+void TakeBackCheck(const CheckedLogin& login, ServerServices& services)
+{
+    if (!login.seen.Known())
+        services.gate.ForgiveGuess(login.account);
+    if (login.seen.machine != 0)
+        services.gate.ForgiveKnownMachine(login.account, login.machineId);
 }
 
 // The refusal that needs no password check, or LOGIN_OK.
@@ -194,7 +217,7 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
     if (request.password.empty())
         return Refuse(session, LOGIN_WRONG_PASSWORD);
     const int64_t now = CEventLoop::NowMs();
-    CheckedLogin login{session.Id(), request.account, request.machineId, session.PeerAddress(),
+    CheckedLogin login{session.Id(), request.account, UsableMachineId(request.machineId), session.PeerAddress(),
                        services.accounts.FindAccount(request.account), {}};
     if (login.record)
         login.seen = services.loginOrigins->Find(login.record->uid, login.address, login.machineId);
@@ -237,13 +260,12 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
     };
     // Only a suspect origin's burst, or an address's beyond its share, is
     // refused; every other check waits for its turn in its lane. Known
-    // origins take turns by account, the others by address.
+    // origins take turns by account, the others by address. A check dropped
+    // with its closed connection counts nothing, like a refused one.
     const std::string& share = lane == HashLane::Known ? login.account : login.address;
-    if (!services.hashing.Submit(session.Id(), share, std::move(job), lane)) {
-        if (!login.seen.Known())
-            services.gate.ForgiveGuess(login.account);
-        if (login.seen.machine != 0)
-            services.gate.ForgiveKnownMachine(login.account, login.machineId);
+    auto dropped = [&services, login] { TakeBackCheck(login, services); };
+    if (!services.hashing.Submit(session.Id(), share, std::move(job), lane, dropped)) {
+        TakeBackCheck(login, services);
         return Refuse(session, LOGIN_TOO_MANY_ATTEMPTS);
     }
     session.m_LoginChecking = true;

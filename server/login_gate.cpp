@@ -22,24 +22,26 @@ void EraseIf(Map& map, Passed passed)
 
 }  // namespace
 
+CLoginGate::CLoginGate(const LoginGateLimits& limits)
+    : m_Limits(limits), m_Failures(limits.nameRecords), m_Guesses(limits.nameRecords)
+{
+}
+
 bool CLoginGate::TooManyFailures(const std::string& account, const std::string& address, int64_t nowMs,
                                  const std::string& knownMachineId)
 {
-    auto found = m_Failures.find(Key(account, address));
-    if (found == m_Failures.end())
+    const Key key(account, address);
+    const Failures* failures = m_Failures.Find(key);
+    if (!failures)
         return false;
-    const Failures& failures = found->second;
-    if (nowMs - failures.firstMs >= m_Limits.windowMs) {
-        m_Failures.erase(found);
+    if (nowMs - failures->firstMs >= m_Limits.windowMs) {
+        m_Failures.Erase(key);
         return false;
     }
-    int counted = failures.count;
-    if (!knownMachineId.empty()) {
-        for (const auto& [machineId, count] : failures.byMachine)
-            if (machineId != knownMachineId)
-                counted -= count;
-    }
-    return counted >= m_Limits.maxFailures;
+    if (knownMachineId.empty())
+        return failures->count >= m_Limits.maxFailures;
+    auto own = failures->byMachine.find(knownMachineId);
+    return own != failures->byMachine.end() && own->second >= m_Limits.maxFailures;
 }
 
 void CLoginGate::RecordFailure(const std::string& account, const std::string& address, int64_t nowMs,
@@ -47,7 +49,7 @@ void CLoginGate::RecordFailure(const std::string& account, const std::string& ad
 {
     if (++m_RecordsSinceSweep >= SWEEP_EVERY)
         ForgetPassed(nowMs);
-    Failures& failures = m_Failures[Key(account, address)];
+    Failures& failures = m_Failures.Touch(Key(account, address));
     if (failures.count == 0 || nowMs - failures.firstMs >= m_Limits.windowMs) {
         failures = Failures{};
         failures.firstMs = nowMs;
@@ -62,7 +64,7 @@ void CLoginGate::RecordFailure(const std::string& account, const std::string& ad
 
 void CLoginGate::ClearFailures(const std::string& account, const std::string& address)
 {
-    m_Failures.erase(Key(account, address));
+    m_Failures.Erase(Key(account, address));
 }
 
 bool CLoginGate::Recent(const std::unordered_map<std::string, int64_t>& lastFailures, const std::string& key,
@@ -91,7 +93,7 @@ int64_t CLoginGate::AdmitGuess(const std::string& account, int64_t nowMs)
 {
     if (++m_RecordsSinceSweep >= SWEEP_EVERY)
         ForgetPassed(nowMs);
-    Guesses& guesses = m_Guesses[account];
+    Guesses& guesses = m_Guesses.Touch(account);
     if (guesses.count > 0 && nowMs - guesses.lastMs >= m_Limits.windowMs)
         guesses = Guesses{};
     if (guesses.count >= m_Limits.freeGuesses && nowMs < guesses.nextMs)
@@ -105,9 +107,13 @@ int64_t CLoginGate::AdmitGuess(const std::string& account, int64_t nowMs)
 
 void CLoginGate::ForgiveGuess(const std::string& account)
 {
-    auto found = m_Guesses.find(account);
-    if (found != m_Guesses.end() && found->second.count > 0)
-        --found->second.count;
+    if (Guesses* guesses = m_Guesses.Find(account); guesses && guesses->count > 0)
+        --guesses->count;
+}
+
+size_t CLoginGate::NameRecords() const
+{
+    return m_Guesses.Size() + m_Failures.Size();
 }
 
 bool CLoginGate::AdmitKnownMachine(const std::string& account, const std::string& machineId)
@@ -153,8 +159,8 @@ void CLoginGate::ForgetPassed(int64_t nowMs)
 {
     m_RecordsSinceSweep = 0;
     const int64_t window = m_Limits.windowMs;
-    EraseIf(m_Failures, [&](const Failures& failures) { return nowMs - failures.firstMs >= window; });
+    m_Failures.EraseIf([&](const Failures& failures) { return nowMs - failures.firstMs >= window; });
     EraseIf(m_AddressFailures, [&](int64_t lastMs) { return nowMs - lastMs >= window; });
     EraseIf(m_MachineFailures, [&](int64_t lastMs) { return nowMs - lastMs >= window; });
-    EraseIf(m_Guesses, [&](const Guesses& guesses) { return nowMs - guesses.lastMs >= window; });
+    m_Guesses.EraseIf([&](const Guesses& guesses) { return nowMs - guesses.lastMs >= window; });
 }

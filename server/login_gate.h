@@ -7,8 +7,9 @@
 // - per account and peer address: wrong passwords from one address refuse
 //   that account from that address only, so someone guessing slows down
 //   himself and never locks the owner out; a login with a machine id the
-//   account knows is not held back by it (others at a shared address do not
-//   lock out the machines that logged in there);
+//   account knows counts only the failures made with that machine id
+//   (others at a shared address, with machine ids of their own or none, do
+//   not lock out the machines that logged in there);
 // - per peer address and per machine id, whatever account they named: an
 //   origin with recent failures is not clean, and its password checks wait
 //   behind those of clean origins (hash_workers.h);
@@ -19,7 +20,8 @@
 //   the account's password check. An origin that logged in to the account
 //   before is not held back. A guess counts when it is let through to the
 //   check (so a burst of concurrent guesses cannot slip past the count
-//   before their answers come) and is forgiven when the password matched.
+//   before their answers come) and is forgiven when the password matched
+//   or the check never ran.
 //
 // And one count without a window: per account and known machine id, the
 // checks made with it, waiting or failed, since its last right password. A
@@ -36,15 +38,21 @@
 // without looking the account up.
 //
 // Counts whose window has passed are dropped now and then, so names,
-// addresses and machine ids tried once do not pile up.
+// addresses and machine ids tried once do not pile up. The records per
+// account name (the guesses, and the failures per account and address) are
+// also bounded by count (LoginGateLimits::nameRecords): guesses at ever new
+// names within one window drop the record touched longest ago.
 //
 // Thread affinity: one thread (the event loop's).
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
+
+#include "server/recent_records.h"
 
 enum LoginResult : uint8_t {
     LOGIN_OK = 0,
@@ -80,17 +88,25 @@ struct LoginGateLimits {
     int64_t longestWaitMs = 60 * 1000;
     // Checks with a known machine id, waiting or failed, that it may hold.
     int knownMachineChecks = 5;
+    // Records kept of each kind per account name. A record costs about 200
+    // bytes, so each kind stays within some 13 MB. The password workers
+    // answer some thousands of guesses a minute, so under a flood of new
+    // names the record dropped is several minutes old, while one touched
+    // within the last minute (an account guessed at each of its turns) stays.
+    size_t nameRecords = 65536;
 };
 
 class CLoginGate {
 public:
-    explicit CLoginGate(const LoginGateLimits& limits) : m_Limits(limits) {}
+    explicit CLoginGate(const LoginGateLimits& limits);
 
-    // knownMachineId: the login's machine id when the account knows it; the
-    // failures other machines made at the address do not count against it.
+    // knownMachineId: the login's machine id when the account knows it; only
+    // the failures made with it count then, not those of other machines or
+    // those without a machine id.
     bool TooManyFailures(const std::string& account, const std::string& address, int64_t nowMs,
                          const std::string& knownMachineId = {});
-    // machineId may be empty (not known, or not sent).
+    // machineId may be empty (not sent, or malformed): the failure counts
+    // in the address's total then, against no machine.
     void RecordFailure(const std::string& account, const std::string& address, int64_t nowMs,
                        const std::string& machineId = {});
     void ClearFailures(const std::string& account, const std::string& address);
@@ -103,18 +119,20 @@ public:
     // A guess let through by AdmitGuess had the right password, or never
     // reached the check.
     void ForgiveGuess(const std::string& account);
+    // Records kept per account name: guesses and failures together.
+    size_t NameRecords() const;
 
     // A login with a machine id the account knows: true, with the check
     // counted against the machine, when it still stands for the owner; false
     // when it holds as many checks as it may (the login is then one from an
     // unknown machine).
     bool AdmitKnownMachine(const std::string& account, const std::string& machineId);
-    // The ends of a check AdmitKnownMachine counted. One that never ran is
-    // taken back; a wrong password stays counted, and true says the wrong
-    // ones have reached the limit (the count is dropped: the account is to
-    // forget the machine). The right password, whether or not its check was
-    // counted, clears the machine's count. A check dropped with its closed
-    // connection stays counted until then.
+    // The ends of a check AdmitKnownMachine counted. One that never ran
+    // (refused, or dropped with its closed connection) is taken back; a
+    // wrong password stays counted, and true says the wrong ones have reached
+    // the limit (the count is dropped: the account is to forget the
+    // machine). The right password, whether or not its check was counted,
+    // clears the machine's count.
     void ForgiveKnownMachine(const std::string& account, const std::string& machineId);
     bool KnownMachineFailed(const std::string& account, const std::string& machineId);
     void ClearKnownMachine(const std::string& account, const std::string& machineId);
@@ -141,11 +159,11 @@ private:
     int64_t WaitAfter(int guesses) const;
 
     const LoginGateLimits m_Limits;
-    std::map<Key, Failures> m_Failures;
+    CRecentRecords<Key, Failures> m_Failures;
     // The last failure of each address and machine id.
     std::unordered_map<std::string, int64_t> m_AddressFailures;
     std::unordered_map<std::string, int64_t> m_MachineFailures;
-    std::unordered_map<std::string, Guesses> m_Guesses;
+    CRecentRecords<std::string, Guesses> m_Guesses;
     // Per account and known machine id.
     std::map<Key, MachineChecks> m_MachineChecks;
     size_t m_RecordsSinceSweep = 0;

@@ -43,15 +43,17 @@ void Answer(CServerSession& session, uint8_t result)
 
 // Back on the loop after the worker: fresh is the new password's hash, or
 // nothing when the old password did not match.
-void Finish(uint64_t sessionId, const std::string& account, const std::string& address, const PasswordHash& old,
-            const std::optional<PasswordHash>& fresh, ServerServices& services)
+// A wrong old password counts against the session's address and machine.
+void Finish(uint64_t sessionId, const std::string& account, const std::string& address,
+            const std::string& machineId, const PasswordHash& old, const std::optional<PasswordHash>& fresh,
+            ServerServices& services)
 {
     CServerSession* session = services.findSession(sessionId);
     if (session)
         session->m_PasswordChanging = false;
     uint8_t result = CHANGE_PASSWORD_OK;
     if (!fresh) {
-        services.gate.RecordFailure(account, address, CEventLoop::NowMs());
+        services.gate.RecordFailure(account, address, CEventLoop::NowMs(), machineId);
         result = CHANGE_PASSWORD_WRONG_OLD;
     } else if (!services.accounts.ReplacePasswordHash(account, old, *fresh)) {
         // A failed write, or another change of the password since the check.
@@ -80,16 +82,19 @@ void OnChangePassword(CServerSession& session, qnp::bistream& body, ServerServic
         return Answer(session, CHANGE_PASSWORD_NO_ACCOUNT);
     if (!IsValidRegisterPassword(*newPassword))
         return Answer(session, CHANGE_PASSWORD_BAD_NEW);
-    if (services.gate.TooManyFailures(account, session.PeerAddress(), CEventLoop::NowMs()))
+    // The session's machine logged in with the right password: only its
+    // own failures at the address hold it back.
+    const std::string& machineId = session.Player().machineId;
+    if (services.gate.TooManyFailures(account, session.PeerAddress(), CEventLoop::NowMs(), machineId))
         return Answer(session, CHANGE_PASSWORD_BUSY);
 
-    auto job = [&services, sessionId = session.Id(), account, address = session.PeerAddress(),
+    auto job = [&services, sessionId = session.Id(), account, address = session.PeerAddress(), machineId,
                 old = record->password, oldPassword, newPassword, iterations = services.options.hashIterations] {
         std::optional<PasswordHash> fresh;
         if (VerifyPassword(*oldPassword, old))
             fresh = HashPassword(*newPassword, iterations);
-        services.loop.Post([&services, sessionId, account, address, old, fresh] {
-            Finish(sessionId, account, address, old, fresh, services);
+        services.loop.Post([&services, sessionId, account, address, machineId, old, fresh] {
+            Finish(sessionId, account, address, machineId, old, fresh, services);
         });
     };
     if (!services.hashing.Submit(session.Id(), session.PeerAddress(), std::move(job)))

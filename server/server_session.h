@@ -89,6 +89,9 @@ struct SessionPlayer {
     std::string gameDataText;  // the compact item text of message 13053
     uint32_t rank = 0;
     uint8_t status = 0;
+    // The machine id the account logged in with; empty for none (or a
+    // malformed one). Failures the session makes count against it.
+    std::string machineId;
 };
 
 class CServerSession {

@@ -1,6 +1,6 @@
 // The password workers' lanes: their limits in all and per address, their
 // order and shares (addresses', and accounts' in the known lane), and the
-// dropping of a closed session's jobs.
+// dropping of a closed session's jobs (whose parts for that then run).
 #include <gtest/gtest.h>
 
 #include <future>
@@ -152,12 +152,20 @@ TEST(HashWorkers, CancelledJobsAreDroppedBeforeTheyRunAndFreeTheirPlaces)
     CHashWorkers workers(1, 3, 3);
     CGate gate;
     bool cancelledRan = false;
+    int droppedRan = 0;
+    auto dropped = [&droppedRan] { ++droppedRan; };
     std::promise<void> keptDone;
-    ASSERT_TRUE(workers.Submit(1, "a", gate.Job()));
-    ASSERT_TRUE(workers.Submit(2, "a", [&] { cancelledRan = true; }));
-    ASSERT_TRUE(workers.Submit(2, "a", [&] { cancelledRan = true; }));
-    EXPECT_FALSE(workers.Submit(3, "a", [] {}));
-    workers.Cancel(2);
+    ASSERT_TRUE(workers.Submit(1, "a", gate.Job(), HashLane::Clean, dropped));
+    ASSERT_TRUE(workers.Submit(2, "a", [&] { cancelledRan = true; }, HashLane::Clean, dropped));
+    ASSERT_TRUE(workers.Submit(2, "a", [&] { cancelledRan = true; }, HashLane::Clean, dropped));
+    EXPECT_FALSE(workers.Submit(3, "a", [] {}, HashLane::Clean, dropped));
+    EXPECT_EQ(droppedRan, 0) << "a refused job's part does not run";
+    while (workers.JobsRun() == 0)
+        std::this_thread::yield();
+    EXPECT_TRUE(workers.Cancel(2));
+    EXPECT_EQ(droppedRan, 2) << "each dropped job's part runs as it is dropped";
+    EXPECT_FALSE(workers.Cancel(1));
+    EXPECT_EQ(droppedRan, 2) << "not that of a running job";
     ASSERT_TRUE(workers.Submit(3, "a", [&] { keptDone.set_value(); }));
     gate.Open();
     keptDone.get_future().wait();

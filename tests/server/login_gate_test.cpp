@@ -32,18 +32,21 @@ TEST(LoginGate, RefusesAfterTheLimitUntilTheWindowHasPassed)
     EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 1201));
 }
 
-TEST(LoginGate, AKnownMachineIsRefusedOnlyForItsOwnFailuresAndThoseWithoutAMachine)
+TEST(LoginGate, AKnownMachineIsRefusedOnlyForItsOwnFailures)
 {
     CLoginGate gate(Limits(3, 1000));
-    for (const char* machine : {"guesser-1", "guesser-2", "guesser-3"})
+    for (const char* machine : {"guesser-1", "guesser-2", ""})
         gate.RecordFailure("ann", "10.0.0.1", 0, machine);
-    EXPECT_TRUE(gate.TooManyFailures("ann", "10.0.0.1", 1));
+    EXPECT_TRUE(gate.TooManyFailures("ann", "10.0.0.1", 1)) << "a login without a known machine counts them all";
     EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 1, "owner")) << "others' failures at its address";
-    gate.RecordFailure("ann", "10.0.0.1", 2, "owner");
-    gate.RecordFailure("ann", "10.0.0.1", 2);  // a wrong old password of a logged-in session
-    EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 3, "owner"));
+    for (int i = 0; i < 3; ++i)
+        gate.RecordFailure("ann", "10.0.0.1", 2);
+    EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 3, "owner")) << "failures without a machine id";
     gate.RecordFailure("ann", "10.0.0.1", 4, "owner");
-    EXPECT_TRUE(gate.TooManyFailures("ann", "10.0.0.1", 5, "owner"));
+    gate.RecordFailure("ann", "10.0.0.1", 4, "owner");
+    EXPECT_FALSE(gate.TooManyFailures("ann", "10.0.0.1", 5, "owner"));
+    gate.RecordFailure("ann", "10.0.0.1", 6, "owner");
+    EXPECT_TRUE(gate.TooManyFailures("ann", "10.0.0.1", 7, "owner"));
 }
 
 TEST(LoginGate, SuccessClearsTheCountOfItsAddressOnly)
@@ -157,4 +160,37 @@ TEST(LoginGate, AKnownMachineHoldsAFewChecksAtOnceOrFailedUntilItsRightPassword)
     EXPECT_FALSE(gate.KnownMachineFailed("ann", "m1"));
     EXPECT_TRUE(gate.KnownMachineFailed("ann", "m1")) << "the third wrong password: the account forgets it";
     EXPECT_TRUE(gate.AdmitKnownMachine("ann", "m1")) << "the count is dropped with it";
+}
+
+TEST(LoginGate, RecordsPerAccountNameAreBoundedAndTheOldestGoesFirst)
+{
+    LoginGateLimits limits = Limits(1, 100000);
+    limits.freeGuesses = 1;
+    limits.nameRecords = 100;
+    CLoginGate gate(limits);
+    // Two accounts are guessed at until they wait and refuse their address.
+    for (const char* account : {"first", "kept"}) {
+        EXPECT_EQ(gate.AdmitGuess(account, 0), 0);
+        gate.RecordFailure(account, "10.0.0.1", 0);
+    }
+    // Ever new names within one window, each a guess and a failure; "kept"
+    // is tried again now and then meanwhile.
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = "nobody-" + std::to_string(i);
+        gate.AdmitGuess(name, 1);
+        gate.RecordFailure(name, "10.0.0.2", 1);
+        if (i % 50 == 0) {
+            EXPECT_GT(gate.AdmitGuess("kept", 1), 0) << i;
+            EXPECT_TRUE(gate.TooManyFailures("kept", "10.0.0.1", 1)) << i;
+            gate.RecordFailure("kept", "10.0.0.1", 1);
+        }
+    }
+    EXPECT_EQ(gate.NameRecords(), 2 * limits.nameRecords);
+    // The records touched longest ago gave way; those touched since stay.
+    EXPECT_EQ(gate.AdmitGuess("first", 1), 0);
+    EXPECT_FALSE(gate.TooManyFailures("first", "10.0.0.1", 1));
+    EXPECT_GT(gate.AdmitGuess("kept", 1), 0);
+    EXPECT_TRUE(gate.TooManyFailures("kept", "10.0.0.1", 1));
+    EXPECT_FALSE(gate.TooManyFailures("nobody-800", "10.0.0.2", 1));
+    EXPECT_TRUE(gate.TooManyFailures("nobody-999", "10.0.0.2", 1));
 }

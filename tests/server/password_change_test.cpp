@@ -106,7 +106,8 @@ TEST(ServerPasswordChange, WrongOldPasswordsCountWithTheFailedLogins)
     ASSERT_TRUE(player.uid);
     EXPECT_EQ(ChangePassword(player, "guess001", "newpass1"), CHANGE_PASSWORD_WRONG_OLD);
     EXPECT_EQ(ChangePassword(player, "guess002", "newpass1"), CHANGE_PASSWORD_WRONG_OLD);
-    // The account is closed to further guesses, here and at the login.
+    // The account is closed to further guesses, here and at the login with
+    // the session's machine: the wrong old passwords count against it.
     EXPECT_EQ(ChangePassword(player, "rightpw1", "newpass1"), CHANGE_PASSWORD_BUSY);
     EXPECT_EQ(LoginResultOf(server, "pw-guesser", "rightpw1"), LOGIN_TOO_MANY_ATTEMPTS);
 }

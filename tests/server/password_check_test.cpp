@@ -7,9 +7,11 @@
 // keep clean logins from their checks, guesses at one account wait their
 // turn while its owner gets in, and a flood of plain connections does not
 // push out a login waiting for its check. Known machines: guesses by others
-// at a shared address do not lock them out, a copied machine id gets a few
-// checks and then waits like anyone, and one account logging in from many
-// places takes turns with other players' known logins.
+// at a shared address, with machine ids of their own or none, do not lock
+// them out; a copied machine id gets a few checks and then waits like
+// anyone; checks with a known machine dropped with their closed connections
+// count nothing against it; and one account logging in from many places
+// takes turns with other players' known logins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -359,35 +361,50 @@ TEST(ServerPasswordCheck, GuessesAtOneAccountFromManyAddressesWaitWhileItsOwnerG
 
 TEST(ServerPasswordCheck, GuessesAtASharedAddressDoNotLockOutTheMachinesTheAccountKnows)
 {
-    AddTestAccount("shared-owner", "right");
     AddTestAccount("shared-neighbour", "other");
     const CServerOptions options = TestServerOptions();
     CWatchedServer run(options);
     ASSERT_NE(run.watcher.uid, 0u);
     const uint16_t port = run.port;
     const char* const shared = "127.0.0.3";
-    const std::string machine = "owner-machine";
-    ASSERT_EQ(ReplyOf(StartLogin(port, shared, "shared-owner", "right", machine)).result, LOGIN_OK);
-
-    // Someone else at the owner's address guesses with machines of his own
-    // until the address is refused to the account; a neighbour logs in meanwhile.
-    for (int i = 0; i < options.maxLoginFailures; ++i)
-        EXPECT_EQ(ReplyOf(StartLogin(port, shared, "shared-owner", "wrong", "guesser-" + std::to_string(i))).result,
-                  LOGIN_TEXT);
-    EXPECT_EQ(ReplyOf(StartLogin(port, shared, "shared-neighbour", "other", "neighbour-machine")).result, LOGIN_OK);
-    struct Case {
-        const char* machine;
-        uint8_t result;
+    const std::string machine = "0123456789abcdef0123456789abcdef";
+    // Someone else at the owner's address guesses until the address is
+    // refused to the account: with machines of his own, with none, or with
+    // one no client sends (a control byte); a neighbour logs in meanwhile.
+    struct Guesser {
+        const char* account;
+        std::string machine;  // "#": one of his own for each guess
     };
-    const Case cases[] = {
-        {"owner-machine", LOGIN_OK},                  // the machine the account knows gets in
-        {"another-machine", LOGIN_TOO_MANY_ATTEMPTS},  // any other stays refused, even with the right password
-        {"owner-machine", LOGIN_OK},                  // and the owner's login did not clear the guesses' count
+    const Guesser guessers[] = {
+        {"shared-owner", "#"},
+        {"shared-bare", ""},
+        {"shared-odd", std::string("guess\x01er", 7)},
     };
-    for (const Case& row : cases)
-        EXPECT_EQ(ReplyOf(StartLogin(port, shared, "shared-owner", "right", row.machine)).result, row.result)
-            << row.machine;
-    ASSERT_TRUE(Fence(run.watcher));
+    for (const Guesser& guesser : guessers) {
+        SCOPED_TRACE(guesser.account);
+        AddTestAccount(guesser.account, "right");
+        ASSERT_EQ(ReplyOf(StartLogin(port, shared, guesser.account, "right", machine)).result, LOGIN_OK);
+        for (int i = 0; i < options.maxLoginFailures; ++i) {
+            const std::string own = guesser.machine == "#" ? "guesser-" + std::to_string(i) : guesser.machine;
+            EXPECT_EQ(ReplyOf(StartLogin(port, shared, guesser.account, "wrong", own)).result, LOGIN_TEXT) << i;
+        }
+        EXPECT_EQ(ReplyOf(StartLogin(port, shared, "shared-neighbour", "other", "neighbour-machine")).result,
+                  LOGIN_OK);
+        struct Case {
+            std::string machine;
+            uint8_t result;
+        };
+        const Case cases[] = {
+            {machine, LOGIN_OK},                           // the machine the account knows gets in
+            {"another-machine", LOGIN_TOO_MANY_ATTEMPTS},  // any other stays refused, even with the right password
+            {"", LOGIN_TOO_MANY_ATTEMPTS},                 // and so does a login without one
+            {machine, LOGIN_OK},                           // the owner's login did not clear the guesses' count
+        };
+        for (const Case& row : cases)
+            EXPECT_EQ(ReplyOf(StartLogin(port, shared, guesser.account, "right", row.machine)).result, row.result)
+                << "machine '" << row.machine << "'";
+        ASSERT_TRUE(Fence(run.watcher));
+    }
 }
 
 TEST(ServerPasswordCheck, ACopiedMachineIdGetsAFewChecksThenWaitsLikeAnyUnknownOrigin)
@@ -429,6 +446,43 @@ TEST(ServerPasswordCheck, ACopiedMachineIdGetsAFewChecksThenWaitsLikeAnyUnknownO
     EXPECT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "copied-owner", "right", machine)).result, LOGIN_OK);
     EXPECT_EQ(ReplyOf(StartLogin(port, LoopbackAddress(6, 1), "copied-owner", "guess", machine)).text,
               LOGIN_TEXT_BAD_CREDENTIALS);
+    ASSERT_TRUE(Fence(run.watcher));
+}
+
+TEST(ServerPasswordCheck, ChecksOfAKnownMachineDroppedWithTheirConnectionsCountNothingAgainstIt)
+{
+    AddTestAccount("dropped-owner", "right");
+    CServerOptions options = TestServerOptions();
+    options.hashThreads = 1;
+    options.accountFreeGuesses = 1;
+    options.accountFirstWaitMs = 60 * 1000;  // longer than the test
+    CWatchedServer run(options);
+    ASSERT_NE(run.watcher.uid, 0u);
+    const uint16_t port = run.port;
+    const std::string machine = "owner-machine";
+    ASSERT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "dropped-owner", "right", machine)).result, LOGIN_OK);
+
+    // As many logins with the machine as it may hold checks, each from a
+    // place of its own, wait behind a held worker; their connections close
+    // before the checks run.
+    {
+        CWorkerHold hold(run.server.Server());
+        ASSERT_TRUE(hold.Held());
+        std::vector<std::unique_ptr<CRawPeer>> waiting;
+        for (int i = 0; i < LoginGateLimits{}.knownMachineChecks; ++i)
+            waiting.push_back(StartLogin(port, LoopbackAddress(8, i), "dropped-owner", "guess", machine));
+        ASSERT_TRUE(PumpUntil([&] { return run.server.Server().Hashing().Waiting() == waiting.size(); }))
+            << run.server.Server().Hashing().Waiting() << " checks waiting";
+        waiting.clear();
+        ASSERT_TRUE(PumpUntil([&] { return run.server.Server().Hashing().Waiting() == 0; }));
+    }
+    // A guess from an origin the account never saw takes its free turn.
+    EXPECT_EQ(ReplyOf(StartLogin(port, "127.0.0.5", "dropped-owner", "guess", "new-machine")).text,
+              LOGIN_TEXT_BAD_CREDENTIALS);
+    // The machine still stands for the owner: from a new place it passes at
+    // once, not after the guesses' wait.
+    const qnp::CRespLobbyLogin owner = ReplyOf(StartLogin(port, "127.0.0.6", "dropped-owner", "right", machine));
+    EXPECT_EQ(owner.result, LOGIN_OK) << owner.text;
     ASSERT_TRUE(Fence(run.watcher));
 }
 

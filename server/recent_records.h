@@ -1,0 +1,66 @@
+#pragma once
+// CRecentRecords: records by key, at most a set count of them. Each record
+// is ordered by when it was last touched; a new key at the limit drops the
+// record touched longest ago.
+//
+// Thread affinity: none of its own (its owner's).
+
+#include <cstddef>
+#include <iterator>
+#include <list>
+#include <map>
+#include <utility>
+
+template <typename Key, typename Value>
+class CRecentRecords {
+public:
+    explicit CRecentRecords(size_t limit) : m_Limit(limit < 1 ? 1 : limit) {}
+
+    // The record of key, or null; its place in the order stays.
+    Value* Find(const Key& key)
+    {
+        auto found = m_Index.find(key);
+        return found == m_Index.end() ? nullptr : &found->second->second;
+    }
+    // The record of key, made (empty) when missing, now the newest.
+    Value& Touch(const Key& key)
+    {
+        if (auto found = m_Index.find(key); found != m_Index.end()) {
+            m_Order.splice(m_Order.begin(), m_Order, found->second);
+            return found->second->second;
+        }
+        if (m_Order.size() >= m_Limit) {
+            m_Index.erase(m_Order.back().first);
+            m_Order.pop_back();
+        }
+        m_Order.emplace_front(key, Value{});
+        m_Index.emplace(key, m_Order.begin());
+        return m_Order.front().second;
+    }
+    void Erase(const Key& key)
+    {
+        if (auto found = m_Index.find(key); found != m_Index.end()) {
+            m_Order.erase(found->second);
+            m_Index.erase(found);
+        }
+    }
+    template <typename Passed>
+    void EraseIf(Passed passed)
+    {
+        for (auto record = m_Order.begin(); record != m_Order.end();) {
+            if (passed(record->second)) {
+                m_Index.erase(record->first);
+                record = m_Order.erase(record);
+            } else {
+                record = std::next(record);
+            }
+        }
+    }
+    size_t Size() const { return m_Order.size(); }
+
+private:
+    using Order = std::list<std::pair<Key, Value>>;
+    const size_t m_Limit;
+    Order m_Order;  // the newest first
+    std::map<Key, typename Order::iterator> m_Index;
+};
