@@ -229,11 +229,11 @@ void SetWholeHands(CClientData& data)
 
 }  // namespace
 
-// The table at the main form's smallest size (its design size) and at a
-// large one, with and without the lobby column: in the lobby, during a
-// whole hand at the own turn with both props offered, and in a replay, the
-// buttons, name lines and the welcome text never meet, and none lies over a
-// hand.
+// The table at the main form's smallest size (its design size) and at
+// larger ones, with and without the lobby column: in the lobby, during a
+// whole hand at the own turn with both props offered, in a replay and
+// while another player's whole hand is watched ("离开" shown), the buttons,
+// name lines and the welcome text never meet, and none lies over a hand.
 TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
 {
     EnsureApplication();
@@ -250,6 +250,7 @@ TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
     CClientData& data = *form.GetClientData();
     CHgeData& hge = *form.GetHgeData();
     ITableServices& table = *form.GetTable();
+    CPlayerList& players = *form.GetPlayerList();
     hge.SetDefaultDesktopBGMsg(L"欢迎来到本地游戏区", L"", L"楷体", 0, 0);
     struct State {
         const char* name;
@@ -266,16 +267,27 @@ TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
              SetMidHand(data);
              data.m_ReplayFile = L"/tmp/x.qns";
          }},
+        {"watching a whole hand", [&] {
+             SetWholeHands(data);
+             data.m_Selected = {};
+             data.m_Online = true;
+             players.m_TableIndex = 3;
+             players.m_MasterUid = 4321;
+         }},
     };
     const QSize sizes[] = {{TFormMainFrame::DesignClientWidth, TFormMainFrame::DesignClientHeight},
+                           {1024, 768},
                            {1150, 760},
                            {1920, 1080}};
     for (const State& state : states) {
         data.ResetGame();
         data.m_ReplayFile.clear();
+        data.m_Online = false;
+        players.m_TableIndex = -1;
+        players.m_MasterUid = 0;
         hge.m_ShowRedealButton = false;
         hge.m_ShowSwapCardButton = false;
-        SetTableTexts(data, *form.GetPlayerList(), table);
+        SetTableTexts(data, players, table);
         state.set();
         for (const QSize& size : sizes) {
             for (const bool column : {true, false}) {

@@ -156,7 +156,8 @@ TEST(TableSceneBuild, The34ButtonsFollowTheirTable)
         onDesktop += spec.onDesktop;
         minimumOne += spec.minimumScaleOne;
     }
-    EXPECT_EQ(onDesktop, 11);
+    // "离开" and "桌子" stand on the root: below a narrow desktop they stay clickable.
+    EXPECT_EQ(onDesktop, 9);
     EXPECT_EQ(minimumOne, 16);
     // The playing area's buttons come after every card; the redeal and
     // swap buttons take the playing area's scale, as its other buttons do.
