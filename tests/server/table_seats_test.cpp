@@ -966,8 +966,9 @@ TEST(ServerSeats, ATurnAwayFromTheCardsMidHandTurnsEveryHandFaceDownOnTheWatcher
         seats.push_back(hidden.seat);
         EXPECT_NE(hidden.kind, 5);
         EXPECT_EQ(hidden.option, 0);
-        if (hidden.seat == 1)
+        if (hidden.seat == 1) {
             EXPECT_EQ(hidden.count, 27);
+        }
         EXPECT_GT(hidden.count, 0) << hidden.seat;
     }
     EXPECT_EQ(seats, (std::vector<int>{0, 1, 2, 3}));

@@ -148,12 +148,14 @@ protected:
         EXPECT_TRUE(window.grab().save(path));
     }
 
-    // The whole window at a size, as it shows now.
-    static void ShootWindowAt(TFormMainFrame& window, const QSize& size, const char* name)
+    // The table as its scene draws it in a window of that size.
+    static void ShootTableAt(TFormMainFrame& window, const QSize& size, const char* name)
     {
         window.setWindowState(Qt::WindowNoState);
         window.resize(size);
-        ShootWindow(window, name);
+        DrawTableFrames(window);
+        const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
+        EXPECT_TRUE(window.GetHgeData()->m_Engine->System_Snapshot(path.toStdWString().c_str()));
     }
 
     static CClientData::CardRow Sorted(CClientData::CardRow row)
@@ -348,6 +350,6 @@ TEST_F(OnlookerEndToEnd, ShowingTheCardsNoMoreMidHandTurnsTheWatchedHandFaceDown
     const int left = CardsLeft();
     EXPECT_TRUE(ProcessUntil([&] { return CardsLeft() <= left - 2 && AliceSeesBobsTable(); }, 30000))
         << m_Server.ReadOutput();
-    ShootWindowAt(*m_Alice, QSize(1920, 1080), "onlooker-cards-turned-down-1920x1080.png");
-    ShootWindowAt(*m_Alice, QSize(1024, 768), "onlooker-cards-turned-down-1024x768.png");
+    ShootTableAt(*m_Alice, QSize(1920, 1080), "onlooker-cards-turned-down-1920x1080.png");
+    ShootTableAt(*m_Alice, QSize(1024, 768), "onlooker-cards-turned-down-1024x768.png");
 }
