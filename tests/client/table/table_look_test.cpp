@@ -204,9 +204,10 @@ void ExpectNothingOverlaps(TFormMainFrame& form, const std::string& where)
                 continue;
             const QRectF drawn = DrawnCard(card, seat, data.m_Selected[seat][slot] != 0);
             for (const Placed& item : placed) {
-                if (item.name != "desktop message")
+                if (item.name != "desktop message") {
                     EXPECT_FALSE(drawn.intersects(item.rect))
                         << where << ": " << item.name << " over card " << slot << " of seat " << seat;
+                }
             }
         }
     }
@@ -301,6 +302,13 @@ TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
                                           std::to_string(size.height()) +
                                           (column ? " with the lobby column" : " without");
                 ExpectNothingOverlaps(form, where);
+                CHgeWindow* leave = hge.m_Buttons[CHgeData::ButtonLeave];
+                if (leave->IsVisible()) {
+                    // Below the desktop too, the pointer finds it.
+                    const int x = static_cast<int>(leave->GetScreenX() + leave->GetScreenWidth() / 2);
+                    const int y = static_cast<int>(leave->GetScreenY() + leave->GetScreenHeight() / 2);
+                    EXPECT_EQ(hge.m_Root->OnMouseMove(x, y), leave) << where;
+                }
                 if (column && size.width() != 1150) {
                     QString file = QString::fromStdString(where);
                     file.replace(QLatin1Char(' '), QLatin1Char('-'));
