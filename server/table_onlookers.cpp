@@ -13,6 +13,8 @@
 #include "server/server_services.h"
 #include "server/server_session.h"
 #include "server/standing_commands.h"
+#include "server/table_hand.h"
+#include "server/table_snapshot.h"
 #include "util/format.h"
 
 namespace {
@@ -208,12 +210,40 @@ void CTableOnlookers::OnLookOnChanged(uint32_t uid)
     if (!table)
         return;
     const Person& watched = *table->people[static_cast<size_t>(seat)];
-    // Any other setting holds by itself: it is read for every message.
-    if (LookOnOf(*table, watched) != LOOK_ON_REFUSED)
+    const int64_t lookOn = LookOnOf(*table, watched);
+    if (lookOn == LOOK_ON_REFUSED) {
+        const std::string name = watched.name;
+        for (uint64_t id : WatchersOf(*table, uid))
+            End(id, true, name);
         return;
-    const std::string name = watched.name;
-    for (uint64_t id : WatchersOf(*table, uid))
-        End(id, true, name);
+    }
+    // Any other setting holds by itself from the next message on, as it is
+    // read for each; but cards a watcher was shown stay on its screen unless
+    // it is told they are gone.
+    if (lookOn != LOOK_ON_CARDS)
+        TurnCardsDown(*table, uid);
+}
+
+void CTableOnlookers::TurnCardsDown(const Table& table, uint32_t uid)
+{
+    if (!table.hand)
+        return;
+    const TableState state = table.hand->State();
+    if (!state.playing)
+        return;
+    // Every hand face down with its count, as a watch begun now shows it;
+    // the relayed plays go on from there.
+    for (uint64_t watcher : WatchersOf(table, uid)) {
+        for (int seat = 0; seat < 4; ++seat) {
+            const CardRow27& row = state.hands[static_cast<size_t>(seat)];
+            qnp::CPaiSendPai hidden;
+            hidden.seat = static_cast<int16_t>(seat);
+            hidden.turnSeat = -1;
+            hidden.count = static_cast<uint8_t>(CountCards(row.data(), static_cast<int>(row.size())));
+            hidden.hasCards = 0;  // read as face down
+            m_Hall.SendTo(watcher, hidden);
+        }
+    }
 }
 
 void CTableOnlookers::TellSeat(const Table& table, int seat, const qnp::IProtocol& message, const uint8_t* data,

@@ -11,7 +11,9 @@
 // tables): refused (a box says so), the table, or the table with the
 // person's own cards. It is read anew for every message, so a changed
 // setting holds from the next message on; a change to "refused" ends the
-// watch at once with the refusal box.
+// watch at once with the refusal box, and a change away from the cards in
+// a running hand turns every hand face down on the watchers' screens (each
+// with its count).
 //
 // The watcher gets the table ("join_table" with "lookuid", its people and
 // computers, a running hand's snapshot from the watched seat), the table's
@@ -88,6 +90,9 @@ private:
     static std::vector<uint64_t> WatchersOf(const Table& table, uint32_t uid);
     // Whether a watcher of the person at watchedSeat sees the cards of cardSeat.
     bool SeesCards(const Table& table, int watchedSeat, int cardSeat) const;
+    // uid's watchers see every hand of its running hand face down with its
+    // count from now on.
+    void TurnCardsDown(const Table& table, uint32_t uid);
     // A watcher as the table's list of people shows it (status 2, or 0 leaving).
     static Json::Value ListEntry(const Onlooker& onlooker, int status);
     // The table as the watcher is shown it when its watch starts.

@@ -54,6 +54,8 @@ constexpr float ClockAbovePlayRow = 84;
 // The prop buttons stand in the play row, this far beside its ends (a full
 // row with both still clears the side seats' hands on the narrowest desktop).
 constexpr float PropButtonGap = 8;
+// Desktop units "离开" keeps free beside the own hand's left end.
+constexpr float CornerButtonGap = 8;
 constexpr const wchar_t* LargeFace = L"黑体";
 constexpr const wchar_t* SmallPlainFace = L"宋体";
 constexpr int AntialiasedFontAbove = 16;
@@ -391,8 +393,7 @@ void CTableLayout::PlaceWidgets()
     button(CHgeData::ButtonChallenge)->SetPos((width - start->GetWidth()) / 2, rowY);
     CHgeWindow* resign = button(CHgeData::ButtonResign);
     resign->SetPos(width - resign->GetWidth(), height - std::trunc(2.5f * resign->GetHeight()));
-    for (CHgeData::ButtonIndex index : {CHgeData::ButtonLeave, CHgeData::ButtonTable})
-        button(index)->SetPos(0, height - button(index)->GetHeight());
+    PlaceLeaveButtons(cornerBottom);
 
     const float playWidth = std::trunc(play->GetWidth());
     const float rowX = (width - 4 * playWidth) / 2;
@@ -414,6 +415,37 @@ void CTableLayout::PlaceWidgets()
     const CHWAProgress* updateBar = CHWAProgress::FromWindow(update);
     update->SetPos((rootWidth - update->GetWidth()) / 2,
                    (rootHeight - (updateBar ? updateBar->GetImageHeight() : 0)) / 2);
+}
+
+void CTableLayout::PlaceLeaveButtons(float cornerBottom)
+{
+    CHgeData& data = m_Context.hgeData;
+    const CHgeWindow* desktop = data.m_Desktop;
+    const float width = desktop->GetWidth();
+    const float height = desktop->GetHeight();
+    const float scale = desktop->GetOwnScale();
+    // The left end of a whole own hand, in either mode of the row.
+    const float handStart = std::min(ComputeHandRow(0, CHgeData::SeatCards, width, height, false).start,
+                                     ComputeHandRow(0, CHgeData::SeatCards, width, height, true).start);
+    const float desktopBottom = desktop->GetScreenY() + height * scale;
+    for (CHgeData::ButtonIndex index : {CHgeData::ButtonLeave, CHgeData::ButtonTable}) {
+        CHgeWindow* button = data.m_Buttons[index];
+        const float buttonWidth = button->GetWidth();
+        const float buttonHeight = button->GetHeight();
+        if (handStart >= buttonWidth + CornerButtonGap) {
+            // The desktop's bottom-left corner, left of the hand.
+            button->SetScale(scale);
+            button->SetPos(desktop->GetScreenX(), desktopBottom - buttonHeight * scale);
+            continue;
+        }
+        // A whole hand reaches under that corner (a desktop not much wider
+        // than high): below it, on the strip, as the settings button on the
+        // right, made smaller where the strip is lower than the button.
+        const float room = cornerBottom - desktopBottom - 2 * ButtonInset;
+        const float fitted = room > 0 ? std::min(scale, room / buttonHeight) : scale;
+        button->SetScale(fitted);
+        button->SetPos(desktop->GetScreenX(), cornerBottom - ButtonInset - buttonHeight * fitted);
+    }
 }
 
 void CTableLayout::LayoutDesktopMessage()

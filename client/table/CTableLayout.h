@@ -39,6 +39,9 @@ private:
     // needs.
     float TopRowHeight() const;
     void PlaceWidgets();
+    // "离开" and "桌子" at the bottom-left corner (cornerBottom: the bottom
+    // of the strip's row with the bottom-right buttons).
+    void PlaceLeaveButtons(float cornerBottom);
 
     CTableContext& m_Context;
     CTableServices& m_Table;

@@ -940,6 +940,43 @@ TEST(ServerSeats, AChangedLookOnSettingHoldsForThoseAlreadyWatchingFromTheNextMe
     EXPECT_EQ(TableMessagesAfter(bobby, "join_table", bobbyJoins - 1), std::vector<std::string>{});
 }
 
+TEST(ServerSeats, ATurnAwayFromTheCardsMidHandTurnsEveryHandFaceDownOnTheWatchersScreen)
+{
+    AddTestAccount("flip-alice", "pw");
+    CRunningServer server(SeatServerOptions(60000));
+    CSeatPlayer alice("flip-alice"), bobby;
+    for (CSeatPlayer* player : {&alice, &bobby})
+        player->LogIn(server.LobbyPort());
+    alice.SetLookOn(2, 0);
+    alice.Sit(0, 1);
+    ASSERT_TRUE(alice.Json("join_table").isObject());
+    bobby.Look(alice.m_Uid);
+    ASSERT_TRUE(bobby.Json("join_table").isObject());
+    alice.Ready();
+    ASSERT_TRUE(bobby.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI));
+    EXPECT_FALSE(FaceUpCards(bobby).empty());
+
+    // Her turn waits a minute: she holds her 27 cards while the setting changes.
+    const CardMark before = MarkCards(bobby);
+    alice.SetLookOn(1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return bobby.CountPackages(qnp::PID_PAI_SENDPAI) >= before.cardLists + 4; }));
+    std::vector<int> seats;
+    for (int i = before.cardLists; i < before.cardLists + 4; ++i) {
+        qnp::CPaiSendPai hidden;
+        bobby.ReadPackage(qnp::PID_PAI_SENDPAI, hidden, i);
+        seats.push_back(hidden.seat);
+        EXPECT_NE(hidden.kind, 5);
+        EXPECT_EQ(hidden.option, 0);
+        if (hidden.seat == 1) {
+            EXPECT_EQ(hidden.count, 27);
+        }
+        EXPECT_GT(hidden.count, 0) << hidden.seat;
+    }
+    EXPECT_EQ(seats, (std::vector<int>{0, 1, 2, 3}));
+    // Face down, and nothing face up after them.
+    EXPECT_EQ(FaceUpCards(bobby, before), std::vector<uint8_t>{});
+}
+
 TEST(ServerSeats, ASingleGameIsWatchedAsARoomTableUnderThePlayersRoomSetting)
 {
     CRunningServer server(SeatServerOptions(60000));

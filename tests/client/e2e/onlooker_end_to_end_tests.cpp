@@ -9,7 +9,10 @@
 // lobby. Watching begins before the start too: the players' ready marks
 // leave her table with the deal as they leave theirs; when carol quits,
 // the table closes and alice is back in the room, unmarked in every lobby,
-// after one box. bob's single game is watched from his seat.
+// after one box. bob's single game is watched from his seat. When bob
+// stops showing his cards to onlookers in the middle of a hand, her table
+// turns his hand face down with its count from then on, and her "离开"
+// covers none of his cards at the window's sizes.
 
 #include "BoxLog.h"
 #include "LobbyWindows.h"
@@ -143,6 +146,22 @@ protected:
         DrawTableFrames(window);
         const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
         EXPECT_TRUE(window.grab().save(path));
+    }
+
+    // The table as its scene draws it in a window of that size.
+    static void ShootTableAt(TFormMainFrame& window, const QSize& size, const char* name)
+    {
+        window.setWindowState(Qt::WindowNoState);
+        window.resize(size);
+        DrawTableFrames(window);
+        const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
+        EXPECT_TRUE(window.GetHgeData()->m_Engine->System_Snapshot(path.toStdWString().c_str()));
+    }
+
+    static CClientData::CardRow Sorted(CClientData::CardRow row)
+    {
+        std::sort(row.begin(), row.end());
+        return row;
     }
 
     bool AliceWatchesBob()
@@ -303,4 +322,34 @@ TEST_F(OnlookerEndToEnd, ASingleGameIsWatchedFromThePlayersSeatWithItsCardsAsHis
     m_Alice->GetTable()->OnTableButton(m_Alice->GetHgeData()->m_Buttons[CHgeData::ButtonLeave]);
     EXPECT_TRUE(ProcessUntil([&] { return alice.m_MasterUid == 0; })) << m_Server.ReadOutput();
     EXPECT_TRUE(EveryLobbyShowsAlice(0));
+}
+
+TEST_F(OnlookerEndToEnd, ShowingTheCardsNoMoreMidHandTurnsTheWatchedHandFaceDownWithItsCount)
+{
+    // bob shows his cards to the onlookers of invited tables.
+    const CClientData& bob = *m_Bob->GetClientData();
+    ASSERT_TRUE(m_Bob->GetGameSocket()->SendJSON(0, R"({"proto":"alts","v":0,"ll":2,"tl":2})"));
+    ASSERT_TRUE(ProcessUntil([&] { return bob.m_TableLook == 2; }));
+    ASSERT_TRUE(InviteTogether(*m_Carol, *m_Bob)) << m_Server.ReadOutput();
+    ASSERT_TRUE(SendStart(*m_Carol));
+    ASSERT_TRUE(SendStart(*m_Bob));
+    ASSERT_TRUE(ProcessUntil([&] { return bob.m_GameState == 2 && Count(bob.m_Hands[0]) > 0; }, 30000))
+        << m_Server.ReadOutput();
+    LookAtBob();
+    ASSERT_TRUE(AliceWatchesBob()) << m_Server.ReadOutput();
+    const CClientData& alice = *m_Alice->GetClientData();
+    ASSERT_TRUE(ProcessUntil([&] {
+        return alice.m_GameState == 2 && Count(alice.m_Hands[0]) > 0 && Sorted(alice.m_Hands[0]) == Sorted(bob.m_Hands[0]);
+    })) << m_Server.ReadOutput();
+
+    // Mid-hand, bob lets onlookers watch without his cards.
+    ASSERT_TRUE(m_Bob->GetGameSocket()->SendJSON(0, R"({"proto":"alts","v":0,"ll":2,"tl":1})"));
+    EXPECT_TRUE(ProcessUntil([&] { return AliceSeesBobsTable(); })) << m_Server.ReadOutput();
+    EXPECT_TRUE(m_Alice->GetHgeData()->m_CardsLeft[0]->IsVisible());
+    // Play by play it stays so.
+    const int left = CardsLeft();
+    EXPECT_TRUE(ProcessUntil([&] { return CardsLeft() <= left - 2 && AliceSeesBobsTable(); }, 30000))
+        << m_Server.ReadOutput();
+    ShootTableAt(*m_Alice, QSize(1920, 1080), "onlooker-cards-turned-down-1920x1080.png");
+    ShootTableAt(*m_Alice, QSize(1024, 768), "onlooker-cards-turned-down-1024x768.png");
 }

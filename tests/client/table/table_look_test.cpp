@@ -204,9 +204,10 @@ void ExpectNothingOverlaps(TFormMainFrame& form, const std::string& where)
                 continue;
             const QRectF drawn = DrawnCard(card, seat, data.m_Selected[seat][slot] != 0);
             for (const Placed& item : placed) {
-                if (item.name != "desktop message")
+                if (item.name != "desktop message") {
                     EXPECT_FALSE(drawn.intersects(item.rect))
                         << where << ": " << item.name << " over card " << slot << " of seat " << seat;
+                }
             }
         }
     }
@@ -229,11 +230,11 @@ void SetWholeHands(CClientData& data)
 
 }  // namespace
 
-// The table at the main form's smallest size (its design size) and at a
-// large one, with and without the lobby column: in the lobby, during a
-// whole hand at the own turn with both props offered, and in a replay, the
-// buttons, name lines and the welcome text never meet, and none lies over a
-// hand.
+// The table at the main form's smallest size (its design size) and at
+// larger ones, with and without the lobby column: in the lobby, during a
+// whole hand at the own turn with both props offered, in a replay and
+// while another player's whole hand is watched ("离开" shown), the buttons,
+// name lines and the welcome text never meet, and none lies over a hand.
 TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
 {
     EnsureApplication();
@@ -250,6 +251,7 @@ TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
     CClientData& data = *form.GetClientData();
     CHgeData& hge = *form.GetHgeData();
     ITableServices& table = *form.GetTable();
+    CPlayerList& players = *form.GetPlayerList();
     hge.SetDefaultDesktopBGMsg(L"欢迎来到本地游戏区", L"", L"楷体", 0, 0);
     struct State {
         const char* name;
@@ -266,16 +268,27 @@ TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
              SetMidHand(data);
              data.m_ReplayFile = L"/tmp/x.qns";
          }},
+        {"watching a whole hand", [&] {
+             SetWholeHands(data);
+             data.m_Selected = {};
+             data.m_Online = true;
+             players.m_TableIndex = 3;
+             players.m_MasterUid = 4321;
+         }},
     };
     const QSize sizes[] = {{TFormMainFrame::DesignClientWidth, TFormMainFrame::DesignClientHeight},
+                           {1024, 768},
                            {1150, 760},
                            {1920, 1080}};
     for (const State& state : states) {
         data.ResetGame();
         data.m_ReplayFile.clear();
+        data.m_Online = false;
+        players.m_TableIndex = -1;
+        players.m_MasterUid = 0;
         hge.m_ShowRedealButton = false;
         hge.m_ShowSwapCardButton = false;
-        SetTableTexts(data, *form.GetPlayerList(), table);
+        SetTableTexts(data, players, table);
         state.set();
         for (const QSize& size : sizes) {
             for (const bool column : {true, false}) {
@@ -289,6 +302,13 @@ TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
                                           std::to_string(size.height()) +
                                           (column ? " with the lobby column" : " without");
                 ExpectNothingOverlaps(form, where);
+                CHgeWindow* leave = hge.m_Buttons[CHgeData::ButtonLeave];
+                if (leave->IsVisible()) {
+                    // Below the desktop too, the pointer finds it.
+                    const int x = static_cast<int>(leave->GetScreenX() + leave->GetScreenWidth() / 2);
+                    const int y = static_cast<int>(leave->GetScreenY() + leave->GetScreenHeight() / 2);
+                    EXPECT_EQ(hge.m_Root->OnMouseMove(x, y), leave) << where;
+                }
                 if (column && size.width() != 1150) {
                     QString file = QString::fromStdString(where);
                     file.replace(QLatin1Char(' '), QLatin1Char('-'));

@@ -66,14 +66,16 @@ TEST(TableSceneBuild, TheTreeHas494WindowsByKindParentAndTag)
         if (rootOrder.empty() || rootOrder.back() != child->GetName() || child->GetId() == 2)
             rootOrder.push_back(child->GetName());
     }
-    ASSERT_GE(rootOrder.size(), 8u);
+    ASSERT_GE(rootOrder.size(), 10u);
     EXPECT_EQ(rootOrder[0], L"background system message");
     EXPECT_EQ(rootOrder[1], L"virtual desktop");
     EXPECT_EQ(rootOrder[2], L"challenge button tip");
     EXPECT_EQ(rootOrder[5], L"pai num");
-    EXPECT_EQ(rootOrder[6], L"button look prev");
+    EXPECT_EQ(rootOrder[6], L"button table");
+    EXPECT_EQ(rootOrder[7], L"button leave");
+    EXPECT_EQ(rootOrder[8], L"button look prev");
     EXPECT_EQ(rootOrder.back(), L"fly syste message box");
-    EXPECT_EQ(d.m_Root->GetChildren().size(), 1u + 1 + 3 + 4 + 23 + 4 + 1 + 2 + 1 + 1);
+    EXPECT_EQ(d.m_Root->GetChildren().size(), 1u + 1 + 3 + 4 + 25 + 4 + 1 + 2 + 1 + 1);
 
     // Card windows: kind, tag, parent, and the own seat's drawn last.
     for (int seat = 0; seat < 4; ++seat) {
@@ -156,7 +158,8 @@ TEST(TableSceneBuild, The34ButtonsFollowTheirTable)
         onDesktop += spec.onDesktop;
         minimumOne += spec.minimumScaleOne;
     }
-    EXPECT_EQ(onDesktop, 11);
+    // "离开" and "桌子" stand on the root: below a narrow desktop they stay clickable.
+    EXPECT_EQ(onDesktop, 9);
     EXPECT_EQ(minimumOne, 16);
     // The playing area's buttons come after every card; the redeal and
     // swap buttons take the playing area's scale, as its other buttons do.
