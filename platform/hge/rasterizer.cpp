@@ -564,20 +564,16 @@ void CRasterizer::DrawMappedPolygon(const hgeQuad& quad, const CTexture* texture
         const bool leftCut = FirstPixelAtOrAfter(minX) < 0;
         const CStretchCache::CKey key =
             CStretchCache::MakeKey(texture->m_Generation, m_Width, m_Height, quad, first, count, originX, originY);
-        const double columns = std::min(double(m_Width), std::ceil(maxX) - std::floor(minX) + 1);
-        const size_t pixels = size_t(std::max(columns, 0.0)) * size_t(endRow - firstRow);
-        const CStretchCache::CEntry* kept = m_StretchCache.Find(key, originX, originY, !leftCut);
-        // Only a picture drawn again (in the frame before, or earlier in this
-        // one) keeps its samples: one drawn once would only pay for keeping.
-        const bool again = (kept || pixels >= MinimumKeptStretch) && m_StretchCache.DrawnBefore(key);
-        if (kept) {
+        if (const CStretchCache::CEntry* kept = m_StretchCache.Find(key, originX, originY, !leftCut)) {
             DrawKept({kept, color[0], originX - kept->m_OriginX, originY - kept->m_OriginY});
             return;
         }
+        const double columns = std::min(double(m_Width), std::ceil(maxX) - std::floor(minX) + 1);
+        const size_t pixels = size_t(std::max(columns, 0.0)) * size_t(endRow - firstRow);
         // Samples of a rectangle the frame's edges cut short serve at their place alone.
         const bool whole = uprightEdge != 0 && !leftCut && FirstPixelAtOrAfter(maxX) <= m_Width
             && FirstPixelAtOrAfter(minY) >= 0 && FirstPixelAtOrAfter(maxY) <= m_Height;
-        if (again && !IsClipped())
+        if (pixels >= MinimumKeptStretch && !IsClipped())
             keeping = m_StretchCache.Add(key, originX, originY, whole, pixels);
     }
     // Samples being kept reach the frame after the rows, through DrawKept.

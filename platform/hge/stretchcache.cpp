@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
-#include <string_view>
 
 namespace hgecore {
 
@@ -67,22 +65,6 @@ CStretchCache::CKey CStretchCache::MakeKey(uint64_t generation, int frameWidth, 
     return key;
 }
 
-bool CStretchCache::DrawnBefore(const CKey& key)
-{
-    const size_t hash = std::hash<std::string_view>()(
-        std::string_view(reinterpret_cast<const char*>(key.m_Corners), sizeof key.m_Corners))
-        ^ std::hash<uint64_t>()(key.m_Generation);
-    for (CSeen& seen : m_Seen) {
-        if (seen.m_Hash == hash && seen.m_Key == key) {
-            seen.m_Frame = m_Frame;
-            return true;
-        }
-    }
-    if (m_Seen.size() < SeenKeys)
-        m_Seen.push_back({hash, key, m_Frame});
-    return false;
-}
-
 const CStretchCache::CEntry* CStretchCache::Find(const CKey& key, int originX, int originY, bool movable)
 {
     for (const std::unique_ptr<CEntry>& entry : m_Entries) {
@@ -124,17 +106,12 @@ void CStretchCache::EndFrame()
             m_Kept -= entry->m_Samples.size();
     }
     m_Entries.erase(std::remove_if(m_Entries.begin(), m_Entries.end(), unused), m_Entries.end());
-    // The keys of the frame before this one are forgotten.
-    m_Seen.erase(std::remove_if(m_Seen.begin(), m_Seen.end(),
-                                [this](const CSeen& seen) { return seen.m_Frame != m_Frame; }),
-                 m_Seen.end());
     ++m_Frame;
 }
 
 void CStretchCache::Clear()
 {
     m_Entries.clear();
-    m_Seen.clear();
     m_Kept = 0;
 }
 

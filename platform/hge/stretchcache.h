@@ -20,14 +20,6 @@
 // the frame's left edge cuts it (its rows' samples are stepped from there);
 // those of one cut by the frame's edge serve at their own place alone.
 //
-// Samples are kept only for a picture drawn again: one whose key was drawn
-// in the frame before or earlier in the same frame (a card at rest, the same
-// card back at the same phase). A picture drawn once, as a card flying by a
-// part of a pixel each frame is, draws its samples straight into the frame:
-// keeping them would cost a copy and a scan of every row for samples that
-// no frame uses again. The keys drawn are remembered alone (no samples),
-// at most SeenKeys of them.
-//
 // Entries name their texture by its generation, which changes whenever its
 // pixels do; a frame of another size drops them all; an entry that a frame
 // did not use is dropped when that frame ends; the samples kept stay within
@@ -86,17 +78,12 @@ public:
     // marked used in this frame; null when there is none. Samples taken
     // elsewhere serve only where movable (whole ones).
     const CEntry* Find(const CKey& key, int originX, int originY, bool movable);
-    // Whether a picture with key was drawn in the frame before or earlier in
-    // this one, so that its samples are worth keeping; notes it as drawn in
-    // this frame.
-    bool DrawnBefore(const CKey& key);
     // A new entry to fill for key at the origin, or null when its samples
     // (about pixels of them) would not fit the budget.
     CEntry* Add(const CKey& key, int originX, int originY, bool whole, size_t pixels);
     // The samples of the entry just filled count against the budget.
     void Filled(const CEntry& entry);
-    // A frame ends: entries it did not use are dropped, and the keys drawn
-    // in the frame before.
+    // A frame ends: entries it did not use are dropped.
     void EndFrame();
     void Clear();
     // The most samples kept at once.
@@ -105,19 +92,8 @@ public:
     // How many entries were ever added (samples taken to keep).
     size_t GetAddedCount() const { return m_Added; }
 
-    // The most keys remembered as drawn (those of two frames).
-    static constexpr size_t SeenKeys = 2048;
-
 private:
-    // A key drawn, and the last frame that drew it.
-    struct CSeen {
-        size_t m_Hash = 0;
-        CKey m_Key;
-        uint64_t m_Frame = 0;
-    };
-
     std::vector<std::unique_ptr<CEntry>> m_Entries;
-    std::vector<CSeen> m_Seen;
     uint64_t m_Frame = 1;
     size_t m_Kept = 0; // samples kept
     size_t m_Budget = 0;

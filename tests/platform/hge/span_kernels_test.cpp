@@ -421,35 +421,10 @@ std::vector<uint32_t> OpaqueFrame(CRandom& random, int width, int height)
     return pixels;
 }
 
-// The plain drawing (no shortcuts, nothing kept) of quads over background.
-std::vector<uint32_t> PlainFrame(const hgecore::CTexture& texture, const std::vector<uint32_t>& background, int width,
-                                 int height, const std::vector<hgeQuad>& quads)
-{
-    hgecore::CRasterizer reference;
-    reference.SetSpanKernels(hgecore::PlainSpanKernels());
-    reference.SetShortcuts(false);
-    reference.Resize(width, height);
-    std::copy(background.begin(), background.end(), reference.GetPixels());
-    for (const hgeQuad& quad : quads)
-        reference.DrawQuad(quad, &texture);
-    return std::vector<uint32_t>(reference.GetPixels(), reference.GetPixels() + background.size());
-}
-
-// One whole frame of the rasterizer: quad over background; its pixels.
-std::vector<uint32_t> WholeFrame(hgecore::CRasterizer& rasterizer, const hgecore::CTexture& texture,
-                                 const std::vector<uint32_t>& background, const hgeQuad& quad)
-{
-    std::copy(background.begin(), background.end(), rasterizer.GetPixels());
-    rasterizer.DrawQuad(quad, &texture);
-    rasterizer.EndFrame();
-    return std::vector<uint32_t>(rasterizer.GetPixels(), rasterizer.GetPixels() + background.size());
-}
-
-// A stretched picture keeps its samples between frames: drawn a second time
-// at the same place it takes them to keep, then blends the kept samples, and
-// the pixels are the plain drawing's every time; new texels, another place or
-// another frame size take new samples, and a frame that does not draw it
-// drops them.
+// A stretched picture keeps its samples between frames: drawn again at the
+// same place it blends the kept samples, and the pixels are the plain
+// drawing's every time; new texels, another place or another frame size take
+// new samples, and a frame that does not draw it drops them.
 TEST(SpanKernels, StretchedPicturesDrawnFromKeptSamplesMatchThePlainDrawingExactly)
 {
     CRandom random(23);
@@ -460,29 +435,40 @@ TEST(SpanKernels, StretchedPicturesDrawnFromKeptSamplesMatchThePlainDrawingExact
     for (uint32_t& pixel : background)
         pixel |= 0xFF000000u;
     const auto stretched = StretchedQuad;
-    auto plain = [&](const hgeQuad& quad) { return PlainFrame(texture, background, Width, Height, {quad}); };
+    auto plain = [&](const hgeQuad& quad) {
+        hgecore::CRasterizer reference;
+        reference.SetSpanKernels(hgecore::PlainSpanKernels());
+        reference.SetShortcuts(false);
+        reference.Resize(Width, Height);
+        std::copy(background.begin(), background.end(), reference.GetPixels());
+        reference.DrawQuad(quad, &texture);
+        return std::vector<uint32_t>(reference.GetPixels(), reference.GetPixels() + background.size());
+    };
     for (const CSpanKernels* kernels : hgecore::AvailableSpanKernels()) {
         SCOPED_TRACE(kernels->m_Name);
         hgecore::CRasterizer rasterizer;
         rasterizer.SetSpanKernels(*kernels);
         rasterizer.Resize(Width, Height);
-        auto frame = [&](const hgeQuad& quad) { return WholeFrame(rasterizer, texture, background, quad); };
+        auto frame = [&](const hgeQuad& quad) {
+            std::copy(background.begin(), background.end(), rasterizer.GetPixels());
+            rasterizer.DrawQuad(quad, &texture);
+            rasterizer.EndFrame();
+            return std::vector<uint32_t>(rasterizer.GetPixels(), rasterizer.GetPixels() + background.size());
+        };
         const hgeQuad quads[] = {stretched(3.5f, 2.25f, 190.75f, 141.5f, 0xFFFFFFFFu),
                                  stretched(-20, 10, 230, 160, 0xFFFFFFFFu),
                                  stretched(10.25f, 5, 180, 120.5f, 0x80FFC0FFu)};
         for (const hgeQuad& quad : quads) {
             const std::vector<uint32_t> expected = plain(quad);
-            EXPECT_EQ(frame(quad), expected) << "drawn once";
-            EXPECT_EQ(rasterizer.GetKeptStretchCount(), 0u);
             EXPECT_EQ(frame(quad), expected) << "samples taken";
             EXPECT_EQ(rasterizer.GetKeptStretchCount(), 1u);
             EXPECT_EQ(frame(quad), expected) << "kept samples";
+            EXPECT_EQ(frame(quad), expected) << "kept samples again";
             EXPECT_EQ(rasterizer.GetKeptStretchCount(), 1u) << "the other place's samples are dropped";
         }
         // New texels.
         texture.m_Pixels[size_t(12) * 37 + 20] ^= 0x00FFFFFFu;
         texture.UpdateOpaque();
-        EXPECT_EQ(frame(quads[0]), plain(quads[0]));
         EXPECT_EQ(frame(quads[0]), plain(quads[0]));
         // A frame without the picture drops its samples; so does a resize.
         frame(quads[0]);
@@ -496,13 +482,13 @@ TEST(SpanKernels, StretchedPicturesDrawnFromKeptSamplesMatchThePlainDrawingExact
 
 } // namespace
 
-// A stretched picture moved by whole pixels (one card back dealt many times,
-// upright or turned a quarter as in the hands at the sides) blends the
-// samples kept where it was drawn again at the same size and sub-pixel
-// phase, also partly off the frame; a place the frame's left edge cuts (its
-// samples step from there), or samples taken of a picture the frame's edge
-// cut, take samples anew; a phase drawn for the first time takes none to
-// keep. The pixels are the plain drawing's every time.
+// A stretched picture moved by whole pixels (a card flying, one card back
+// dealt many times, upright or turned a quarter as in the hands at the
+// sides) blends the samples kept where it was first drawn at the same size
+// and sub-pixel phase, also partly off the frame; another phase, a place the
+// frame's left edge cuts (its samples step from there), or samples taken of a
+// picture the frame's edge cut, take samples anew. The pixels are the plain
+// drawing's every time.
 TEST(SpanKernels, AStretchedPictureMovedByWholePixelsReusesItsSamplesWithThePlainPixels)
 {
     CRandom random(31);
@@ -522,27 +508,36 @@ TEST(SpanKernels, AStretchedPictureMovedByWholePixelsReusesItsSamplesWithThePlai
         }
         return quad;
     };
-    auto plain = [&](const std::vector<hgeQuad>& quads) { return PlainFrame(texture, background, Width, Height, quads); };
+    auto plain = [&](const std::vector<hgeQuad>& quads) {
+        hgecore::CRasterizer reference;
+        reference.SetSpanKernels(hgecore::PlainSpanKernels());
+        reference.SetShortcuts(false);
+        reference.Resize(Width, Height);
+        std::copy(background.begin(), background.end(), reference.GetPixels());
+        for (const hgeQuad& quad : quads)
+            reference.DrawQuad(quad, &texture);
+        return std::vector<uint32_t>(reference.GetPixels(), reference.GetPixels() + background.size());
+    };
     struct CFrameCase {
         const char* name;
         std::vector<hgeQuad> quads;
         size_t taken; // samples taken to keep in this frame
     };
     const CFrameCase frames[] = {
-        {"first place", {card(10.25f, 5.5f, 0xFFFFFFFFu)}, 0},
-        {"two more places, one faded", {card(100.25f, 40.5f, 0xFFFFFFFFu), card(20.25f, 50.5f, 0x80FFC0FFu)}, 1},
+        {"first place", {card(10.25f, 5.5f, 0xFFFFFFFFu)}, 1},
+        {"two more places, one faded", {card(100.25f, 40.5f, 0xFFFFFFFFu), card(20.25f, 50.5f, 0x80FFC0FFu)}, 0},
         {"partly off the frame's right, top and bottom", {card(200.25f, -20.5f, 0xFFFFFFFFu),
                                                          card(100.25f, 100.5f, 0xFFFFFFFFu)}, 0},
         {"cut by the frame's left edge", {card(-29.75f, 100.5f, 0xFFFFFFFFu), card(30.25f, 20.5f, 0xFFFFFFFFu)}, 1},
-        {"another phase", {card(60.75f, 30.5f, 0xFFFFFFFFu)}, 0},
-        {"cut by the frame's edge first", {card(-5.75f, 30.5f, 0xFFFFFFFFu)}, 0},
-        {"moved from there", {card(-5.75f, 30.5f, 0xFFFFFFFFu), card(50.25f, 31.5f, 0xFFFFFFFFu)}, 2},
-        {"turned a quarter", {turned(30.25f, 20.5f, 0xFFFFFFFFu)}, 0},
+        {"another phase", {card(60.75f, 30.5f, 0xFFFFFFFFu)}, 1},
+        {"cut by the frame's edge first", {card(-5.75f, 30.5f, 0xFFFFFFFFu)}, 1},
+        {"moved from there", {card(-5.75f, 30.5f, 0xFFFFFFFFu), card(50.25f, 31.5f, 0xFFFFFFFFu)}, 1},
+        {"turned a quarter", {turned(30.25f, 20.5f, 0xFFFFFFFFu)}, 1},
         {"turned, at two more places, one faded", {turned(120.25f, 40.5f, 0xFFFFFFFFu),
-                                                   turned(10.25f, 80.5f, 0x80FFC0FFu)}, 1},
+                                                   turned(10.25f, 80.5f, 0x80FFC0FFu)}, 0},
         {"turned, partly off the frame's right and bottom", {turned(180.25f, 120.5f, 0xFFFFFFFFu)}, 0},
         {"turned, cut by the frame's left edge", {turned(-20.75f, 40.5f, 0xFFFFFFFFu)}, 1},
-        {"turned, another phase", {turned(60.5f, 30.75f, 0xFFFFFFFFu)}, 0},
+        {"turned, another phase", {turned(60.5f, 30.75f, 0xFFFFFFFFu)}, 1},
     };
     for (const CSpanKernels* kernels : hgecore::AvailableSpanKernels()) {
         SCOPED_TRACE(kernels->m_Name);
@@ -561,62 +556,6 @@ TEST(SpanKernels, AStretchedPictureMovedByWholePixelsReusesItsSamplesWithThePlai
             // The next frame starts with the last picture's samples kept.
             rasterizer.EndFrame();
         }
-    }
-}
-
-// A card flying (at a new sub-pixel place in every frame) takes no samples
-// to keep: it is drawn once at each. Once at rest it keeps them from its
-// second frame on, until its size or its texels change; the pixels are the
-// plain drawing's in every frame.
-TEST(SpanKernels, OnlyAPictureDrawnAgainKeepsItsSamples)
-{
-    CRandom random(41);
-    hgecore::CTexture texture = CardTexture(random, 37, 29);
-    texture.UpdateOpaque();
-    constexpr int Width = 240, Height = 160;
-    const std::vector<uint32_t> background = OpaqueFrame(random, Width, Height);
-    auto plain = [&](const hgeQuad& quad) { return PlainFrame(texture, background, Width, Height, {quad}); };
-    struct CFrameCase {
-        const char* name;
-        hgeQuad quad;
-        size_t taken; // samples taken to keep in this frame
-        size_t kept;  // entries kept after it
-    };
-    const hgeQuad resting = CardQuad(60.5f, 30.25f, 0xFFFFFFFFu);
-    const CFrameCase frames[] = {
-        {"flying", CardQuad(10.25f, 5.5f, 0xFFFFFFFFu), 0, 0},
-        {"flying on", CardQuad(20.5f, 12.75f, 0xE0FFFFFFu), 0, 0},
-        {"flying further", CardQuad(35.75f, 20.125f, 0xC0FFFFFFu), 0, 0},
-        {"landed", resting, 0, 0},
-        {"at rest", resting, 1, 1},
-        {"at rest, kept", resting, 0, 1},
-        {"at rest, faded", CardQuad(60.5f, 30.25f, 0x80FFFFFFu), 0, 1},
-        {"another size", StretchedQuad(60.5f, 30.25f, 135.5f, 130.25f, 0xFFFFFFFFu), 0, 0},
-        {"another size again", StretchedQuad(60.5f, 30.25f, 135.5f, 130.25f, 0xFFFFFFFFu), 1, 1},
-    };
-    for (const CSpanKernels* kernels : hgecore::AvailableSpanKernels()) {
-        SCOPED_TRACE(kernels->m_Name);
-        hgecore::CRasterizer rasterizer;
-        rasterizer.SetSpanKernels(*kernels);
-        rasterizer.Resize(Width, Height);
-        auto frame = [&](const hgeQuad& quad) { return WholeFrame(rasterizer, texture, background, quad); };
-        for (const CFrameCase& c : frames) {
-            SCOPED_TRACE(c.name);
-            const size_t before = rasterizer.GetTakenStretchCount();
-            EXPECT_EQ(frame(c.quad), plain(c.quad));
-            EXPECT_EQ(rasterizer.GetTakenStretchCount() - before, c.taken);
-            EXPECT_EQ(rasterizer.GetKeptStretchCount(), c.kept);
-        }
-        // New texels (as a lock and unlock of the texture leaves them): drawn
-        // once with them, then kept anew.
-        const hgeQuad quad = frames[std::size(frames) - 1].quad;
-        texture.m_Pixels[size_t(3) * 37 + 5] ^= 0x00FFFFFFu;
-        texture.UpdateOpaque();
-        const size_t before = rasterizer.GetTakenStretchCount();
-        EXPECT_EQ(frame(quad), plain(quad)) << "new texels";
-        EXPECT_EQ(rasterizer.GetTakenStretchCount(), before);
-        EXPECT_EQ(frame(quad), plain(quad)) << "new texels, kept";
-        EXPECT_EQ(rasterizer.GetTakenStretchCount(), before + 1);
     }
 }
 
