@@ -602,27 +602,13 @@ void TFormMainFrame::OnFrameTick()
             m_FrameDemand.FrameDone(m_Table ? m_Table->NextSceneChangeIn() : std::nullopt, m_Clock.GetTickCount());
         });
     }
-    if (m_FramePump)
-        PaceFramePump();
-}
-
-void TFormMainFrame::PaceFramePump()
-{
     // The pump sleeps until the next frame may run and would show something
     // new: at the usual pace while the table moves, until the time of its
     // next change when only something slow changes, and for good at rest.
-    const uint32_t now = m_Clock.GetTickCount();
-    const std::optional<uint32_t> wanted = m_FrameDemand.WantedIn(now);
-    const uint32_t since = now - m_HgeData->m_LastFrameTime;
-    const uint32_t period = since >= FramePeriodMs ? 0 : FramePeriodMs - since;
-    // Said also before a rest: a change that ends it early (a deal's next
-    // card) then gets its frame when the period allows, not a frame message
-    // the throttle turns away, whose frame would come a period later.
-    m_FramePump->SetNextFrameIn(std::chrono::milliseconds(period));
-    if (!wanted)
-        m_FramePump->SetActive(false);
-    else if (*wanted > period)
-        m_FramePump->RestFor(std::chrono::milliseconds(*wanted));
+    if (m_FramePump) {
+        const uint32_t now = m_Clock.GetTickCount();
+        m_FramePump->Follow(NextFrame(now, m_HgeData->m_LastFrameTime, m_FrameDemand.WantedIn(now)));
+    }
 }
 
 void TFormMainFrame::StartLogin()

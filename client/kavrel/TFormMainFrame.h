@@ -230,8 +230,6 @@ private:
     void panelLeftResize();
     void DisplayChange();
     void OnFrameTick();
-    // After a frame message: when the frame pump posts the next one.
-    void PaceFramePump();
     // Something the table shows may have changed: frames are wanted again.
     void TouchScene();
     // Input on the engine window and user actions anywhere touch the scene.

@@ -3,12 +3,8 @@
 #include "client/main/FramePacing.h"
 
 #include <algorithm>
-#include <chrono>
 
-
-using PumpClock = std::chrono::steady_clock;
-
-CFramePumpThread::CFramePumpThread(HWND window, UINT message, PumpClock::duration period)
+CFramePumpThread::CFramePumpThread(HWND window, UINT message, Clock::duration period)
     : m_Window(window), m_Message(message), m_Period(period)
 {
 }
@@ -31,60 +27,98 @@ void CFramePumpThread::RequestStop()
 {
     uint8_t running = Running;
     {
-        std::lock_guard<std::mutex> lock(m_WakeMutex);
+        std::lock_guard<std::mutex> lock(m_Lock);
         m_StopFlag.compare_exchange_strong(running, StopRequested);
     }
     m_Wake.notify_all();
 }
 
-void CFramePumpThread::SetActive(bool active)
+void CFramePumpThread::Follow(const CNextFrame& next)
 {
-    const int64_t until = active ? NotResting : RestingForever;
-    if (m_RestUntil.load() == until)
-        return;
-    SetRestUntil(until);
-    if (active)
-        m_Wake.notify_all();
+    // Said also before a rest: a change that ends it early (a deal's next
+    // card) then gets its frame when the period allows, not a frame message
+    // the throttle turns away, whose frame would come a period later.
+    SetNextFrameIn(std::chrono::milliseconds(next.m_PeriodIn));
+    if (!next.m_WantedIn)
+        SetActive(false);
+    else if (*next.m_WantedIn > next.m_PeriodIn)
+        RestFor(std::chrono::milliseconds(*next.m_WantedIn));
 }
 
-void CFramePumpThread::RestFor(PumpClock::duration delay)
+void CFramePumpThread::SetActive(bool active)
 {
-    SetRestUntil((PumpClock::now() + delay).time_since_epoch().count());
+    if (!active) {
+        SetRest(std::nullopt);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_Word.m_Active)
+            return;
+        m_Word.m_Active = true;
+        m_Word.m_RestEnd.reset();
+        ++m_Word.m_RestSerial;
+    }
     m_Wake.notify_all();
 }
 
-void CFramePumpThread::SetRestUntil(int64_t until)
+bool CFramePumpThread::IsActive() const
 {
-    std::lock_guard<std::mutex> lock(m_WakeMutex);
-    m_RestUntil.store(until);
+    return Word().m_Active;
 }
 
-void CFramePumpThread::SetNextFrameIn(PumpClock::duration delay)
+void CFramePumpThread::RestFor(Clock::duration delay)
 {
-    m_Due.store((PumpClock::now() + delay).time_since_epoch().count());
-    m_DueSerial.fetch_add(1);
+    SetRest(Clock::now() + delay);
 }
 
-bool CFramePumpThread::SleepUntil(PumpClock::time_point wake)
+void CFramePumpThread::SetRest(std::optional<Clock::time_point> restEnd)
 {
-    std::unique_lock<std::mutex> lock(m_WakeMutex);
-    return !m_Wake.wait_until(lock, wake,
-                              [this] { return m_RestUntil.load() != NotResting || m_StopFlag.load() != Running; });
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (!m_Word.m_Active && m_Word.m_RestEnd == restEnd)
+            return;
+        m_Word.m_Active = false;
+        m_Word.m_RestEnd = restEnd;
+        ++m_Word.m_RestSerial;
+    }
+    m_Wake.notify_all();
+}
+
+void CFramePumpThread::SetNextFrameIn(Clock::duration delay)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Word.m_Due = Clock::now() + delay;
+    ++m_Word.m_DueSerial;
+}
+
+CFramePumpThread::CWord CFramePumpThread::Word() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Word;
+}
+
+bool CFramePumpThread::SleepUntil(Clock::time_point wake)
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    return !m_Wake.wait_until(lock, wake, [this] { return !m_Word.m_Active || m_StopFlag.load() != Running; });
 }
 
 void CFramePumpThread::Rest()
 {
-    int64_t until = m_RestUntil.load();
-    std::unique_lock<std::mutex> lock(m_WakeMutex);
-    const auto changed = [&] { return m_RestUntil.load() != until || m_StopFlag.load() != Running; };
-    if (until == RestingForever) {
+    std::unique_lock<std::mutex> lock(m_Lock);
+    const uint32_t serial = m_Word.m_RestSerial;
+    const auto changed = [&] { return m_Word.m_RestSerial != serial || m_StopFlag.load() != Running; };
+    if (!m_Word.m_RestEnd) {
         m_Wake.wait(lock, changed);
         return;
     }
-    const PumpClock::time_point end{PumpClock::duration(until)};
     // The rest is over: active again, unless the window changed it meanwhile.
-    if (!m_Wake.wait_until(lock, end, changed))
-        m_RestUntil.compare_exchange_strong(until, NotResting);
+    if (!m_Wake.wait_until(lock, *m_Word.m_RestEnd, changed)) {
+        m_Word.m_Active = true;
+        m_Word.m_RestEnd.reset();
+        ++m_Word.m_RestSerial;
+    }
 }
 
 void CFramePumpThread::Join()
@@ -97,25 +131,27 @@ void CFramePumpThread::Run()
 {
     constexpr auto Retry = std::chrono::milliseconds(1);
     CFramePacing pacing(m_Period);
-    PumpClock::time_point wake = PumpClock::now();
-    uint32_t serial = m_DueSerial.load();
+    Clock::time_point wake = Clock::now();
+    uint32_t serial = Word().m_DueSerial;
     while (m_StopFlag.load() == Running) {
-        if (m_RestUntil.load() != NotResting) {
+        if (!Word().m_Active) {
             Rest();
             // Made active again (or the rest is over): post at once, but
             // not before the window said its next frame may run. A frame
             // message that came earlier would find the frame too soon after
             // the last one, and its frame would wait a whole period more.
-            serial = m_DueSerial.load();
-            wake = std::max(PumpClock::now(), PumpClock::time_point(PumpClock::duration(m_Due.load())));
+            const CWord word = Word();
+            serial = word.m_DueSerial;
+            wake = std::max(Clock::now(), word.m_Due);
             continue;
         }
         if (!SleepUntil(wake))
             continue;
-        const PumpClock::time_point now = PumpClock::now();
-        if (m_DueSerial.load() != serial) {
-            serial = m_DueSerial.load();
-            wake = pacing.Due(PumpClock::time_point(PumpClock::duration(m_Due.load())));
+        const Clock::time_point now = Clock::now();
+        const CWord word = Word();
+        if (word.m_DueSerial != serial) {
+            serial = word.m_DueSerial;
+            wake = pacing.Due(word.m_Due);
             if (now < wake)
                 continue;
         }

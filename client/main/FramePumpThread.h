@@ -6,9 +6,10 @@
 // window has taken the previous one (FrameMessageTaken), so a busy or
 // blocked UI thread never finds its queue flooded with frame messages.
 //
-// After a post the thread sleeps until the window has said (SetNextFrameIn)
-// the next frame is due, with about one wake-up a frame instead of one a
-// millisecond (see FramePacing.h). A window that says nothing gets a post
+// When the next frame is due is the window's to say (FrameThrottle.h): after
+// every frame message it hands the pump its word (Follow). After a post the
+// thread sleeps until the window has said the next frame is due, with about
+// one wake-up a frame instead of one a millisecond (see FramePacing.h). A window that says nothing gets a post
 // every frame period; one that has not taken the last post is looked at
 // again every millisecond.
 //
@@ -24,10 +25,12 @@
 // thread), 2 stopped (the thread, on its way out). The close waits for 2
 // while it keeps handling messages.
 //
-// Thread affinity: construction, Start, RequestStop, SetActive, RestFor,
-// FrameMessageTaken and destruction on the UI thread; the thread itself only
-// reads the stop byte, posts, writes 2 and ends a rest whose time is up.
+// Thread affinity: construction, Start, RequestStop, Follow, SetActive,
+// RestFor, SetNextFrameIn, FrameMessageTaken and destruction on the UI
+// thread; the thread itself only reads the stop byte and the window's word,
+// posts, writes 2 and ends a rest whose time is up.
 
+#include "client/main/FrameThrottle.h"
 #include "platform/core/win32.h"
 
 #include <atomic>
@@ -35,6 +38,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class CFramePumpThread {
@@ -45,7 +49,7 @@ public:
 
     // Posts message (wParam 0, lParam 0) to window, at most once a period.
     CFramePumpThread(HWND window, UINT message,
-                     std::chrono::steady_clock::duration period = std::chrono::milliseconds(15));
+                     std::chrono::steady_clock::duration period = std::chrono::milliseconds(FramePeriodMs));
     // Requests the stop and waits for the thread.
     ~CFramePumpThread();
     CFramePumpThread(const CFramePumpThread&) = delete;
@@ -58,12 +62,17 @@ public:
     // Waits for the thread to end once the flag reads Stopped.
     void Join();
 
+    // The window's word after a frame message: its next frame may run once
+    // the period allows, and is wanted then, later (the pump rests until
+    // then) or never (the pump rests until made active).
+    void Follow(const CNextFrame& next);
+
     // Active (the start): posts when frames are due. Inactive: posts
     // nothing and sleeps until made active or asked to stop; made active
     // again, it posts at once, or when the window said its next frame is
     // due (SetNextFrameIn), whichever is later.
     void SetActive(bool active);
-    bool IsActive() const { return m_RestUntil.load() == NotResting; }
+    bool IsActive() const;
     // Inactive until delay from now, then active again and posting as when
     // made active (unless made active, or resting anew, before).
     void RestFor(std::chrono::steady_clock::duration delay);
@@ -78,32 +87,37 @@ public:
     void SetNextFrameIn(std::chrono::steady_clock::duration delay);
 
 private:
-    // m_RestUntil while active, and while inactive with no end.
-    static constexpr int64_t NotResting = INT64_MIN;
-    static constexpr int64_t RestingForever = INT64_MAX;
+    using Clock = std::chrono::steady_clock;
+
+    // What the window said last; guarded by m_Lock.
+    struct CWord {
+        // When the next post is due, and how many times the window has said so.
+        Clock::time_point m_Due{};
+        uint32_t m_DueSerial = 0;
+        // Inactive: resting until m_RestEnd, or until made active when none.
+        bool m_Active = true;
+        std::optional<Clock::time_point> m_RestEnd;
+        // Counts the changes of the two above, so that a rest sees them.
+        uint32_t m_RestSerial = 0;
+    };
 
     void Run();
     // Sleeps while inactive: until the rest's end, a change of it, or a stop.
     void Rest();
-    // Stores the rest's end under the wake lock, so the thread cannot miss
-    // the change between its test and its wait.
-    void SetRestUntil(int64_t until);
     // Sleeps until wake; false when woken early by a stop or a rest.
-    bool SleepUntil(std::chrono::steady_clock::time_point wake);
+    bool SleepUntil(Clock::time_point wake);
+    // Makes the pump inactive until restEnd (none: until made active).
+    void SetRest(std::optional<Clock::time_point> restEnd);
+    CWord Word() const;
 
     const HWND m_Window;
     const UINT m_Message;
-    const std::chrono::steady_clock::duration m_Period;
-    // When the next post is due (steady clock ticks) and how many times the
-    // window has said so.
-    std::atomic<int64_t> m_Due{0};
-    std::atomic<uint32_t> m_DueSerial{0};
-    std::atomic<uint8_t> m_StopFlag{Running};
-    std::atomic<bool> m_Pending{false};
-    // When the rest ends (steady clock ticks), NotResting while active.
-    std::atomic<int64_t> m_RestUntil{NotResting};
-    // Wakes the inactive thread; guards nothing but the wait.
-    std::mutex m_WakeMutex;
+    const Clock::duration m_Period;
+    mutable std::mutex m_Lock;
     std::condition_variable m_Wake;
+    CWord m_Word;
+    std::atomic<uint8_t> m_StopFlag{Running};
+    // A post not taken yet by the window.
+    std::atomic<bool> m_Pending{false};
     std::thread m_Thread;
 };

@@ -403,4 +403,16 @@ TEST(FrameThrottle, AtMostOneFramePer15MillisecondsTimedAfterTheFrame)
     EXPECT_FALSE(RunThrottledFrame(clock, lastFrame, frame));
     clock.SetTickCount(7);
     EXPECT_TRUE(RunThrottledFrame(clock, lastFrame, frame));
+
+    // When the next frame may run: the rest of the period, also across the
+    // wrap; the table's next change is passed on as it is.
+    struct CCase {
+        uint32_t now, lastFrame, periodIn;
+    };
+    for (const CCase& c : {CCase{1000, 990, 5}, CCase{1005, 990, 0}, CCase{1100, 990, 0}, CCase{3, 0xFFFFFFFCu, 8}}) {
+        const CNextFrame next = NextFrame(c.now, c.lastFrame, 40u);
+        EXPECT_EQ(next.m_PeriodIn, c.periodIn) << c.now;
+        EXPECT_EQ(next.m_WantedIn, 40u);
+    }
+    EXPECT_FALSE(NextFrame(1000, 990, std::nullopt).m_WantedIn);
 }
