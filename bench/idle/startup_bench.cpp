@@ -144,6 +144,11 @@ public:
     // pixels read back at its first drawing there.
     CStartTimes Time(QProcess& process, const QString& program, const QStringList& arguments, const QString& shot)
     {
+        // Events of the program timed before (a window it made as it was
+        // stopped) are not this one's.
+        free(xcb_get_input_focus_reply(m_Connection, xcb_get_input_focus(m_Connection), nullptr));
+        while (xcb_generic_event_t* old = xcb_poll_for_event(m_Connection))
+            free(old);
         m_Windows.clear();
         m_MainWindow = 0;
         CStartTimes times;
