@@ -54,12 +54,30 @@ constexpr int ScreenWidth = 1920, ScreenHeight = 1080;
 struct CStartTimes {
     double m_FirstPixels = -1; // ms from the start to the first drawing into the window
     double m_WholeWindow = -1; // ms to the moment nine tenths of its pixels were drawn
+    double m_Created = -1;     // ms to the creation of the window
+    double m_Mapped = -1;      // ms to its mapping
+    double m_FirstPixelsProcessor = -1; // ms of processor time the program had used at its first pixels
 };
+
+// Processor time a running process has used so far, all its threads, in ms.
+double ProcessorMs(qint64 pid)
+{
+    double total = 0;
+    const QString tasks = QString("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream in((tasks + "/" + task + "/schedstat").toStdString());
+        double ns = 0;
+        if (in >> ns)
+            total += ns / 1e6;
+    }
+    return total;
+}
 
 // A top-level window of the program being timed: its size, and which of its
 // pixels were drawn so far.
 struct CWatchedWindow {
     int m_Width = 0, m_Height = 0;
+    double m_CreatedAt = 0; // ms from the start
     bool m_Mapped = false;
     std::vector<uint8_t> m_Drawn;
     long m_DrawnCount = 0;
@@ -126,6 +144,11 @@ public:
     // pixels read back at its first drawing there.
     CStartTimes Time(QProcess& process, const QString& program, const QStringList& arguments, const QString& shot)
     {
+        // Events of the program timed before (a window it made as it was
+        // stopped) are not this one's.
+        free(xcb_get_input_focus_reply(m_Connection, xcb_get_input_focus(m_Connection), nullptr));
+        while (xcb_generic_event_t* old = xcb_poll_for_event(m_Connection))
+            free(old);
         m_Windows.clear();
         m_MainWindow = 0;
         CStartTimes times;
@@ -142,7 +165,10 @@ public:
                 continue;
             }
             const double now = static_cast<double>(elapsed.nsecsElapsed()) / 1e6;
+            const bool hadPixels = times.m_FirstPixels >= 0;
             Handle(event, now, times, shot);
+            if (!hadPixels && times.m_FirstPixels >= 0)
+                times.m_FirstPixelsProcessor = ProcessorMs(process.processId());
             free(event);
         }
         return times;
@@ -157,6 +183,7 @@ private:
             if (created->parent != m_Root)
                 return;
             CWatchedWindow& window = m_Windows[created->window];
+            window.m_CreatedAt = now;
             window.m_Width = created->width;
             window.m_Height = created->height;
             // Drawing into the window or any window inside it is reported,
@@ -177,6 +204,8 @@ private:
             // The program's window is the first it maps; a dialog it opens
             // over it later does not count.
             if (found != m_Windows.end() && !m_MainWindow) {
+                times.m_Created = found->second.m_CreatedAt;
+                times.m_Mapped = now;
                 m_MainWindow = mapped->window;
                 found->second.m_Mapped = true;
                 found->second.m_Drawn.assign(size_t(found->second.m_Width) * found->second.m_Height, 0);
@@ -346,7 +375,8 @@ int main(int argc, char** argv)
     // the page cache.
     if (timeStart(minimal, {}).m_WholeWindow < 0 || timeStart(kavrel, {}).m_WholeWindow < 0)
         return 1;
-    std::vector<double> kavrelFirst, minimalFirst, kavrelWhole, minimalWhole;
+    std::vector<double> kavrelFirst, minimalFirst, kavrelWhole, minimalWhole, kavrelProcessor, minimalProcessor;
+    std::vector<double> kavrelCreated, minimalCreated, kavrelMapped, minimalMapped;
     for (int round = 0; round < rounds; ++round) {
         const bool last = round + 1 == rounds && !shots.isEmpty();
         CStartTimes kavrelTimes, minimalTimes;
@@ -363,9 +393,20 @@ int main(int argc, char** argv)
         minimalFirst.push_back(minimalTimes.m_FirstPixels);
         kavrelWhole.push_back(kavrelTimes.m_WholeWindow);
         minimalWhole.push_back(minimalTimes.m_WholeWindow);
+        kavrelProcessor.push_back(kavrelTimes.m_FirstPixelsProcessor);
+        minimalProcessor.push_back(minimalTimes.m_FirstPixelsProcessor);
+        kavrelCreated.push_back(kavrelTimes.m_Created);
+        minimalCreated.push_back(minimalTimes.m_Created);
+        kavrelMapped.push_back(kavrelTimes.m_Mapped);
+        minimalMapped.push_back(minimalTimes.m_Mapped);
     }
     PrintFigures("start to the window's first pixels", kavrelFirst, minimalFirst);
     PrintFigures("start to nine tenths of the window drawn", kavrelWhole, minimalWhole);
+    // Where the time to the first pixels went, and how much of it was the
+    // program's own work (what a busier machine does not change).
+    PrintFigures("start to the window's creation", kavrelCreated, minimalCreated);
+    PrintFigures("start to the window's mapping", kavrelMapped, minimalMapped);
+    PrintFigures("processor time to the first pixels", kavrelProcessor, minimalProcessor);
     std::printf("load average at the end: %s\n", LoadAverage().c_str());
     return 0;
 }

@@ -1,67 +1,54 @@
 #include "platform/hge/audiooutput.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QCoreApplication>
-#include <QIODevice>
-#include <QMediaDevices>
+#include <dlfcn.h>
+
+#include <string>
+
+#include "platform/hge/audiosink.h"
+#include "util/paths.h"
+#include "util/textconv.h"
 
 namespace hgecore {
 
-// The mixer as an endless read-only stream the sink pulls from.
-class CMixerDevice : public QIODevice {
-public:
-    explicit CMixerDevice(CSoundMixer& mixer) : m_Mixer(mixer) {}
+namespace {
 
-    bool isSequential() const override { return true; }
+// The sink library's entry, opened once and kept for the process (the sound
+// system's threads live as long as it); null when it cannot be opened.
+OpenAudioSinkFunction FindSinkEntry()
+{
+    static const OpenAudioSinkFunction entry = []() -> OpenAudioSinkFunction {
+        const std::string folder = WideToUtf8(GetModuleFolder());
+        if (folder.empty())
+            return nullptr;
+        // A path with a '/': dlopen takes exactly the program folder's file.
+        const std::string path = folder + (folder.back() == '/' ? "" : "/") + AudioSinkLibrary;
+        void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        return reinterpret_cast<OpenAudioSinkFunction>(dlsym(library, AudioSinkEntry));
+    }();
+    return entry;
+}
 
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        qint64 frames = maxSize / 4;
-        m_Mixer.Mix(reinterpret_cast<int16_t*>(data), size_t(frames));
-        return frames * 4;
-    }
-
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    CSoundMixer& m_Mixer; // owned by the audio output, which outlives this device
-};
+} // namespace
 
 std::unique_ptr<CAudioOutput> CAudioOutput::Open()
 {
-    // Qt Multimedia finds devices through the application object.
-    if (!QCoreApplication::instance())
+    const OpenAudioSinkFunction openSink = FindSinkEntry();
+    if (!openSink)
         return nullptr;
-    QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
+    std::unique_ptr<IAudioSink> sink(openSink());
+    if (!sink)
         return nullptr;
-    QAudioFormat format;
-    format.setChannelCount(2);
-    format.setSampleFormat(QAudioFormat::Int16);
-    format.setSampleRate(44100);
-    if (!device.isFormatSupported(format)) {
-        format.setSampleRate(device.preferredFormat().sampleRate());
-        if (!device.isFormatSupported(format))
-            return nullptr;
-    }
     std::unique_ptr<CAudioOutput> output(new CAudioOutput);
-    output->m_Mixer = std::make_unique<CSoundMixer>(format.sampleRate());
-    output->m_Device = std::make_unique<CMixerDevice>(*output->m_Mixer);
-    output->m_Device->open(QIODevice::ReadOnly);
-    output->m_Sink = std::make_unique<QAudioSink>(device, format);
-    output->m_Sink->start(output->m_Device.get());
-    if (output->m_Sink->error() != QAudio::NoError)
+    output->m_Mixer = std::make_unique<CSoundMixer>(sink->GetSampleRate());
+    output->m_Sink = std::move(sink);
+    CSoundMixer& mixer = *output->m_Mixer;
+    if (!output->m_Sink->Start([&mixer](int16_t* samples, size_t frames) { mixer.Mix(samples, frames); }))
         return nullptr;
     return output;
 }
 
-CAudioOutput::~CAudioOutput()
-{
-    if (m_Sink)
-        m_Sink->stop();
-}
+CAudioOutput::~CAudioOutput() = default;
 
 } // namespace hgecore

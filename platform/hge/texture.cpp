@@ -10,11 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include "platform/core/qtstrings.h"
+#include "platform/hge/decodeahead.h"
 #include "platform/hge/pixels.h"
 
 namespace hgecore {
@@ -119,6 +116,8 @@ HTEXTURE CTextureTable::Insert(CTexture texture)
     return handle;
 }
 
+CTextureTable::CTextureTable() = default;
+
 CTextureTable::~CTextureTable()
 {
     Clear();
@@ -126,123 +125,47 @@ CTextureTable::~CTextureTable()
 
 void CTextureTable::Free(HTEXTURE texture)
 {
-    auto ahead = m_DecodingAhead.find(texture);
-    if (ahead != m_DecodingAhead.end()) {
-        EndWorker(ahead->second);
-        m_DecodingAhead.erase(ahead);
-    }
+    if (m_Ahead)
+        m_Ahead->Drop(texture);
     m_Textures.erase(texture);
 }
 
 void CTextureTable::Clear()
 {
-    for (auto& [handle, worker] : m_DecodingAhead)
-        StopWorker(worker);
-    m_DecodingAhead.clear();
-    for (CAheadWorker& worker : m_Abandoned)
-        StopWorker(worker);
-    m_Abandoned.clear();
+    m_Ahead.reset();
     m_Textures.clear();
-}
-
-void CTextureTable::StopWorker(CAheadWorker& worker)
-{
-    {
-        std::lock_guard<std::mutex> lock(worker.m_Result->m_Mutex);
-        worker.m_Result->m_Stop = true;
-        if (worker.m_Result->m_Thread != 0 && !worker.m_Result->m_Done) {
-            // Without the right to raise a thread's priority this fails; the
-            // stop flag still ends its decode at the next read.
-            sched_param normal{};
-            sched_setscheduler(worker.m_Result->m_Thread, SCHED_OTHER, &normal);
-        }
-    }
-    worker.m_Thread.join();
-}
-
-void CTextureTable::EndWorker(CAheadWorker& worker)
-{
-    bool done = false;
-    {
-        std::lock_guard<std::mutex> lock(worker.m_Result->m_Mutex);
-        done = worker.m_Result->m_Done;
-    }
-    if (done) {
-        worker.m_Thread.join();
-    } else {
-        // Its pixels are no longer wanted: it stops at its next read.
-        worker.m_Result->m_Stop = true;
-        m_Abandoned.push_back(std::move(worker));
-    }
 }
 
 void CTextureTable::DecodeAhead(HTEXTURE handle)
 {
     auto found = m_Textures.find(handle);
-    if (found == m_Textures.end() || found->second.m_PendingFile.empty() || m_DecodingAhead.count(handle))
+    if (found == m_Textures.end() || found->second.m_PendingFile.empty()
+        || GetAheadState(handle) != DecodeAheadState::None)
         return;
-    auto result = std::make_shared<CAheadResult>();
-    CTexture copy;
-    copy.m_Width = found->second.m_Width;
-    copy.m_Height = found->second.m_Height;
-    copy.m_PendingFile = found->second.m_PendingFile;
-    std::thread thread([result, copy = std::move(copy)]() mutable {
-        {
-            // Only on a processor the program leaves idle: the window's frames
-            // and events go first. Under the lock, so that a stop either
-            // comes first (nothing is read) or sees the thread to lift.
-            std::lock_guard<std::mutex> lock(result->m_Mutex);
-            if (result->m_Stop)
-                return;
-            sched_param idle{};
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-            result->m_Thread = gettid();
-        }
-        DecodeFile(copy, &result->m_Stop);
-        if (result->m_Stop)
-            return;
-        copy.Columns();
-        std::lock_guard<std::mutex> lock(result->m_Mutex);
-        result->m_Decoded = std::move(copy);
-        result->m_Done = true;
-    });
-    m_DecodingAhead.emplace(handle, CAheadWorker{std::move(result), std::move(thread)});
+    CTexture pending;
+    pending.m_Width = found->second.m_Width;
+    pending.m_Height = found->second.m_Height;
+    pending.m_PendingFile = found->second.m_PendingFile;
+    if (!m_Ahead)
+        m_Ahead = std::make_unique<CDecodeAhead>();
+    m_Ahead->Add(handle, std::move(pending));
 }
 
-bool CTextureTable::DecodedAhead(HTEXTURE handle) const
+DecodeAheadState CTextureTable::GetAheadState(HTEXTURE handle) const
 {
-    auto ahead = m_DecodingAhead.find(handle);
-    if (ahead == m_DecodingAhead.end())
-        return false;
-    std::lock_guard<std::mutex> lock(ahead->second.m_Result->m_Mutex);
-    return ahead->second.m_Result->m_Done;
+    return m_Ahead ? m_Ahead->GetState(handle) : DecodeAheadState::None;
 }
 
 void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
 {
-    auto ahead = m_DecodingAhead.find(handle);
-    if (ahead == m_DecodingAhead.end()) {
-        DecodeFile(texture);
-        return;
-    }
-    CAheadWorker worker = std::move(ahead->second);
-    m_DecodingAhead.erase(ahead);
-    CTexture decoded;
-    bool done = false;
-    {
-        std::lock_guard<std::mutex> lock(worker.m_Result->m_Mutex);
-        done = worker.m_Result->m_Done;
-        if (done)
-            decoded = std::move(worker.m_Result->m_Decoded);
-    }
-    EndWorker(worker);
-    if (!done) {
-        DecodeFile(texture);
+    std::optional<CTexture> decoded = m_Ahead ? m_Ahead->Take(handle) : std::nullopt;
+    if (!decoded) {
+        DecodeTextureFile(texture);
         return;
     }
     // The worker's copy has the texture's size, the pixels, their runs,
     // generation and columns, and no lock.
-    texture = std::move(decoded);
+    texture = std::move(*decoded);
 }
 
 namespace {
@@ -265,7 +188,7 @@ private:
 
 } // namespace
 
-void CTextureTable::DecodeFile(CTexture& texture, const std::atomic<bool>* stop)
+void DecodeTextureFile(CTexture& texture, const std::atomic<bool>* stop)
 {
     QImageReader reader;
     std::unique_ptr<CStoppableBuffer> stoppable;

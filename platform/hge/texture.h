@@ -16,12 +16,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <sys/types.h>
 
 #include "platform/hge/hge.h"
 #include "platform/hge/largepages.h"
@@ -75,6 +71,16 @@ private:
     mutable LargePageVector<uint32_t> m_Columns;
 };
 
+// Decodes a texture's pending file into its pixels (transparent ones when the
+// file does not decode to its size) and clears m_PendingFile. With stop, the
+// file stops being read once *stop is set.
+void DecodeTextureFile(CTexture& texture, const std::atomic<bool>* stop = nullptr);
+
+// Where a texture's decode ahead is.
+enum class DecodeAheadState { None, Queued, Decoding, Decoded };
+
+class CDecodeAhead;
+
 class CTextureTable {
 public:
     // The largest side and area of a texture.
@@ -95,57 +101,31 @@ public:
     DWORD* Lock(HTEXTURE texture, bool readOnly, int left, int top, int width, int height);
     void Unlock(HTEXTURE texture);
 
-    CTextureTable() = default;
+    CTextureTable();
     CTextureTable(const CTextureTable&) = delete;
     CTextureTable& operator=(const CTextureTable&) = delete;
     ~CTextureTable();
 
-    // Starts decoding a texture's pending pixels (and laying out its columns
-    // for quarter-turned draws) on a worker thread that runs only when the
-    // processor is otherwise idle, so that its first use need not: that use
-    // takes them from the worker when it has finished, and
-    // decodes them itself when it has not (no waiting on a worker that a
-    // busy processor holds back). Nothing for a decoded texture.
+    // Has a texture's pending pixels decoded (and its columns laid out for
+    // quarter-turned draws) on the decode-ahead worker (decodeahead.h), so
+    // that its first use need not: that use takes them, waits for the decode
+    // when the worker is at it, and decodes them itself only when the worker
+    // has not begun them. Nothing for a decoded texture.
     void DecodeAhead(HTEXTURE texture);
+    DecodeAheadState GetAheadState(HTEXTURE texture) const;
     // True while a worker's decoded pixels of the texture wait for its first use.
-    bool DecodedAhead(HTEXTURE texture) const;
+    bool DecodedAhead(HTEXTURE texture) const { return GetAheadState(texture) == DecodeAheadState::Decoded; }
     // True from DecodeAhead until the texture's first use takes the worker's pixels.
-    bool IsDecodingAhead(HTEXTURE texture) const { return m_DecodingAhead.count(texture) != 0; }
+    bool IsDecodingAhead(HTEXTURE texture) const { return GetAheadState(texture) != DecodeAheadState::None; }
 
 private:
     HTEXTURE Insert(CTexture texture);
     // Decodes a pending texture's pixels (transparent ones when the file does
-    // not decode to its size), or takes them from its worker.
+    // not decode to its size), or takes them from the decode-ahead worker.
     void DecodePending(HTEXTURE handle, CTexture& texture);
-    // Stops reading the file (leaving transparent pixels) once *stop is set.
-    static void DecodeFile(CTexture& texture, const std::atomic<bool>* stop = nullptr);
 
     std::map<HTEXTURE, CTexture> m_Textures;
-    // A decode ahead: the worker fills m_Decoded (a copy of the texture's
-    // size and file) and then sets m_Done. m_Stop cancels it: a worker that
-    // has not begun never reads the file, one that has stops at its next read.
-    // m_Thread is the worker's thread id once it runs at idle priority.
-    struct CAheadResult {
-        std::mutex m_Mutex;
-        bool m_Done = false;
-        pid_t m_Thread = 0;
-        std::atomic<bool> m_Stop{false};
-        CTexture m_Decoded;
-    };
-    struct CAheadWorker {
-        std::shared_ptr<CAheadResult> m_Result;
-        std::thread m_Thread;
-    };
-    // Joins the worker, or keeps it to be joined later while it still runs.
-    void EndWorker(CAheadWorker& worker);
-    // Cancels the worker, lifts it back to normal priority where the system
-    // allows, and joins it: clearing never waits on a thread that a busy
-    // processor holds back.
-    static void StopWorker(CAheadWorker& worker);
-
-    std::map<HTEXTURE, CAheadWorker> m_DecodingAhead;
-    // Workers whose pixels were not waited for, joined once they have finished.
-    std::vector<CAheadWorker> m_Abandoned;
+    std::unique_ptr<CDecodeAhead> m_Ahead; // made with the first decode ahead
     HTEXTURE m_NextHandle = 1; // handles are never reused
 };
 

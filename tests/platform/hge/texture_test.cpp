@@ -4,8 +4,13 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <thread>
 
 #include "engine_fixture.h"
@@ -139,8 +144,8 @@ TEST_F(TextureTest, PixelsDecodedAheadOnAWorkerAreTheSameAsAtFirstUse)
     ahead.DecodeAhead(aheadTexture);  // decoded already: nothing to do
     EXPECT_FALSE(ahead.DecodedAhead(aheadTexture));
 
-    // A first use before the worker has finished does not wait for it: the
-    // pixels are the same either way.
+    // A first use before the worker has finished: the pixels are the same
+    // either way.
     const HTEXTURE early = ahead.Load(path.toStdString());
     ahead.DecodeAhead(early);
     EXPECT_EQ(ahead.Find(early)->m_Pixels, expected->m_Pixels);
@@ -152,6 +157,97 @@ TEST_F(TextureTest, PixelsDecodedAheadOnAWorkerAreTheSameAsAtFirstUse)
     EXPECT_EQ(ahead.Peek(freed), nullptr);
     ahead.DecodeAhead(ahead.Load(path.toStdString()));
     ahead.Clear();
+}
+
+// What is written to the standard error (by any thread) while it is alive:
+// the image decoders report there.
+class CCapturedErrors {
+public:
+    explicit CCapturedErrors(const QString& path) : m_Path(path)
+    {
+        std::fflush(stderr);
+        m_Saved = dup(STDERR_FILENO);
+        const int file = open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDERR_FILENO);
+        close(file);
+    }
+    ~CCapturedErrors()
+    {
+        std::fflush(stderr);
+        dup2(m_Saved, STDERR_FILENO);
+        close(m_Saved);
+    }
+    CCapturedErrors(const CCapturedErrors&) = delete;
+    CCapturedErrors& operator=(const CCapturedErrors&) = delete;
+
+    QString Written() const
+    {
+        std::fflush(stderr);
+        QFile file(m_Path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+
+private:
+    QString m_Path;
+    int m_Saved = -1;
+};
+
+// Waits for the idle-priority worker: a busy machine holds it back for a while.
+template <typename Condition>
+void WaitFor(Condition done)
+{
+    for (int wait = 0; wait < 60000 && !done(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A first use while the worker decodes the picture takes the worker's pixels
+// once it has finished (the picture is decoded once, and no decode is cut
+// short with a read error); a first use of a picture still waiting for the
+// worker decodes it there and then, and the worker never starts it.
+TEST_F(TextureTest, AFirstUseDuringTheDecodeAheadTakesItsPixelsAndNothingIsDecodedTwice)
+{
+    // Noise does not compress: a picture that takes the worker a while.
+    QImage image(1500, 1500, QImage::Format_ARGB32);
+    QRandomGenerator random(62);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, random.generate() | 0xFF000000u);
+    const QString path = m_Folder.filePath("noise.png");
+    ASSERT_TRUE(image.save(path));
+    hgecore::CTextureTable lazy, ahead;
+    const hgecore::LargePageVector<uint32_t> expected = lazy.Find(lazy.Load(path.toStdString()))->m_Pixels;
+
+    const CCapturedErrors errors(m_Folder.filePath("errors.txt"));
+    const HTEXTURE first = ahead.Load(path.toStdString());
+    const HTEXTURE queued = ahead.Load(path.toStdString());
+    ahead.DecodeAhead(first);
+    ahead.DecodeAhead(queued);
+    WaitFor([&] { return ahead.GetAheadState(first) != hgecore::DecodeAheadState::Queued; });
+    // One picture at a time: the second waits while the worker is at the first
+    // (or has done it).
+    ASSERT_NE(ahead.GetAheadState(first), hgecore::DecodeAheadState::Queued);
+    ASSERT_EQ(ahead.GetAheadState(queued), hgecore::DecodeAheadState::Queued);
+
+    EXPECT_EQ(ahead.Find(queued)->m_Pixels, expected);
+    EXPECT_EQ(ahead.GetAheadState(queued), hgecore::DecodeAheadState::None) << "taken off the worker's queue";
+    EXPECT_EQ(ahead.Find(first)->m_Pixels, expected);
+    EXPECT_EQ(ahead.GetAheadState(first), hgecore::DecodeAheadState::None);
+    // A picture freed during its decode ahead: the decode ends whole and is dropped.
+    const HTEXTURE freed = ahead.Load(path.toStdString());
+    ahead.DecodeAhead(freed);
+    WaitFor([&] { return ahead.GetAheadState(freed) != hgecore::DecodeAheadState::Queued; });
+    ahead.Free(freed);
+    const HTEXTURE after = ahead.Load(path.toStdString());
+    ahead.DecodeAhead(after);
+    EXPECT_EQ(ahead.Find(after)->m_Pixels, expected);
+    // The worker has done all the rest once a last picture is decoded ahead:
+    // clearing then has nothing to cut short.
+    const HTEXTURE last = ahead.Load(path.toStdString());
+    ahead.DecodeAhead(last);
+    WaitFor([&] { return ahead.DecodedAhead(last); });
+    ASSERT_TRUE(ahead.DecodedAhead(last));
+    ahead.Clear();
+    EXPECT_EQ(errors.Written().toStdString(), "") << "no decode was cut short";
 }
 
 TEST_F(TextureTest, CreatedTextureIsLockedWrittenAndDrawn)
