@@ -100,6 +100,7 @@ void CTableHall::TellPlacementHand(const Table& table)
         return;
     const Person& person = *table.people[0];
     SendTo(person.sessionId, PlacementHandInfo(m_Services.gameSettings.placement, *table.placement, person.data));
+    m_Onlookers->TellPlacementHand(table);
 }
 
 void CTableHall::EndPlacementHand(Table& table, const HandEndReport& report)

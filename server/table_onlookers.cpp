@@ -7,8 +7,10 @@
 #include "qnp/json_helpers.h"
 #include "qnp/log.h"
 #include "qnp/messages_game.h"
+#include "qnp/messages_lobby.h"
 #include "rules/card_codes.h"
 #include "rules/kavrel_scoring.h"
+#include "server/game_data_push.h"
 #include "server/player_values.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
@@ -156,13 +158,39 @@ void CTableOnlookers::SendWatchedTable(uint64_t sessionId, const Table& table, i
     if (table.id >= 0)
         return m_Hall.SendTableTo(sessionId, table, seat, watchedUid);
     // A single game is at no table for its person's client: the watcher's
-    // shows it in the room view, with the person at the bottom.
+    // shows it in the room view, with the person at the bottom, as the
+    // person sees it.
+    SendSingleGameStanding(sessionId, table, *table.people[static_cast<size_t>(seat)]);
     Json::Value join = JoinTableJson(-1, seat, "");
     join["lookuid"] = watchedUid;
     join["invite"] = false;
     join["play"] = table.hand != nullptr;
     m_Hall.SendTo(sessionId, join);
     m_Hall.TellComputers(sessionId, table);
+}
+
+void CTableOnlookers::SendSingleGameStanding(uint64_t sessionId, const Table& table, const Person& watched)
+{
+    qnp::CGameUserDataV2 standing;
+    standing.refresh = 1;
+    standing.uid = watched.uid;
+    if (!watched.guest) {
+        standing.jsonText = ToldGameDataText(m_Services, watched.uid);
+    } else if (CServerSession* session = m_Services.findSession(watched.sessionId)) {
+        standing.jsonText = session->Player().gameDataText;
+    }
+    m_Hall.SendTo(sessionId, standing);
+    if (table.placement)
+        m_Hall.SendTo(sessionId, PlacementInfoJson(m_Services));
+}
+
+void CTableOnlookers::TellPlacementHand(const Table& table)
+{
+    const auto& person = table.people[0];
+    if (!person)
+        return;
+    for (uint64_t watcher : WatchersOf(table, person->uid))
+        SendSingleGameStanding(watcher, table, *person);
 }
 
 void CTableOnlookers::Stop(uint64_t sessionId, bool tellWatcher)

@@ -16,7 +16,9 @@
 // with its count).
 //
 // The watcher gets the table ("join_table" with "lookuid", its people and
-// computers, a running hand's snapshot from the watched seat), the table's
+// computers, a running hand's snapshot from the watched seat; at a single
+// game first the person's standing and placement match, as its own client
+// shows them, and again before each hand of that match), the table's
 // public messages (people, statuses, ready signs, relayed plays, chat), the
 // start of each hand as the seated people get it (which clears their ready
 // signs and starts the same clock), and what the engine addresses to the
@@ -81,6 +83,9 @@ public:
     void TellStart(const Table& table);
     // The table's watchers but the receiver, as its list of people shows them.
     void ListTo(uint64_t sessionId, const Table& table);
+    // A hand of the placement match at a single game is about to start: the
+    // watchers of its person get its standing and the match anew.
+    void TellPlacementHand(const Table& table);
 
 private:
     // The watched person's look-on setting for its table (player_values.h LookOn).
@@ -95,6 +100,11 @@ private:
     void TurnCardsDown(const Table& table, uint32_t uid);
     // A watcher as the table's list of people shows it (status 2, or 0 leaving).
     static Json::Value ListEntry(const Onlooker& onlooker, int status);
+    // What the client of a single game's person shows beside its hand, for
+    // the watcher to show the same: the person's standing as the lobby is
+    // told it (with a running placement match's counters) and, in a
+    // placement match, the match's settings.
+    void SendSingleGameStanding(uint64_t sessionId, const Table& table, const Person& watched);
     // The table as the watcher is shown it when its watch starts.
     void SendWatchedTable(uint64_t sessionId, const Table& table, int seat, uint32_t watchedUid);
     // Ends the session's watch: back to the room when tellWatcher, then the

@@ -146,9 +146,17 @@ bool CPlayerList::IsSelfAdmin() const
     return (m_Self->m_Info.right & 1) != 0 && (top == 255 || top == 1);
 }
 
+CPlayer& CPlayerList::ShownPlayer() const
+{
+    if (m_MasterUid <= WatchedUidAbove)
+        return *m_Self;
+    CPlayer* watched = FindPlayer(m_MasterUid);
+    return watched ? *watched : *m_DefaultSelf;
+}
+
 bool CPlayerList::IsInChallenge() const
 {
-    const CGameData& data = m_Self->m_GameData;
+    const CGameData& data = ShownPlayer().m_GameData;
     return data.m_Items[CGameData::ChallengeSelf] > 0 && data.m_Items[CGameData::ChallengeAdversary] > 0;
 }
 

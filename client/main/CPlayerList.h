@@ -32,6 +32,8 @@ public:
     static constexpr int SortByLevel = 2;
     static constexpr int SortByPoints = 3;
     static constexpr int SortByRank = 4;
+    // A watched player's uid is above this; lower uids are computer seats.
+    static constexpr uint32_t WatchedUidAbove = 100;
 
     CPlayerList();
     ~CPlayerList();
@@ -47,7 +49,13 @@ public:
     void SortPlayers(int column);
     bool IsSelfAdmin() const;
     bool InTable() const { return m_TableIndex >= 0; }
-    // The own challenge_self and challenge_adversary are both above 0.
+    // The player the table shows at view seat 0, whose figures the bottom
+    // line and the match panel give: the watched player while another is
+    // watched (the empty m_DefaultSelf when the lobby does not know it, so
+    // that the own figures never stand for it), else the own player.
+    CPlayer& ShownPlayer() const;
+    // The shown player's challenge_self and challenge_adversary are both
+    // above 0 (the own ones while nobody is watched).
     bool IsInChallenge() const;
     // (seat - m_Seat + 4) mod 4 for 0..3; other values come back unchanged.
     int SeatToView(int seat) const;

@@ -35,9 +35,10 @@
 
 #include <cstdint>
 
+#include "client/main/CPlayerList.h"
+
 class CClientData;
 class CJsonDispatcher;
-class CPlayerList;
 class IClientSocket;
 class ILobbyServices;
 class ITableServices;
@@ -50,8 +51,7 @@ class CTableCommands {
 public:
     static constexpr uint32_t ChatGrey = 0xBFBFBF;  // a Windows colour
     static constexpr unsigned DepartureBoxMs = 10000;
-    // A watched player's uid is above this; lower uids are computer seats.
-    static constexpr uint32_t WatchedUidAbove = 100;
+    static constexpr uint32_t WatchedUidAbove = CPlayerList::WatchedUidAbove;
 
     CTableCommands(CClientData& data, CPlayerList& players, ITableServices& table, ILobbyServices& lobby);
 

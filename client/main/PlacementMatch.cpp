@@ -10,7 +10,7 @@ bool InPlacementMatch(const CClientData& data, const CPlayerList& players)
     if (data.m_InitJf <= 0)
         return false;
     const int64_t floor = static_cast<int64_t>(data.m_InitJf) - 50;
-    const CGameData& self = players.m_Self->m_GameData;
+    const CGameData& self = players.ShownPlayer().m_GameData;
     return floor < self.m_Items[CGameData::ChallengeAdversary] && floor < self.m_Items[CGameData::ChallengeSelf];
 }
 
@@ -18,14 +18,14 @@ int PlacementScore(const CClientData& data, const CPlayerList& players)
 {
     if (!InPlacementMatch(data, players))
         return -1;
-    return static_cast<int>(data.m_InitJf - players.m_Self->m_GameData.m_Items[CGameData::ChallengeAdversary]);
+    return static_cast<int>(data.m_InitJf - players.ShownPlayer().m_GameData.m_Items[CGameData::ChallengeAdversary]);
 }
 
 int PlacementRounds(const CClientData& data, const CPlayerList& players)
 {
     if (!InPlacementMatch(data, players))
         return -1;
-    return static_cast<int>(data.m_InitJf - players.m_Self->m_GameData.m_Items[CGameData::ChallengeSelf]);
+    return static_cast<int>(data.m_InitJf - players.ShownPlayer().m_GameData.m_Items[CGameData::ChallengeSelf]);
 }
 
 int PlacementDwForScore(const CClientData& data, int score)

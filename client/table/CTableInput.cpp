@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -116,7 +117,7 @@ std::optional<uint32_t> CTableInput::NextSceneChangeIn() const
     const CHgeData& data = m_Context.hgeData;
     if (!data.m_Engine || !data.m_Root)
         return std::nullopt;
-    if (data.m_Root->IsAnimating())
+    if (data.m_Root->IsAnimating() || m_PanelMovedWidgets)
         return 0u;
     std::optional<uint32_t> next;
     const auto change = [&next](uint32_t in) { next = next ? std::min(*next, in) : in; };
@@ -175,11 +176,35 @@ bool CTableInput::RenderScene()
         return false;
     ++data.m_FrameCount;
     if (data.m_Engine->Gfx_BeginScene(0)) {
+        const std::vector<float> drawn = PanelWidgetPlaces();
         data.m_Root->Render();
         m_Table.DrawMatchPanel();
         data.m_Engine->Gfx_EndScene();
+        // The panel places its widgets after the tree drew them: when one
+        // moved (the own line changed its length, a button came back), the
+        // next frame shows it where it now stands. Frames are drawn only
+        // when due, so the last one must not keep a widget where it was.
+        m_PanelMovedWidgets = PanelWidgetPlaces() != drawn;
     }
     return false;
+}
+
+std::vector<float> CTableInput::PanelWidgetPlaces() const
+{
+    const CHgeData& data = m_Context.hgeData;
+    std::vector<const CHgeWindow*> widgets{data.m_Buttons[CHgeData::ButtonPlayerInfo],
+                                           data.m_Buttons[CHgeData::ButtonSaveList]};
+    widgets.insert(widgets.end(), data.m_Bars.begin(), data.m_Bars.end());
+    widgets.insert(widgets.end(), data.m_SeatBars.begin(), data.m_SeatBars.end());
+    widgets.insert(widgets.end(), data.m_TipPictures.begin(), data.m_TipPictures.end());
+    std::vector<float> places;
+    for (const CHgeWindow* widget : widgets) {
+        if (!widget)
+            continue;
+        places.insert(places.end(), {widget->IsVisible() ? 1.0f : 0.0f, widget->GetScreenX(), widget->GetScreenY(),
+                                     widget->GetScreenWidth(), widget->GetScreenHeight()});
+    }
+    return places;
 }
 
 int CTableInput::HandleSceneMessage(HWND window, UINT message, bool&, LPARAM lParam, WPARAM wParam)

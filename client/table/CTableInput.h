@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CTableServices;
 class CTimeLed;
@@ -64,6 +65,9 @@ public:
     static bool IsWebLink(const std::wstring& link);
 
 private:
+    // Where the widgets the match panel places (the own line's bar and
+    // buttons, the score bars, the tips) stand, and whether they show.
+    std::vector<float> PanelWidgetPlaces() const;
     // Stores a pointer position that changed and runs the move for it.
     void TrackPointer(LPARAM lParam, WPARAM keyFlags);
     bool IsLeftButtonDown() const;
@@ -72,4 +76,6 @@ private:
 
     CTableContext& m_Context;
     CTableServices& m_Table;
+    // The last frame's panel moved a widget the tree had already drawn.
+    bool m_PanelMovedWidgets = false;
 };

@@ -76,8 +76,10 @@ void CTablePlayerInfo::UpdatePlayerInfo()
 {
     CClientData& data = m_Context.clientData;
     CPlayerList& players = m_Context.players;
+    // The bottom seat is the shown player's: the watched one's figures while
+    // another player is watched, never the own ones.
     const bool hasSelf = players.m_Self != players.m_DefaultSelf.get();
-    const int64_t level = hasSelf ? players.m_Self->m_GameData.m_Items[CGameData::Dw] : -1;
+    const int64_t level = hasSelf ? players.ShownPlayer().m_GameData.m_Items[CGameData::Dw] : -1;
 
     if (data.IsReplayMode()) {
         data.m_SeatLines = data.m_Replay.m_Names;
@@ -109,13 +111,14 @@ void CTablePlayerInfo::UpdateOwnSeat(int64_t level, int& partnerAi, int& adversa
     CClientData& data = m_Context.clientData;
     CPlayerList& players = m_Context.players;
     CHgeData& hge = m_Context.hgeData;
-    const CGameData& own = players.m_Self->m_GameData;
+    CPlayer& shown = players.ShownPlayer();
+    const CGameData& own = shown.m_GameData;
     const int64_t points = own.m_Items[CGameData::Jf];
     const std::wstring title = GetLevelTitle(level);
 
     if (data.m_Online) {
         const int64_t active = players.m_MatchId > 0 ? own.m_Items[CGameData::Active] : own.m_Items[CGameData::ActiveMonth];
-        data.m_SeatLines[0] = FormatStringW(L"%s %s%I64d分 %s:%I64d 月修炼:%s%s", players.m_Self->ShowName(), title,
+        data.m_SeatLines[0] = FormatStringW(L"%s %s%I64d分 %s:%I64d 月修炼:%s%s", shown.ShowName(), title,
                                             points, data.m_EnergyWord, own.m_Items[CGameData::Energy],
                                             FormatStringW(L"%I64d", active),
                                             FormatStringW(L" 月积分:%I64d", own.m_Items[CGameData::JfMonth]));

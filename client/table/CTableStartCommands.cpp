@@ -57,7 +57,9 @@ bool CTableStartCommands::IsPlacementOfferDue() const
     const CPlayerList& players = m_Context.players;
     const auto& items = players.m_Self->m_GameData.m_Items;
     const int64_t gamesPlayed = items[CGameData::Win] + items[CGameData::Lose] + items[CGameData::Draw];
-    return !players.InTable() && !InPlacementMatch(data, players) && !players.IsInChallenge() && data.m_InitJf > 0 &&
+    // The match's settings reach a guest that watched one; the server takes
+    // no guest into it.
+    return !players.m_Guest && !players.InTable() && !InPlacementMatch(data, players) && !players.IsInChallenge() && data.m_InitJf > 0 &&
            players.m_MatchId == 0 && items[CGameData::Dw] == 0 && gamesPlayed == 0;
 }
 

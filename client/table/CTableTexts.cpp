@@ -230,7 +230,7 @@ void CTableTexts::DrawNameLines(const Frame& frame) const
     const CPlayerList& players = m_Context.players;
     GfxFont& font = frame.font;
     const DWORD nameColour = players.IsInChallenge() ? Yellow : White;
-    const int64_t ownLevel = players.m_Self->m_GameData.m_Items[CGameData::Dw];
+    const int64_t ownLevel = players.ShownPlayer().m_GameData.m_Items[CGameData::Dw];
     // In play type 2 each line takes the room's colour of the own level; an
     // absent one (-1) is white.
     const auto colour = [&](int line) {
@@ -332,7 +332,7 @@ void CTableTexts::DrawInformationBlock(const Frame& frame)
         line(FormatStringW(L"开始: %S", FormatTime(replay.m_StartTime)));
         line(FormatStringW(L"结束: %S", FormatTime(replay.m_Time)));
     }
-    if (!IsLevelOf(players, players.m_Self->m_GameData.m_Items[CGameData::Dw]))
+    if (!IsLevelOf(players, players.ShownPlayer().m_GameData.m_Items[CGameData::Dw]))
         return;
 
     if (players.InTable()) {
@@ -398,7 +398,7 @@ void CTableTexts::DrawLevelLines(const Frame& frame, int x, int& y) const
     GfxFont& font = frame.font;
     const int m = hge.m_BaseFontSize;
     const int lineHeight = m + m / 4;
-    const CGameData& own = players.m_Self->m_GameData;
+    const CGameData& own = players.ShownPlayer().m_GameData;
     const int64_t level = own.m_Items[CGameData::Dw];
     const int64_t reduction = level >= ReductionFrom && level <= ReductionTo ? data.m_LevelOffset : 0;
     const bool challenge = players.IsInChallenge();

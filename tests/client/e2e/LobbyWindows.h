@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QSize>
 #include <QTableView>
 #include <QToolButton>
 
@@ -49,12 +50,13 @@ inline void DrawTableFrames(TFormMainFrame& window)
     }
 }
 
-// The window's table as its scene draws it, at the size of the table's
-// screenshots, saved under name in the test program's output folder.
-inline bool ShootTable(TFormMainFrame& window, const char* name)
+// The window's table as its scene draws it, with the window at size (the
+// table's screenshots' by default), saved under name in the test program's
+// output folder.
+inline bool ShootTable(TFormMainFrame& window, const char* name, QSize size = QSize(1600, 900))
 {
     window.setWindowState(Qt::WindowNoState);
-    window.resize(1600, 900);
+    window.resize(size);
     DrawTableFrames(window);
     HGE& engine = *window.GetHgeData()->m_Engine;
     const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);

@@ -9,10 +9,12 @@
 // lobby. Watching begins before the start too: the players' ready marks
 // leave her table with the deal as they leave theirs; when carol quits,
 // the table closes and alice is back in the room, unmarked in every lobby,
-// after one box. bob's single game is watched from his seat. When bob
-// stops showing his cards to onlookers in the middle of a hand, her table
-// turns his hand face down with its count from then on, and her "离开"
-// covers none of his cards at the window's sizes.
+// after one box. bob's single game is watched from his seat; a guest
+// watching his placement match sees his name, figures, match panel and
+// computer seats as he does, and its own line as before once he leaves.
+// When bob stops showing his cards to onlookers in the middle of a hand,
+// her table turns his hand face down with its count from then on, and her
+// "离开" covers none of his cards at the window's sizes.
 
 #include "BoxLog.h"
 #include "LobbyWindows.h"
@@ -22,6 +24,8 @@
 #include "client/main/CClientData.h"
 #include "client/main/CPlayerList.h"
 #include "client/main/ITableServices.h"
+#include "client/main/PlacementMatch.h"
+#include "client/table/CTableServices.h"
 #include "platform/core/messagebox_style.h"
 #include "platform/net/IClientSocket.h"
 #include "qnp/messages_game.h"
@@ -39,6 +43,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -148,16 +153,6 @@ protected:
         EXPECT_TRUE(window.grab().save(path));
     }
 
-    // The table as its scene draws it in a window of that size.
-    static void ShootTableAt(TFormMainFrame& window, const QSize& size, const char* name)
-    {
-        window.setWindowState(Qt::WindowNoState);
-        window.resize(size);
-        DrawTableFrames(window);
-        const QString path = QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
-        EXPECT_TRUE(window.GetHgeData()->m_Engine->System_Snapshot(path.toStdWString().c_str()));
-    }
-
     static CClientData::CardRow Sorted(CClientData::CardRow row)
     {
         std::sort(row.begin(), row.end());
@@ -187,6 +182,18 @@ protected:
     {
         const auto& marks = window.GetHgeData()->m_ReadyHands;
         return std::any_of(marks.begin(), marks.end(), [](const CHgeWindow* mark) { return mark && mark->IsVisible(); });
+    }
+
+    // A guest's window, logged in.
+    std::unique_ptr<TFormMainFrame> OpenGuestWindow()
+    {
+        const std::string path = m_Home.root() + "/guest.json";
+        std::ofstream(path, std::ios::trunc) << R"({"username":"x","password":"y","gamearea":"Anonymous"})";
+        auto window = std::make_unique<TFormMainFrame>(LoginOptions(path));
+        window->resize(1100, 720);
+        window->show();
+        EXPECT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); })) << m_Server.ReadOutput();
+        return window;
     }
 
     TempHome m_Home;
@@ -350,6 +357,70 @@ TEST_F(OnlookerEndToEnd, ShowingTheCardsNoMoreMidHandTurnsTheWatchedHandFaceDown
     const int left = CardsLeft();
     EXPECT_TRUE(ProcessUntil([&] { return CardsLeft() <= left - 2 && AliceSeesBobsTable(); }, 30000))
         << m_Server.ReadOutput();
-    ShootTableAt(*m_Alice, QSize(1920, 1080), "onlooker-cards-turned-down-1920x1080.png");
-    ShootTableAt(*m_Alice, QSize(1024, 768), "onlooker-cards-turned-down-1024x768.png");
+    EXPECT_TRUE(ShootTable(*m_Alice, "onlooker-cards-turned-down-1920x1080.png", QSize(1920, 1080)));
+    EXPECT_TRUE(ShootTable(*m_Alice, "onlooker-cards-turned-down-1024x768.png", QSize(1024, 768)));
+}
+
+TEST_F(OnlookerEndToEnd, AGuestWatchingAPlacementMatchSeesThePlayersSeatAndGetsItsOwnLineBackAfter)
+{
+    std::unique_ptr<TFormMainFrame> guest = OpenGuestWindow();
+    ASSERT_TRUE(guest);
+    CTableServices& table = dynamic_cast<CTableServices&>(*guest->GetTable());
+    const CHgeWindow& details = *guest->GetHgeData()->m_Buttons[CHgeData::ButtonPlayerInfo];
+    // The guest's bottom line and its "详情" button as drawn before any watch.
+    const auto ownLine = [&](const char* shot) {
+        ShootTable(*guest, shot);
+        table.UpdatePlayerInfo();
+        return std::pair{guest->GetClientData()->m_SeatLines[0], table.NameLineRects()[0]};
+    };
+    const auto before = ownLine("onlooker-guest-before-watch.png");
+    ASSERT_TRUE(details.IsVisible());
+    EXPECT_GE(details.GetScreenX(), before.second.x + before.second.width);
+
+    // bob, new, starts his placement match ("定级赛") alone with computers.
+    const CClientData& bob = *m_Bob->GetClientData();
+    qnp::CGameClientStart start;
+    start.uid = OwnUid(*m_Bob);
+    start.option = static_cast<uint8_t>(bob.m_StatusId & 0xFF);
+    ASSERT_GT(bob.m_StatusId, 0);
+    ASSERT_TRUE(m_Bob->SendGameMsg(&start));
+    ASSERT_TRUE(ProcessUntil([&] { return bob.m_GameState == 2 && Count(bob.m_Hands[0]) > 0; }, 30000))
+        << m_Server.ReadOutput();
+    ASSERT_TRUE(InPlacementMatch(bob, *m_Bob->GetPlayerList()));
+
+    guest->panelRight->listviewUser->selectRow(LobbyRowOf(*guest, OwnUid(*m_Bob)));
+    guest->panelRight->sbLook->click();
+    const CPlayerList& watcher = *guest->GetPlayerList();
+    ASSERT_TRUE(ProcessUntil([&] { return watcher.m_MasterUid == OwnUid(*m_Bob); })) << m_Server.ReadOutput();
+    // Every seat's line as bob's own client gives it: his name and figures
+    // at the bottom, "定级师" for the computers; the same match panel.
+    const CClientData& seen = *guest->GetClientData();
+    const auto sameLines = [&] {
+        m_Bob->GetTable()->UpdatePlayerInfo();
+        guest->GetTable()->UpdatePlayerInfo();
+        return seen.m_SeatLines == bob.m_SeatLines;
+    };
+    EXPECT_TRUE(ProcessUntil([&] { return seen.m_GameState == 2 && sameLines(); })) << m_Server.ReadOutput();
+    EXPECT_EQ(seen.m_SeatLines[0].rfind(L"bob ", 0), 0u) << QString::fromStdWString(seen.m_SeatLines[0]).toStdString();
+    for (int seat = 1; seat < 4; ++seat)
+        EXPECT_EQ(seen.m_SeatLines[seat].rfind(L"定级师", 0), 0u);
+    EXPECT_TRUE(InPlacementMatch(seen, watcher));
+    EXPECT_EQ(PlacementRounds(seen, watcher), PlacementRounds(bob, *m_Bob->GetPlayerList()));
+    EXPECT_EQ(PlacementScore(seen, watcher), PlacementScore(bob, *m_Bob->GetPlayerList()));
+    EXPECT_TRUE(ShootTable(*guest, "onlooker-placement-1920x1080.png", QSize(1920, 1080)));
+    EXPECT_TRUE(ShootTable(*guest, "onlooker-placement-1024x768.png", QSize(1024, 768)));
+    ShootTable(*m_Bob, "onlooker-placement-player.png");
+
+    // bob leaves his game: the watch ends, and the guest's line is drawn as
+    // before it, "详情" clear of its end.
+    ASSERT_TRUE(m_Bob->GetGameSocket()->SendJSON(0, R"({"proto":"leave_table"})"));
+    ASSERT_TRUE(ProcessUntil([&] { return watcher.m_MasterUid == 0; })) << m_Server.ReadOutput();
+    EXPECT_FALSE(InPlacementMatch(seen, watcher));
+    const auto after = ownLine("onlooker-guest-after-watch.png");
+    EXPECT_EQ(after.first, before.first);
+    EXPECT_EQ(after.second.width, before.second.width);
+    ASSERT_TRUE(details.IsVisible());
+    EXPECT_GE(details.GetScreenX(), after.second.x + after.second.width);
+    EXPECT_TRUE(ShootTable(*guest, "onlooker-guest-after-watch-1024x768.png", QSize(1024, 768)));
+    CloseLobbyWindows({&guest});
 }

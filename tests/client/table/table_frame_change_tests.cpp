@@ -154,3 +154,28 @@ TEST(TableFrameChange, APointerOverTheFeltDrawsNothingAndAHoveredButtonOnlyItsel
         area += rect.Area();
     EXPECT_LT(area * 4, int64_t(root->GetWidth() * root->GetHeight()));
 }
+
+// The own line's bar and buttons are placed by the text layer after the tree
+// has drawn them: a frame that moves them asks for one more, so that the
+// last frame, which stays on screen, shows them around the line as it is.
+TEST(TableFrameChange, AFrameThatMovesTheOwnLinesBarAndButtonsAsksForOneMore)
+{
+    TableFixture f;
+    EnsureApplication();
+    ASSERT_TRUE(f.Build());
+    f.clientData.m_Online = true;
+    f.clientData.m_SeatLines[0] = L"bob 新兵0分";
+    HGE* engine = f.hgeData.m_Engine;
+    engine->System_Start();
+    engine->System_Start();
+    ASSERT_EQ(f.table.NextSceneChangeIn(), std::nullopt) << "at rest";
+
+    f.clientData.m_SeatLines[0] = L"游客1 新兵0分 内力:0 月修炼:0 月积分:0";
+    engine->System_Start();
+    EXPECT_EQ(f.table.NextSceneChangeIn(), std::optional<uint32_t>(0));
+    const CHgeWindow& bar = *f.hgeData.m_Bars[0];
+    const float barRight = bar.GetScreenX() + bar.GetScreenWidth();
+    engine->System_Start();
+    EXPECT_EQ(f.table.NextSceneChangeIn(), std::nullopt) << "nothing moved in the second frame";
+    EXPECT_FLOAT_EQ(bar.GetScreenX() + bar.GetScreenWidth(), barRight);
+}

@@ -1,10 +1,12 @@
 // The seat texts and score bars UpdatePlayerInfo computes, over the real
 // scene: the own line online and offline, the bars in and out of a
 // challenge, the computer seats' levels with the AI reduction, the seats of
-// a table, play type 2 and the placement match, the card-counter texts, the
-// cards-left suffix, and the cases that change nothing.
+// a table, play type 2 and the placement match, a watched player's seat,
+// the card-counter texts, the cards-left suffix, and the cases that change
+// nothing.
 
 #include "client/main/CPlayerList.h"
+#include "client/main/PlacementMatch.h"
 #include "qnp/json_helpers.h"
 #include "scene/CHWAProgress.h"
 #include "scene/CHWAProgressHorizontal.h"
@@ -192,6 +194,49 @@ TEST(TablePlayerInfo, SeatsAwayFromATable)
         EXPECT_EQ(texts[2], L"定级师");
         EXPECT_EQ(texts[3], L"定级师");
     }
+}
+
+// The watched player's seat shows that player as its own client does: name,
+// figures, bars and, in its placement match, the match and "定级师"; never
+// the own name or figures, also when the lobby does not know it.
+TEST(TablePlayerInfo, AWatchedPlayerFillsTheBottomSeat)
+{
+    PlayerInfo p;
+    CClientData& data = p.f.clientData;
+    CPlayerList& players = p.f.players;
+    data.m_Online = true;
+    data.m_EnergyWord = L"内力";
+    data.m_InitJf = 1000;
+    CPlayer& watched = *players.GetOrCreatePlayer(500);
+    watched.m_ShowName = L"乙";
+    auto& items = watched.m_GameData.m_Items;
+    items[CGameData::Dw] = 3;
+    items[CGameData::Jf] = 40;
+    items[CGameData::Energy] = 20;
+    items[CGameData::ChallengeSelf] = 998;
+    items[CGameData::ChallengeAdversary] = 970;
+    players.m_MasterUid = 500;
+
+    EXPECT_EQ(p.Update(), (SeatTexts{L"乙 3段40分 内力:20 月修炼:0 月积分:0", L"定级师", L"定级师", L"定级师"}));
+    EXPECT_TRUE(InPlacementMatch(data, players));
+    EXPECT_EQ(PlacementRounds(data, players), 2);
+    EXPECT_EQ(PlacementScore(data, players), 30);
+
+    // Out of the match the computers are the watched player's level's.
+    items[CGameData::ChallengeSelf] = 0;
+    items[CGameData::ChallengeAdversary] = 0;
+    EXPECT_EQ(p.Update(), (SeatTexts{L"乙 3段40分 内力:20 月修炼:0 月积分:0", L"2段(牌力:400)", L"(牌力:100)",
+                                     L"2段(牌力:400)"}));
+    EXPECT_EQ(p.Blood(0).GetValue(), 40);
+    EXPECT_EQ(p.Blood(0).GetMax(), 300);
+
+    players.m_MasterUid = 600;  // not in the lobby's list
+    const std::wstring unknown = p.Update()[0];
+    EXPECT_EQ(unknown.find(L"甲"), std::wstring::npos) << unknown;
+    EXPECT_EQ(unknown.find(L"123分"), std::wstring::npos) << unknown;
+
+    players.m_MasterUid = 0;  // the watch ended: the own line again
+    EXPECT_EQ(p.Update()[0], L"甲 5段123分 内力:0 月修炼:0 月积分:0");
 }
 
 TEST(TablePlayerInfo, CardCounterTextsAndCardsLeft)
