@@ -4,6 +4,8 @@
 //
 //   clock       a seated player's own turn in the middle of a hand: only the
 //               turn clock moves (its bar every frame, its seconds every second)
+//   own-turn    a single game's own turn in the middle of a hand (no room
+//               table): the clock shows a still "60" and nothing moves
 //   cards       deals shown one after another: cards fly all the time
 //   still       the same hand with the clock stopped (for a pointer moved
 //               over the table from outside)
@@ -286,6 +288,16 @@ int main(int argc, char* argv[])
         table.SetTurn(0);
         data.m_Countdown = 99;
         data.m_TurnDeadline = state == "clock" ? 99000 : 0;
+        table.UpdateButtons();
+        table.LayoutCards();
+    } else if (state == "own-turn") {
+        // Not seated at a room table: the turn gets the single game's own
+        // seconds, which do not count down.
+        players.m_TableIndex = -1;
+        players.m_Seat = 0;
+        data.m_PlaysThisHand = 5;
+        SetMidHand(data);
+        table.SetTurn(0);
         table.UpdateButtons();
         table.LayoutCards();
     } else if (state == "cards" || state == "first-deal") {
