@@ -8,10 +8,11 @@
 // BM_TableFrameDealing draws the deal as the deal display shows it (the deck
 // in the middle, the cards dealt flying to their seats and fading, the hands
 // filling), the deal steps of a frame's time run between frames (untimed).
-// Every flying card is drawn at a new place each frame and at a scale of its
-// own, between three quarters and five quarters of the deal's, by a sequence
-// that does not repeat: its samples are taken anew every frame, where a deal
-// at one window size draws every card at one size.
+// Every flying card is drawn at a new place each frame, and (BM_TableFrameDealing/1)
+// at a scale of its own, between three quarters and five quarters of the
+// deal's, by a sequence that does not repeat: its samples are taken anew
+// every frame, where a deal at one window size draws every card at one size
+// (BM_TableFrameDealing/0, for comparison).
 //
 // The engine draws a frame only where it changed: every frame is drawn whole
 // here, as the table is drawn when much of it moves. The summary gives the
@@ -220,8 +221,12 @@ public:
     // event loop; DealFrame steps the deal instead).
     void StartDeal()
     {
+        // Seen from table seat 0: the other seats' cards come face down.
         for (int card = 0; card < CHgeData::DealCards; ++card)
-            m_ClientData.m_StartPai.cards[card] = Card(card % 4, (card / 4) % 13);
+            m_ClientData.m_StartPai.cards[card] = card % 4 == 0 ? Card(card / 4 % 4, card / 16 % 13) : kHiddenCard;
+        // A new round clears the selection and the played rows.
+        m_ClientData.m_Selected = {};
+        m_ClientData.m_Played = {};
         for (CHgeWindow* window : m_HgeData.m_DealCards)
             window->SetScale(m_DealScale);
         m_Flights.clear();
@@ -229,8 +234,9 @@ public:
     }
     // The deal's next frame: the deal steps of a frame's time (a new deal
     // once one is dealt), then every card in flight placed where its flight
-    // has come, faded as far, at the frame's scale. Then one engine frame.
-    void DealFrame(benchmark::State* state)
+    // has come, faded as far, at a scale of its own this frame when
+    // newScales (else at the deal's). Then one engine frame.
+    void DealFrame(benchmark::State* state, bool newScales)
     {
         if (state)
             state->PauseTiming();
@@ -238,7 +244,7 @@ public:
             DealTick();
         m_Table->LayoutCards();
         m_Table->UpdatePlayerInfo();
-        PlaceFlights();
+        PlaceFlights(newScales);
         ++m_DealFrames;
         if (state)
             state->ResumeTiming();
@@ -316,9 +322,10 @@ private:
     }
 
     // Every card in flight where its straight flight has come, fading as it
-    // goes, at a scale of its own this frame: a quarter smaller to a quarter
-    // larger than the deal's, by a sequence that does not repeat.
-    void PlaceFlights()
+    // goes; with newScales at a scale of its own this frame, a quarter
+    // smaller to a quarter larger than the deal's, by a sequence that does
+    // not repeat.
+    void PlaceFlights(bool newScales)
     {
         constexpr double Golden = 0.6180339887498949;
         for (const CFlight& flight : m_Flights) {
@@ -331,6 +338,8 @@ private:
             window.SetPos(flight.m_FromX + (flight.m_ToX - flight.m_FromX) * done,
                           flight.m_FromY + (flight.m_ToY - flight.m_FromY) * done);
             window.SetAlpha(int(255 * (1 - done)));
+            if (!newScales)
+                continue;
             const double turn = double(++m_ScaleStep) * Golden;
             window.SetScale(m_DealScale * float(0.75 + 0.5 * (turn - std::floor(turn))));
         }
@@ -383,11 +392,14 @@ void BM_TableFrameWithTexts(benchmark::State& state)
         g_Table->ShowTexts(false);
 }
 
+// A frame of a deal; with range 0 set, every flying card at a new scale
+// each frame (the deal itself keeps a card's size: range 0 clear).
 void BM_TableFrameDealing(benchmark::State& state)
 {
     if (g_Table->IsBuilt())
         g_Table->StartDeal();
-    RunDrawing(state, [&state] { g_Table->DealFrame(&state); });
+    const bool newScales = state.range(0) != 0;
+    RunDrawing(state, [&state, newScales] { g_Table->DealFrame(&state, newScales); });
     if (g_Table->IsBuilt())
         g_Table->EndDeal();
 }
@@ -432,16 +444,22 @@ int main(int argc, char** argv)
     using Function = void (*)(benchmark::State&);
     const std::pair<const char*, Function> benchmarks[] = {
         {"BM_TableFrame", BM_TableFrame}, {"BM_TableFrameWithTexts", BM_TableFrameWithTexts},
-        {"BM_TableFrameDealing", BM_TableFrameDealing}, {"BM_PlainFrameCopy", BM_PlainFrameCopy},
-        {"BM_ResizeScene", BM_ResizeScene}};
+        {"BM_PlainFrameCopy", BM_PlainFrameCopy}, {"BM_ResizeScene", BM_ResizeScene}};
     for (auto [name, function] : benchmarks)
         benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_TableFrameDealing", BM_TableFrameDealing)
+        ->Arg(1)
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     reporter.AddComparison("table frame in plain 1920x1080 frame copies", "BM_TableFrame", "BM_PlainFrameCopy",
                            CRatioReporter::Kind::Cost);
-    reporter.AddComparison("frame of a deal in plain 1920x1080 frame copies", "BM_TableFrameDealing",
-                           "BM_PlainFrameCopy", CRatioReporter::Kind::Cost);
-    reporter.AddComparison("frame of a deal in table frames at rest", "BM_TableFrameDealing", "BM_TableFrame",
-                           CRatioReporter::Kind::Cost);
+    reporter.AddComparison("frame of a deal, cards at new scales, in plain 1920x1080 frame copies",
+                           "BM_TableFrameDealing/1", "BM_PlainFrameCopy", CRatioReporter::Kind::Cost);
+    reporter.AddComparison("frame of a deal, cards at new scales, in table frames at rest", "BM_TableFrameDealing/1",
+                           "BM_TableFrame", CRatioReporter::Kind::Cost);
+    reporter.AddComparison("frame of a deal at the deal's scale in plain 1920x1080 frame copies",
+                           "BM_TableFrameDealing/0", "BM_PlainFrameCopy", CRatioReporter::Kind::Cost);
     reporter.AddComparison("resize in table frames", "BM_ResizeScene", "BM_TableFrame", CRatioReporter::Kind::Cost);
     reporter.AddComparison("table frame with the text layer in table frames", "BM_TableFrameWithTexts",
                            "BM_TableFrame", CRatioReporter::Kind::Cost);
@@ -454,7 +472,7 @@ int main(int argc, char** argv)
     if (snapshot && table.IsBuilt()) {
         table.StartDeal();
         for (int frame = 0; frame < 5; ++frame)
-            table.DealFrame(nullptr);
+            table.DealFrame(nullptr, true);
         const bool saved = table.GetFrame().save(QString::fromLocal8Bit(snapshot));
         std::printf("%s %s\n", saved ? "deal frame saved to" : "could not save the deal frame to", snapshot);
         table.EndDeal();
