@@ -8,10 +8,12 @@
 // BM_TableFrameDealing draws the deal as the deal display shows it (the deck
 // in the middle, the cards dealt flying to their seats and fading, the hands
 // filling), the deal steps of a frame's time run between frames (untimed).
-// Every flying card is drawn at a new place each frame, and (BM_TableFrameDealing/1)
-// at a scale of its own, between three quarters and five quarters of the
-// deal's, by a sequence that does not repeat: its samples are taken anew
-// every frame, where a deal at one window size draws every card at one size
+// Every flying card is drawn at a new place each frame, and
+// (BM_TableFrameDealing/1) all of them at a new scale each frame, between
+// three quarters and five quarters of the deal's, never the size of the
+// frame before: the renderer must take their samples anew every frame (the
+// cards of one frame share one size, as the deal's do), where a deal at one
+// window size draws every frame's cards at the same size
 // (BM_TableFrameDealing/0, for comparison).
 //
 // The engine draws a frame only where it changed: every frame is drawn whole
@@ -322,12 +324,14 @@ private:
     }
 
     // Every card in flight where its straight flight has come, fading as it
-    // goes; with newScales at a scale of its own this frame, a quarter
-    // smaller to a quarter larger than the deal's, by a sequence that does
-    // not repeat.
+    // goes; with newScales all at this frame's scale, a quarter smaller to a
+    // quarter larger than the deal's, stepped by the golden ratio: a frame's
+    // size is at least a fifth of the deal's away from the frame before's.
     void PlaceFlights(bool newScales)
     {
         constexpr double Golden = 0.6180339887498949;
+        const double turn = double(m_DealFrames) * Golden;
+        const float scale = m_DealScale * float(0.75 + 0.5 * (turn - std::floor(turn)));
         for (const CFlight& flight : m_Flights) {
             const float done = float(m_DealFrames - flight.m_Frame + 1) / float(FlightFrames);
             CHgeWindow& window = *flight.m_Window;
@@ -338,10 +342,8 @@ private:
             window.SetPos(flight.m_FromX + (flight.m_ToX - flight.m_FromX) * done,
                           flight.m_FromY + (flight.m_ToY - flight.m_FromY) * done);
             window.SetAlpha(int(255 * (1 - done)));
-            if (!newScales)
-                continue;
-            const double turn = double(++m_ScaleStep) * Golden;
-            window.SetScale(m_DealScale * float(0.75 + 0.5 * (turn - std::floor(turn))));
+            if (newScales)
+                window.SetScale(scale);
         }
     }
 
@@ -359,7 +361,6 @@ private:
     float m_DealScale = 1;
     std::vector<CFlight> m_Flights;
     int m_DealFrames = 0;
-    uint64_t m_ScaleStep = 0;
 };
 
 CBenchTable* g_Table = nullptr;  // made in main, before the benchmarks run
@@ -392,8 +393,8 @@ void BM_TableFrameWithTexts(benchmark::State& state)
         g_Table->ShowTexts(false);
 }
 
-// A frame of a deal; with range 0 set, every flying card at a new scale
-// each frame (the deal itself keeps a card's size: range 0 clear).
+// A frame of a deal; with range 0 set, the flying cards at a new scale each
+// frame (the deal itself keeps a card's size: range 0 clear).
 void BM_TableFrameDealing(benchmark::State& state)
 {
     if (g_Table->IsBuilt())
@@ -454,9 +455,9 @@ int main(int argc, char** argv)
         ->UseRealTime();
     reporter.AddComparison("table frame in plain 1920x1080 frame copies", "BM_TableFrame", "BM_PlainFrameCopy",
                            CRatioReporter::Kind::Cost);
-    reporter.AddComparison("frame of a deal, cards at new scales, in plain 1920x1080 frame copies",
+    reporter.AddComparison("frame of a deal, cards at a new scale, in plain 1920x1080 frame copies",
                            "BM_TableFrameDealing/1", "BM_PlainFrameCopy", CRatioReporter::Kind::Cost);
-    reporter.AddComparison("frame of a deal, cards at new scales, in table frames at rest", "BM_TableFrameDealing/1",
+    reporter.AddComparison("frame of a deal, cards at a new scale, in table frames at rest", "BM_TableFrameDealing/1",
                            "BM_TableFrame", CRatioReporter::Kind::Cost);
     reporter.AddComparison("frame of a deal at the deal's scale in plain 1920x1080 frame copies",
                            "BM_TableFrameDealing/0", "BM_PlainFrameCopy", CRatioReporter::Kind::Cost);
