@@ -280,24 +280,19 @@ int main(int argc, char* argv[])
     const auto changed = [&] { PostMessage(form.GetHandle(), WM_USER + 1, 0, 0); };
 
     QTimer repeat;
-    if (state == "clock" || state == "still") {
-        players.m_TableIndex = 1;
+    if (state == "clock" || state == "still" || state == "own-turn") {
+        // Seated at a room table, or (own-turn) not: then the turn gets the
+        // single game's own seconds, which do not count down.
+        const bool roomTable = state != "own-turn";
+        players.m_TableIndex = roomTable ? 1 : -1;
         players.m_Seat = 0;
         data.m_PlaysThisHand = 5;
         SetMidHand(data);
         table.SetTurn(0);
-        data.m_Countdown = 99;
-        data.m_TurnDeadline = state == "clock" ? 99000 : 0;
-        table.UpdateButtons();
-        table.LayoutCards();
-    } else if (state == "own-turn") {
-        // Not seated at a room table: the turn gets the single game's own
-        // seconds, which do not count down.
-        players.m_TableIndex = -1;
-        players.m_Seat = 0;
-        data.m_PlaysThisHand = 5;
-        SetMidHand(data);
-        table.SetTurn(0);
+        if (roomTable) {
+            data.m_Countdown = 99;
+            data.m_TurnDeadline = state == "clock" ? 99000 : 0;
+        }
         table.UpdateButtons();
         table.LayoutCards();
     } else if (state == "cards" || state == "first-deal") {

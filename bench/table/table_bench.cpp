@@ -236,8 +236,8 @@ public:
     }
     // The deal's next frame: the deal steps of a frame's time (a new deal
     // once one is dealt), then every card in flight placed where its flight
-    // has come, faded as far, at a scale of its own this frame when
-    // newScales (else at the deal's). Then one engine frame.
+    // has come, faded as far, at this frame's new scale when newScales
+    // (else at the deal's). Then one engine frame.
     void DealFrame(benchmark::State* state, bool newScales)
     {
         if (state)
@@ -282,8 +282,7 @@ private:
         int m_Frame;
     };
 
-    // The table at 1920 x 1080 in the middle of a hand: 20 own cards (two
-    // raised), the others' backs, two played rows, the turn clock.
+    // The hand in the middle of play that the table shows.
     void SetMidHand()
     {
         m_ClientData.m_GameState = 2;
@@ -326,7 +325,7 @@ private:
     // Every card in flight where its straight flight has come, fading as it
     // goes; with newScales all at this frame's scale, a quarter smaller to a
     // quarter larger than the deal's, stepped by the golden ratio: a frame's
-    // size is at least a fifth of the deal's away from the frame before's.
+    // scale is at least 0.19 of the deal's away from the frame before's.
     void PlaceFlights(bool newScales)
     {
         constexpr double Golden = 0.6180339887498949;
@@ -346,7 +345,6 @@ private:
                 window.SetScale(scale);
         }
     }
-
 
     QWidget m_Panel;
     HWND m_PanelHandle = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
