@@ -14,6 +14,16 @@
 // and flatters us. It pins itself to the processor given by --cpu=N, else to
 // the last one it may run on (an outside `taskset -c N` comes to the same).
 //
+// Pinned, QPainter still hands every large fill and blend to Qt's global
+// thread pool and waits for it: its pooled thread does the work on the same
+// processor, and the hand-over and waiting cost switches the frame would not
+// make on one thread. So QPainter is measured twice: as it runs by default
+// (BM_QPainter, the old baseline) and on one thread (BM_QPainterOneThread:
+// the loop runs on a pooled thread, and the raster engine fills inline on
+// its pool's own threads). Every frame case gives the processor time a
+// frame took on the thread that timed it and on all others, and the context
+// switches a frame, so that the second shows the pool doing nothing.
+//
 //   hge_bench [--cpu=N] [--benchmark_repetitions=5] [--benchmark_min_time=0.5]
 
 #include <benchmark/benchmark.h>
@@ -21,6 +31,8 @@
 #include <sched.h>
 
 #include <QGuiApplication>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +42,7 @@
 
 #include "bench/common/ratio_report.h"
 #include "table_frame.h"
+#include "thread_usage.h"
 
 namespace {
 
@@ -40,12 +53,27 @@ struct CScreenSize {
 constexpr CScreenSize ScreenSizes[] = {{1024, 768}, {1920, 1080}};
 constexpr int CardCounts[] = {50, 150, 500};
 
+// Times frames drawn by draw, and gives the processor time a frame took on
+// this thread and on all others (ms) and the context switches a frame.
+template <class Draw>
+void RunFrames(benchmark::State& state, Draw draw)
+{
+    const pid_t self = CurrentThreadId();
+    const CThreadUsage before = ReadThreadUsage(self);
+    for (auto _ : state)
+        draw();
+    const CThreadUsage after = ReadThreadUsage(self);
+    const double frames = double(state.iterations());
+    state.counters["own_ms"] = 1e3 * (after.m_OwnSeconds - before.m_OwnSeconds) / frames;
+    state.counters["others_ms"] = 1e3 * (after.m_OtherSeconds - before.m_OtherSeconds) / frames;
+    state.counters["switches"] = double(after.m_Switches - before.m_Switches) / frames;
+}
+
 // Times engine frames and counts the pixels they draw.
 void RunEngineFrames(benchmark::State& state, CEngineTable& table)
 {
     const uint64_t before = table.GetDrawnPixels();
-    for (auto _ : state)
-        table.DrawFrame();
+    RunFrames(state, [&table] { table.DrawFrame(); });
     CRatioReporter::SetDrawnPixels(state, table.GetDrawnPixels() - before);
 }
 
@@ -61,11 +89,25 @@ void BM_QPainter(benchmark::State& state)
 {
     CTableScene scene(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     CPainterTable table(scene);
-    for (auto _ : state) {
+    RunFrames(state, [&table] {
         table.DrawFrame();
         benchmark::DoNotOptimize(table.GetFrame().constBits());
-    }
+    });
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// QPainter with all of its work on the thread timed: the raster engine hands
+// a large fill to the global pool unless the thread drawing is one of the
+// pool's own, so the whole loop runs on a pooled thread (which the pinning
+// keeps on the same processor) while this one waits.
+void BM_QPainterOneThread(benchmark::State& state)
+{
+    QSemaphore done;
+    QThreadPool::globalInstance()->start([&state, &done] {
+        BM_QPainter(state);
+        done.release();
+    });
+    done.acquire();
 }
 
 // One part of the 1080p frame of 150 cards alone (TableFramePart in range 0),
@@ -163,19 +205,25 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
+    // Pooled threads that end take their processor time with them.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     CRatioReporter reporter;
     for (const CScreenSize& size : ScreenSizes) {
         std::string sizeName = std::to_string(size.m_Width) + "x" + std::to_string(size.m_Height);
         for (int cards : CardCounts) {
             using Function = void (*)(benchmark::State&);
-            const std::pair<const char*, Function> engines[] = {{"BM_Engine", BM_Engine}, {"BM_QPainter", BM_QPainter}};
+            const std::pair<const char*, Function> engines[] = {
+                {"BM_Engine", BM_Engine}, {"BM_QPainter", BM_QPainter}, {"BM_QPainterOneThread", BM_QPainterOneThread}};
             for (auto [name, function] : engines)
                 benchmark::RegisterBenchmark(name, function)
                     ->Args({size.m_Width, size.m_Height, cards})
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
-            reporter.AddComparison("fps ours / QPainter, " + sizeName + ", " + std::to_string(cards) + " cards",
-                                   CaseName("BM_Engine", size, cards), CaseName("BM_QPainter", size, cards));
+            const std::string scene = sizeName + ", " + std::to_string(cards) + " cards";
+            reporter.AddComparison("fps ours / QPainter, " + scene, CaseName("BM_Engine", size, cards),
+                                   CaseName("BM_QPainter", size, cards));
+            reporter.AddComparison("fps ours / QPainter on one thread, " + scene, CaseName("BM_Engine", size, cards),
+                                   CaseName("BM_QPainterOneThread", size, cards));
         }
         benchmark::RegisterBenchmark("BM_FrameCopy", BM_FrameCopy)
             ->Args({size.m_Width, size.m_Height})

@@ -4,6 +4,8 @@
 //
 //   clock       a seated player's own turn in the middle of a hand: only the
 //               turn clock moves (its bar every frame, its seconds every second)
+//   own-turn    a single game's own turn in the middle of a hand (no room
+//               table): the clock shows a still "60" and nothing moves
 //   cards       deals shown one after another: cards fly all the time
 //   still       the same hand with the clock stopped (for a pointer moved
 //               over the table from outside)
@@ -278,14 +280,19 @@ int main(int argc, char* argv[])
     const auto changed = [&] { PostMessage(form.GetHandle(), WM_USER + 1, 0, 0); };
 
     QTimer repeat;
-    if (state == "clock" || state == "still") {
-        players.m_TableIndex = 1;
+    if (state == "clock" || state == "still" || state == "own-turn") {
+        // Seated at a room table, or (own-turn) not: then the turn gets the
+        // single game's own seconds, which do not count down.
+        const bool roomTable = state != "own-turn";
+        players.m_TableIndex = roomTable ? 1 : -1;
         players.m_Seat = 0;
         data.m_PlaysThisHand = 5;
         SetMidHand(data);
         table.SetTurn(0);
-        data.m_Countdown = 99;
-        data.m_TurnDeadline = state == "clock" ? 99000 : 0;
+        if (roomTable) {
+            data.m_Countdown = 99;
+            data.m_TurnDeadline = state == "clock" ? 99000 : 0;
+        }
         table.UpdateButtons();
         table.LayoutCards();
     } else if (state == "cards" || state == "first-deal") {

@@ -6,7 +6,7 @@
 # /proc/PID/task/*/status).
 #
 #   idle_bench.sh [--build DIR] [--seconds N] [--settle N] [--cpu N] [--xvfb CPU]
-#                 [--display N] [--scene lobby|table|both|hand|pointer|first-deal]
+#                 [--display N] [--scene lobby|table|both|hand|turns|pointer|first-deal]
 #                 [--mover FILE]
 #
 # lobby: Kavrel logged in as a guest to a stand-in server of its own (free
@@ -14,10 +14,13 @@
 # table: Kavrel showing a saved game on its table (four hands, played cards,
 #        no turn running), nothing else happening;
 # hand:  Kavrel's main window in a running hand (idle_hand_window): only the
-#        turn clock moving; cards flying (with the frames drawn a second); the
+#        turn clock moving (a room table's turn); a single game's own turn
+#        (a still "60", no clock moving); cards flying (with the frames drawn a second); the
 #        pointer moving over a still table and over the minimal window, in
 #        turns (needs an X server: --xvfb); the lobby after a hand and a
 #        fresh lobby;
+# turns: the hand scene's two turns alone (a room table's, the clock moving;
+#        a single game's own, nothing moving).
 # pointer: the hand scene's pointer alone.
 # --mover: the idle_pointer_mover to run (by default the build's own), so
 # that an older build is measured under the same pointer.
@@ -275,11 +278,16 @@ run_pointer() {
 }
 
 run_hand() {
-    run_hand_state clock "A running hand, only the turn clock moving, $seconds s, processor $cpu:"
+    run_turns
     run_hand_state cards "Cards flying (deals one after another), $seconds s, processor $cpu:"
     run_pointer
     run_hand_state after-hand "The lobby after a hand, $seconds s, processor $cpu:"
     run_hand_state fresh "A fresh lobby (no hand yet), $seconds s, processor $cpu:"
+}
+
+run_turns() {
+    run_hand_state clock "A running hand, only the turn clock moving, $seconds s, processor $cpu:"
+    run_hand_state own-turn "A single game's own turn (a still \"60\", no clock moving), $seconds s, processor $cpu:"
 }
 
 run_first_deal() {
@@ -298,6 +306,7 @@ lobby) run_lobby ;;
 table) run_table ;;
 both) run_lobby; run_table ;;
 hand) run_hand ;;
+turns) run_turns ;;
 pointer) run_pointer ;;
 first-deal) run_first_deal ;;
 *) echo "unknown scene: $scene" >&2; exit 2 ;;
