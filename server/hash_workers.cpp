@@ -39,7 +39,8 @@ bool CHashWorkers::Submit(uint64_t owner, const std::string& share, std::functio
         ++taken;
         if (lane == HashLane::Suspect)
             ++m_SuspectTaken;
-        m_Lanes[static_cast<size_t>(lane)].push_back(Job{owner, std::move(key), lane, std::move(job), std::move(dropped)});
+        m_Lanes[static_cast<size_t>(lane)].push_back(
+            Job{owner, std::move(key), lane, std::move(job), std::move(dropped)});
         ++m_Waiting;
     }
     m_Ready.notify_one();

@@ -35,9 +35,9 @@
 #include <string>
 
 #include "client/main/CClientData.h"
-#include "client/main/CPlayerList.h"
 
 class CJsonDispatcher;
+class CPlayerList;
 class ILobbyServices;
 class ITableServices;
 
@@ -47,8 +47,6 @@ class Value;
 
 class CPlayStepCommands {
 public:
-    static constexpr uint32_t WatchedUidAbove = CPlayerList::WatchedUidAbove;
-
     CPlayStepCommands(CClientData& data, CPlayerList& players, ITableServices& table, ILobbyServices& lobby);
 
     // Registers the twelve commands.

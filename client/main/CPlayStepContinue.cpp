@@ -63,7 +63,7 @@ void CPlayStepCommands::OnKavrelContinue(const Json::Value& command)
     if (master == ownUid)
         master = 0;
     m_Players.m_MasterUid = master;
-    m_Players.m_SeatUid[0] = master > WatchedUidAbove ? master : ownUid;
+    m_Players.m_SeatUid[0] = master > CPlayerList::WatchedUidAbove ? master : ownUid;
     m_Players.m_TableIndex = ReadInt(command, "tableidx");
     m_Data.m_GameState = qnp::JsonBool(command, "play") ? GamePlaying : 0;
     for (int seat = 0; seat < Seats; ++seat) {

@@ -85,7 +85,7 @@ void CTableCommands::OnJoinTable(const Json::Value& command)
         m_Players.m_SeatAiLevel[view] = 0;
         m_Players.m_SeatUid[view] = 0;
     }
-    const bool watching = m_Players.m_MasterUid > WatchedUidAbove;
+    const bool watching = m_Players.m_MasterUid > CPlayerList::WatchedUidAbove;
 
     if (table >= 0) {
         m_Lobby.ShowTableTab(true);

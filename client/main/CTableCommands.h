@@ -35,10 +35,9 @@
 
 #include <cstdint>
 
-#include "client/main/CPlayerList.h"
-
 class CClientData;
 class CJsonDispatcher;
+class CPlayerList;
 class IClientSocket;
 class ILobbyServices;
 class ITableServices;
@@ -51,7 +50,6 @@ class CTableCommands {
 public:
     static constexpr uint32_t ChatGrey = 0xBFBFBF;  // a Windows colour
     static constexpr unsigned DepartureBoxMs = 10000;
-    static constexpr uint32_t WatchedUidAbove = CPlayerList::WatchedUidAbove;
 
     CTableCommands(CClientData& data, CPlayerList& players, ITableServices& table, ILobbyServices& lobby);
 

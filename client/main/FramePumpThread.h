@@ -9,9 +9,9 @@
 // When the next frame is due is the window's to say (FrameThrottle.h): after
 // every frame message it hands the pump its word (Follow). After a post the
 // thread sleeps until the window has said the next frame is due, with about
-// one wake-up a frame instead of one a millisecond (see FramePacing.h). A window that says nothing gets a post
-// every frame period; one that has not taken the last post is looked at
-// again every millisecond.
+// one wake-up a frame instead of one a millisecond (see FramePacing.h). A
+// window that says nothing gets a post every frame period; one that has not
+// taken the last post is looked at again every millisecond.
 //
 // The pump posts only while it is active. The window makes it inactive while
 // no frame is wanted (nothing on the table changes), and the thread then

@@ -59,8 +59,8 @@ bool CTableStartCommands::IsPlacementOfferDue() const
     const int64_t gamesPlayed = items[CGameData::Win] + items[CGameData::Lose] + items[CGameData::Draw];
     // The match's settings reach a guest that watched one; the server takes
     // no guest into it.
-    return !players.m_Guest && !players.InTable() && !InPlacementMatch(data, players) && !players.IsInChallenge() && data.m_InitJf > 0 &&
-           players.m_MatchId == 0 && items[CGameData::Dw] == 0 && gamesPlayed == 0;
+    return !players.m_Guest && !players.InTable() && !InPlacementMatch(data, players) && !players.IsInChallenge() &&
+           data.m_InitJf > 0 && players.m_MatchId == 0 && items[CGameData::Dw] == 0 && gamesPlayed == 0;
 }
 
 bool CTableStartCommands::IsChallengeOfferDue() const
