@@ -175,8 +175,14 @@ TEST(LoginGate, AKnownMachineHoldsAFewChecksAtOnceOrFailedUntilItsRightPassword)
     EXPECT_FALSE(gate.KnownMachineFailed("ann", "m1", 0));
     EXPECT_FALSE(gate.KnownMachineFailed("ann", "m1", 0));
     EXPECT_FALSE(gate.AdmitKnownMachine("ann", "m1", 0)) << "failed ones stay counted";
-    // The right password, even with a check not counted, clears the count.
+    // The right password, even with a check not counted, clears the failed
+    // ones; a check still under way stays counted until it ends.
     gate.ClearKnownMachine("ann", "m1");
+    EXPECT_TRUE(gate.AdmitKnownMachine("ann", "m1", 0));
+    EXPECT_TRUE(gate.AdmitKnownMachine("ann", "m1", 0));
+    EXPECT_FALSE(gate.AdmitKnownMachine("ann", "m1", 0));
+    for (int i = 0; i < 3; ++i)
+        gate.ForgiveKnownMachine("ann", "m1");
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(gate.AdmitKnownMachine("ann", "m1", 0)) << i;
     EXPECT_FALSE(gate.KnownMachineFailed("ann", "m1", 0));

@@ -628,14 +628,16 @@ TEST(ServerPasswordCheck, ABurstOfWrongPasswordsFromAKnownAddressIsHeldToTheLimi
     ASSERT_EQ(ReplyOf(StartLogin(port, shared, "burst-owner", "right", machine)).result, LOGIN_OK);
     ASSERT_EQ(ReplyOf(StartLogin(port, "127.0.0.4", "burst-other", "other")).result, LOGIN_OK);
 
-    // A stranger at the owner's address sends 32 wrong passwords at once
-    // without a machine id while the only worker is held: as many as the
-    // limit wait for their checks, the others are refused without one.
+    // A stranger at the owner's address sends 24 wrong passwords at once
+    // without a machine id (leaving room for the owner's connection among
+    // the address's unlogged ones) while the only worker is held: as many as
+    // the limit wait for their checks, the others are refused without one.
     const size_t limit = options.maxLoginFailures;
+    ASSERT_LT(24u + 1u, options.maxUnloggedPerAddress);
     CWorkerHold hold(run.server.Server());
     ASSERT_TRUE(hold.Held());
     std::vector<std::unique_ptr<CRawPeer>> burst;
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < 24; ++i)
         burst.push_back(StartLogin(port, shared, "burst-owner", "wrong" + std::to_string(i)));
     const std::vector<qnp::CRespLobbyLogin> early = Replies(burst, burst.size() - limit);
     std::vector<std::unique_ptr<CRawPeer>> checked;
