@@ -10,8 +10,12 @@
 // at a shared address, with machine ids of their own or none, do not lock
 // them out; a copied machine id gets a few checks and then waits like
 // anyone; checks with a known machine dropped with their closed connections
-// count nothing against it; and one account logging in from many places
-// takes turns with other players' known logins.
+// count nothing against it, nor do logins refused before their checks; a
+// copy gets a bounded number of checks a window however often the owner logs
+// in; and one account logging in from many places takes turns with other
+// players' known logins. A burst of wrong passwords from an address the
+// account knows is held to the address's limit, and logins at ever new names
+// do not shorten the waits at a guessed account.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +112,16 @@ bool TellsToWait(const qnp::CRespLobbyLogin& reply)
 {
     const std::string waitText = std::string(LOGIN_TEXT_WAIT).substr(0, std::string(LOGIN_TEXT_WAIT).find("%d"));
     return reply.result == LOGIN_TEXT && reply.text.rfind(waitText, 0) == 0;
+}
+
+// Test server options with freeGuesses for each account; the guesses past
+// them wait longer than any test runs.
+CServerOptions WithFreeGuesses(int freeGuesses)
+{
+    CServerOptions options = TestServerOptions();
+    options.accountFreeGuesses = freeGuesses;
+    options.accountFirstWaitMs = 60 * 1000;
+    return options;
 }
 
 // A running server for the raw peers (they frame without CRC: no crypt
@@ -318,10 +332,8 @@ TEST(ServerPasswordCheck, GuessersFromManyAddressesDoNotKeepCleanLoginsFromTheir
 TEST(ServerPasswordCheck, GuessesAtOneAccountFromManyAddressesWaitWhileItsOwnerGetsIn)
 {
     AddTestAccount("ceiling-owner", "right");
-    CServerOptions options = TestServerOptions();
+    CServerOptions options = WithFreeGuesses(3);
     options.cryptChange = false;  // the raw peers frame without CRC
-    options.accountFreeGuesses = 3;
-    options.accountFirstWaitMs = 60 * 1000;  // longer than the test
     const std::string machine = "0123456789abcdef0123456789abcdef";
     // The owner's place and machine, from a login before a restart.
     {
@@ -416,9 +428,7 @@ TEST(ServerPasswordCheck, ACopiedMachineIdGetsAFewChecksThenWaitsLikeAnyUnknownO
 {
     AddTestAccount("copied-owner", "right");
     AddTestAccount("copied-bystander", "other");
-    CServerOptions options = TestServerOptions();
-    options.accountFreeGuesses = 3;
-    options.accountFirstWaitMs = 60 * 1000;  // longer than the test
+    CServerOptions options = WithFreeGuesses(3);
     CWatchedServer run(options);
     ASSERT_NE(run.watcher.uid, 0u);
     const uint16_t port = run.port;
@@ -457,10 +467,8 @@ TEST(ServerPasswordCheck, ACopiedMachineIdGetsAFewChecksThenWaitsLikeAnyUnknownO
 TEST(ServerPasswordCheck, ChecksOfAKnownMachineDroppedWithTheirConnectionsCountNothingAgainstIt)
 {
     AddTestAccount("dropped-owner", "right");
-    CServerOptions options = TestServerOptions();
+    CServerOptions options = WithFreeGuesses(1);
     options.hashThreads = 1;
-    options.accountFreeGuesses = 1;
-    options.accountFirstWaitMs = 60 * 1000;  // longer than the test
     CWatchedServer run(options);
     ASSERT_NE(run.watcher.uid, 0u);
     const uint16_t port = run.port;
@@ -581,9 +589,7 @@ TEST(ServerPasswordCheck, RefusalsBeforeTheCheckLeaveTheKnownMachineAsItWas)
 {
     AddTestAccount("retry-owner", "right");
     AddTestAccount("retry-other", "other");
-    CServerOptions options = TestServerOptions();
-    options.accountFreeGuesses = 1;
-    options.accountFirstWaitMs = 60 * 1000;  // longer than the test
+    CServerOptions options = WithFreeGuesses(1);
     CWatchedServer run(options);
     ASSERT_NE(run.watcher.uid, 0u);
     const uint16_t port = run.port;
@@ -670,9 +676,7 @@ TEST(ServerPasswordCheck, LoginsAtEverNewNamesDoNotShortenTheWaitsAtAGuessedAcco
 {
     AddTestAccount("names-guessed", "right");
     AddTestAccount("names-other", "other");
-    CServerOptions options = TestServerOptions();
-    options.accountFreeGuesses = 2;
-    options.accountFirstWaitMs = 60 * 1000;  // longer than the test
+    CServerOptions options = WithFreeGuesses(2);
     LoginGateLimits limits = CServer::GateLimits(options);
     limits.nameRecords = 16;
     CWatchedServer run(options, limits);
@@ -719,9 +723,7 @@ TEST(ServerPasswordCheck, ACopiedMachineIdGetsBoundedChecksPerWindowHoweverOften
 {
     AddTestAccount("window-owner", "right");
     AddTestAccount("window-other", "other");
-    CServerOptions options = TestServerOptions();
-    options.accountFreeGuesses = 1;
-    options.accountFirstWaitMs = 60 * 1000;  // longer than the test
+    CServerOptions options = WithFreeGuesses(1);
     CWatchedServer run(options);
     ASSERT_NE(run.watcher.uid, 0u);
     const uint16_t port = run.port;
