@@ -202,14 +202,15 @@ LoginResult AdmitCheck(CheckedLogin& login, int64_t now, ServerServices& service
 {
     CLoginGate& gate = services.gate;
     // A known machine id stands for the owner while it has few checks
-    // waiting or failed.
+    // waiting or failed (login_gate.h).
     login.machineCounted = login.seen.machine != 0 && gate.AdmitKnownMachine(login.account, login.machineId, now);
     if (!login.machineCounted)
         login.seen.machine = 0;
     // Failures and checks at an address refuse the account from there;
     // those of other machines at a shared address do not lock out a
     // machine it knows.
-    if (gate.TooManyFailures(login.account, login.address, now, login.machineCounted ? login.machineId : std::string())) {
+    const std::string knownMachine = login.machineCounted ? login.machineId : std::string();
+    if (gate.TooManyFailures(login.account, login.address, now, knownMachine)) {
         TakeBackCheck(login, services);
         return LOGIN_TOO_MANY_ATTEMPTS;
     }
