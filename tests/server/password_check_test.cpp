@@ -600,9 +600,12 @@ TEST(ServerPasswordCheck, RefusalsBeforeTheCheckLeaveTheKnownMachineAsItWas)
         return ReplyOf(StartLogin(port, from, "retry-owner", password, machine));
     };
     ASSERT_EQ(login(home, "right").result, LOGIN_OK);
-    // Someone else takes the account's free guess: further guesses wait.
-    EXPECT_EQ(ReplyOf(StartLogin(port, LoopbackAddress(9, 0), "retry-owner", "guess", "guesser")).text,
-              LOGIN_TEXT_BAD_CREDENTIALS);
+    // Someone else takes the account's free guess: further guesses wait,
+    // and their waits count nothing against his address.
+    auto guess = [&] { return ReplyOf(StartLogin(port, LoopbackAddress(9, 0), "retry-owner", "guess", "guesser")); };
+    EXPECT_EQ(guess().text, LOGIN_TEXT_BAD_CREDENTIALS);
+    for (int i = 0; i < options.maxLoginFailures; ++i)
+        EXPECT_TRUE(TellsToWait(guess())) << i;
     // The owner mistypes at a new place until the account forgets the
     // machine, learns it again at home, and retries at the new place.
     for (int i = 0; i < options.maxLoginFailures; ++i)
