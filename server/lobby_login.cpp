@@ -126,7 +126,23 @@ struct CheckedLogin {
     std::optional<AccountRecord> record;
     // Where the account was logged in to from before (login_origins.h).
     CLoginOrigins::Seen seen;
+    // What letting the check through counted (login_gate.h): against the
+    // known machine, against the account and address, as a guess.
+    bool machineCounted = false;
+    bool addressCounted = false;
+    bool guessCounted = false;
 };
+
+// Gives back what letting a check through counted, for one that never ran.
+void TakeBackCheck(const CheckedLogin& login, ServerServices& services)
+{
+    if (login.guessCounted)
+        services.gate.ForgiveGuess(login.account);
+    if (login.addressCounted)
+        services.gate.EndCheck(login.account, login.address, login.machineId);
+    if (login.machineCounted)
+        services.gate.ForgiveKnownMachine(login.account, login.machineId);
+}
 
 // Back on the loop after the password check. renewed is the password hashed
 // with the configured iterations when the stored hash has others.
@@ -140,9 +156,12 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
     if (passwordMatches && record && renewed &&
         services.accounts.ReplacePasswordHash(login.account, record->password, *renewed))
         Log(6, "password hash of %s renewed with %u iterations", login.account, renewed->iterations);
+    const int64_t now = CEventLoop::NowMs();
+    if (login.addressCounted)
+        services.gate.EndCheck(login.account, login.address, login.machineId);
     if (!passwordMatches || !record) {
-        services.gate.RecordFailure(login.account, login.address, CEventLoop::NowMs(), login.machineId);
-        if (login.seen.machine != 0 && services.gate.KnownMachineFailed(login.account, login.machineId)) {
+        services.gate.RecordFailure(login.account, login.address, now, login.machineId);
+        if (login.machineCounted && services.gate.KnownMachineFailed(login.account, login.machineId, now)) {
             services.loginOrigins->ForgetMachine(record->uid, login.machineId);
             // The machine id stands for a device: it is not written to the log.
             Log(6, "%s forgets a machine after its wrong passwords, the last from %s", login.account, login.address);
@@ -151,8 +170,10 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
             Refuse(*session, LOGIN_TEXT, LOGIN_TEXT_BAD_CREDENTIALS);
         return;
     }
-    if (!login.seen.Known())
+    if (login.guessCounted)
         services.gate.ForgiveGuess(login.account);
+    if (login.machineCounted)
+        services.gate.ForgiveKnownMachine(login.account, login.machineId);
     services.gate.ClearKnownMachine(login.account, login.machineId);
     if (!session)
         return;
@@ -164,7 +185,7 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
         return Refuse(*session, LOGIN_MACHINE_NOT_ALLOWED);
     // A login with a known machine leaves its address's count to the
     // machines that made it.
-    if (login.seen.machine == 0)
+    if (!login.machineCounted)
         services.gate.ClearFailures(login.account, login.address);
     services.loginOrigins->Remember(record->uid, login.address, login.machineId, login.seen, std::time(nullptr));
     SessionPlayer player;
@@ -174,13 +195,38 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
     Accept(*session, player, services);
 }
 
-// Gives back what letting a check through counted, for one that never ran.
-void TakeBackCheck(const CheckedLogin& login, ServerServices& services)
+// Counts the check of login as let through (LOGIN_OK), or gives the
+// refusal that comes before the check, with nothing counted; text: the
+// refusal's text for LOGIN_TEXT.
+LoginResult AdmitCheck(CheckedLogin& login, int64_t now, ServerServices& services, std::string& text)
 {
-    if (!login.seen.Known())
-        services.gate.ForgiveGuess(login.account);
-    if (login.seen.machine != 0)
-        services.gate.ForgiveKnownMachine(login.account, login.machineId);
+    CLoginGate& gate = services.gate;
+    // A known machine id stands for the owner while it has few checks
+    // waiting or failed (login_gate.h).
+    login.machineCounted = login.seen.machine != 0 && gate.AdmitKnownMachine(login.account, login.machineId, now);
+    if (!login.machineCounted)
+        login.seen.machine = 0;
+    // Failures and checks at an address refuse the account from there;
+    // those of other machines at a shared address do not lock out a
+    // machine it knows.
+    const std::string knownMachine = login.machineCounted ? login.machineId : std::string();
+    if (gate.TooManyFailures(login.account, login.address, now, knownMachine)) {
+        TakeBackCheck(login, services);
+        return LOGIN_TOO_MANY_ATTEMPTS;
+    }
+    gate.CountCheck(login.account, login.address, login.machineId);
+    login.addressCounted = true;
+    // Guesses from origins the account never saw wait their turn; its own
+    // places and machines pass at once.
+    if (!login.seen.Known()) {
+        if (const int64_t waitMs = gate.AdmitGuess(login.account, now); waitMs > 0) {
+            TakeBackCheck(login, services);
+            text = FormatString(LOGIN_TEXT_WAIT, static_cast<int>((waitMs + 999) / 1000));
+            return LOGIN_TEXT;
+        }
+        login.guessCounted = true;
+    }
+    return LOGIN_OK;
 }
 
 // The refusal that needs no password check, or LOGIN_OK.
@@ -221,21 +267,9 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
                        services.accounts.FindAccount(request.account), {}};
     if (login.record)
         login.seen = services.loginOrigins->Find(login.record->uid, login.address, login.machineId);
-    // A known machine id stands for the owner while it has few checks
-    // waiting or failed.
-    if (login.seen.machine != 0 && !services.gate.AdmitKnownMachine(login.account, login.machineId))
-        login.seen.machine = 0;
-    // Failures at an address refuse the account from there; those of other
-    // machines at a shared address do not lock out a machine it knows.
-    if (services.gate.TooManyFailures(login.account, login.address, now,
-                                      login.seen.machine != 0 ? login.machineId : std::string()))
-        return Refuse(session, LOGIN_TOO_MANY_ATTEMPTS);
-    // Guesses from origins the account never saw wait their turn; its own
-    // places and machines pass at once.
-    if (!login.seen.Known()) {
-        if (const int64_t waitMs = services.gate.AdmitGuess(login.account, now); waitMs > 0)
-            return Refuse(session, LOGIN_TEXT, FormatString(LOGIN_TEXT_WAIT, static_cast<int>((waitMs + 999) / 1000)));
-    }
+    std::string refusalText;
+    if (const LoginResult refusal = AdmitCheck(login, now, services, refusalText); refusal != LOGIN_OK)
+        return Refuse(session, refusal, refusalText);
     const HashLane lane = login.seen.Known()                                                  ? HashLane::Known
                           : services.gate.HasRecentFailures(login.address, login.machineId, now) ? HashLane::Suspect
                                                                                                  : HashLane::Clean;

@@ -31,17 +31,51 @@ bool CLoginGate::TooManyFailures(const std::string& account, const std::string& 
                                  const std::string& knownMachineId)
 {
     const Key key(account, address);
-    const Failures* failures = m_Failures.Find(key);
-    if (!failures)
-        return false;
-    if (nowMs - failures->firstMs >= m_Limits.windowMs) {
-        m_Failures.Erase(key);
-        return false;
+    int counted = 0;
+    if (auto underWay = m_ChecksUnderWay.find(key); underWay != m_ChecksUnderWay.end()) {
+        if (knownMachineId.empty()) {
+            counted = underWay->second.count;
+        } else if (auto own = underWay->second.byMachine.find(knownMachineId);
+                   own != underWay->second.byMachine.end()) {
+            counted = own->second;
+        }
     }
-    if (knownMachineId.empty())
-        return failures->count >= m_Limits.maxFailures;
-    auto own = failures->byMachine.find(knownMachineId);
-    return own != failures->byMachine.end() && own->second >= m_Limits.maxFailures;
+    const Failures* failures = m_Failures.Find(key);
+    if (failures && nowMs - failures->firstMs >= m_Limits.windowMs) {
+        m_Failures.Erase(key);
+        failures = nullptr;
+    }
+    if (!failures) {
+        // Its failures would not be counted: an address that failed
+        // starts no new account while the records are full.
+        if (m_Failures.Full() && knownMachineId.empty() && Recent(m_AddressFailures, address, nowMs))
+            return true;
+    } else if (knownMachineId.empty()) {
+        counted += failures->count;
+    } else if (auto own = failures->byMachine.find(knownMachineId); own != failures->byMachine.end()) {
+        counted += own->second;
+    }
+    return counted >= m_Limits.maxFailures;
+}
+
+void CLoginGate::CountCheck(const std::string& account, const std::string& address, const std::string& machineId)
+{
+    ChecksUnderWay& underWay = m_ChecksUnderWay[Key(account, address)];
+    ++underWay.count;
+    if (!machineId.empty())
+        ++underWay.byMachine[machineId];
+}
+
+void CLoginGate::EndCheck(const std::string& account, const std::string& address, const std::string& machineId)
+{
+    auto underWay = m_ChecksUnderWay.find(Key(account, address));
+    if (underWay == m_ChecksUnderWay.end())
+        return;
+    if (auto own = underWay->second.byMachine.find(machineId); own != underWay->second.byMachine.end())
+        if (--own->second <= 0)
+            underWay->second.byMachine.erase(own);
+    if (--underWay->second.count <= 0)
+        m_ChecksUnderWay.erase(underWay);
 }
 
 void CLoginGate::RecordFailure(const std::string& account, const std::string& address, int64_t nowMs,
@@ -49,17 +83,21 @@ void CLoginGate::RecordFailure(const std::string& account, const std::string& ad
 {
     if (++m_RecordsSinceSweep >= SWEEP_EVERY)
         ForgetPassed(nowMs);
-    Failures& failures = m_Failures.Touch(Key(account, address));
-    if (failures.count == 0 || nowMs - failures.firstMs >= m_Limits.windowMs) {
-        failures = Failures{};
-        failures.firstMs = nowMs;
-    }
-    ++failures.count;
     m_AddressFailures[address] = nowMs;
-    if (!machineId.empty()) {
-        ++failures.byMachine[machineId];
+    if (!machineId.empty())
         m_MachineFailures[machineId] = nowMs;
+    const int64_t window = m_Limits.windowMs;
+    Failures* failures = m_Failures.Touch(
+        Key(account, address), [&](const Failures& oldest) { return nowMs - oldest.firstMs >= window; });
+    if (!failures)
+        return;  // the address's mark holds it back (TooManyFailures)
+    if (failures->count == 0 || nowMs - failures->firstMs >= window) {
+        *failures = Failures{};
+        failures->firstMs = nowMs;
     }
+    ++failures->count;
+    if (!machineId.empty())
+        ++failures->byMachine[machineId];
 }
 
 void CLoginGate::ClearFailures(const std::string& account, const std::string& address)
@@ -93,22 +131,34 @@ int64_t CLoginGate::AdmitGuess(const std::string& account, int64_t nowMs)
 {
     if (++m_RecordsSinceSweep >= SWEEP_EVERY)
         ForgetPassed(nowMs);
-    Guesses& guesses = m_Guesses.Touch(account);
-    if (guesses.count > 0 && nowMs - guesses.lastMs >= m_Limits.windowMs)
+    const int64_t window = m_Limits.windowMs;
+    auto passed = [&](const Guesses& guesses) { return nowMs - guesses.lastMs >= window; };
+    Guesses* record = m_Guesses.Find(account);
+    // A name without a record while every record is within its window
+    // shares the one without free guesses.
+    const bool overflow = !record && m_Guesses.Full() && !passed(m_Guesses.Oldest());
+    Guesses guesses = record ? *record : overflow ? m_OverflowGuesses : Guesses{};
+    const int freeGuesses = overflow ? 0 : m_Limits.freeGuesses;
+    if (guesses.count > 0 && passed(guesses))
         guesses = Guesses{};
-    if (guesses.count >= m_Limits.freeGuesses && nowMs < guesses.nextMs)
+    if (guesses.count >= freeGuesses && nowMs < guesses.nextMs)
         return guesses.nextMs - nowMs;
     ++guesses.count;
     guesses.lastMs = nowMs;
-    if (guesses.count >= m_Limits.freeGuesses)
-        guesses.nextMs = nowMs + WaitAfter(guesses.count - m_Limits.freeGuesses + 1);
+    if (guesses.count >= freeGuesses)
+        guesses.nextMs = nowMs + WaitAfter(guesses.count - freeGuesses + 1);
+    if (overflow)
+        m_OverflowGuesses = guesses;
+    else if (Guesses* kept = m_Guesses.Touch(account, passed))  // now the newest: records go by their last guess
+        *kept = guesses;
     return 0;
 }
 
 void CLoginGate::ForgiveGuess(const std::string& account)
 {
-    if (Guesses* guesses = m_Guesses.Find(account); guesses && guesses->count > 0)
-        --guesses->count;
+    Guesses* guesses = m_Guesses.Find(account);
+    if (guesses && --guesses->count <= 0)
+        m_Guesses.Erase(account);
 }
 
 size_t CLoginGate::NameRecords() const
@@ -116,11 +166,23 @@ size_t CLoginGate::NameRecords() const
     return m_Guesses.Size() + m_Failures.Size();
 }
 
-bool CLoginGate::AdmitKnownMachine(const std::string& account, const std::string& machineId)
+void CLoginGate::PassWindow(MachineChecks& checks, int64_t nowMs) const
 {
-    MachineChecks& checks = m_MachineChecks[Key(account, machineId)];
-    if (checks.waiting + checks.failed >= m_Limits.knownMachineChecks)
+    if (checks.windowFailed > 0 && nowMs - checks.windowStartMs >= m_Limits.windowMs)
+        checks.windowFailed = 0;
+}
+
+bool CLoginGate::AdmitKnownMachine(const std::string& account, const std::string& machineId, int64_t nowMs)
+{
+    auto found = m_MachineChecks.try_emplace(Key(account, machineId)).first;
+    MachineChecks& checks = found->second;
+    PassWindow(checks, nowMs);
+    if (checks.waiting + checks.failed >= m_Limits.knownMachineChecks ||
+        checks.waiting + checks.windowFailed >= m_Limits.knownMachineWindowFailures) {
+        if (checks.Idle())
+            m_MachineChecks.erase(found);
         return false;
+    }
     ++checks.waiting;
     return true;
 }
@@ -132,27 +194,32 @@ void CLoginGate::ForgiveKnownMachine(const std::string& account, const std::stri
         return;
     if (found->second.waiting > 0)
         --found->second.waiting;
-    if (found->second.waiting == 0 && found->second.failed == 0)
+    if (found->second.Idle())
         m_MachineChecks.erase(found);
 }
 
-bool CLoginGate::KnownMachineFailed(const std::string& account, const std::string& machineId)
+bool CLoginGate::KnownMachineFailed(const std::string& account, const std::string& machineId, int64_t nowMs)
 {
-    auto found = m_MachineChecks.find(Key(account, machineId));
-    if (found == m_MachineChecks.end())
-        return false;
-    MachineChecks& checks = found->second;
+    MachineChecks& checks = m_MachineChecks[Key(account, machineId)];
     if (checks.waiting > 0)
         --checks.waiting;
+    PassWindow(checks, nowMs);
+    if (checks.windowFailed++ == 0)
+        checks.windowStartMs = nowMs;
     if (++checks.failed < m_Limits.knownMachineChecks)
         return false;
-    m_MachineChecks.erase(found);
+    checks.failed = 0;
     return true;
 }
 
 void CLoginGate::ClearKnownMachine(const std::string& account, const std::string& machineId)
 {
-    m_MachineChecks.erase(Key(account, machineId));
+    auto found = m_MachineChecks.find(Key(account, machineId));
+    if (found == m_MachineChecks.end())
+        return;
+    found->second.failed = 0;
+    if (found->second.Idle())
+        m_MachineChecks.erase(found);
 }
 
 void CLoginGate::ForgetPassed(int64_t nowMs)
@@ -163,4 +230,8 @@ void CLoginGate::ForgetPassed(int64_t nowMs)
     EraseIf(m_AddressFailures, [&](int64_t lastMs) { return nowMs - lastMs >= window; });
     EraseIf(m_MachineFailures, [&](int64_t lastMs) { return nowMs - lastMs >= window; });
     m_Guesses.EraseIf([&](const Guesses& guesses) { return nowMs - guesses.lastMs >= window; });
+    EraseIf(m_MachineChecks, [&](MachineChecks& checks) {
+        PassWindow(checks, nowMs);
+        return checks.Idle();
+    });
 }

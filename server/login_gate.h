@@ -9,7 +9,12 @@
 //   himself and never locks the owner out; a login with a machine id the
 //   account knows counts only the failures made with that machine id
 //   (others at a shared address, with machine ids of their own or none, do
-//   not lock out the machines that logged in there);
+//   not lock out the machines that logged in there). A check counts here
+//   from when it is let through (CountCheck) until it ends, so a burst of
+//   concurrent wrong passwords is held to the limit like one after another
+//   (a login with a known machine id counts only the checks made with it);
+//   one that never ran counts nothing. Checks under way are bounded by the
+//   sessions, each of which has at most one;
 // - per peer address and per machine id, whatever account they named: an
 //   origin with recent failures is not clean, and its password checks wait
 //   behind those of clean origins (hash_workers.h);
@@ -23,13 +28,23 @@
 //   before their answers come) and is forgiven when the password matched
 //   or the check never ran.
 //
-// And one count without a window: per account and known machine id, the
-// checks made with it, waiting or failed, since its last right password. A
-// known machine id stands for the account's owner only while it holds
-// fewer than a few of them; then it counts as unknown, and once that many
-// have failed the account forgets it (login_origins.h), so a copy of
-// someone's machine id guesses no faster than anyone. Such counts exist only
-// for machine ids the account knows, so they are bounded by those.
+// And per account and known machine id, the checks made with it: those
+// waiting or failed since its last right password, and those failed within
+// a window whatever right passwords came between. A known machine id
+// stands for the account's owner only while it holds fewer than a few of
+// the first and fewer than knownMachineWindowFailures of the second; then it
+// counts as unknown (its logins wait with the guesses, even the owner's
+// from a new place, until the window has passed; from a known address the
+// owner gets in as before). Once a few have failed since its last right
+// password the account forgets it (login_origins.h). So a copy of someone's
+// machine id gets at most knownMachineWindowFailures checks a window as the
+// owner's machine, however often the owner logs in, and otherwise guesses
+// no faster than anyone. Such counts exist only for machine ids the account
+// knows or knew within the window, so they are bounded by those.
+//
+// Every refusal before the check (too many failures, a guess before its
+// turn, a full queue) and every check dropped with its connection takes
+// back all that letting it through counted.
 //
 // A wrong password and an unknown account get the same answer (result 1 with
 // one neutral text), so a refusal never tells which of the two was wrong;
@@ -40,8 +55,19 @@
 // Counts whose window has passed are dropped now and then, so names,
 // addresses and machine ids tried once do not pile up. The records per
 // account name (the guesses, and the failures per account and address) are
-// also bounded by count (LoginGateLimits::nameRecords): guesses at ever new
-// names within one window drop the record touched longest ago.
+// also bounded by count (LoginGateLimits::nameRecords). A record within its
+// window is never dropped for a new one, so no number of logins at other
+// names shortens what one account's guessers face; only a record whose
+// window has passed gives way. A guess record exists only while a guess
+// counts (one forgiven to none is dropped), so logins dropped or refused
+// before their checks leave none. When the bound is reached:
+// - a guess at a name without a record is a guess past its free ones: all
+//   such names share one record without free guesses, and wait its turns;
+// - a failure at an account and address without a record is not counted
+//   for them, but marks its address, and a login at an account and address
+//   without a record from an address with recent failures is refused as
+//   too many failures, unless its machine is one the account knows.
+// Logins from known origins pass no guess record at all.
 //
 // Thread affinity: one thread (the event loop's).
 
@@ -86,13 +112,17 @@ struct LoginGateLimits {
     int freeGuesses = 5;
     int64_t firstWaitMs = 1000;
     int64_t longestWaitMs = 60 * 1000;
-    // Checks with a known machine id, waiting or failed, that it may hold.
+    // Checks with a known machine id, waiting or failed, that it may hold
+    // since its last right password.
     int knownMachineChecks = 5;
+    // Failed checks with a known machine id within windowMs (from the first),
+    // whatever right passwords came between, after which it counts as
+    // unknown until the window has passed. Above knownMachineChecks, so an
+    // owner's own typos cleared by its right passwords rarely reach it.
+    int knownMachineWindowFailures = 20;
     // Records kept of each kind per account name. A record costs about 200
-    // bytes, so each kind stays within some 13 MB. The password workers
-    // answer some thousands of guesses a minute, so under a flood of new
-    // names the record dropped is several minutes old, while one touched
-    // within the last minute (an account guessed at each of its turns) stays.
+    // bytes, so each kind stays within some 13 MB. Records within their
+    // window are never dropped for new ones (see above).
     size_t nameRecords = 65536;
 };
 
@@ -100,11 +130,17 @@ class CLoginGate {
 public:
     explicit CLoginGate(const LoginGateLimits& limits);
 
+    // Failures and checks under way of account from address.
     // knownMachineId: the login's machine id when the account knows it; only
-    // the failures made with it count then, not those of other machines or
-    // those without a machine id.
+    // the failures and checks made with it count then, not those of other
+    // machines or those without a machine id.
     bool TooManyFailures(const std::string& account, const std::string& address, int64_t nowMs,
                          const std::string& knownMachineId = {});
+    // A check of account from address let through: it counts like a failure
+    // (against machineId, when not empty) until EndCheck. Every counted
+    // check ends with EndCheck, whether it ran or not.
+    void CountCheck(const std::string& account, const std::string& address, const std::string& machineId);
+    void EndCheck(const std::string& account, const std::string& address, const std::string& machineId);
     // machineId may be empty (not sent, or malformed): the failure counts
     // in the address's total then, against no machine.
     void RecordFailure(const std::string& account, const std::string& address, int64_t nowMs,
@@ -126,15 +162,17 @@ public:
     // counted against the machine, when it still stands for the owner; false
     // when it holds as many checks as it may (the login is then one from an
     // unknown machine).
-    bool AdmitKnownMachine(const std::string& account, const std::string& machineId);
+    bool AdmitKnownMachine(const std::string& account, const std::string& machineId, int64_t nowMs);
     // The ends of a check AdmitKnownMachine counted. One that never ran
-    // (refused, or dropped with its closed connection) is taken back; a
-    // wrong password stays counted, and true says the wrong ones have reached
-    // the limit (the count is dropped: the account is to forget the
-    // machine). The right password, whether or not its check was counted,
-    // clears the machine's count.
+    // (refused, or dropped with its closed connection), or had the right
+    // password, is taken back; a wrong password stays counted, and true says
+    // the wrong ones since the last right password have reached the limit
+    // (that count starts anew: the account is to forget the machine). The
+    // right password, whether or not its check was counted, clears the
+    // failures since the last one (ClearKnownMachine); those of the window
+    // stay.
     void ForgiveKnownMachine(const std::string& account, const std::string& machineId);
-    bool KnownMachineFailed(const std::string& account, const std::string& machineId);
+    bool KnownMachineFailed(const std::string& account, const std::string& machineId, int64_t nowMs);
     void ClearKnownMachine(const std::string& account, const std::string& machineId);
 
 private:
@@ -148,12 +186,21 @@ private:
         int64_t lastMs = 0;
         int64_t nextMs = 0;  // the next guess's turn, once count has reached the free ones
     };
+    // Checks let through and not yet ended, per account and address.
+    struct ChecksUnderWay {
+        int count = 0;
+        std::map<std::string, int> byMachine;  // those with a machine id
+    };
     struct MachineChecks {
         int waiting = 0;
-        int failed = 0;
+        int failed = 0;  // since the last right password
+        int windowFailed = 0;
+        int64_t windowStartMs = 0;
+        bool Idle() const { return waiting == 0 && failed == 0 && windowFailed == 0; }
     };
     using Key = std::pair<std::string, std::string>;
     void ForgetPassed(int64_t nowMs);
+    void PassWindow(MachineChecks& checks, int64_t nowMs) const;
     bool Recent(const std::unordered_map<std::string, int64_t>& lastFailures, const std::string& key,
                 int64_t nowMs) const;
     int64_t WaitAfter(int guesses) const;
@@ -164,6 +211,9 @@ private:
     std::unordered_map<std::string, int64_t> m_AddressFailures;
     std::unordered_map<std::string, int64_t> m_MachineFailures;
     CRecentRecords<std::string, Guesses> m_Guesses;
+    // The guesses at names without a record while m_Guesses is full.
+    Guesses m_OverflowGuesses;
+    std::map<Key, ChecksUnderWay> m_ChecksUnderWay;
     // Per account and known machine id.
     std::map<Key, MachineChecks> m_MachineChecks;
     size_t m_RecordsSinceSweep = 0;

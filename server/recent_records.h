@@ -1,7 +1,8 @@
 #pragma once
 // CRecentRecords: records by key, at most a set count of them. Each record
-// is ordered by when it was last touched; a new key at the limit drops the
-// record touched longest ago.
+// is ordered by when it was last touched. A new key at the limit takes the
+// place of the record touched longest ago only when its owner says that
+// record may go; else the new key gets no record.
 //
 // Thread affinity: none of its own (its owner's).
 
@@ -22,20 +23,25 @@ public:
         auto found = m_Index.find(key);
         return found == m_Index.end() ? nullptr : &found->second->second;
     }
-    // The record of key, made (empty) when missing, now the newest.
-    Value& Touch(const Key& key)
+    // The record of key, made (empty) when missing, now the newest; null
+    // when it is missing and the limit is reached while mayGo says the
+    // record touched longest ago is still needed.
+    template <typename MayGo>
+    Value* Touch(const Key& key, MayGo mayGo)
     {
         if (auto found = m_Index.find(key); found != m_Index.end()) {
             m_Order.splice(m_Order.begin(), m_Order, found->second);
-            return found->second->second;
+            return &found->second->second;
         }
         if (m_Order.size() >= m_Limit) {
+            if (!mayGo(m_Order.back().second))
+                return nullptr;
             m_Index.erase(m_Order.back().first);
             m_Order.pop_back();
         }
         m_Order.emplace_front(key, Value{});
         m_Index.emplace(key, m_Order.begin());
-        return m_Order.front().second;
+        return &m_Order.front().second;
     }
     void Erase(const Key& key)
     {
@@ -56,7 +62,10 @@ public:
             }
         }
     }
+    // The record touched longest ago; only when there is one.
+    const Value& Oldest() const { return m_Order.back().second; }
     size_t Size() const { return m_Order.size(); }
+    bool Full() const { return m_Order.size() >= m_Limit; }
 
 private:
     using Order = std::list<std::pair<Key, Value>>;

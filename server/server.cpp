@@ -93,12 +93,24 @@ void RaiseDescriptorLimit()
 
 }  // namespace
 
-CServer::CServer(CServerOptions options)
+CServer::CServer(CServerOptions options) : CServer(options, GateLimits(options)) {}
+
+CServer::CServer(CServerOptions options, const LoginGateLimits& gateLimits)
     : m_Options(std::move(options)),
-      m_Gate(LoginGateLimits{m_Options.maxLoginFailures, m_Options.loginFailureWindowMs, m_Options.accountFreeGuesses,
-                             m_Options.accountFirstWaitMs, m_Options.accountLongestWaitMs}),
+      m_Gate(gateLimits),
       m_Unlogged(m_Options.maxUnloggedSessions, m_Options.maxUnloggedPerAddress)
 {
+}
+
+LoginGateLimits CServer::GateLimits(const CServerOptions& options)
+{
+    LoginGateLimits limits;
+    limits.maxFailures = options.maxLoginFailures;
+    limits.windowMs = options.loginFailureWindowMs;
+    limits.freeGuesses = options.accountFreeGuesses;
+    limits.firstWaitMs = options.accountFirstWaitMs;
+    limits.longestWaitMs = options.accountLongestWaitMs;
+    return limits;
 }
 
 CServer::~CServer()

@@ -53,6 +53,9 @@
 class CServer : public ISessionHost {
 public:
     explicit CServer(CServerOptions options);
+    // With the login gate's limits given in full (tests bound its records
+    // more tightly than the options can).
+    CServer(CServerOptions options, const LoginGateLimits& gateLimits);
     ~CServer() override;
     CServer(const CServer&) = delete;
     CServer& operator=(const CServer&) = delete;
@@ -60,6 +63,9 @@ public:
     bool Start(std::string& error);
     void Run();
     void Stop();
+
+    // The login gate's limits that the options set.
+    static LoginGateLimits GateLimits(const CServerOptions& options);
 
     uint16_t LobbyPort() const { return m_LobbyPort; }
     uint16_t UpdatePort() const { return m_UpdatePort; }

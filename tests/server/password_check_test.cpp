@@ -10,12 +10,18 @@
 // at a shared address, with machine ids of their own or none, do not lock
 // them out; a copied machine id gets a few checks and then waits like
 // anyone; checks with a known machine dropped with their closed connections
-// count nothing against it; and one account logging in from many places
-// takes turns with other players' known logins.
+// count nothing against it, nor do logins refused before their checks; a
+// copy gets a bounded number of checks a window however often the owner logs
+// in; and one account logging in from many places takes turns with other
+// players' known logins. A burst of wrong passwords from an address the
+// account knows is held to the address's limit, and logins at ever new names
+// do not shorten the waits at a guessed account.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <optional>
@@ -65,14 +71,16 @@ std::unique_ptr<CRawPeer> StartLogin(uint16_t port, const std::string& from, con
     return peer;
 }
 
-// The login reply of each peer, polled together; result 0xFF where none
-// came before the hang guard.
-std::vector<qnp::CRespLobbyLogin> Replies(std::vector<std::unique_ptr<CRawPeer>>& peers)
+// The login reply of each peer, polled together until enough of them (all
+// by default) have come; result 0xFF where none came by then or before the
+// hang guard.
+std::vector<qnp::CRespLobbyLogin> Replies(std::vector<std::unique_ptr<CRawPeer>>& peers, size_t enough = SIZE_MAX)
 {
     std::vector<qnp::CRespLobbyLogin> replies(peers.size());
     std::vector<bool> answered(peers.size(), false);
+    const auto missing = static_cast<ptrdiff_t>(peers.size() - std::min(enough, peers.size()));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::count(answered.begin(), answered.end(), false) > 0 && std::chrono::steady_clock::now() < end)
+    while (std::count(answered.begin(), answered.end(), false) > missing && std::chrono::steady_clock::now() < end)
         for (size_t i = 0; i < peers.size(); ++i)
             if (!answered[i])
                 answered[i] = peers[i]->PollPackage(qnp::PID_RESPLOBBYLOGIN, replies[i], 1);
@@ -106,12 +114,23 @@ bool TellsToWait(const qnp::CRespLobbyLogin& reply)
     return reply.result == LOGIN_TEXT && reply.text.rfind(waitText, 0) == 0;
 }
 
+// Test server options with freeGuesses for each account; the guesses past
+// them wait longer than any test runs.
+CServerOptions WithFreeGuesses(int freeGuesses)
+{
+    CServerOptions options = TestServerOptions();
+    options.accountFreeGuesses = freeGuesses;
+    options.accountFirstWaitMs = 60 * 1000;
+    return options;
+}
+
 // A running server for the raw peers (they frame without CRC: no crypt
 // change) and a player logged in to it, whose fence shows that the server
 // still serves its players.
 struct CWatchedServer {
-    explicit CWatchedServer(const CServerOptions& options)
-        : server(WithoutCryptChange(options)), port(server.LobbyPort()), watcher(LogInPlayer(server))
+    explicit CWatchedServer(const CServerOptions& options) : CWatchedServer(options, CServer::GateLimits(options)) {}
+    CWatchedServer(const CServerOptions& options, const LoginGateLimits& gateLimits)
+        : server(WithoutCryptChange(options), gateLimits), port(server.LobbyPort()), watcher(LogInPlayer(server))
     {
     }
     static CServerOptions WithoutCryptChange(CServerOptions options)
@@ -313,10 +332,8 @@ TEST(ServerPasswordCheck, GuessersFromManyAddressesDoNotKeepCleanLoginsFromTheir
 TEST(ServerPasswordCheck, GuessesAtOneAccountFromManyAddressesWaitWhileItsOwnerGetsIn)
 {
     AddTestAccount("ceiling-owner", "right");
-    CServerOptions options = TestServerOptions();
+    CServerOptions options = WithFreeGuesses(3);
     options.cryptChange = false;  // the raw peers frame without CRC
-    options.accountFreeGuesses = 3;
-    options.accountFirstWaitMs = 60 * 1000;  // longer than the test
     const std::string machine = "0123456789abcdef0123456789abcdef";
     // The owner's place and machine, from a login before a restart.
     {
@@ -411,9 +428,7 @@ TEST(ServerPasswordCheck, ACopiedMachineIdGetsAFewChecksThenWaitsLikeAnyUnknownO
 {
     AddTestAccount("copied-owner", "right");
     AddTestAccount("copied-bystander", "other");
-    CServerOptions options = TestServerOptions();
-    options.accountFreeGuesses = 3;
-    options.accountFirstWaitMs = 60 * 1000;  // longer than the test
+    CServerOptions options = WithFreeGuesses(3);
     CWatchedServer run(options);
     ASSERT_NE(run.watcher.uid, 0u);
     const uint16_t port = run.port;
@@ -452,10 +467,8 @@ TEST(ServerPasswordCheck, ACopiedMachineIdGetsAFewChecksThenWaitsLikeAnyUnknownO
 TEST(ServerPasswordCheck, ChecksOfAKnownMachineDroppedWithTheirConnectionsCountNothingAgainstIt)
 {
     AddTestAccount("dropped-owner", "right");
-    CServerOptions options = TestServerOptions();
+    CServerOptions options = WithFreeGuesses(1);
     options.hashThreads = 1;
-    options.accountFreeGuesses = 1;
-    options.accountFirstWaitMs = 60 * 1000;  // longer than the test
     CWatchedServer run(options);
     ASSERT_NE(run.watcher.uid, 0u);
     const uint16_t port = run.port;
@@ -570,4 +583,182 @@ TEST(ServerPasswordCheck, PlainConnectsFromEverNewAddressesDoNotEvictALoginWaiti
         idle = std::move(newcomers);
     }
     ASSERT_TRUE(Fence(watcher));
+}
+
+TEST(ServerPasswordCheck, RefusalsBeforeTheCheckLeaveTheKnownMachineAsItWas)
+{
+    AddTestAccount("retry-owner", "right");
+    AddTestAccount("retry-other", "other");
+    CServerOptions options = WithFreeGuesses(1);
+    CWatchedServer run(options);
+    ASSERT_NE(run.watcher.uid, 0u);
+    const uint16_t port = run.port;
+    const char* const home = "127.0.0.3";
+    const char* const away = "127.0.0.7";
+    const std::string machine = "owner-machine";
+    auto login = [&](const std::string& from, const char* password) {
+        return ReplyOf(StartLogin(port, from, "retry-owner", password, machine));
+    };
+    ASSERT_EQ(login(home, "right").result, LOGIN_OK);
+    // Someone else takes the account's free guess: further guesses wait,
+    // and their waits count nothing against his address.
+    auto guess = [&] { return ReplyOf(StartLogin(port, LoopbackAddress(9, 0), "retry-owner", "guess", "guesser")); };
+    EXPECT_EQ(guess().text, LOGIN_TEXT_BAD_CREDENTIALS);
+    for (int i = 0; i < options.maxLoginFailures; ++i)
+        EXPECT_TRUE(TellsToWait(guess())) << i;
+    // The owner mistypes at a new place until the account forgets the
+    // machine, learns it again at home, and retries at the new place.
+    for (int i = 0; i < options.maxLoginFailures; ++i)
+        EXPECT_EQ(login(away, "wrong").text, LOGIN_TEXT_BAD_CREDENTIALS) << i;
+    EXPECT_EQ(login(home, "right").result, LOGIN_OK);
+    for (int i = 0; i <= LoginGateLimits{}.knownMachineChecks; ++i)
+        EXPECT_EQ(login(away, "right").result, LOGIN_TOO_MANY_ATTEMPTS) << i;
+    EXPECT_NE(LogInPlayer(run.server, "retry-other", "other").uid, 0u);
+    // The refusals counted nothing against the machine: from any new place
+    // it passes at once, not after the guesses' wait.
+    for (int place = 1; place <= 2; ++place) {
+        const qnp::CRespLobbyLogin reply = login(LoopbackAddress(9, place), "right");
+        EXPECT_EQ(reply.result, LOGIN_OK) << place << " " << reply.text;
+    }
+    ASSERT_TRUE(Fence(run.watcher));
+}
+
+TEST(ServerPasswordCheck, ABurstOfWrongPasswordsFromAKnownAddressIsHeldToTheLimit)
+{
+    AddTestAccount("burst-owner", "right");
+    AddTestAccount("burst-other", "other");
+    const CServerOptions options = TestServerOptions();
+    CWatchedServer run(options);
+    ASSERT_NE(run.watcher.uid, 0u);
+    const uint16_t port = run.port;
+    CHashWorkers& hashing = run.server.Server().Hashing();
+    const char* const shared = "127.0.0.3";
+    const std::string machine = "owner-machine";
+    ASSERT_EQ(ReplyOf(StartLogin(port, shared, "burst-owner", "right", machine)).result, LOGIN_OK);
+    ASSERT_EQ(ReplyOf(StartLogin(port, "127.0.0.4", "burst-other", "other")).result, LOGIN_OK);
+
+    // A stranger at the owner's address sends 24 wrong passwords at once
+    // without a machine id (leaving room for the owner's connection among
+    // the address's unlogged ones) while the only worker is held: as many as
+    // the limit wait for their checks, the others are refused without one.
+    const size_t limit = options.maxLoginFailures;
+    ASSERT_LT(24u + 1u, options.maxUnloggedPerAddress);
+    CWorkerHold hold(run.server.Server());
+    ASSERT_TRUE(hold.Held());
+    std::vector<std::unique_ptr<CRawPeer>> burst;
+    for (int i = 0; i < 24; ++i)
+        burst.push_back(StartLogin(port, shared, "burst-owner", "wrong" + std::to_string(i)));
+    const std::vector<qnp::CRespLobbyLogin> early = Replies(burst, burst.size() - limit);
+    std::vector<std::unique_ptr<CRawPeer>> checked;
+    for (size_t i = 0; i < burst.size(); ++i) {
+        if (early[i].result == 0xFF)
+            checked.push_back(std::move(burst[i]));
+        else
+            EXPECT_EQ(early[i].result, LOGIN_TOO_MANY_ATTEMPTS) << i;
+    }
+    EXPECT_EQ(checked.size(), limit);
+    EXPECT_EQ(hashing.Waiting(), checked.size());
+    // The owner's machine and another player at their known places wait
+    // for their checks meanwhile and get in.
+    std::vector<std::unique_ptr<CRawPeer>> players;
+    players.push_back(StartLogin(port, shared, "burst-owner", "right", machine));
+    players.push_back(StartLogin(port, "127.0.0.4", "burst-other", "other"));
+    ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == checked.size() + players.size(); }));
+    hold.Open();
+    for (const qnp::CRespLobbyLogin& reply : Replies(players))
+        EXPECT_EQ(reply.result, LOGIN_OK);
+    for (const qnp::CRespLobbyLogin& reply : Replies(checked))
+        EXPECT_EQ(reply.text, LOGIN_TEXT_BAD_CREDENTIALS);
+    // The checked ones count as failures from then on.
+    EXPECT_EQ(ReplyOf(StartLogin(port, shared, "burst-owner", "wrong")).result, LOGIN_TOO_MANY_ATTEMPTS);
+    EXPECT_EQ(ReplyOf(StartLogin(port, shared, "burst-owner", "right", machine)).result, LOGIN_OK);
+    ASSERT_TRUE(Fence(run.watcher));
+}
+
+TEST(ServerPasswordCheck, LoginsAtEverNewNamesDoNotShortenTheWaitsAtAGuessedAccount)
+{
+    AddTestAccount("names-guessed", "right");
+    AddTestAccount("names-other", "other");
+    CServerOptions options = WithFreeGuesses(2);
+    LoginGateLimits limits = CServer::GateLimits(options);
+    limits.nameRecords = 16;
+    CWatchedServer run(options, limits);
+    ASSERT_NE(run.watcher.uid, 0u);
+    const uint16_t port = run.port;
+    const std::string machine = "owner-machine";
+    ASSERT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "names-guessed", "right", machine)).result, LOGIN_OK);
+    ASSERT_EQ(ReplyOf(StartLogin(port, "127.0.0.4", "names-other", "other")).result, LOGIN_OK);
+    int address = 0;
+    auto guess = [&] { return ReplyOf(StartLogin(port, LoopbackAddress(10, address++), "names-guessed", "guess")); };
+    // The guessers take the account's free guesses; the next one waits.
+    for (int i = 0; i < options.accountFreeGuesses; ++i)
+        EXPECT_EQ(guess().text, LOGIN_TEXT_BAD_CREDENTIALS) << i;
+    EXPECT_TRUE(TellsToWait(guess()));
+
+    // Four times the bound of logins at new names, in waves from addresses
+    // of their own; the other player logs in after each wave.
+    int checked = 0, held = 0, named = 0;
+    for (int wave = 0; wave < 4; ++wave) {
+        SCOPED_TRACE(wave);
+        std::vector<std::unique_ptr<CRawPeer>> flood;
+        for (size_t i = 0; i < limits.nameRecords; ++i)
+            flood.push_back(StartLogin(port, LoopbackAddress(10, address++), "names-new-" + std::to_string(named++),
+                                       "guess"));
+        for (const qnp::CRespLobbyLogin& reply : Replies(flood)) {
+            ASSERT_EQ(reply.result, LOGIN_TEXT);
+            checked += reply.text == LOGIN_TEXT_BAD_CREDENTIALS;
+            held += TellsToWait(reply);
+        }
+        EXPECT_EQ(ReplyOf(StartLogin(port, "127.0.0.4", "names-other", "other")).result, LOGIN_OK);
+        ASSERT_TRUE(Fence(run.watcher));
+    }
+    // The guessed account's wait holds; names beyond the bound had no free
+    // guesses but shared one turn; the owner's known place is not touched.
+    const qnp::CRespLobbyLogin after = guess();
+    EXPECT_TRUE(TellsToWait(after)) << int{after.result} << " " << after.text;
+    EXPECT_EQ(checked, static_cast<int>(limits.nameRecords)) << "the names that found a record free, then one turn";
+    EXPECT_EQ(held, named - checked);
+    EXPECT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "names-guessed", "right", machine)).result, LOGIN_OK);
+    ASSERT_TRUE(Fence(run.watcher));
+}
+
+TEST(ServerPasswordCheck, ACopiedMachineIdGetsBoundedChecksPerWindowHoweverOftenTheOwnerLogsIn)
+{
+    AddTestAccount("window-owner", "right");
+    AddTestAccount("window-other", "other");
+    CServerOptions options = WithFreeGuesses(1);
+    CWatchedServer run(options);
+    ASSERT_NE(run.watcher.uid, 0u);
+    const uint16_t port = run.port;
+    const char* const home = "127.0.0.3";
+    const std::string machine = "owner-machine";
+    ASSERT_EQ(ReplyOf(StartLogin(port, home, "window-owner", "right", machine)).result, LOGIN_OK);
+
+    // Rounds of guesses with a copy of the owner's machine id, each from a
+    // new place, as many as a known machine may fail before the account
+    // forgets it; the owner logs in at home after each, and so does
+    // another player.
+    const LoginGateLimits limits;
+    const int rounds = limits.knownMachineWindowFailures / limits.knownMachineChecks + 2;
+    int checked = 0, held = 0, address = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < limits.knownMachineChecks; ++i) {
+            const qnp::CRespLobbyLogin reply =
+                ReplyOf(StartLogin(port, LoopbackAddress(12, address++), "window-owner", "guess", machine));
+            checked += reply.text == LOGIN_TEXT_BAD_CREDENTIALS;
+            held += TellsToWait(reply);
+        }
+        EXPECT_EQ(ReplyOf(StartLogin(port, home, "window-owner", "right", machine)).result, LOGIN_OK);
+        EXPECT_NE(LogInPlayer(run.server, "window-other", "other").uid, 0u);
+        ASSERT_TRUE(Fence(run.watcher));
+    }
+    EXPECT_EQ(checked, limits.knownMachineWindowFailures + options.accountFreeGuesses)
+        << "the machine's checks of the window, then the account's free guesses";
+    EXPECT_EQ(held, address - checked);
+    // For the rest of the window the machine is an unknown one from a new
+    // place, the owner's too; at home the owner gets in.
+    EXPECT_TRUE(TellsToWait(ReplyOf(StartLogin(port, LoopbackAddress(12, address), "window-owner", "right", machine))));
+    EXPECT_EQ(ReplyOf(StartLogin(port, home, "window-owner", "right", machine)).result, LOGIN_OK);
+    ASSERT_TRUE(Fence(run.watcher));
 }

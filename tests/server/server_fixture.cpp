@@ -32,7 +32,10 @@ CServerOptions TestServerOptions()
     return options;
 }
 
-CRunningServer::CRunningServer(CServerOptions options) : m_Server(std::move(options))
+CRunningServer::CRunningServer(CServerOptions options) : CRunningServer(options, CServer::GateLimits(options)) {}
+
+CRunningServer::CRunningServer(CServerOptions options, const LoginGateLimits& gateLimits)
+    : m_Server(std::move(options), gateLimits)
 {
     std::string error;
     m_Started = m_Server.Start(error);

@@ -20,6 +20,7 @@ CServerOptions TestServerOptions();
 class CRunningServer {
 public:
     explicit CRunningServer(CServerOptions options = TestServerOptions());
+    CRunningServer(CServerOptions options, const LoginGateLimits& gateLimits);
     ~CRunningServer();
     CRunningServer(const CRunningServer&) = delete;
     CRunningServer& operator=(const CRunningServer&) = delete;
