@@ -20,6 +20,7 @@
 #include "server/file_requests.h"
 #include "server/energy_transfer.h"
 #include "server/fly_message.h"
+#include "server/game_area_list.h"
 #include "server/invitation_desk.h"
 #include "server/lobby_chat.h"
 #include "server/lobby_login.h"
@@ -200,6 +201,7 @@ bool CServer::Start(std::string& error)
         !Listen(ServerRole::Lobby, m_Options.gamePort, m_GameFd, m_GamePort, error) ||
         !Listen(ServerRole::Update, m_Options.updatePort, m_UpdateFd, m_UpdatePort, error))
         return false;
+    m_Services->ownGameAreas = MakeGameAreaList(m_Options.address, {m_GamePort, m_LobbyPort, m_UpdatePort});
     m_Loop.SetRoundEnd([this] { EndRound(); });
     m_Loop.AddTimer(SWEEP_INTERVAL_MS, [this] { Sweep(); });
     // News of other players waits for one write to each online session;

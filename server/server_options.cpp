@@ -9,7 +9,7 @@
 const char* const USAGE_TEXT =
     "usage: tessoran-server [settings] [command]\n"
     "settings: --address ADDR --port N --game-port N --update-port N --data DIR --update-folder DIR\n"
-    "          --pages-folder DIR --setup FILE --push-setup --save-replies json|binary\n"
+    "          --game-areas FILE --pages-folder DIR --setup FILE --push-setup --save-replies json|binary\n"
     "          --min-version A.B.C.D --crypt-change on|off --crypt-exchange V\n"
     "          --hash-iterations N --hash-threads N --max-hash-jobs N --max-hash-jobs-per-address N\n"
     "          --max-sessions N --max-login-failures N --maintenance --speed-test N\n"
@@ -131,6 +131,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             options.dataFolder = text;
         else if (name == "--update-folder")
             options.updateFolder = text;
+        else if (name == "--game-areas")
+            options.gameAreasFile = text;
         else if (name == "--pages-folder")
             options.pagesFolder = text;
         else if (name == "--setup")

@@ -14,9 +14,11 @@
 //   --update-port N         update port (default 3100; 0 = any free port)
 //   --data DIR              data folder: accounts, CA and certificates
 //                           (default $XDG_DATA_HOME/quenlo/server)
-//   --update-folder DIR     where the login page (loginstart.html) and the
-//                           game-area list (gameareas.json) are served from
-//                           (default the program folder)
+//   --update-folder DIR     where the login page (loginstart.html) is served
+//                           from (default the program folder)
+//   --game-areas FILE       the game-area list served as "_JSON_GAME_AREA"
+//                           (default: a list naming the address and the ports
+//                           this server listens on, game_area_list.h)
 //   --pages-folder DIR      pages the game connection asks for as "html/<name>"
 //                           (default server-pages beside the program)
 //   --setup FILE            the signed client setup served as
@@ -108,6 +110,7 @@ struct CServerOptions {
     uint16_t gamePort = 6310;
     std::string dataFolder;
     std::string updateFolder;
+    std::string gameAreasFile;  // empty: the list names this server
     std::string pagesFolder;
     std::string setupFile;  // empty: no setup is served
     bool pushSetup = false;

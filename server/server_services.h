@@ -58,6 +58,10 @@ struct ServerServices {
     // --setup, null when none is served.
     CSavedGameStore* savedGames = nullptr;
     std::shared_ptr<const ServedSetup> setup = nullptr;
+    // The game-area list served when none is configured, naming the address
+    // and the ports bound (game_area_list.h); set by CServer::Start once it
+    // listens.
+    std::string ownGameAreas;
     // Lobby life (chat, pop-ups, levels): run in order for each player right
     // after its login reply, before the lobby presence.
     std::vector<std::function<void(CServerSession& session)>> afterLogin;

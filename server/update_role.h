@@ -12,7 +12,8 @@
 // - The information request of the setup is answered with result 0, the
 //   setup's name as name and kind tag, and as the first number the signed
 //   version of the setup given with --setup; without one, or when the setup
-//   is pushed instead (--push-setup), 0, which no client version is below. Any other name gets result 1. The client
+//   is pushed instead (--push-setup), 0, which no client version is below.
+//   Any other name gets result 1. The client
 //   then closes its update connection, or asks for the setup's data when
 //   it is newer; the server closes the connection after a linger if the
 //   client does not.
@@ -25,8 +26,10 @@
 // The update connection then does not announce it (see above) but still
 // serves its data when asked.
 //
-// The names map to fixed files (loginstart.html and gameareas.json of the
-// update folder, the setup file given); no name from the client becomes a path.
+// The names map to fixed files (loginstart.html of the update folder, the
+// area list and the setup file given); no name from the client becomes a
+// path. Without an area list given (--game-areas) the server serves one that
+// names itself (game_area_list.h), made once it listens.
 
 #include <cstddef>
 #include <cstdint>

@@ -7,11 +7,14 @@
 #include <QPointer>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -32,12 +35,35 @@ uint64_t ReadLittleEndian(const QByteArray& bytes, qsizetype offset, int count)
     return value;
 }
 
-QString RuntimeFolder()
+// The runtime folder, else this user's own folder in the temporary folder,
+// made when missing; empty when that one is a link, another user's or open
+// to others: whoever else could reach a socket there would hear the reports.
+std::string SocketFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(QString::fromLocal8Bit(runtime)).isDir())
-        return QString::fromLocal8Bit(runtime);
-    return QDir::tempPath();
+        return runtime.toStdString();
+    const std::string folder =
+        QDir::tempPath().toLocal8Bit().toStdString() + "/quenlo-copydata-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid() ||
+        (status.st_mode & 07777) != 0700) {
+        qWarning("copy-data folder %s is not this user's own (mode 0700), not used", folder.c_str());
+        return {};
+    }
+    return folder;
+}
+
+// The user and process at the other end of a connected socket.
+std::optional<ucred> PeerCredentials(const QLocalSocket& socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return std::nullopt;
+    return credentials;
 }
 
 QString SocketName(uint64_t windowNumber)
@@ -95,18 +121,28 @@ std::wstring Utf16LeToWide(const std::string& bytes)
 
 std::string CopyDataSocketPath(uint64_t windowNumber)
 {
-    return RuntimeFolder().toStdString() + "/quenlo-copydata-" + std::to_string(::getuid()) + "-" +
-           std::to_string(windowNumber);
+    const std::string folder = SocketFolder();
+    if (folder.empty())
+        return {};
+    return folder + "/quenlo-copydata-" + std::to_string(::getuid()) + "-" + std::to_string(windowNumber);
 }
 
 bool SendCopyData(uint64_t windowNumber, uintptr_t code, const std::string& bytes, int waitMs)
 {
-    if (bytes.size() > COPYDATA_MAX_BYTES)
+    const QString name = SocketName(windowNumber);
+    if (bytes.size() > COPYDATA_MAX_BYTES || name.isEmpty())
         return false;
     QLocalSocket socket;
-    socket.connectToServer(SocketName(windowNumber));
+    socket.connectToServer(name);
     if (!socket.waitForConnected(waitMs))
         return false;
+    // The report may hold a password: only a listener of this user hears it.
+    const std::optional<ucred> listener = PeerCredentials(socket);
+    if (!listener || listener->uid != ::getuid()) {
+        qWarning("copy-data receiver runs as another user, nothing sent");
+        socket.abort();
+        return false;
+    }
     QByteArray message;
     AppendLittleEndian(message, code, 8);
     AppendLittleEndian(message, bytes.size(), 4);
@@ -146,13 +182,15 @@ bool CCopyDataReceiver::Listen()
     if (IsListening())
         return true;
     const QString name = SocketName(m_WindowNumber);
+    if (name.isEmpty())
+        return false;
     if (!m_Server) {
         m_Server = new QLocalServer(this);
         m_Server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_Server, &QLocalServer::newConnection, this, [this] { OnNewConnection(); });
     }
     // A socket file left by an ended process with the same number blocks
-    // the name; the runtime folder is the user's own.
+    // the name; the folder is the user's own.
     QLocalServer::removeServer(name);
     if (!m_Server->listen(name)) {
         qWarning("copy-data receiver cannot listen: %s", qPrintable(m_Server->errorString()));
@@ -170,11 +208,8 @@ bool CCopyDataReceiver::IsAcceptedPeer(QLocalSocket* socket) const
 {
     if (m_AcceptedProcess <= 0)
         return false;
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return credentials.uid == ::getuid() && credentials.pid == m_AcceptedProcess;
+    const std::optional<ucred> sender = PeerCredentials(*socket);
+    return sender && sender->uid == ::getuid() && sender->pid == m_AcceptedProcess;
 }
 
 void CCopyDataReceiver::OnNewConnection()

@@ -5,10 +5,14 @@
 //
 // Channel: a local socket whose name is made from the user id and the
 // receiving window's 64-bit number, in the user's runtime folder
-// (XDG_RUNTIME_DIR, else the temporary folder), with user-only access. The
-// receiver takes reports only from the one process it was told to accept
-// (checked with SO_PEERCRED: same user and that process id); every other
-// peer is disconnected unheard.
+// (XDG_RUNTIME_DIR), else in the user's own folder "quenlo-copydata-<uid>"
+// in the temporary folder, made with mode 0700; a folder of that name that
+// is a link, another user's or open to others is not used (nothing is sent
+// or received then). The socket has user-only access. Both ends check the
+// other with SO_PEERCRED: the sender writes only to a listener of its own
+// user; the receiver takes reports only from the one process it was told to
+// accept (same user and that process id). Every other peer is disconnected
+// unheard.
 //
 // One report per connection, little-endian:
 //   sender   -> receiver   u64 code (dwData), u32 byte count (cbData), the bytes
@@ -45,12 +49,13 @@ constexpr DWORD COPYDATA_MAX_BYTES = 64 * 1024;
 // How long SendCopyData waits for the connection and for the answer.
 constexpr int COPYDATA_SEND_WAIT_MS = 3000;
 
-// The socket path that reports to windowNumber go to, for this user.
+// The socket path that reports to windowNumber go to, for this user; empty
+// when the folder is not one to use (see above).
 std::string CopyDataSocketPath(uint64_t windowNumber);
 
 // Sends one report to the receiver of windowNumber and waits for its answer.
-// False, quietly, when nobody listens, the receiver refuses this process or
-// no answer comes in time. The bytes go as they are (the callers send
+// False, quietly, when nobody listens, the listener is another user's, the
+// receiver refuses this process or no answer comes in time. The bytes go as they are (the callers send
 // UTF-16LE text).
 bool SendCopyData(uint64_t windowNumber, uintptr_t code, const std::string& bytes,
                   int waitMs = COPYDATA_SEND_WAIT_MS);

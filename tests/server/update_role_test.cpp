@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "lobby_test_client.h"
+#include "qnp/json_helpers.h"
 #include "qnp/messages_files.h"
 #include "server_fixture.h"
 
@@ -25,14 +26,66 @@ std::string Chunks(const CLobbyTestClient& client, uint32_t requestId, uint8_t& 
     return bytes;
 }
 
+// The area list as the update connection serves it ("" when refused).
+std::string FetchAreaList(uint16_t updatePort)
+{
+    CLobbyTestClient client;
+    client.m_Owner.m_OnNotify = [&](const Notification& note) {
+        if (note.code != SOCKNOTIFY_READY)
+            return;
+        qnp::CReqFileData area;
+        area.requestId = 1;
+        area.path = "_JSON_GAME_AREA";
+        client.m_Socket.SendProtocol(area);
+    };
+    client.Connect(updatePort);
+    uint8_t lastFlag = 1;
+    std::string bytes;
+    EXPECT_TRUE(PumpUntil([&] {
+        bytes = Chunks(client, 1, lastFlag);
+        return lastFlag != 1;
+    }));
+    return lastFlag == 0 ? bytes : "";
+}
+
 }  // namespace
 
-TEST(ServerUpdateRole, ServesTheAreaListRefusesAMissingPageAnswersNotNewerAndCloses)
+TEST(ServerUpdateRole, WithoutAConfiguredListTheAreaListNamesTheAddressAndPortsListenedOn)
+{
+    CServerOptions options = TestServerOptions();
+    // The program folder's list names the built-in ports, which this server
+    // does not listen on.
+    std::ofstream(options.updateFolder + "/gameareas.json")
+        << R"({"timestamp":1,"anonymous_host":"127.0.0.1","anonymous_port":6310,"lobby_host":"127.0.0.1",)"
+           R"("lobby_port":3300,"update_host":"127.0.0.1","update_port":3100,)"
+           R"("areas":[{"caption":"本地服务器","host":"127.0.0.1","port":6310}]})";
+    CRunningServer server(options);
+    ASSERT_NE(server.GamePort(), 6310);
+
+    const std::string text = FetchAreaList(server.UpdatePort());
+    Json::Value list;
+    ASSERT_TRUE(qnp::ParseJson(text, list)) << text;
+    EXPECT_EQ(list["anonymous_host"].asString(), "127.0.0.1");
+    EXPECT_EQ(list["anonymous_port"].asInt(), server.GamePort());
+    EXPECT_EQ(list["lobby_host"].asString(), "127.0.0.1");
+    EXPECT_EQ(list["lobby_port"].asInt(), server.LobbyPort());
+    EXPECT_EQ(list["update_host"].asString(), "127.0.0.1");
+    EXPECT_EQ(list["update_port"].asInt(), server.UpdatePort());
+    ASSERT_EQ(list["areas"].size(), 1u);
+    EXPECT_FALSE(list["areas"][0]["caption"].asString().empty());
+    EXPECT_EQ(list["areas"][0]["host"].asString(), "127.0.0.1");
+    EXPECT_EQ(list["areas"][0]["port"].asInt(), server.GamePort());
+    // Not older than the built-in list, so a client takes it in its place.
+    EXPECT_GE(list["timestamp"].asInt64(), 1);
+}
+
+TEST(ServerUpdateRole, ServesTheConfiguredAreaListRefusesAMissingPageAnswersNotNewerAndCloses)
 {
     CServerOptions options = TestServerOptions();
     options.updateLingerMs = 100;
     std::string areas = "{\"timestamp\":7,\"areas\":[]}" + std::string(7000, ' ');
-    std::ofstream(options.updateFolder + "/gameareas.json") << areas;
+    options.gameAreasFile = options.updateFolder + "/configured-areas.json";
+    std::ofstream(options.gameAreasFile) << areas;
     CRunningServer server(options);
 
     CLobbyTestClient client;
@@ -88,7 +141,8 @@ TEST(ServerUpdateRole, FileLargerThanTheBacklogBeforeLoginIsServedWholeButOnlyOn
 {
     CServerOptions options = TestServerOptions();
     const std::string areas = "{\"timestamp\":8,\"areas\":[]}" + std::string(300000, ' ');
-    std::ofstream(options.updateFolder + "/gameareas.json") << areas;
+    options.gameAreasFile = options.updateFolder + "/gameareas.json";
+    std::ofstream(options.gameAreasFile) << areas;
     CRunningServer server(options);
 
     CLobbyTestClient client;
