@@ -354,6 +354,20 @@ TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
             }
         }
     }
+    // A placement match that begins at a table laid out for the lobby: its
+    // first frame already has the lines clear of the hands.
+    data.ResetGame();
+    SetTableTexts(data, players, table);
+    players.m_Self->m_Info.adminright = 0;
+    form.resize(1024, 768);
+    table.ShowRightPanel(true);
+    QApplication::processEvents();
+    table.ResizeScene();
+    SetWholeHands(data);
+    SetPlacementMatch(data, players, *players.m_Self);
+    table.UpdateButtons();
+    ExpectNothingOverlaps(form, "a placement match begun at 1024x768 with the lobby column");
+
     form.resize(TFormMainFrame::DesignClientWidth, TFormMainFrame::DesignClientHeight);
     table.ShowRightPanel(true);
     QApplication::processEvents();
