@@ -160,8 +160,9 @@ QRectF DrawnCard(const CHgeWindow* window, int seat, bool selected)
     return inner ? rect.adjusted(cut, 0, 0, 0) : rect.adjusted(0, 0, -cut, 0);
 }
 
-// No two of the visible table buttons, the name lines and the desktop
-// message meet, and none of them lies over a card of a hand.
+// No two of the visible table buttons, the name lines, the top-left
+// information lines and the desktop message meet, and none of them lies
+// over a card of a hand.
 void ExpectNothingOverlaps(TFormMainFrame& form, const std::string& where)
 {
     CHgeData& hge = *form.GetHgeData();
@@ -253,9 +254,11 @@ void SetWholeHands(CClientData& data)
 
 // The table at the main form's smallest size (its design size) and at
 // larger ones, with and without the lobby column: in the lobby, during a
-// whole hand at the own turn with both props offered, in a replay and
-// while another player's whole hand is watched ("离开" shown), the buttons,
-// name lines and the welcome text never meet, and none lies over a hand.
+// whole hand at the own turn with both props offered, in a replay, while
+// another player's whole hand is watched ("离开" shown), and in a placement
+// match played or watched ("定级赛: 第 1 局", "已得分: 0分[新兵]"), the
+// buttons, name lines, information lines and the welcome text never meet,
+// and none lies over a hand.
 TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
 {
     EnsureApplication();
