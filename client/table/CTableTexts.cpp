@@ -367,7 +367,7 @@ CTableTexts::InfoBlock CTableTexts::InformationBlock() const
     if (data.m_GameState == GamePlaying && (data.m_CardCounterRound > 0 || data.m_CardCounterTime > 0))
         line(tabletexts::CardCounterText(data.m_CardCounterTime, data.m_CardCounterRound));
     if (players.IsSelfAdmin())
-        AddFrameRateLines(block, y);
+        block.frameRateTop = y;
     return block;
 }
 
@@ -377,7 +377,9 @@ std::vector<CTableTexts::TextRect> CTableTexts::InformationLineRects() const
     const CHgeData& hge = m_Context.hgeData;
     if (!hge.m_Root || !hge.m_InfoFont || qnp::JsonString(m_Context.clientData.m_SeatColorTexts, "proto") == "ps_text")
         return rects;
-    for (const InfoLine& line : InformationBlock().lines) {
+    InfoBlock block = InformationBlock();
+    AddFrameRateLines(block);
+    for (const InfoLine& line : block.lines) {
         const SceneSize size = hge.m_InfoFont->MeasureText(line.text);
         rects.push_back({static_cast<float>(hge.m_InfoTextX), static_cast<float>(hge.m_InfoTextY + line.top),
                          static_cast<float>(size.width), static_cast<float>(size.height)});
@@ -387,10 +389,11 @@ std::vector<CTableTexts::TextRect> CTableTexts::InformationLineRects() const
 
 void CTableTexts::DrawInformationBlock(const Frame& frame)
 {
-    if (m_Context.players.IsSelfAdmin())
-        CountFrame();
     const CHgeData& hge = m_Context.hgeData;
-    const InfoBlock block = InformationBlock();
+    InfoBlock block = InformationBlock();
+    if (block.frameRateTop >= 0)
+        CountFrame();
+    AddFrameRateLines(block);
     frame.font.SetColor(White);
     for (const InfoLine& line : block.lines)
         frame.font.Draw(static_cast<float>(hge.m_InfoTextX), static_cast<float>(hge.m_InfoTextY + line.top), line.text);
@@ -504,8 +507,11 @@ void CTableTexts::CountFrame()
     }
 }
 
-void CTableTexts::AddFrameRateLines(InfoBlock& block, int& y) const
+void CTableTexts::AddFrameRateLines(InfoBlock& block) const
 {
+    if (block.frameRateTop < 0)
+        return;
+    int y = block.frameRateTop;
     const int m = m_Context.hgeData.m_BaseFontSize;
     const int lineHeight = m + m / 4;
     if (m_AverageFrameTime > 0) {

@@ -99,7 +99,8 @@ private:
     };
     struct InfoBlock {
         std::vector<InfoLine> lines;
-        int widgetsRow = -1;  // -1: no level widgets
+        int widgetsRow = -1;    // -1: no level widgets
+        int frameRateTop = -1;  // an administrator's frame-rate lines; -1: none
     };
     InfoBlock InformationBlock() const;
     void DrawInformationBlock(const Frame& frame);
@@ -107,7 +108,8 @@ private:
     // next line's top.
     void AddPlacementLines(InfoBlock& block, int& y) const;
     void AddLevelLines(InfoBlock& block, int& y) const;
-    void AddFrameRateLines(InfoBlock& block, int& y) const;
+    // The frame-rate lines at frameRateTop, after the frame is counted.
+    void AddFrameRateLines(InfoBlock& block) const;
     // The "blood" bar and tips at row, the challenge bars at the bottom-left.
     void PlaceLevelWidgets(const Frame& frame, int row) const;
     // Counts this frame into the frame-rate average.
