@@ -175,6 +175,7 @@ bool CTableInput::RenderScene()
     if (!data.m_Engine || !data.m_Root)
         return false;
     ++data.m_FrameCount;
+    m_Table.KeepInformationClear();
     if (data.m_Engine->Gfx_BeginScene(0)) {
         const std::vector<float> drawn = PanelWidgetPlaces();
         data.m_Root->Render();

@@ -54,6 +54,9 @@ constexpr float ClockAbovePlayRow = 84;
 // The prop buttons stand in the play row, this far beside its ends (a full
 // row with both still clears the side seats' hands on the narrowest desktop).
 constexpr float PropButtonGap = 8;
+// Pixels the information lines keep from the hands, and from the desktop
+// when they stand above it.
+constexpr float InformationGap = 4;
 // Desktop units "离开" keeps free beside the own hand's left end.
 constexpr float CornerButtonGap = 8;
 constexpr const wchar_t* LargeFace = L"黑体";
@@ -272,15 +275,22 @@ void CTableLayout::LayoutSceneWidgets()
     const int rootWidth = static_cast<int>(data.m_Root->GetWidth());
     const int rootHeight = static_cast<int>(data.m_Root->GetHeight());
     const SceneMetrics rootMetrics = ComputeSceneMetrics(rootWidth, rootHeight);
-    if (!rootMetrics.valid)
+    if (!rootMetrics.valid) {
+        m_InformationStrip = 0;
         return;
+    }
     // The fonts depend on the root alone; the strip below the desktop is
     // measured with them, at the root's scale (the desktop's is no larger).
     RemakeFonts(rootMetrics.fontSize);
+    data.m_BaseFontSize = rootMetrics.fontSize;
     data.m_BottomRows = BottomStripRows(rootWidth);
     data.m_BottomRowHeight = BottomRowHeight(rootMetrics.scale);
-    const SceneMetrics metrics = ComputeSceneMetrics(rootWidth, rootHeight, TopRowHeight(),
-                                                     data.m_BottomRowHeight * static_cast<float>(data.m_BottomRows));
+    // The information lines of the top-left corner stand above the desktop
+    // where a whole top hand or left column would cover them.
+    m_InformationStrip = InformationStripNeeded();
+    const SceneMetrics metrics =
+        ComputeSceneMetrics(rootWidth, rootHeight, std::max(TopRowHeight(), m_InformationStrip),
+                            data.m_BottomRowHeight * static_cast<float>(data.m_BottomRows));
 
     CHgeWindow* message = data.m_BackgroundMessage;
     message->SetRect(0, 0, data.m_Root->GetWidth(), data.m_Root->GetHeight());
@@ -331,6 +341,23 @@ float CTableLayout::TopRowHeight() const
     for (CHgeData::ButtonIndex index : TopRowButtons)
         tallest = std::max(tallest, m_Context.hgeData.m_Buttons[index]->GetScreenHeight());
     return std::ceil(ButtonInset + tallest + BottomRowGap);
+}
+
+float CTableLayout::InformationStripNeeded() const
+{
+    const CHgeData& data = m_Context.hgeData;
+    return InformationStrip(static_cast<int>(data.m_Root->GetWidth()), static_cast<int>(data.m_Root->GetHeight()),
+                            TopRowHeight(), data.m_BottomRowHeight * static_cast<float>(data.m_BottomRows),
+                            m_Table.InformationLineRects(), InformationGap);
+}
+
+void CTableLayout::KeepInformationClear()
+{
+    const CHgeData& data = m_Context.hgeData;
+    if (!data.m_Root || !data.m_Desktop || !data.m_InfoFont || InformationStripNeeded() == m_InformationStrip)
+        return;
+    LayoutSceneWidgets();
+    m_Table.UpdateButtons();
 }
 
 void CTableLayout::RemakeFonts(int fontSize)

@@ -24,6 +24,11 @@ public:
     // keeps the previous layout when the root is too small for a desktop.
     void LayoutSceneWidgets();
     void LayoutDesktopMessage();
+    // Lays the scene out again when the top-left information lines need
+    // other room than the last layout left them (a line came or went, or
+    // grew): called before each frame is drawn, so the frame shows the new
+    // layout.
+    void KeepInformationClear();
 
 private:
     void PlaceHand(int seat);
@@ -38,6 +43,10 @@ private:
     // The height of the strip above the desktop that the top row of buttons
     // needs.
     float TopRowHeight() const;
+    // The strip above the desktop that the information lines need beyond the
+    // top row (tablegeometry::InformationStrip), for the root's current size
+    // and fonts.
+    float InformationStripNeeded() const;
     void PlaceWidgets();
     // "离开" and "桌子" at the bottom-left corner (cornerBottom: the bottom
     // of the strip's row with the bottom-right buttons).
@@ -45,4 +54,6 @@ private:
 
     CTableContext& m_Context;
     CTableServices& m_Table;
+    // What InformationStripNeeded gave the last layout.
+    float m_InformationStrip = 0;
 };

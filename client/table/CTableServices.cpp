@@ -223,6 +223,11 @@ void CTableServices::LayoutDesktopMessage()
     m_Layout.LayoutDesktopMessage();
 }
 
+void CTableServices::KeepInformationClear()
+{
+    m_Layout.KeepInformationClear();
+}
+
 void CTableServices::LayoutCards()
 {
     m_Layout.LayoutCards();

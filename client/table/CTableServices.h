@@ -142,8 +142,10 @@ public:
     void DrawMatchPanel() override;
     // Where the text layer puts the four name lines now.
     std::array<CTableTexts::TextRect, 4> NameLineRects() const { return m_Texts.NameLineRects(); }
+    std::vector<CTableTexts::TextRect> InformationLineRects() const { return m_Texts.InformationLineRects(); }
     void DrawSeatTexts() override;
     void LayoutDesktopMessage() override;
+    void KeepInformationClear();
     void LayoutCards() override;
     void ShowRightPanel(bool show) override;
     uint32_t PlayEffect(uint32_t effect, int volume, int pan, float pitch, bool loop) override;

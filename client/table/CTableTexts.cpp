@@ -310,21 +310,19 @@ void CTableTexts::DrawOwnLineOnline(const Frame& frame, int x, int y, bool butto
     saves->SetPos(pen, bottom - saves->GetScreenHeight());
 }
 
-void CTableTexts::DrawInformationBlock(const Frame& frame)
+CTableTexts::InfoBlock CTableTexts::InformationBlock() const
 {
     const CClientData& data = m_Context.clientData;
     const CPlayerList& players = m_Context.players;
     const CHgeData& hge = m_Context.hgeData;
-    GfxFont& font = frame.font;
     const int m = hge.m_BaseFontSize;
     const int lineHeight = m + m / 4;
-    const int x = hge.m_InfoTextX;
-    int y = hge.m_InfoTextY;
-    const auto line = [&](const std::wstring& text) {
-        font.Draw(static_cast<float>(x), static_cast<float>(y), text);
+    InfoBlock block;
+    int y = 0;
+    const auto line = [&](std::wstring text) {
+        block.lines.push_back({std::move(text), y});
         y += lineHeight + 2;
     };
-    font.SetColor(White);
 
     if (data.IsReplayMode()) {
         const CFPData& replay = data.m_Replay;
@@ -333,7 +331,7 @@ void CTableTexts::DrawInformationBlock(const Frame& frame)
         line(FormatStringW(L"结束: %S", FormatTime(replay.m_Time)));
     }
     if (!IsLevelOf(players, players.ShownPlayer().m_GameData.m_Items[CGameData::Dw]))
-        return;
+        return block;
 
     if (players.InTable()) {
         if (players.m_VirtualJf.size() >= 2) {
@@ -347,9 +345,9 @@ void CTableTexts::DrawInformationBlock(const Frame& frame)
         }
     } else if (data.m_PlayType == LevelPlayType) {
         if (InPlacementMatch(data, players))
-            DrawPlacementLines(frame, x, y);
+            AddPlacementLines(block, y);
         else
-            DrawLevelLines(frame, x, y);
+            AddLevelLines(block, y);
     } else if (data.m_PlayType == RoomPlayType) {
         const auto count = [&players](const char* key) {
             auto found = players.m_PropCounts.find(key);
@@ -369,10 +367,41 @@ void CTableTexts::DrawInformationBlock(const Frame& frame)
     if (data.m_GameState == GamePlaying && (data.m_CardCounterRound > 0 || data.m_CardCounterTime > 0))
         line(tabletexts::CardCounterText(data.m_CardCounterTime, data.m_CardCounterRound));
     if (players.IsSelfAdmin())
-        DrawFrameRate(frame, x, y);
+        block.frameRateTop = y;
+    return block;
 }
 
-void CTableTexts::DrawPlacementLines(const Frame& frame, int x, int& y) const
+std::vector<CTableTexts::TextRect> CTableTexts::InformationLineRects() const
+{
+    std::vector<TextRect> rects;
+    const CHgeData& hge = m_Context.hgeData;
+    if (!hge.m_Root || !hge.m_InfoFont || qnp::JsonString(m_Context.clientData.m_SeatColorTexts, "proto") == "ps_text")
+        return rects;
+    InfoBlock block = InformationBlock();
+    AddFrameRateLines(block);
+    for (const InfoLine& line : block.lines) {
+        const SceneSize size = hge.m_InfoFont->MeasureText(line.text);
+        rects.push_back({static_cast<float>(hge.m_InfoTextX), static_cast<float>(hge.m_InfoTextY + line.top),
+                         static_cast<float>(size.width), static_cast<float>(size.height)});
+    }
+    return rects;
+}
+
+void CTableTexts::DrawInformationBlock(const Frame& frame)
+{
+    const CHgeData& hge = m_Context.hgeData;
+    InfoBlock block = InformationBlock();
+    if (block.frameRateTop >= 0)
+        CountFrame();
+    AddFrameRateLines(block);
+    frame.font.SetColor(White);
+    for (const InfoLine& line : block.lines)
+        frame.font.Draw(static_cast<float>(hge.m_InfoTextX), static_cast<float>(hge.m_InfoTextY + line.top), line.text);
+    if (block.widgetsRow >= 0)
+        PlaceLevelWidgets(frame, hge.m_InfoTextY + block.widgetsRow);
+}
+
+void CTableTexts::AddPlacementLines(InfoBlock& block, int& y) const
 {
     const CClientData& data = m_Context.clientData;
     const CPlayerList& players = m_Context.players;
@@ -381,25 +410,21 @@ void CTableTexts::DrawPlacementLines(const Frame& frame, int x, int& y) const
     const int score = PlacementScore(data, players);
     const int level = std::clamp(PlacementDwForScore(data, score), 0, std::max(0, players.m_MaxLevel));
     const int rounds = PlacementRounds(data, players);
-    const std::wstring roundLine = data.m_GameState == GameIdle ? FormatStringW(L"定级赛: 已 %d 局", rounds)
-                                                                : FormatStringW(L"定级赛: 第 %d 局", rounds + 1);
-    frame.font.Draw(static_cast<float>(x), static_cast<float>(y), roundLine);
+    block.lines.push_back({data.m_GameState == GameIdle ? FormatStringW(L"定级赛: 已 %d 局", rounds)
+                                                        : FormatStringW(L"定级赛: 第 %d 局", rounds + 1),
+                           y});
     y += lineHeight + 2;
-    frame.font.Draw(static_cast<float>(x), static_cast<float>(y),
-                    FormatStringW(L"已得分: %d分[%s]", score, LevelTitle(players, level)));
+    block.lines.push_back({FormatStringW(L"已得分: %d分[%s]", score, LevelTitle(players, level)), y});
     y += lineHeight + 2;
 }
 
-void CTableTexts::DrawLevelLines(const Frame& frame, int x, int& y) const
+void CTableTexts::AddLevelLines(InfoBlock& block, int& y) const
 {
     const CClientData& data = m_Context.clientData;
     const CPlayerList& players = m_Context.players;
-    CHgeData& hge = m_Context.hgeData;
-    GfxFont& font = frame.font;
-    const int m = hge.m_BaseFontSize;
+    const int m = m_Context.hgeData.m_BaseFontSize;
     const int lineHeight = m + m / 4;
-    const CGameData& own = players.ShownPlayer().m_GameData;
-    const int64_t level = own.m_Items[CGameData::Dw];
+    const int64_t level = players.ShownPlayer().m_GameData.m_Items[CGameData::Dw];
     const int64_t reduction = level >= ReductionFrom && level <= ReductionTo ? data.m_LevelOffset : 0;
     const bool challenge = players.IsInChallenge();
 
@@ -407,23 +432,42 @@ void CTableTexts::DrawLevelLines(const Frame& frame, int x, int& y) const
                                    : FormatStringW(L"%s: %s", L"积分赛", LevelTitle(players, level));
     if (!challenge && reduction > 0)
         title += FormatStringW(L"(智能降%I64d级)", reduction);
-    font.Draw(static_cast<float>(x), static_cast<float>(y), title);
+    block.lines.push_back({std::move(title), y});
     y += lineHeight + 2;
     if (!challenge) {
         const qnp::CGameKavrelSingleLevel record = GetLevelInfo(players, static_cast<uint8_t>(level));
-        font.Draw(static_cast<float>(x), static_cast<float>(y + 2),
-                  FormatStringW(L"积分: %I64d/%d", own.m_Items[CGameData::Jf], record.score_up));
+        block.lines.push_back(
+            {FormatStringW(L"积分: %I64d/%d", players.ShownPlayer().m_GameData.m_Items[CGameData::Jf],
+                           record.score_up),
+             y + 2});
         y += lineHeight + 4;
     }
-
     // The bars and tips that go with these lines.
+    block.widgetsRow = y;
+    if (!challenge) {
+        const qnp::CGameKavrelSingleLevel base = GetLevelInfo(players, static_cast<uint8_t>(level - reduction));
+        block.lines.push_back({base.basejf_self == base.basejf_adversary
+                                   ? FormatStringW(L"底分: %d", base.basejf_self)
+                                   : FormatStringW(L"底分: %d:%d", base.basejf_self, base.basejf_adversary),
+                               y});
+        y += lineHeight + 2;
+    }
+}
+
+void CTableTexts::PlaceLevelWidgets(const Frame& frame, int row) const
+{
+    CHgeData& hge = m_Context.hgeData;
+    const int m = hge.m_BaseFontSize;
+    const bool challenge = m_Context.players.IsInChallenge();
     CHgeWindow* ownBar = hge.m_SeatBars[0];
     const CHWAProgress* ownProgress = CHWAProgress::FromWindow(ownBar);
     const int imageHeight = ownProgress ? ownProgress->GetImageHeight() : 0;
+    const int x = hge.m_InfoTextX;
     const float barX = static_cast<float>(x + OwnBarIndent * m);
-    const float barY = static_cast<float>(y + m - imageHeight);
+    const float barY = static_cast<float>(row + m - imageHeight);
     if (ownBar)
         ownBar->SetPos(barX, barY);
+    // The challenge bars at the bottom-left corner, as far from the edges.
     const int barHeight = static_cast<int>(ChallengeBarHeight * static_cast<float>(m));
     const int H = frame.height;
     const std::array<std::pair<Bar, int>, 2> challengeBars = {
@@ -437,33 +481,22 @@ void CTableTexts::DrawLevelLines(const Frame& frame, int x, int& y) const
         if (CHWAProgressHorizontal* progress = CHWAProgressHorizontal::FromWindow(bar))
             progress->SetFontSize(m);
     }
-    if (ownBar) {
-        if (challenge) {
-            if (CHgeWindow* adversaryBar = hge.m_SeatBars[1])
-                adversaryBar->SetPos(barX, barY);
-            if (CHgeWindow* tip = hge.m_TipPictures[ChallengeScoreTip])
-                tip->SetPos(ownBar->GetScreenRight(),
-                            ownBar->GetScreenY() + static_cast<float>(imageHeight + ChallengeTipBelow));
-        } else if (CHgeWindow* tip = hge.m_TipPictures[ScoreTip]) {
-            tip->SetPos(ownBar->GetScreenRight(), ownBar->GetScreenY() + static_cast<float>(imageHeight));
-        }
-    }
-
-    if (!challenge) {
-        const qnp::CGameKavrelSingleLevel base = GetLevelInfo(players, static_cast<uint8_t>(level - reduction));
-        const std::wstring text = base.basejf_self == base.basejf_adversary
-                                      ? FormatStringW(L"底分: %d", base.basejf_self)
-                                      : FormatStringW(L"底分: %d:%d", base.basejf_self, base.basejf_adversary);
-        font.Draw(static_cast<float>(x), static_cast<float>(y), text);
-        y += lineHeight + 2;
+    if (!ownBar)
+        return;
+    if (challenge) {
+        if (CHgeWindow* adversaryBar = hge.m_SeatBars[1])
+            adversaryBar->SetPos(barX, barY);
+        if (CHgeWindow* tip = hge.m_TipPictures[ChallengeScoreTip])
+            tip->SetPos(ownBar->GetScreenRight(),
+                        ownBar->GetScreenY() + static_cast<float>(imageHeight + ChallengeTipBelow));
+    } else if (CHgeWindow* tip = hge.m_TipPictures[ScoreTip]) {
+        tip->SetPos(ownBar->GetScreenRight(), ownBar->GetScreenY() + static_cast<float>(imageHeight));
     }
 }
 
-void CTableTexts::DrawFrameRate(const Frame& frame, int x, int& y)
+void CTableTexts::CountFrame()
 {
     const CHgeData& hge = m_Context.hgeData;
-    const int m = hge.m_BaseFontSize;
-    const int lineHeight = m + m / 4;
     m_FrameTimeSum += hge.m_FrameTime;
     ++m_FramesSince;
     if (hge.m_LastFrameTime - m_MeasuredAt >= FrameRatePeriodMs) {
@@ -472,14 +505,22 @@ void CTableTexts::DrawFrameRate(const Frame& frame, int x, int& y)
         m_FrameTimeSum = 0;
         m_FramesSince = 0;
     }
+}
+
+void CTableTexts::AddFrameRateLines(InfoBlock& block) const
+{
+    if (block.frameRateTop < 0)
+        return;
+    int y = block.frameRateTop;
+    const int m = m_Context.hgeData.m_BaseFontSize;
+    const int lineHeight = m + m / 4;
     if (m_AverageFrameTime > 0) {
-        frame.font.Draw(static_cast<float>(x), static_cast<float>(y),
-                        FormatStringW(L"帧率: %dfps", tabletexts::ShownFramesPerSecond(m_AverageFrameTime)));
+        block.lines.push_back(
+            {FormatStringW(L"帧率: %dfps", tabletexts::ShownFramesPerSecond(m_AverageFrameTime)), y});
         y += lineHeight + 2;
     }
     if (m_Context.clientData.m_PlayLatency > 0) {
-        frame.font.Draw(static_cast<float>(x), static_cast<float>(y),
-                        FormatStringW(L"延迟: %dms", m_Context.clientData.m_PlayLatency));
+        block.lines.push_back({FormatStringW(L"延迟: %dms", m_Context.clientData.m_PlayLatency), y});
         y += lineHeight + 2;
     }
 }

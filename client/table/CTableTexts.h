@@ -22,11 +22,13 @@
 // UI thread only.
 
 #include "client/table/CTableContext.h"
+#include "client/table/TableGeometry.h"
 #include "scene/SceneSize.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CTableServices;
 class GfxFont;
@@ -43,16 +45,15 @@ public:
     CTableTexts(CTableContext& context, CTableServices& table);
 
     // A rectangle of the text layer in engine-window pixels.
-    struct TextRect {
-        float x = 0;
-        float y = 0;
-        float width = 0;
-        float height = 0;
-    };
+    using TextRect = tablegeometry::TextBox;
     // Where the four name lines stand (by view seat; the own line with its
     // bar while online), as the layer draws them now; an empty line gives
     // an empty rectangle. Empty too without the scene's font.
     std::array<TextRect, 4> NameLineRects() const;
+    // Where the lines of the top-left information block stand, as the layer
+    // draws them now, one rectangle a line; none without the scene's font or
+    // while the server's seat texts take the layer's place.
+    std::vector<TextRect> InformationLineRects() const;
 
     void DrawMatchPanel();
     void DrawSeatTexts();
@@ -90,12 +91,29 @@ private:
     // The own name online: its words alternately yellow and white, the bar
     // behind it and the two buttons after it (or above, on the top row).
     void DrawOwnLineOnline(const Frame& frame, int x, int y, bool buttonsAbove) const;
+    // The information block's lines, their tops counted from the block's
+    // top, and the row of the level widgets ("blood" bar and tips).
+    struct InfoLine {
+        std::wstring text;
+        int top = 0;
+    };
+    struct InfoBlock {
+        std::vector<InfoLine> lines;
+        int widgetsRow = -1;    // -1: no level widgets
+        int frameRateTop = -1;  // an administrator's frame-rate lines; -1: none
+    };
+    InfoBlock InformationBlock() const;
     void DrawInformationBlock(const Frame& frame);
     // The match lines of the player outside a table in play type 1; y is the
     // next line's top.
-    void DrawPlacementLines(const Frame& frame, int x, int& y) const;
-    void DrawLevelLines(const Frame& frame, int x, int& y) const;
-    void DrawFrameRate(const Frame& frame, int x, int& y);
+    void AddPlacementLines(InfoBlock& block, int& y) const;
+    void AddLevelLines(InfoBlock& block, int& y) const;
+    // The frame-rate lines at frameRateTop, after the frame is counted.
+    void AddFrameRateLines(InfoBlock& block) const;
+    // The "blood" bar and tips at row, the challenge bars at the bottom-left.
+    void PlaceLevelWidgets(const Frame& frame, int row) const;
+    // Counts this frame into the frame-rate average.
+    void CountFrame();
 
     CTableContext& m_Context;
     CTableServices& m_Table;

@@ -143,6 +143,36 @@ RowPoint PlayedCardPosition(int seat, int slot, int count, float width, float he
     return {x0 + OwnStep * slot, y};
 }
 
+float InformationStrip(int rootWidth, int rootHeight, float topStrip, float bottomStrip,
+                       const std::vector<TextBox>& lines, float gap)
+{
+    // Each pass lifts the desktop below the last line that a hand covers;
+    // the smaller desktop may uncover a line below it or cover another.
+    // Passes only ever lift it, at the most below the lowest line.
+    float strip = 0;
+    for (size_t pass = 0; pass <= lines.size(); ++pass) {
+        const SceneMetrics metrics = ComputeSceneMetrics(rootWidth, rootHeight, std::max(topStrip, strip), bottomStrip);
+        if (!metrics.valid)
+            return 0;
+        const float topHandLeft =
+            metrics.margin + ComputeHandRow(2, WholeHand, metrics.width, metrics.height, false).start * metrics.scale;
+        const float leftColumnTop =
+            metrics.top + ComputeHandRow(3, WholeHand, metrics.width, metrics.height, false).start * metrics.scale;
+        float needed = 0;
+        for (const TextBox& line : lines) {
+            const float bottom = line.y + line.height;
+            const bool above = bottom <= metrics.top;
+            const bool inCorner = line.x + line.width + gap <= topHandLeft && bottom + gap <= leftColumnTop;
+            if (!above && !inCorner)
+                needed = std::max(needed, std::ceil(bottom + gap));
+        }
+        if (needed <= strip)
+            break;
+        strip = needed;
+    }
+    return strip > topStrip ? strip : 0;
+}
+
 int DesktopMessageSize(int size, int rootHeight, const std::wstring& text)
 {
     if (size > 0)

@@ -11,6 +11,7 @@
 // 3 left.
 
 #include <string>
+#include <vector>
 
 namespace tablegeometry {
 
@@ -78,6 +79,23 @@ struct RowPoint {
 RowPoint HandCardPosition(int seat, int slot, const HandRow& row, float width, float height);
 // Card slot of a played (or previous-trick) row of count cards.
 RowPoint PlayedCardPosition(int seat, int slot, int count, float width, float height);
+
+// A line of text on the root, in pixels.
+struct TextBox {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+};
+// A seat's cards after the deal.
+constexpr int WholeHand = 27;
+// The strip above the desktop that the information lines of the top-left
+// corner need on a root of rootWidth x rootHeight with strips of topStrip
+// and bottomStrip (ComputeSceneMetrics): each line stands above the desktop,
+// or gap pixels left of a whole top hand and above a whole left column.
+// 0 when topStrip gives them that.
+float InformationStrip(int rootWidth, int rootHeight, float topStrip, float bottomStrip,
+                       const std::vector<TextBox>& lines, float gap);
 
 // The desktop message's pixel size: size when above 0, rootHeight / -size
 // when below, else rootHeight divided by 8 plus half the text's width units

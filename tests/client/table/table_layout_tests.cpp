@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace tablegeometry;
 
@@ -101,6 +103,42 @@ TEST(TableGeometry, TheBottomStripTakesItsHeightFromTheDesktop)
     EXPECT_EQ(BottomStripRows(1000), 1);
     EXPECT_EQ(CornerRowBottom(688, 43, 2), 645);
     EXPECT_EQ(CornerRowBottom(688, 43, 1), 688);
+}
+
+// The information lines of the top-left corner (from (8, 8), 21 pixels a
+// line) lift the desktop only where a whole top hand or left column would
+// cover one of them, and then just below the lowest such line.
+TEST(TableGeometry, TheInformationLinesLiftTheDesktopOnlyWhereAHandCoversThem)
+{
+    struct Case {
+        const char* name;
+        int rw, rh;
+        std::vector<TextBox> lines;
+        float strip;
+    };
+    const TextBox first{8, 8, 100, 15};
+    const TextBox wideSecond{8, 29, 120, 15};
+    const Case cases[] = {
+        {"wide: the corner holds the wide line", 1280, 760, {first, wideSecond}, 0},
+        {"narrow: a narrow line fits the corner", 683, 730, {first, {8, 29, 60, 15}}, 0},
+        {"narrow: the wide line goes above the desktop", 683, 730, {first, wideSecond}, 48},
+        {"narrow: a narrow line below a wide one stays in the corner", 683, 730,
+         {first, wideSecond, {8, 50, 60, 15}}, 48},
+        {"narrow: the lowest wide line sets the strip", 683, 730,
+         {first, wideSecond, {8, 50, 60, 15}, {8, 71, 120, 15}}, 90},
+        {"the top row already leaves the room", 683, 730, {first}, 0},
+        {"no lines", 683, 730, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const float strip = InformationStrip(c.rw, c.rh, 35, 55, c.lines, 4);
+        EXPECT_EQ(strip, c.strip) << c.name;
+        // With the strip every line clears the desktop or the corner's hands.
+        const SceneMetrics metrics = ComputeSceneMetrics(c.rw, c.rh, std::max(35.0f, strip), 55);
+        const float topHandLeft =
+            metrics.margin + ComputeHandRow(2, WholeHand, metrics.width, metrics.height, false).start * metrics.scale;
+        for (const TextBox& line : c.lines)
+            EXPECT_TRUE(line.y + line.height <= metrics.top || line.x + line.width < topHandLeft) << c.name;
+    }
 }
 
 TEST(TableGeometry, PadModeSpreadsTheOwnRowBetween42And49)

@@ -160,8 +160,9 @@ QRectF DrawnCard(const CHgeWindow* window, int seat, bool selected)
     return inner ? rect.adjusted(cut, 0, 0, 0) : rect.adjusted(0, 0, -cut, 0);
 }
 
-// No two of the visible table buttons, the name lines and the desktop
-// message meet, and none of them lies over a card of a hand.
+// No two of the visible table buttons, the name lines, the top-left
+// information lines and the desktop message meet, and none of them lies
+// over a card of a hand.
 void ExpectNothingOverlaps(TFormMainFrame& form, const std::string& where)
 {
     CHgeData& hge = *form.GetHgeData();
@@ -182,6 +183,11 @@ void ExpectNothingOverlaps(TFormMainFrame& form, const std::string& where)
         if (names[seat].width > 0)
             placed.push_back({"name line " + std::to_string(seat),
                               QRectF(names[seat].x, names[seat].y, names[seat].width, names[seat].height)});
+    }
+    const auto information = table.InformationLineRects();
+    for (size_t line = 0; line < information.size(); ++line) {
+        const CTableTexts::TextRect& rect = information[line];
+        placed.push_back({"information line " + std::to_string(line), QRectF(rect.x, rect.y, rect.width, rect.height)});
     }
     const CHWATextBox* message = CHWATextBox::FromWindow(hge.m_BackgroundMessage);
     if (message && hge.m_BackgroundMessage->IsVisible() && !message->GetText().empty()) {
@@ -213,6 +219,22 @@ void ExpectNothingOverlaps(TFormMainFrame& form, const std::string& where)
     }
 }
 
+// A new player in the first hand of a placement match: "定级赛: 第 1 局" and
+// "已得分: 0分[新兵]" in the top-left corner, no administrator's lines.
+void SetPlacementMatch(CClientData& data, CPlayerList& players, CPlayer& shown)
+{
+    players.m_Self->m_Info.adminright = 0;
+    players.m_Levels[0].title = "新兵";
+    data.m_PlayType = 1;
+    data.m_InitJf = 100;
+    data.m_PlacementScores = {0, 300};
+    data.m_PlacementDws = {0, 1};
+    CGameData& own = shown.m_GameData;
+    own.m_Items[CGameData::Dw] = 0;
+    own.m_Items[CGameData::ChallengeSelf] = data.m_InitJf;
+    own.m_Items[CGameData::ChallengeAdversary] = data.m_InitJf;
+}
+
 // Every card of a first deal in the hands: 27 each, the own face up.
 void SetWholeHands(CClientData& data)
 {
@@ -232,9 +254,11 @@ void SetWholeHands(CClientData& data)
 
 // The table at the main form's smallest size (its design size) and at
 // larger ones, with and without the lobby column: in the lobby, during a
-// whole hand at the own turn with both props offered, in a replay and
-// while another player's whole hand is watched ("离开" shown), the buttons,
-// name lines and the welcome text never meet, and none lies over a hand.
+// whole hand at the own turn with both props offered, in a replay, while
+// another player's whole hand is watched ("离开" shown), and in a placement
+// match played or watched ("定级赛: 第 1 局", "已得分: 0分[新兵]"), the
+// buttons, name lines, information lines and the welcome text never meet,
+// and none lies over a hand.
 TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
 {
     EnsureApplication();
@@ -275,6 +299,19 @@ TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
              players.m_TableIndex = 3;
              players.m_MasterUid = 4321;
          }},
+        {"a placement match", [&] {
+             SetWholeHands(data);
+             SetPlacementMatch(data, players, *players.m_Self);
+         }},
+        {"watching a placement match", [&] {
+             SetWholeHands(data);
+             data.m_Selected = {};
+             data.m_Online = true;
+             players.m_MasterUid = 4321;
+             CPlayer* watched = players.GetOrCreatePlayer(4321);
+             watched->m_ShowName = L"新来的牌友";
+             SetPlacementMatch(data, players, *watched);
+         }},
     };
     const QSize sizes[] = {{TFormMainFrame::DesignClientWidth, TFormMainFrame::DesignClientHeight},
                            {1024, 768},
@@ -288,7 +325,10 @@ TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
         players.m_MasterUid = 0;
         hge.m_ShowRedealButton = false;
         hge.m_ShowSwapCardButton = false;
+        data.m_InitJf = 0;
         SetTableTexts(data, players, table);
+        players.m_Self->m_GameData.m_Items[CGameData::ChallengeSelf] = 0;
+        players.m_Self->m_GameData.m_Items[CGameData::ChallengeAdversary] = 0;
         state.set();
         for (const QSize& size : sizes) {
             for (const bool column : {true, false}) {
@@ -317,6 +357,20 @@ TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
             }
         }
     }
+    // A placement match that begins at a table laid out for the lobby: its
+    // first frame already has the lines clear of the hands.
+    data.ResetGame();
+    SetTableTexts(data, players, table);
+    players.m_Self->m_Info.adminright = 0;
+    form.resize(1024, 768);
+    table.ShowRightPanel(true);
+    QApplication::processEvents();
+    table.ResizeScene();
+    SetWholeHands(data);
+    SetPlacementMatch(data, players, *players.m_Self);
+    table.UpdateButtons();
+    ExpectNothingOverlaps(form, "a placement match begun at 1024x768 with the lobby column");
+
     form.resize(TFormMainFrame::DesignClientWidth, TFormMainFrame::DesignClientHeight);
     table.ShowRightPanel(true);
     QApplication::processEvents();
