@@ -21,6 +21,11 @@
 // workers' queue is bounded (hash_workers.h); a login beyond it is refused
 // at once as too many attempts.
 
+// A login whose account, password, machine id or extra text is longer than
+// its field allows is refused at once with result 1 and this text, and its
+// session closes once the refusal is written.
+extern const char* const LOGIN_TEXT_FIELD_TOO_LONG;
+
 class CMessageRouter;
 class CServerSession;
 struct ServerServices;
