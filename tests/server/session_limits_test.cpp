@@ -101,7 +101,6 @@ TEST(ServerSessions, GuestsKeepToTheirShareAndToABoundPerAddressSoAccountsStillG
     options.maxGuestsPerAddress = 2;
     CRunningServer server(options);
     const uint16_t port = server.LobbyPort();
-    testing::internal::CaptureStdout();
 
     // Another account is logged in throughout.
     CLobbyTestClient other;
@@ -120,8 +119,15 @@ TEST(ServerSessions, GuestsKeepToTheirShareAndToABoundPerAddressSoAccountsStillG
     EXPECT_EQ(guest("127.0.0.3"), LOGIN_OK);
     EXPECT_EQ(guest("127.0.0.3"), LOGIN_OK);
     // Four guests and an account: the guests' share is full, not the server.
+    // Twenty refusals from one address are one line in the log (and at most
+    // one count, once their interval has passed).
+    std::vector<int> refusals;
+    testing::internal::CaptureStdout();
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(guest("127.0.0.5"), LOGIN_BUSY) << "beyond the guests' share, from an address holding none";
+        refusals.push_back(guest("127.0.0.5"));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(refusals, std::vector<int>(20, LOGIN_BUSY)) << "beyond the guests' share, from an address holding none";
+    EXPECT_LE(CountLines(log, "login from 127.0.0.5 refused with 8\n"), 1);
 
     CLobbyTestClient owner;
     EXPECT_NE(owner.LogInAs(port, "share-owner"), 0u) << "an account while guests fill their share";
@@ -134,11 +140,6 @@ TEST(ServerSessions, GuestsKeepToTheirShareAndToABoundPerAddressSoAccountsStillG
     ASSERT_TRUE(late.WaitForPackage(qnp::PID_RESPLOBBYLOGIN));
     ASSERT_TRUE(late.ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply));
     EXPECT_EQ(reply.result, LOGIN_BUSY);
-
-    // The twenty refusals from one address are one line in the log (and at
-    // most one count, once their interval has passed).
-    const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_LE(CountLines(log, "login from 127.0.0.5 refused with 8\n"), 1);
 }
 
 TEST(ServerSessions, LoggedInPlayersSurviveAnotherConnectionsTlsFailure)
