@@ -777,8 +777,8 @@ int main(int argc, char** argv)
         {settings.serverBinary, "--data", data, "--port", "0", "--update-port", "0", "--game-port", "0",
          "--ports-file", data + "/ports", "--hash-threads", std::to_string(settings.hashThreads), "--hash-iterations",
          std::to_string(settings.iterations), "--max-sessions", "100000", "--max-unlogged-sessions", "100000",
-         "--max-unlogged-per-address", "100000", "--max-hash-jobs", "100000", "--max-hash-jobs-per-address", "100000",
-         "--login-timeout", "3600", "--idle-timeout", "3600"},
+         "--max-unlogged-per-address", "100000", "--max-guests-per-address", "100000", "--max-hash-jobs", "100000",
+         "--max-hash-jobs-per-address", "100000", "--login-timeout", "3600", "--idle-timeout", "3600"},
         data + "/ports", serverPort);
     if (!bare || !server) {
         std::fprintf(stderr, "a server did not start\n");
