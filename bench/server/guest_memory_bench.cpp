@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,33 +35,11 @@ struct Settings {
     bool drain = false;
 };
 
-// VmRSS of a process in KiB.
-long ResidentKib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 // The n-th address, 127.1.x.y.
 std::string Address(int n)
 {
     ++n;
     return "127.1." + std::to_string(n / 256 % 256) + "." + std::to_string(n % 256);
-}
-
-bool LogInGuest(CRawPeer& peer)
-{
-    qnp::CReqLobbyVersion version;
-    version.version = 0x01000001;
-    qnp::CReqLobbyLogin login;
-    login.kind = 3;
-    qnp::CRespLobbyLogin reply;
-    return peer.Connected() && peer.StartTls() && peer.SendPackage(version) && peer.SendPackage(login) &&
-           peer.WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply) && reply.result == 0;
 }
 
 bool Parse(int argc, char** argv, Settings& settings)
@@ -125,7 +102,7 @@ int main(int argc, char** argv)
     int failed = 0;
     for (int i = 0; i < settings.guests; ++i) {
         peers.push_back(std::make_unique<CRawPeer>(static_cast<uint16_t>(port), Address(i / settings.perAddress)));
-        if (!LogInGuest(*peers.back()))
+        if (LogInGuest(*peers.back()) != 0)
             ++failed;
     }
     const double loginSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -226,17 +226,6 @@ private:
 
 using Clients = std::vector<std::unique_ptr<CBenchClient>>;
 
-// VmRSS of a process in KiB.
-long ResidentKib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 // CPU seconds a process's threads have run, summed from the scheduler's
 // nanosecond counts (the tick counts of /proc/<pid>/stat are too coarse for
 // a batch of handshakes).

@@ -64,21 +64,6 @@ CServerOptions CappedOptions(size_t perAddress, size_t inAll)
     return options;
 }
 
-// A guest's login from peer, as the client sends it to a server without the
-// crypt change; its result (-1: no answer).
-int LogInRawGuest(CRawPeer& peer)
-{
-    qnp::CReqLobbyVersion version;
-    version.version = 0x01000001;
-    qnp::CReqLobbyLogin login;
-    login.kind = 3;
-    qnp::CRespLobbyLogin reply;
-    if (!peer.Connected() || !peer.StartTls() || !peer.SendPackage(version) || !peer.SendPackage(login) ||
-        !peer.WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply))
-        return -1;
-    return reply.result;
-}
-
 int CountLines(const std::string& log, const std::string& line)
 {
     int count = 0;
@@ -108,7 +93,7 @@ TEST(ServerSessions, GuestsKeepToTheirShareAndToABoundPerAddressSoAccountsStillG
     std::vector<std::unique_ptr<CRawPeer>> guests;
     auto guest = [&](const char* from) {
         guests.push_back(std::make_unique<CRawPeer>(port, from));
-        return LogInRawGuest(*guests.back());
+        return LogInGuest(*guests.back());
     };
     EXPECT_EQ(guest("127.0.0.2"), LOGIN_OK);
     EXPECT_EQ(guest("127.0.0.2"), LOGIN_OK);
