@@ -205,16 +205,16 @@ LoginResult Precheck(const CServerSession& session, const qnp::CReqLobbyLogin& r
         return LOGIN_UPDATING;
     if (services.presence.Count() >= services.options.maxSessions)
         return LOGIN_BUSY;
+    if (services.accounts.IsBanned(BanKind::Address, session.PeerAddress()))
+        return LOGIN_ADDRESS_BANNED;
+    if (!request.machineId.empty() && services.accounts.IsBanned(BanKind::Machine, request.machineId))
+        return LOGIN_MACHINE_BANNED;
     // Guests leave the accounts their share of the places, and one address
     // holds only so many of them.
     if (request.kind == 3 && (services.presence.GuestCount() >= GuestPlaces(services.options) ||
                               services.presence.GuestsFrom(session.PeerAddress()) >=
                                   services.options.maxGuestsPerAddress))
         return LOGIN_BUSY;
-    if (services.accounts.IsBanned(BanKind::Address, session.PeerAddress()))
-        return LOGIN_ADDRESS_BANNED;
-    if (!request.machineId.empty() && services.accounts.IsBanned(BanKind::Machine, request.machineId))
-        return LOGIN_MACHINE_BANNED;
     return LOGIN_OK;
 }
 
