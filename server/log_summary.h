@@ -17,9 +17,9 @@
 // interval as well.
 //
 // The log is the process's (qnp/log.h), and so is its summary
-// (ServerLogSummary); the class itself is a value that tests make with
-// their own clock. Any thread: a mutex guards the runs (several servers
-// run in one test process).
+// (ServerLogSummary); tests make summaries of their own and pass the time
+// themselves. Any thread: a mutex guards the runs (several servers run in
+// one test process).
 
 #include <cstddef>
 #include <cstdint>
