@@ -125,9 +125,9 @@ struct CServerOptions {
     size_t maxHashJobsPerAddress = 4;
     size_t maxSessions = 5000;
     // Guests cannot fill the server: accountSharePercent of maxSessions is
-    // theirs only when accounts take it (GuestPlaces), and an address holds
-    // at most maxGuestsPerAddress of them (a household or a hall behind one
-    // address, not a flood from a few).
+    // kept for accounts (guests may hold GuestPlaces in all), and an address
+    // holds at most maxGuestsPerAddress guests (enough for a household or a
+    // hall behind one address, not for a flood from a few).
     int accountSharePercent = 20;
     size_t maxGuestsPerAddress = 64;
     int maxLoginFailures = 5;
