@@ -15,6 +15,7 @@
 #include "server/game_data_push.h"
 #include "server/hash_workers.h"
 #include "server/lobby_presence.h"
+#include "server/log_summary.h"
 #include "server/login_gate.h"
 #include "server/login_origins.h"
 #include "server/message_router.h"
@@ -25,6 +26,8 @@
 #include "server/table_hall.h"
 #include "util/format.h"
 #include "util/version.h"
+
+const char* const LOGIN_TEXT_FIELD_TOO_LONG = "登录信息超出长度限制，云版服务器登录失败。";
 
 namespace {
 
@@ -46,7 +49,9 @@ void Refuse(CServerSession& session, LoginResult result, const std::string& text
     if (result == LOGIN_TEXT)
         reply->text = text;
     session.Send(*reply);
-    Log(6, "login from %s refused with %d", session.PeerAddress(), static_cast<int>(result));
+    // A flood of refusals from one address writes a line and a count.
+    LogSummarised(6, FormatString("login refused with %d", static_cast<int>(result)), session.PeerAddress(),
+                  "login from %s refused with %d", session.PeerAddress(), static_cast<int>(result));
 }
 
 void Accept(CServerSession& session, SessionPlayer player, ServerServices& services)
@@ -91,6 +96,16 @@ void Accept(CServerSession& session, SessionPlayer player, ServerServices& servi
         services.tables->Rejoin(session);
     Log(6, "%s logged in from %s as %u", player.record.username, session.PeerAddress(), player.uid);
     StartSpeedTest(session, services.options);
+}
+
+// A login the client would wait for in vain: its body breaks a field limit.
+void RefuseOverlongLogin(CServerSession& session)
+{
+    if (session.IsLoggedIn() || session.m_LoginStarted)
+        return;
+    session.m_LoginStarted = true;
+    Refuse(session, LOGIN_TEXT, LOGIN_TEXT_FIELD_TOO_LONG);
+    session.CloseAfterFlush();
 }
 
 void AcceptGuest(CServerSession& session, ServerServices& services)
@@ -240,6 +255,12 @@ LoginResult Precheck(const CServerSession& session, const qnp::CReqLobbyLogin& r
         return LOGIN_ADDRESS_BANNED;
     if (!request.machineId.empty() && services.accounts.IsBanned(BanKind::Machine, request.machineId))
         return LOGIN_MACHINE_BANNED;
+    // Guests leave the accounts their share of the places, and one address
+    // holds only so many of them.
+    if (request.kind == 3 && (services.presence.GuestCount() >= GuestPlaces(services.options) ||
+                              services.presence.GuestsFrom(session.PeerAddress()) >=
+                                  services.options.maxGuestsPerAddress))
+        return LOGIN_BUSY;
     return LOGIN_OK;
 }
 
@@ -339,8 +360,10 @@ void RegisterLoginHandlers(CMessageRouter& router, ServerServices& services)
 {
     router.On(qnp::PID_REQLOBBYVERSION,
               [&services](CServerSession& session, qnp::bistream& body) { OnReqLobbyVersion(session, body, services); });
-    router.On(qnp::PID_REQLOBBYLOGIN,
-              [&services](CServerSession& session, qnp::bistream& body) { OnReqLobbyLogin(session, body, services); });
+    router.On(
+        qnp::PID_REQLOBBYLOGIN,
+        [&services](CServerSession& session, qnp::bistream& body) { OnReqLobbyLogin(session, body, services); },
+        RefuseOverlongLogin);
 }
 
 void OnLobbySessionReady(CServerSession& session, ServerServices& services)

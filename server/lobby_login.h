@@ -11,7 +11,13 @@
 // meanwhile. So with the exchange the second request is answered, else the
 // first; later ones are ignored. A session
 // gets one login attempt; a refused session stays open until the client
-// closes it (the client drops bytes that arrive together with a close).
+// closes it (the client drops bytes that arrive together with a close),
+// except one whose login breaks a field limit, which no client of ours
+// sends (LOGIN_TEXT_FIELD_TOO_LONG below).
+//
+// Guests are refused as busy beyond their share of the places
+// (GuestPlaces, server_options.h) and beyond the bound per address, so
+// that guests from a few addresses never keep the accounts out.
 //
 // An account's password is checked on a password worker; the answer comes
 // back to the loop and finds its session by id. An unknown account is
@@ -20,6 +26,11 @@
 // successful check, so both refusals take equally long. The password
 // workers' queue is bounded (hash_workers.h); a login beyond it is refused
 // at once as too many attempts.
+
+// A login whose account, password, machine id or extra text is longer than
+// its field allows is refused at once with result 1 and this text, and its
+// session closes once the refusal is written.
+extern const char* const LOGIN_TEXT_FIELD_TOO_LONG;
 
 class CMessageRouter;
 class CServerSession;

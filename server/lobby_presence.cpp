@@ -122,6 +122,8 @@ void CLobbyPresence::Join(CServerSession& newcomer)
     UidSessions& sameUid = m_ByUid[player.uid];
     if (sameUid.count++ == 0)
         sameUid.first = &newcomer;
+    if (player.guest)
+        m_Guests.Add(newcomer.PeerAddress(), newcomer.Id());
 
     // The end of the newcomer's first view (its own packages and the online
     // list as of its arrival) is framed before anything is sent: a send may
@@ -174,6 +176,7 @@ bool CLobbyPresence::Remove(CServerSession& session)
         m_ListEntries.erase(m_ListEntries.begin() + index);
     m_Arrivals.erase(found);
     m_Online.erase(m_Online.begin() + index);
+    m_Guests.Remove(session.PeerAddress(), session.Id());
     const uint32_t uid = session.Player().uid;
     if (auto indexed = m_ByUid.find(uid); indexed != m_ByUid.end()) {
         UidSessions& sameUid = indexed->second;

@@ -28,16 +28,21 @@
 // kept once in the news journal (news_journal.h) and written to every
 // online session from there with the next presence flush (NewsDelayMs).
 //
+// The logged-in guests are also counted by peer address, for the bounds a
+// guest login is held to (lobby_login.cpp).
+//
 // The sessions are owned by CServer; a session leaves here before it is freed.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "server/news_journal.h"
+#include "server/sessions_by_address.h"
 
 class CServerSession;
 namespace qnp {
@@ -75,6 +80,9 @@ public:
     // Tells every online player message as news (a player's changed game data).
     void Tell(const qnp::IProtocol& message);
     size_t Count() const { return m_Online.size(); }
+    // Guests online, in all and from address.
+    size_t GuestCount() const { return m_Guests.Count(); }
+    size_t GuestsFrom(const std::string& address) const { return m_Guests.CountFrom(address); }
     // The online players in order of arrival, as a copy: a send may make a
     // failed session leave meanwhile.
     std::vector<CServerSession*> Online() const { return m_Online; }
@@ -130,6 +138,8 @@ private:
     };
     std::unordered_map<uint32_t, UidSessions> m_ByUid;
     std::set<uint32_t> m_SteppedAside;
+    // The guests of m_Online by session id.
+    CSessionsByAddress m_Guests;
     std::vector<LobbyView> m_Views;
     // ListEntries() of the first m_ListEntries.size() players of m_Online, as
     // of these counts of changes (CServerSession::PlayerChangeCount and

@@ -3,11 +3,12 @@
 #include "qnp/json_helpers.h"
 #include "qnp/log.h"
 #include "qnp/messages_control.h"
+#include "server/log_summary.h"
 #include "server/server_session.h"
 
-void CMessageRouter::On(uint16_t id, PacketHandler handler)
+void CMessageRouter::On(uint16_t id, PacketHandler handler, RefusalHandler onBrokenLimit)
 {
-    m_Packets[id] = std::move(handler);
+    m_Packets[id] = PacketRoute{std::move(handler), std::move(onBrokenLimit)};
 }
 
 void CMessageRouter::OnJson(const std::string& proto, JsonHandler handler, bool needsLogin)
@@ -20,18 +21,24 @@ void CMessageRouter::Dispatch(CServerSession& session, uint16_t id, qnp::bistrea
     const qnp::MessageInfo* info = qnp::FindMessageInfo(id);
     if (!info || !(info->stateMask & session.State()))
         return;
+    auto found = m_Packets.find(id);
     try {
         if (id == qnp::PID_PROTOCOL_JSON) {
             DispatchJson(session, body);
             return;
         }
-        auto found = m_Packets.find(id);
         if (found != m_Packets.end())
-            found->second(session, body);
+            found->second.handler(session, body);
     } catch (const qnp::biosexception&) {
-        Log(7, "package %d from %s ends early, dropped", id, session.PeerAddress());
+        LogSummarised(7, FormatString("package %d ends early", id), session.PeerAddress(),
+                      "package %d from %s ends early, dropped", id, session.PeerAddress());
     } catch (const qnp::protocolexception&) {
-        Log(7, "package %d from %s breaks a field limit, dropped", id, session.PeerAddress());
+        const bool refused = found != m_Packets.end() && found->second.onBrokenLimit;
+        LogSummarised(7, FormatString("package %d breaks a field limit", id), session.PeerAddress(),
+                      "package %d from %s breaks a field limit, %s", id, session.PeerAddress(),
+                      refused ? "refused" : "dropped");
+        if (refused)
+            found->second.onBrokenLimit(session);
     }
 }
 

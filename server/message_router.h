@@ -8,7 +8,10 @@
 // Before a handler runs, the router checks that the message belongs to the
 // session's state (its state mask from the id table against the session's
 // state bit) and, for JSON commands, whether the command needs a login. A
-// body that ends early or breaks a field limit drops that package only.
+// body that ends early or breaks a field limit drops that package only;
+// where a message has a refusal for a broken limit (the login, which the
+// client waits for), that runs instead. The drops are logged through the
+// log's summary (log_summary.h).
 
 #include <cstdint>
 #include <functional>
@@ -25,8 +28,10 @@ class CMessageRouter {
 public:
     using PacketHandler = std::function<void(CServerSession& session, qnp::bistream& body)>;
     using JsonHandler = std::function<void(CServerSession& session, const Json::Value& command)>;
+    // Answers a message whose body breaks a field limit.
+    using RefusalHandler = std::function<void(CServerSession& session)>;
 
-    void On(uint16_t id, PacketHandler handler);
+    void On(uint16_t id, PacketHandler handler, RefusalHandler onBrokenLimit = {});
     void OnJson(const std::string& proto, JsonHandler handler, bool needsLogin = true);
 
     // Runs the handler of id (or, for id 8, of the command's "proto").
@@ -36,10 +41,14 @@ public:
 private:
     void DispatchJson(CServerSession& session, qnp::bistream& body) const;
 
+    struct PacketRoute {
+        PacketHandler handler;
+        RefusalHandler onBrokenLimit;
+    };
     struct JsonRoute {
         JsonHandler handler;
         bool needsLogin;
     };
-    std::unordered_map<uint16_t, PacketHandler> m_Packets;
+    std::unordered_map<uint16_t, PacketRoute> m_Packets;
     std::unordered_map<std::string, JsonRoute> m_Json;
 };

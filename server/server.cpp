@@ -24,6 +24,7 @@
 #include "server/invitation_desk.h"
 #include "server/lobby_chat.h"
 #include "server/lobby_login.h"
+#include "server/log_summary.h"
 #include "server/login_origins.h"
 #include "server/password_change.h"
 #include "server/prop_commands.h"
@@ -330,15 +331,10 @@ bool CServer::MayAcceptUnlogged(const std::string& address)
     };
     if (m_Unlogged.Admit(address, rankOf, evict))
         return true;
-    ++m_RefusedSinceLog;
-    const int64_t now = CEventLoop::NowMs();
-    if (now - m_RefusalLoggedMs >= 1000) {
-        Log(5, "too many sessions not logged in (%u in all, %u from %s): %u connections refused",
-            static_cast<unsigned>(m_Unlogged.Count()), static_cast<unsigned>(m_Unlogged.CountFrom(address)), address,
-            static_cast<unsigned>(m_RefusedSinceLog));
-        m_RefusedSinceLog = 0;
-        m_RefusalLoggedMs = now;
-    }
+    LogSummarised(5, "connection refused: too many sessions not logged in", address,
+                  "too many sessions not logged in (%u in all, %u from %s): connection refused",
+                  static_cast<unsigned>(m_Unlogged.Count()), static_cast<unsigned>(m_Unlogged.CountFrom(address)),
+                  address);
     return false;
 }
 
@@ -451,6 +447,7 @@ void CServer::Sweep()
         session->CloseForError("silent for too long");
     for (CServerSession* session : late)
         session->CloseForError("not logged in in time");
+    ServerLogSummary().Flush(now);
     m_Loop.AddTimer(SWEEP_INTERVAL_MS, [this] { Sweep(); });
 }
 

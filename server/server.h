@@ -131,9 +131,6 @@ private:
     CSessionDeadlines m_Deadlines;
     TrafficCount m_ClosedTraffic;
     CUnloggedSessions m_Unlogged;
-    // Refused connections are logged at most once a second, with their count.
-    size_t m_RefusedSinceLog = 0;
-    int64_t m_RefusalLoggedMs = 0;
     CMessageRouter m_LobbyRouter;
     CMessageRouter m_UpdateRouter;
     std::unique_ptr<CRegistrationDesk> m_Registration;

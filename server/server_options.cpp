@@ -12,7 +12,8 @@ const char* const USAGE_TEXT =
     "          --game-areas FILE --pages-folder DIR --setup FILE --push-setup --save-replies json|binary\n"
     "          --min-version A.B.C.D --crypt-change on|off --crypt-exchange V\n"
     "          --hash-iterations N --hash-threads N --max-hash-jobs N --max-hash-jobs-per-address N\n"
-    "          --max-sessions N --max-login-failures N --maintenance --speed-test N\n"
+    "          --max-sessions N --account-share P --max-guests-per-address N\n"
+    "          --max-login-failures N --maintenance --speed-test N\n"
     "          --idle-timeout S --login-timeout S --max-unlogged-sessions N --max-unlogged-per-address N\n"
     "          --ports-file FILE --rooms N --tables N --turn-time-first S --turn-time S\n"
     "          --turn-timeouts N --turn-time-short S --energy-max-level N --computer-delay T\n"
@@ -68,6 +69,11 @@ bool ParseVersionText(const std::string& text, uint32_t& version)
     }
     version = parts[0] << 24 | parts[1] << 16 | parts[2] << 8 | parts[3];
     return true;
+}
+
+size_t GuestPlaces(const CServerOptions& options)
+{
+    return options.maxSessions - options.maxSessions * static_cast<size_t>(options.accountSharePercent) / 100;
 }
 
 std::string DefaultDataFolder()
@@ -163,6 +169,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             ok = ParseNumber<size_t>(text, options.maxUnloggedPerAddress, 1, 1000000);
         else if (name == "--max-sessions")
             ok = ParseNumber<size_t>(text, options.maxSessions, 0, 1000000);
+        else if (name == "--account-share")
+            ok = ParseNumber<int>(text, options.accountSharePercent, 0, 100);
+        else if (name == "--max-guests-per-address")
+            ok = ParseNumber<size_t>(text, options.maxGuestsPerAddress, 0, 1000000);
         else if (name == "--max-login-failures")
             ok = ParseNumber<int>(text, options.maxLoginFailures, 1, 1000000);
         else if (name == "--speed-test")

@@ -45,6 +45,10 @@
 //                           once, apart from logins to accounts it logged in to
 //                           before (default 4)
 //   --max-sessions N        logged-in players before logins are refused as busy (default 5000)
+//   --account-share P       percent of --max-sessions kept for accounts: guests
+//                           beyond the rest are refused as busy (default 20)
+//   --max-guests-per-address N      logged-in guests from one address; a guest
+//                           login beyond is refused as busy (default 64)
 //   --max-login-failures N  failed logins of one account from one address before
 //                           it is refused from there for a while (default 5)
 //   --maintenance           refuse every login: the server is being updated
@@ -123,6 +127,12 @@ struct CServerOptions {
     size_t maxHashJobs = 32;
     size_t maxHashJobsPerAddress = 4;
     size_t maxSessions = 5000;
+    // Guests cannot fill the server: accountSharePercent of maxSessions is
+    // kept for accounts (guests may hold GuestPlaces in all), and an address
+    // holds at most maxGuestsPerAddress guests (enough for a household or a
+    // hall behind one address, not for a flood from a few).
+    int accountSharePercent = 20;
+    size_t maxGuestsPerAddress = 64;
     int maxLoginFailures = 5;
     int64_t loginFailureWindowMs = 15 * 60 * 1000;
     // Guesses at one account from origins that never logged in to it, from
@@ -184,6 +194,9 @@ struct CommandLine {
     std::string error;    // not empty: the command line is wrong
     bool help = false;
 };
+
+// How many logged-in guests options allow in all.
+size_t GuestPlaces(const CServerOptions& options);
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 // "A.B.C.D" (1 to 4 parts, each 0..255) as major << 24 | minor << 16 | release << 8 | build.

@@ -13,6 +13,7 @@
 #include "qnp/messages_control.h"
 #include "server/event_loop.h"
 #include "server/heap_trim.h"
+#include "server/log_summary.h"
 #include "server/tls_server.h"
 
 namespace {
@@ -104,7 +105,7 @@ void CServerSession::CloseForTlsFailure(const char* what, int error)
     m_TlsFailed = error == SSL_ERROR_SSL || error == SSL_ERROR_SYSCALL;
     const std::string reason = std::string(what) + " failed, " + TlsFailureText(error, savedErrno);
     if (error == SSL_ERROR_ZERO_RETURN) {
-        Log(7, "%s closed the connection", m_PeerAddress);
+        LogSummarised(7, "connection closed by the peer", m_PeerAddress, "%s closed the connection", m_PeerAddress);
         Close();
     } else {
         CloseForError(reason);
@@ -391,7 +392,9 @@ void CServerSession::CloseForError(const std::string& reason)
 {
     if (m_Closed)
         return;
-    Log(6, "closing the session of %s: %s", m_PeerAddress, reason);
+    // A flood of connections closes many alike: a line and a count.
+    LogSummarised(6, "closing a session: " + reason, m_PeerAddress, "closing the session of %s: %s", m_PeerAddress,
+                  reason);
     Close();
 }
 

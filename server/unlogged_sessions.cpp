@@ -8,7 +8,7 @@ bool CUnloggedSessions::Admit(const std::string& address, const RankOf& rankOf, 
     const size_t fromAddress = CountFrom(address);
     if (fromAddress >= m_MaxPerAddress)
         return false;
-    if (m_Count < m_MaxInAll)
+    if (Count() < m_MaxInAll)
         return true;
     // Sessions whose password check runs: as many as there are workers at most.
     std::deque<uint64_t> kept;
@@ -29,7 +29,7 @@ CUnloggedSessions::Candidate CUnloggedSessions::Choose(const RankOf& rankOf, con
     auto before = [](const Candidate& a, const Candidate& b) {
         return std::make_tuple(a.rank, b.held, a.id) < std::make_tuple(b.rank, a.held, b.id);
     };
-    for (const auto& [holder, ids] : m_ByAddress) {
+    for (const auto& [holder, ids] : m_Sessions.ByAddress()) {
         // The address's oldest session of its lowest rank.
         Candidate own;
         for (uint64_t id : ids) {
@@ -45,31 +45,4 @@ CUnloggedSessions::Candidate CUnloggedSessions::Choose(const RankOf& rankOf, con
             best = own;
     }
     return best;
-}
-
-void CUnloggedSessions::Add(const std::string& address, uint64_t id)
-{
-    m_ByAddress[address].push_back(id);
-    ++m_Count;
-}
-
-void CUnloggedSessions::Remove(const std::string& address, uint64_t id)
-{
-    auto found = m_ByAddress.find(address);
-    if (found == m_ByAddress.end())
-        return;
-    std::deque<uint64_t>& ids = found->second;
-    auto at = std::find(ids.begin(), ids.end(), id);
-    if (at == ids.end())
-        return;
-    ids.erase(at);
-    --m_Count;
-    if (ids.empty())
-        m_ByAddress.erase(found);
-}
-
-size_t CUnloggedSessions::CountFrom(const std::string& address) const
-{
-    auto found = m_ByAddress.find(address);
-    return found == m_ByAddress.end() ? 0 : found->second.size();
 }

@@ -25,7 +25,8 @@
 #include <deque>
 #include <functional>
 #include <string>
-#include <unordered_map>
+
+#include "server/sessions_by_address.h"
 
 class CUnloggedSessions {
 public:
@@ -40,12 +41,12 @@ public:
     // Whether a newcomer from address may come in; evict has closed the
     // session whose place it takes, if any.
     bool Admit(const std::string& address, const RankOf& rankOf, const Evict& evict);
-    void Add(const std::string& address, uint64_t id);
+    void Add(const std::string& address, uint64_t id) { m_Sessions.Add(address, id); }
     // Nothing happens for an id not held.
-    void Remove(const std::string& address, uint64_t id);
+    void Remove(const std::string& address, uint64_t id) { m_Sessions.Remove(address, id); }
 
-    size_t Count() const { return m_Count; }
-    size_t CountFrom(const std::string& address) const;
+    size_t Count() const { return m_Sessions.Count(); }
+    size_t CountFrom(const std::string& address) const { return m_Sessions.CountFrom(address); }
 
 private:
     struct Candidate {
@@ -59,7 +60,5 @@ private:
 
     const size_t m_MaxInAll;
     const size_t m_MaxPerAddress;
-    size_t m_Count = 0;
-    // Oldest first.
-    std::unordered_map<std::string, std::deque<uint64_t>> m_ByAddress;
+    CSessionsByAddress m_Sessions;
 };

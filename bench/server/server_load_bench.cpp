@@ -226,17 +226,6 @@ private:
 
 using Clients = std::vector<std::unique_ptr<CBenchClient>>;
 
-// VmRSS of a process in KiB.
-long ResidentKib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 // CPU seconds a process's threads have run, summed from the scheduler's
 // nanosecond counts (the tick counts of /proc/<pid>/stat are too coarse for
 // a batch of handshakes).
@@ -777,8 +766,8 @@ int main(int argc, char** argv)
         {settings.serverBinary, "--data", data, "--port", "0", "--update-port", "0", "--game-port", "0",
          "--ports-file", data + "/ports", "--hash-threads", std::to_string(settings.hashThreads), "--hash-iterations",
          std::to_string(settings.iterations), "--max-sessions", "100000", "--max-unlogged-sessions", "100000",
-         "--max-unlogged-per-address", "100000", "--max-hash-jobs", "100000", "--max-hash-jobs-per-address", "100000",
-         "--login-timeout", "3600", "--idle-timeout", "3600"},
+         "--max-unlogged-per-address", "100000", "--max-guests-per-address", "100000", "--max-hash-jobs", "100000",
+         "--max-hash-jobs-per-address", "100000", "--login-timeout", "3600", "--idle-timeout", "3600"},
         data + "/ports", serverPort);
     if (!bare || !server) {
         std::fprintf(stderr, "a server did not start\n");

@@ -50,3 +50,13 @@ void Stop(pid_t pid)
         waitpid(pid, nullptr, 0);
     }
 }
+
+long ResidentKib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}

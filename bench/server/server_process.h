@@ -18,3 +18,6 @@ pid_t StartProcess(const std::vector<std::string>& arguments, const std::string&
 
 // Ends a process StartProcess started and waits for it; nothing for 0.
 void Stop(pid_t pid);
+
+// VmRSS of a process in KiB (0 when it cannot be read).
+long ResidentKib(pid_t pid);

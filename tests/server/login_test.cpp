@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "lobby_test_client.h"
+#include "raw_peer.h"
 #include "qnp/messages_control.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
 #include "server/account_store.h"
+#include "server/lobby_login.h"
 #include "server/login_gate.h"
 #include "server_fixture.h"
 
@@ -50,6 +52,18 @@ public:
 private:
     uint16_t m_Id;
     std::vector<uint8_t> m_Body;
+};
+
+// A login as a client that ignores the fields' limits would write it.
+class COverlongLogin : public qnp::CReqLobbyLogin {
+public:
+    void write(qnp::bostream& out) const override
+    {
+        out << reserved << kind << reserved2;
+        for (const std::string* text : {&account, &password, &machineId, &extra})
+            out.writeStr(*text);
+        out << osVersion;
+    }
 };
 
 // A guest logged in on server.
@@ -197,6 +211,60 @@ TEST(ServerLogin, EachRefusalCodeIsProducible)
         }
         row.after();
     }
+}
+
+TEST(ServerLogin, ALoginWithAFieldBeyondItsLimitIsRefusedAtOnceAndClosed)
+{
+    AddTestAccount("long-field-user", "right");
+    AddTestAccount("long-field-other", "pw");
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peer frames without CRC
+    CRunningServer server(options);
+    CLobbyTestClient other;
+    ASSERT_NE(other.LogInAs(server.LobbyPort(), "long-field-other"), 0u);
+    struct Case {
+        const char* name;
+        std::string account;
+        std::string password;
+        std::string machineId;
+        LoginResult expected;
+    };
+    const std::string machine(50, 'a');
+    const Case cases[] = {
+        {"machine id of 51 bytes", "long-field-user", "right", std::string(51, 'a'), LOGIN_TEXT},
+        {"account of 61 bytes", std::string(61, 'u'), "right", machine, LOGIN_TEXT},
+        {"password of 61 bytes", "long-field-user", std::string(61, 'p'), machine, LOGIN_TEXT},
+        {"machine id of 50 bytes, the longest allowed", "long-field-user", "right", machine, LOGIN_OK},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CRawPeer peer(server.LobbyPort());
+        qnp::CReqLobbyVersion version;
+        version.version = 0x01000001;
+        COverlongLogin login;
+        login.kind = 2;
+        login.account = row.account;
+        login.password = row.password;
+        login.machineId = row.machineId;
+        ASSERT_TRUE(peer.StartTls() && peer.SendPackage(version) && peer.SendPackage(login));
+        qnp::CRespLobbyLogin reply;
+        ASSERT_TRUE(peer.WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply));
+        EXPECT_EQ(reply.result, row.expected);
+        if (row.expected == LOGIN_TEXT) {
+            EXPECT_EQ(reply.text, LOGIN_TEXT_FIELD_TOO_LONG);
+            EXPECT_TRUE(peer.WaitForClose());
+        }
+    }
+    // Once logged in, an over-long login is dropped like any other second login.
+    COverlongLogin again;
+    again.kind = 3;
+    again.machineId = std::string(51, 'a');
+    ASSERT_TRUE(other.m_Socket.SendProtocol(again));
+    ASSERT_TRUE(other.m_Socket.SendJSON(0, "{\"proto\":\"req_quit\",\"uid\":0}\n"));
+    std::string text;
+    ASSERT_TRUE(PumpUntil([&] { return other.ReadJson("resp_quit", text); }));
+    EXPECT_EQ(other.CountPackages(qnp::PID_RESPLOBBYLOGIN), 1);
+    EXPECT_EQ(other.m_Owner.Count(SOCKNOTIFY_CLOSED), 0);
 }
 
 TEST(ServerLogin, TooManyWrongPasswordsRefuseEvenTheRightOne)

@@ -193,3 +193,16 @@ bool SendAccountLogin(CRawPeer& peer, const std::string& account, const std::str
     login.machineId = machineId;
     return peer.Connected() && peer.StartTls() && peer.SendPackage(version) && peer.SendPackage(login);
 }
+
+int LogInGuest(CRawPeer& peer)
+{
+    qnp::CReqLobbyVersion version;
+    version.version = 0x01000001;
+    qnp::CReqLobbyLogin login;
+    login.kind = 3;
+    qnp::CRespLobbyLogin reply;
+    if (!peer.Connected() || !peer.StartTls() || !peer.SendPackage(version) || !peer.SendPackage(login) ||
+        !peer.WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply))
+        return -1;
+    return reply.result;
+}

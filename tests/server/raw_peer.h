@@ -58,3 +58,5 @@ private:
 // account login, as the client does; false when one of them failed.
 bool SendAccountLogin(CRawPeer& peer, const std::string& account, const std::string& password,
                       const std::string& machineId);
+// The same with a guest login; the login reply's result, -1 when none came.
+int LogInGuest(CRawPeer& peer);

@@ -10,7 +10,8 @@ TEST(ServerOptions, SettingsAndCommandsAreRead)
                                          "--crypt-exchange", "1", "--maintenance", "--login-timeout", "5",
                                          "--max-unlogged-sessions", "100", "--max-unlogged-per-address", "10",
                                          "--max-hash-jobs", "20", "--max-hash-jobs-per-address", "3",
-                                         "--add-account", "ann"});
+                                         "--max-sessions", "50", "--account-share", "30",
+                                         "--max-guests-per-address", "7", "--add-account", "ann"});
     ASSERT_TRUE(line.error.empty()) << line.error;
     EXPECT_EQ(line.options.address, "0.0.0.0");
     EXPECT_EQ(line.options.lobbyPort, 0);
@@ -25,6 +26,8 @@ TEST(ServerOptions, SettingsAndCommandsAreRead)
     EXPECT_EQ(line.options.maxUnloggedPerAddress, 10u);
     EXPECT_EQ(line.options.maxHashJobs, 20u);
     EXPECT_EQ(line.options.maxHashJobsPerAddress, 3u);
+    EXPECT_EQ(line.options.maxGuestsPerAddress, 7u);
+    EXPECT_EQ(GuestPlaces(line.options), 35u) << "30% of the 50 places kept for accounts";
     EXPECT_EQ(line.command, "--add-account");
     EXPECT_EQ(line.arguments, std::vector<std::string>{"ann"});
     EXPECT_FALSE(line.options.updateFolder.empty());
@@ -58,6 +61,7 @@ TEST(ServerOptions, BadCommandLinesAreRefused)
         {"--crypt-change", "maybe"},
         {"--max-unlogged-sessions", "0"},
         {"--max-unlogged-per-address", "-1"},
+        {"--account-share", "101"},
         {"--max-hash-jobs", "many"},
         {"--max-hash-jobs-per-address", "0"},
         {"--unknown", "1"},

@@ -1,8 +1,8 @@
 // Sessions against misbehaving peers over loopback: an error one connection
 // leaves in OpenSSL does not end the others, the login deadline runs from
 // the accept, a logged-in player silent for the idle time is closed (and
-// only such a one), and sessions not logged in are capped in all and per
-// address.
+// only such a one), sessions not logged in are capped in all and per
+// address, and logged-in guests per address and to their share of places.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,7 +64,68 @@ CServerOptions CappedOptions(size_t perAddress, size_t inAll)
     return options;
 }
 
+int CountLines(const std::string& log, const std::string& line)
+{
+    int count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + line.size()))
+        ++count;
+    return count;
+}
+
 }  // namespace
+
+TEST(ServerSessions, GuestsKeepToTheirShareAndToABoundPerAddressSoAccountsStillGetIn)
+{
+    AddTestAccount("share-owner", "pw");
+    AddTestAccount("share-other", "pw");
+    AddTestAccount("share-late", "pw");
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peers frame without CRC
+    options.maxSessions = 6;
+    options.accountSharePercent = 34;  // 2 of the 6 places are kept for accounts
+    options.maxGuestsPerAddress = 2;
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+
+    // Another account is logged in throughout.
+    CLobbyTestClient other;
+    ASSERT_NE(other.LogInAs(port, "share-other"), 0u);
+    std::vector<std::unique_ptr<CRawPeer>> guests;
+    auto guest = [&](const char* from) {
+        guests.push_back(std::make_unique<CRawPeer>(port, from));
+        return LogInGuest(*guests.back());
+    };
+    EXPECT_EQ(guest("127.0.0.2"), LOGIN_OK);
+    EXPECT_EQ(guest("127.0.0.2"), LOGIN_OK);
+    EXPECT_EQ(guest("127.0.0.2"), LOGIN_BUSY) << "a third guest from one address";
+    // A guest that leaves gives its address's place back.
+    guests[0].reset();
+    EXPECT_EQ(guest("127.0.0.2"), LOGIN_OK) << "after one of them left";
+    EXPECT_EQ(guest("127.0.0.3"), LOGIN_OK);
+    EXPECT_EQ(guest("127.0.0.3"), LOGIN_OK);
+    // Four guests and an account: the guests' share is full, not the server.
+    // Twenty refusals from one address are one line in the log (and at most
+    // one count, once their interval has passed).
+    std::vector<int> refusals;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 20; ++i)
+        refusals.push_back(guest("127.0.0.5"));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(refusals, std::vector<int>(20, LOGIN_BUSY)) << "beyond the guests' share, from an address holding none";
+    EXPECT_LE(CountLines(log, "login from 127.0.0.5 refused with 8\n"), 1);
+
+    CLobbyTestClient owner;
+    EXPECT_NE(owner.LogInAs(port, "share-owner"), 0u) << "an account while guests fill their share";
+    // Now the server is full for accounts too.
+    CLobbyTestClient late;
+    late.m_Login.account = "share-late";
+    late.m_Login.password = "pw";
+    late.Connect(port);
+    qnp::CRespLobbyLogin reply;
+    ASSERT_TRUE(late.WaitForPackage(qnp::PID_RESPLOBBYLOGIN));
+    ASSERT_TRUE(late.ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply));
+    EXPECT_EQ(reply.result, LOGIN_BUSY);
+}
 
 TEST(ServerSessions, LoggedInPlayersSurviveAnotherConnectionsTlsFailure)
 {
