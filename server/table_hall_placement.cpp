@@ -11,6 +11,7 @@
 #include "server/game_data_push.h"
 #include "server/lobby_presence.h"
 #include "server/player_values.h"
+#include "server/saved_game_store.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
 #include "server/standing_commands.h"
@@ -120,6 +121,12 @@ void CTableHall::EndPlacementHand(Table& table, const HandEndReport& report)
     // after a drop or a restart.
     if (!outcome.finished && !m_Services.values->StorePlacementProgress(person.uid, *table.placement))
         Log(3, "the placement progress of %u could not be stored", person.uid);
+    // Kept for replay as every finished hand, with the standing it gave.
+    SavedGameHand record = SavedHandOf(table, *hand, report);
+    record.levels[0] = static_cast<uint8_t>(outcome.message.seatValue[1]);
+    record.points[0] = outcome.message.seatValue[0];
+    if (m_Services.savedGames->Save(record) == 0)
+        Log(3, "the placement hand of %u could not be kept for replay", person.uid);
     if (outcome.finished) {
         table.placement.reset();
         const bool stored = m_Services.values->FinishPlacement(
@@ -132,6 +139,7 @@ void CTableHall::EndPlacementHand(Table& table, const HandEndReport& report)
         }
     }
     SendTo(person.sessionId, outcome.message);
+    m_Onlookers->TellPlacementResult(table, outcome.message);
     if (outcome.finished) {
         PushGameData(m_Services, person.uid);
         person.data = CGameDataItems::FromText(m_Services.accounts.GameDataText(person.uid));

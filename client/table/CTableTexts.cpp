@@ -379,7 +379,8 @@ void CTableTexts::DrawPlacementLines(const Frame& frame, int x, int& y) const
     const int m = m_Context.hgeData.m_BaseFontSize;
     const int lineHeight = m + m / 4;
     const int score = PlacementScore(data, players);
-    const int level = std::clamp(PlacementDwForScore(data, score), 0, std::max(0, players.m_MaxLevel));
+    const int reached = PlacementDwForScore(ShownPlacement(data, players), score);
+    const int level = std::clamp(reached, 0, std::max(0, players.m_MaxLevel));
     const int rounds = PlacementRounds(data, players);
     const std::wstring roundLine = data.m_GameState == GameIdle ? FormatStringW(L"定级赛: 已 %d 局", rounds)
                                                                 : FormatStringW(L"定级赛: 第 %d 局", rounds + 1);

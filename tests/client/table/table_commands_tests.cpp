@@ -196,15 +196,24 @@ TEST(TableStart, TheStartCommandOffersItsPagesAndSendsTheChosenOption)
          [](PlayFixture& f) {
              f.Item(CGameData::Dw) = 0;
              f.Item(CGameData::Win) = 0;
-             f.clientData.m_InitJf = 60;
-             f.clientData.m_StatusId = 0x203;
+             f.clientData.m_Placement.m_InitJf = 60;
+             f.clientData.m_Placement.m_StatusId = 0x203;
          },
          L"join", {3}, 1},
+        {"a guest that watched a match: a plain start",
+         [](PlayFixture& f) {
+             f.Item(CGameData::Dw) = 0;
+             f.Item(CGameData::Win) = 0;
+             f.players.m_Guest = true;
+             f.clientData.m_WatchedPlacement.m_InitJf = 60;
+             f.clientData.m_WatchedPlacementUid = 4242;
+         },
+         L"", {0}, 0},
         {"a new player who closes the placement page",
          [](PlayFixture& f) {
              f.Item(CGameData::Dw) = 0;
              f.Item(CGameData::Win) = 0;
-             f.clientData.m_InitJf = 60;
+             f.clientData.m_Placement.m_InitJf = 60;
          },
          L"", {}, 1},
     };
