@@ -13,7 +13,8 @@
 // watching his placement match sees his name, figures, match panel and
 // computer seats as he does, the hand's end as he does (the result box
 // with his figures, the match panel's hands played, his trick), and its
-// own line and figures as before once he leaves.
+// own line and figures as before once he leaves; bob's replay list then
+// holds that hand.
 // When bob stops showing his cards to onlookers in the middle of a hand,
 // her table turns his hand face down with its count from then on, and her
 // "离开" covers none of his cards at the window's sizes.
@@ -24,6 +25,7 @@
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/lobby/CRightPanel.h"
+#include "client/lobby/TFormSaveListDlg.h"
 #include "client/main/CClientData.h"
 #include "client/main/CPlayerList.h"
 #include "client/main/ITableServices.h"
@@ -38,10 +40,13 @@
 #include "scene/CHgeWindow.h"
 #include "tests/client/kavrel/main_window_fixture.h"
 
+#include <QApplication>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -482,6 +487,26 @@ TEST_F(OnlookerEndToEnd, AGuestWatchingAPlacementMatchSeesThePlayersSeatAndGetsI
     EXPECT_TRUE(ShootTable(*guest, "onlooker-placement-end-1920x1080.png", QSize(1920, 1080)));
     EXPECT_TRUE(ShootTable(*guest, "onlooker-placement-end-1024x768.png", QSize(1024, 768)));
     ShootTable(*m_Bob, "onlooker-placement-player-end.png", QSize(1024, 768));
+
+    // bob's "复盘列表" lists the placement hand he has just played.
+    int listed = -1;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* list = dynamic_cast<TFormSaveListDlg*>(top);
+            if (!list || !list->isVisible())
+                continue;
+            listed = list->ListViewMain->topLevelItemCount();
+            EXPECT_TRUE(list->grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/placement-save-list.png")));
+            list->reject();
+        }
+    });
+    look.start(50);
+    m_Bob->GetTable()->OnTableButton(m_Bob->GetHgeData()->m_Buttons[CHgeData::ButtonSaveList]);
+    EXPECT_TRUE(ProcessUntil([&] { return listed >= 0 || AnyTextHolds(m_Boxes, L"没有可复盘"); }))
+        << m_Server.ReadOutput();
+    look.stop();
+    EXPECT_EQ(listed, 1);
 
     // bob leaves his game: the watch ends, and the guest's line is drawn as
     // before it, "详情" clear of its end.
