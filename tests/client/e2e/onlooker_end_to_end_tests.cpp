@@ -453,8 +453,11 @@ TEST_F(OnlookerEndToEnd, AGuestWatchingAPlacementMatchSeesThePlayersSeatAndGetsI
     // with the result box of his figures, the match panel at "已 1 局" and
     // his figures shown; the guest's own stay as they were.
     const CGameData ownBefore = watcher.m_Self->m_GameData;
-    ShootTable(*guest, "onlooker-placement-before-end.png");
-    ShootTable(*m_Bob, "onlooker-placement-player-before-end.png");
+    // Both at one size, so that their result boxes are laid out alike.
+    for (TFormMainFrame* window : {guest.get(), m_Bob.get()}) {
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1600, 900);
+    }
     const auto ended = [](TFormMainFrame& window) {
         return window.GetClientData()->m_GameState == 0 && window.GetHgeData()->m_ResultBox->IsVisible();
     };
@@ -486,7 +489,6 @@ TEST_F(OnlookerEndToEnd, AGuestWatchingAPlacementMatchSeesThePlayersSeatAndGetsI
     ProcessUntil([] { return false; }, 1200);  // faded in
     EXPECT_TRUE(ShootTable(*guest, "onlooker-placement-end-1920x1080.png", QSize(1920, 1080)));
     EXPECT_TRUE(ShootTable(*guest, "onlooker-placement-end-1024x768.png", QSize(1024, 768)));
-    ShootTable(*m_Bob, "onlooker-placement-player-end.png", QSize(1024, 768));
 
     // bob's "复盘列表" lists the placement hand he has just played.
     int listed = -1;
