@@ -78,6 +78,7 @@ class CServerSession;
 class CTableHand;
 class CTableOnlookers;
 struct HandEndReport;
+struct SavedGameHand;
 struct ServerServices;
 
 class CTableHall {
@@ -229,6 +230,11 @@ private:
     // not ready, so that a start asks again.
     void RefuseHand(Table& table);
     void OnHandEnd(Table& table, const HandEndReport& report);
+    // The saved game of the table's finished hand: its deal and plays, its
+    // times and finish order, each person's uid and name, each computer
+    // seat's level. The people's levels and points after the hand are left
+    // for the caller, which scored them.
+    SavedGameHand SavedHandOf(const Table& table, const CTableHand& hand, const HandEndReport& report) const;
     // What every hand's end hands on: the next leader, the people's kept
     // seats between hands, a single game no longer running.
     void NoteHandEnd(Table& table, const HandEndReport& report);

@@ -313,6 +313,25 @@ void CTableHall::NoteHandEnd(Table& table, const HandEndReport& report)
     NoteSingleGameRunning(table, false);
 }
 
+SavedGameHand CTableHall::SavedHandOf(const Table& table, const CTableHand& hand, const HandEndReport& report) const
+{
+    SavedGameHand record = hand.Record();
+    record.startTime = table.handStartTime;
+    record.time = static_cast<uint32_t>(std::time(nullptr));
+    for (size_t i = 0; i < 4; ++i)
+        record.finishOrder = static_cast<uint8_t>(record.finishOrder << 2 | (report.finishOrder[i] & 3));
+    for (size_t seat = 0; seat < 4; ++seat) {
+        const auto& person = table.people[seat];
+        if (!person) {
+            record.levels[seat] = static_cast<uint8_t>(table.computerLevels[seat]);
+            continue;
+        }
+        record.uids[seat] = person->uid;
+        record.names[seat] = person->name;
+    }
+    return record;
+}
+
 void CTableHall::OnHandEnd(Table& table, const HandEndReport& report)
 {
     NoteHandEnd(table, report);
@@ -320,27 +339,19 @@ void CTableHall::OnHandEnd(Table& table, const HandEndReport& report)
         return EndPlacementHand(table, report);
     std::unique_ptr<CTableHand> hand = std::move(table.hand);
     ++table.handsPlayed;
-    SavedGameHand record = hand->Record();
-    record.startTime = table.handStartTime;
-    record.time = static_cast<uint32_t>(std::time(nullptr));
-    for (size_t i = 0; i < 4; ++i)
-        record.finishOrder = static_cast<uint8_t>(record.finishOrder << 2 | (report.finishOrder[i] & 3));
+    SavedGameHand record = SavedHandOf(table, *hand, report);
 
     std::array<std::optional<PersonHandResult>, 4> results;
     std::vector<CAccountStore::GameDataWrite> writes;
     for (size_t seat = 0; seat < 4; ++seat) {
         const auto& person = table.people[seat];
-        if (!person) {
-            record.levels[seat] = static_cast<uint8_t>(table.computerLevels[seat]);
+        if (!person)
             continue;
-        }
         results[seat] = ScorePersonHand(m_Levels, person->data, report.SeatWon(static_cast<int>(seat)),
                                         report.resultKind);
         if (!person->guest)
             for (const char* code : HAND_RESULT_CODES)
                 writes.push_back({person->uid, code, results[seat]->after.Get(code)});
-        record.uids[seat] = person->uid;
-        record.names[seat] = person->name;
         record.levels[seat] = static_cast<uint8_t>(results[seat]->after.Get("dw"));
         record.points[seat] = results[seat]->after.Get("jf");
     }

@@ -1,6 +1,7 @@
 // CTableHall: the placement match at a person's single table
 // (placement_match.h): its start, the hand information before each deal,
-// and each hand's end, scored by the match instead of the level table.
+// and each hand's end, scored by the match instead of the level table,
+// kept as a saved game and told to the person and its watchers.
 #include "server/table_hall.h"
 
 #include <ctime>
@@ -11,6 +12,7 @@
 #include "server/game_data_push.h"
 #include "server/lobby_presence.h"
 #include "server/player_values.h"
+#include "server/saved_game_store.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
 #include "server/standing_commands.h"
@@ -131,7 +133,14 @@ void CTableHall::EndPlacementHand(Table& table, const HandEndReport& report)
             return;
         }
     }
+    // Kept for replay as every finished hand, with the standing it gave.
+    SavedGameHand record = SavedHandOf(table, *hand, report);
+    record.levels[0] = static_cast<uint8_t>(outcome.message.seatValue[1]);
+    record.points[0] = outcome.message.seatValue[0];
+    if (m_Services.savedGames->Save(record) == 0)
+        Log(3, "the placement hand of %u could not be kept for replay", person.uid);
     SendTo(person.sessionId, outcome.message);
+    m_Onlookers->TellPlacementResult(table, outcome.message);
     if (outcome.finished) {
         PushGameData(m_Services, person.uid);
         person.data = CGameDataItems::FromText(m_Services.accounts.GameDataText(person.uid));

@@ -180,8 +180,12 @@ void CTableOnlookers::SendSingleGameStanding(uint64_t sessionId, const Table& ta
         standing.jsonText = session->Player().gameDataText;
     }
     m_Hall.SendTo(sessionId, standing);
-    if (table.placement)
-        m_Hall.SendTo(sessionId, PlacementInfoJson(m_Services));
+    if (!table.placement)
+        return;
+    // Named as the watched person's, so that the watcher keeps its own.
+    Json::Value match = PlacementInfoJson(m_Services);
+    match["lookuid"] = watched.uid;
+    m_Hall.SendTo(sessionId, match);
 }
 
 void CTableOnlookers::TellPlacementHand(const Table& table)
@@ -191,6 +195,15 @@ void CTableOnlookers::TellPlacementHand(const Table& table)
         return;
     for (uint64_t watcher : WatchersOf(table, person->uid))
         SendSingleGameStanding(watcher, table, *person);
+}
+
+void CTableOnlookers::TellPlacementResult(const Table& table, const qnp::CGameKavrelResult& result)
+{
+    const auto& person = table.people[0];
+    if (!person)
+        return;
+    for (uint64_t watcher : WatchersOf(table, person->uid))
+        m_Hall.SendTo(watcher, result);
 }
 
 void CTableOnlookers::Stop(uint64_t sessionId, bool tellWatcher)

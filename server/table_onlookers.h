@@ -18,7 +18,9 @@
 // The watcher gets the table ("join_table" with "lookuid", its people and
 // computers, a running hand's snapshot from the watched seat; at a single
 // game first the person's standing and placement match, as its own client
-// shows them, and again before each hand of that match), the table's
+// shows them, and again before each hand of that match; the match's
+// "dingduansai_info" names the person with "lookuid", and each of its hands
+// ends with the person's result, 14002), the table's
 // public messages (people, statuses, ready signs, relayed plays, chat), the
 // start of each hand as the seated people get it (which clears their ready
 // signs and starts the same clock), and what the engine addresses to the
@@ -46,8 +48,9 @@
 #include "server/table_hall.h"
 
 namespace qnp {
+class CGameKavrelResult;
 class IProtocol;
-}
+}  // namespace qnp
 class CServerSession;
 struct ServerServices;
 
@@ -86,6 +89,9 @@ public:
     // A hand of the placement match at a single game is about to start: the
     // watchers of its person get its standing and the match anew.
     void TellPlacementHand(const Table& table);
+    // A hand of that match ended: its watchers get the result its person
+    // got, to show the hand's end as the person's client does.
+    void TellPlacementResult(const Table& table, const qnp::CGameKavrelResult& result);
 
 private:
     // The watched person's look-on setting for its table (player_values.h LookOn).

@@ -67,15 +67,9 @@ void CClientData::Reset()
     m_AutoStart = false;
     m_ChallengeQualified = false;
 
-    m_ScoreDw.clear();
-    m_PlacementScores.clear();
-    m_PlacementDws.clear();
-    m_AiSelf = 0;
-    m_AiAdversary = 0;
-    m_RoundCount = 0;
-    m_InitJf = 0;
-    m_StatusId = 0;
-    m_PlacementEnergy = 0;
+    m_Placement = {};
+    m_WatchedPlacement = {};
+    m_WatchedPlacementUid = 0;
     m_ZeroRound = 0;
 
     m_ShowChallengeNotice = true;

@@ -28,6 +28,7 @@
 #include "client/main/CTempFiles.h"
 #include "client/main/CUsageRecord.h"
 #include "client/main/CWorldRecord.h"
+#include "client/main/PlacementSettings.h"
 #include "platform/core/clock.h"
 #include "qnp/messages_game.h"
 #include "qnp/messages_login.h"
@@ -165,15 +166,14 @@ public:
     std::map<uint32_t, CFileRecvBuff> m_Downloads;
     std::map<uint32_t, std::string> m_FileRequests;
     int m_RequestSerial = 0;
-    std::string m_ScoreDw;
-    std::vector<int> m_PlacementScores;
-    std::vector<int> m_PlacementDws;
-    int m_AiSelf = 0;
-    int m_AiAdversary = 0;
-    int m_RoundCount = 0;
-    int m_InitJf = 0;
-    int m_StatusId = 0;
-    int m_PlacementEnergy = 0;
+    // The own player's placement match; the start offer, the start and the
+    // market's "参加定级赛" read it.
+    CPlacementSettings m_Placement;
+    // The match of the player a watch shows ("dingduansai_info" with
+    // "lookuid"), kept apart from the own: the table shows it while that
+    // player is watched (ShownPlacement, PlacementMatch.h).
+    CPlacementSettings m_WatchedPlacement;
+    uint32_t m_WatchedPlacementUid = 0;
     int m_ZeroRound = 0;
     bool m_AutoStart = false;
     bool m_ShowChallengeNotice = true;

@@ -93,7 +93,10 @@ void CHandResult::ShowResult(const qnp::CGameKavrelResult& result)
     const int64_t base = result.scoreChange;
     // Wraps instead of overflowing on a hostile base.
     const int64_t delta = static_cast<int64_t>(static_cast<uint64_t>(base) * static_cast<uint64_t>(kind));
-    const int initJf = m_Data.m_InitJf;
+    // A watcher is shown the watched player's hand, with that player's match.
+    const bool watching = m_Players.m_MasterUid > CPlayerList::WatchedUidAbove;
+    const CPlacementSettings& match = ShownPlacement(m_Data, m_Players);
+    const int initJf = match.m_InitJf;
     const uint32_t placementFloor = static_cast<uint32_t>(initJf) - 50u;
     const bool placement = initJf > 0 && placementFloor < result.info[2] && placementFloor < result.info[3];
     const int32_t adversaryAfter = Low32(result.seatValue[3]);
@@ -110,7 +113,7 @@ void CHandResult::ShowResult(const qnp::CGameKavrelResult& result)
     m_Table.SetTitleGap(m_TextSize);
     m_Table.ClearBoxText(BoxFont::Title);
     if (placement) {
-        if (gameNumber >= 1 && m_Data.m_RoundCount >= gameNumber)
+        if (gameNumber >= 1 && match.m_RoundCount >= gameNumber)
             AddTitle(FormatStringW(L"定级赛第%d局结果", gameNumber));
         else
             AddTitle(L"定级赛对局结果");
@@ -137,7 +140,7 @@ void CHandResult::ShowResult(const qnp::CGameKavrelResult& result)
     if (placement) {
         if (placementScore > 0) {
             AddSpacerLine();
-            int level = PlacementDwForScore(m_Data, placementScore);
+            int level = PlacementDwForScore(match, placementScore);
             level = std::min(std::max(level, 0), m_Players.m_MaxLevel);
             AddBody(FormatStringW(L"已得分: %d分[%s]", placementScore, LevelTitle(level)), Black);
         }
@@ -175,7 +178,7 @@ void CHandResult::ShowResult(const qnp::CGameKavrelResult& result)
             AddBody(won ? L"恭喜您获得了胜利" : L"您输了，请继续努力", Black);
         } else if (static_cast<int64_t>(result.info[1]) == levelAfter) {
             if (won) {
-                if (HoldsLevel(levelAfter) &&
+                if (!watching && HoldsLevel(levelAfter) &&
                     GetLevelInfo(m_Players, static_cast<uint8_t>(levelAfter)).score_up <= result.seatValue[0])
                     m_Data.m_ChallengeQualified = true;
                 AddBody(L"恭喜您获得了胜利", Black);
@@ -187,11 +190,14 @@ void CHandResult::ShowResult(const qnp::CGameKavrelResult& result)
         }
     }
 
-    CGameData& own = m_Players.m_Self->m_GameData;
-    own.m_Items[CGameData::Jf] = result.seatValue[0];
-    own.m_Items[CGameData::Dw] = result.seatValue[1];
-    own.m_Items[CGameData::ChallengeSelf] = result.seatValue[2];
-    own.m_Items[CGameData::ChallengeAdversary] = result.seatValue[3];
+    // The figures are the shown player's: a watcher's own stay as they are.
+    if (CPlayer* shown = watching ? m_Players.FindPlayer(m_Players.m_MasterUid) : m_Players.m_Self) {
+        CGameData& after = shown->m_GameData;
+        after.m_Items[CGameData::Jf] = result.seatValue[0];
+        after.m_Items[CGameData::Dw] = result.seatValue[1];
+        after.m_Items[CGameData::ChallengeSelf] = result.seatValue[2];
+        after.m_Items[CGameData::ChallengeAdversary] = result.seatValue[3];
+    }
 
     m_Table.ShowCup(cup);
     m_Table.SetVisible(BoxWindow, true);
@@ -200,6 +206,8 @@ void CHandResult::ShowResult(const qnp::CGameKavrelResult& result)
     m_Table.FadeIn(ChallengeButton, 1.0f);
     m_Table.EndGame();
 
+    if (watching)
+        return;
     if (!placement) {
         std::wstring summary;
         if (kind != 0) {

@@ -22,6 +22,11 @@
 // one-shot TIMER_AUTOSTART is set on the main window for 2000..3999 ms
 // (rand() based); a second result before it fires replaces it.
 //
+// A watcher gets the watched player's result (of a placement hand): the box
+// reads that player's match (ShownPlacement) and the new figures are that
+// player's; the watcher's own figures, challenge flag, chat and automatic
+// start are left alone.
+//
 // UI thread only.
 
 #include <cstdint>

@@ -83,25 +83,31 @@ void CMatchTaskCommands::OnJsonTodayTask(const Json::Value& command)
 
 void CMatchTaskCommands::OnJsonPlacementInfo(const Json::Value& command)
 {
-    StoreField(m_Data.m_ScoreDw, CommandText(command, "scoredw"));
-    StoreField(m_Data.m_AiSelf, CommandInteger(command, "aiself"));
-    StoreField(m_Data.m_AiAdversary, CommandInteger(command, "aiadversary"));
-    StoreField(m_Data.m_RoundCount, CommandInteger(command, "roundcount"));
-    StoreField(m_Data.m_InitJf, CommandInteger(command, "initjf"));
-    StoreField(m_Data.m_StatusId, CommandInteger(command, "statusid"));
-    StoreField(m_Data.m_PlacementEnergy, CommandInteger(command, "energy"));
+    // A watch's match is the watched player's: the own one stays as it was.
+    const uint32_t lookUid = CommandUnsigned(command, "lookuid").value_or(0);
+    const bool watched = lookUid > CPlayerList::WatchedUidAbove;
+    CPlacementSettings& settings = watched ? m_Data.m_WatchedPlacement : m_Data.m_Placement;
+    if (watched)
+        m_Data.m_WatchedPlacementUid = lookUid;
+    StoreField(settings.m_ScoreDw, CommandText(command, "scoredw"));
+    StoreField(settings.m_AiSelf, CommandInteger(command, "aiself"));
+    StoreField(settings.m_AiAdversary, CommandInteger(command, "aiadversary"));
+    StoreField(settings.m_RoundCount, CommandInteger(command, "roundcount"));
+    StoreField(settings.m_InitJf, CommandInteger(command, "initjf"));
+    StoreField(settings.m_StatusId, CommandInteger(command, "statusid"));
+    StoreField(settings.m_PlacementEnergy, CommandInteger(command, "energy"));
 
-    m_Data.m_PlacementScores.clear();
-    m_Data.m_PlacementDws.clear();
+    settings.m_PlacementScores.clear();
+    settings.m_PlacementDws.clear();
     std::vector<std::string> pairs;
-    SplitText(m_Data.m_ScoreDw, ",", pairs, false);
+    SplitText(settings.m_ScoreDw, ",", pairs, false);
     for (const std::string& pair : pairs) {
         std::vector<std::string> parts;
         SplitText(pair, ":", parts, false);
         if (parts.size() != 2)
             continue;
-        m_Data.m_PlacementScores.push_back(ParseLeadingInt32(parts[0]));
-        m_Data.m_PlacementDws.push_back(ParseLeadingInt32(parts[1]));
+        settings.m_PlacementScores.push_back(ParseLeadingInt32(parts[0]));
+        settings.m_PlacementDws.push_back(ParseLeadingInt32(parts[1]));
     }
 }
 

@@ -9,7 +9,10 @@
 //   "dingduansai_info"    the placement match's parameters; "scoredw"
 //                         ("score:level" pairs joined by ",") fills the
 //                         thresholds and levels, skipping empty pieces and
-//                         pieces without exactly one ":" (C atol of each part)
+//                         pieces without exactly one ":" (C atol of each part).
+//                         With a "lookuid" above 100 it is the match of the
+//                         watched player: kept as the watched one, the own
+//                         player's left as it was
 //   "dingduansai_result"  ShowPlacementResult
 //   "outpai_time"         the turn limits and the exchange's highest level;
 //                         a missing key reads as 0

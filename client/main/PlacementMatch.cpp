@@ -5,11 +5,20 @@
 
 #include <algorithm>
 
+const CPlacementSettings& ShownPlacement(const CClientData& data, const CPlayerList& players)
+{
+    static const CPlacementSettings none;
+    if (players.m_MasterUid <= CPlayerList::WatchedUidAbove)
+        return data.m_Placement;
+    return players.m_MasterUid == data.m_WatchedPlacementUid ? data.m_WatchedPlacement : none;
+}
+
 bool InPlacementMatch(const CClientData& data, const CPlayerList& players)
 {
-    if (data.m_InitJf <= 0)
+    const int initJf = ShownPlacement(data, players).m_InitJf;
+    if (initJf <= 0)
         return false;
-    const int64_t floor = static_cast<int64_t>(data.m_InitJf) - 50;
+    const int64_t floor = static_cast<int64_t>(initJf) - 50;
     const CGameData& self = players.ShownPlayer().m_GameData;
     return floor < self.m_Items[CGameData::ChallengeAdversary] && floor < self.m_Items[CGameData::ChallengeSelf];
 }
@@ -18,24 +27,26 @@ int PlacementScore(const CClientData& data, const CPlayerList& players)
 {
     if (!InPlacementMatch(data, players))
         return -1;
-    return static_cast<int>(data.m_InitJf - players.ShownPlayer().m_GameData.m_Items[CGameData::ChallengeAdversary]);
+    return static_cast<int>(ShownPlacement(data, players).m_InitJf -
+                            players.ShownPlayer().m_GameData.m_Items[CGameData::ChallengeAdversary]);
 }
 
 int PlacementRounds(const CClientData& data, const CPlayerList& players)
 {
     if (!InPlacementMatch(data, players))
         return -1;
-    return static_cast<int>(data.m_InitJf - players.ShownPlayer().m_GameData.m_Items[CGameData::ChallengeSelf]);
+    return static_cast<int>(ShownPlacement(data, players).m_InitJf -
+                            players.ShownPlayer().m_GameData.m_Items[CGameData::ChallengeSelf]);
 }
 
-int PlacementDwForScore(const CClientData& data, int score)
+int PlacementDwForScore(const CPlacementSettings& match, int score)
 {
-    if (data.m_PlacementScores.empty() || score < 0)
+    if (match.m_PlacementScores.empty() || score < 0)
         return -1;
     int level = -1;
-    const size_t rows = std::min(data.m_PlacementScores.size(), data.m_PlacementDws.size());
+    const size_t rows = std::min(match.m_PlacementScores.size(), match.m_PlacementDws.size());
     for (size_t i = 0; i < rows; ++i)
-        if (data.m_PlacementScores[i] <= score)
-            level = data.m_PlacementDws[i];
+        if (match.m_PlacementScores[i] <= score)
+            level = match.m_PlacementDws[i];
     return level;
 }

@@ -75,8 +75,8 @@ void CTableGameFlow::BeginGame(const qnp::CGameClientStart& start)
     CPlayerList& players = m_Context.players;
     const qnp::CGameKavrelSingleLevel level = LevelRow(players, Item(players, CGameData::Dw));
     const uint8_t option = start.option;
-    const uint8_t statusId = static_cast<uint8_t>(data.m_StatusId & 0xFF);
-    const uint8_t statusIdCharged = static_cast<uint8_t>((data.m_StatusId + 1) & 0xFF);
+    const uint8_t statusId = static_cast<uint8_t>(data.m_Placement.m_StatusId & 0xFF);
+    const uint8_t statusIdCharged = static_cast<uint8_t>((data.m_Placement.m_StatusId + 1) & 0xFF);
     if (option == ResignOption) {
         Item(players, CGameData::ChallengeSelf) = 0;
         Item(players, CGameData::ChallengeAdversary) = 0;
@@ -88,11 +88,11 @@ void CTableGameFlow::BeginGame(const qnp::CGameClientStart& start)
                 Item(players, CGameData::Jf) -= level.challenge_expense;
             else
                 Item(players, CGameData::Energy) -= level.challenge_expense_energy;
-        } else if (data.m_StatusId > 0 && (option == statusId || option == statusIdCharged)) {
-            Item(players, CGameData::ChallengeSelf) = data.m_InitJf;
-            Item(players, CGameData::ChallengeAdversary) = data.m_InitJf;
+        } else if (data.m_Placement.m_StatusId > 0 && (option == statusId || option == statusIdCharged)) {
+            Item(players, CGameData::ChallengeSelf) = data.m_Placement.m_InitJf;
+            Item(players, CGameData::ChallengeAdversary) = data.m_Placement.m_InitJf;
             if (option == statusIdCharged && option != statusId)
-                Item(players, CGameData::Energy) -= data.m_PlacementEnergy;
+                Item(players, CGameData::Energy) -= data.m_Placement.m_PlacementEnergy;
         }
         if (players.IsInChallenge())
             data.m_LocalGame.SetAILevels(level.challenge_ai_adversary, level.challenge_ai_self, false);

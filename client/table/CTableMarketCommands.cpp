@@ -178,7 +178,7 @@ void CTableMarketCommands::OnMarketResult(const std::wstring& result)
 void CTableMarketCommands::JoinPlacementMatch()
 {
     const CClientData& data = m_Context.clientData;
-    if (data.m_PlacementEnergy < 1)
+    if (data.m_Placement.m_PlacementEnergy < 1)
         return;
     if (data.m_GameState != 0) {
         m_Context.lobby.ShowMessageBox(MB_ICONEXCLAMATION, 0, L"定级赛",
@@ -191,12 +191,12 @@ void CTableMarketCommands::JoinPlacementMatch()
         return;
     // The page's loop ran packets: a game may have begun, the offer may be
     // gone.
-    if (data.m_GameState != 0 || data.m_PlayType != 1 || data.m_PlacementEnergy < 1)
+    if (data.m_GameState != 0 || data.m_PlayType != 1 || data.m_Placement.m_PlacementEnergy < 1)
         return;
-    if (OwnItem(CGameData::Energy) >= data.m_PlacementEnergy) {
+    if (OwnItem(CGameData::Energy) >= data.m_Placement.m_PlacementEnergy) {
         qnp::CGameClientStart start;
         start.uid = m_Context.players.m_Self->m_Uid;
-        start.option = static_cast<uint8_t>(data.m_StatusId & 0xFF);
+        start.option = static_cast<uint8_t>(data.m_Placement.m_StatusId & 0xFF);
         m_Table.SendGameMsg(&start);
     } else {
         m_Context.lobby.ShowMessageBox(MB_ICONEXCLAMATION, 0, L"定级赛", L"您没有足够的内力参加定级赛");

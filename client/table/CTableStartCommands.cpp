@@ -57,10 +57,8 @@ bool CTableStartCommands::IsPlacementOfferDue() const
     const CPlayerList& players = m_Context.players;
     const auto& items = players.m_Self->m_GameData.m_Items;
     const int64_t gamesPlayed = items[CGameData::Win] + items[CGameData::Lose] + items[CGameData::Draw];
-    // The match's settings reach a guest that watched one; the server takes
-    // no guest into it.
-    return !players.m_Guest && !players.InTable() && !InPlacementMatch(data, players) && !players.IsInChallenge() &&
-           data.m_InitJf > 0 && players.m_MatchId == 0 && items[CGameData::Dw] == 0 && gamesPlayed == 0;
+    return !players.InTable() && !InPlacementMatch(data, players) && !players.IsInChallenge() &&
+           data.m_Placement.m_InitJf > 0 && players.m_MatchId == 0 && items[CGameData::Dw] == 0 && gamesPlayed == 0;
 }
 
 bool CTableStartCommands::IsChallengeOfferDue() const
@@ -135,7 +133,7 @@ void CTableStartCommands::StartGame(int option)
             RunPage(true, data.m_TemplateFolder + L"newbiedingjisai.html", PlacementPageWidth, PlacementPageHeight);
         // The page's loop ran timers and packets: the offer must still hold.
         if (result == L"join" && IsStartUsable() && IsPlacementOfferDue())
-            SendStart(static_cast<uint8_t>(m_Context.clientData.m_StatusId & 0xFF));
+            SendStart(static_cast<uint8_t>(m_Context.clientData.m_Placement.m_StatusId & 0xFF));
         return;
     }
     if (!IsChallengeOfferDue()) {

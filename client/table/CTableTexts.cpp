@@ -408,7 +408,8 @@ void CTableTexts::AddPlacementLines(InfoBlock& block, int& y) const
     const int m = m_Context.hgeData.m_BaseFontSize;
     const int lineHeight = m + m / 4;
     const int score = PlacementScore(data, players);
-    const int level = std::clamp(PlacementDwForScore(data, score), 0, std::max(0, players.m_MaxLevel));
+    const int reached = PlacementDwForScore(ShownPlacement(data, players), score);
+    const int level = std::clamp(reached, 0, std::max(0, players.m_MaxLevel));
     const int rounds = PlacementRounds(data, players);
     block.lines.push_back({data.m_GameState == GameIdle ? FormatStringW(L"定级赛: 已 %d 局", rounds)
                                                         : FormatStringW(L"定级赛: 第 %d 局", rounds + 1),

@@ -514,6 +514,67 @@ TEST(ServerPlacement, AMatchPlaysItsHandsThenStoresTheLevelAndTellsTheResult)
     EXPECT_NE(box.text.find("定级赛"), std::string::npos);
 }
 
+TEST(ServerPlacement, EachFinishedHandOfTheMatchIsListedAndReplaysAsEveryOtherHand)
+{
+    const uint32_t uid = AddTestAccount("st-kit", "pw");
+    CRunningServer server(StandingServerOptions());
+    CPlayer kit;
+    ASSERT_EQ(kit.LogInAs(server.LobbyPort(), "st-kit"), uid);
+    const Json::Value match = kit.Json("dingduansai_info");
+    kit.Start(PLACEMENT_STATUS);
+    PlayTurnsUntilTheResult(kit, 0, kit.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI).firstSeat);
+    const auto result = kit.Read<qnp::CGameKavrelResult>(qnp::PID_GAME_KAVREL_RESULT);
+    ASSERT_EQ(result.challenge & 0xFF, 1u) << "the match goes on";
+
+    Json::Value ask = Command("reqsavelist");
+    ask["uid"] = uid;
+    kit.Send(ask);
+    const Json::Value list = kit.Json("savelist");
+    ASSERT_EQ(list["saveid"].size(), 1u) << qnp::WriteJson(list);
+    EXPECT_EQ(list["sit"].asString(), "0");
+    const Json::Int64 saveId = list["bsaveid"].asInt64() + list["saveid"][0].asInt64();
+
+    Json::Value replay = Command("reqsave");
+    replay["idx"] = saveId;
+    kit.Send(replay);
+    const Json::Value record = kit.Json("saverecord");
+    EXPECT_EQ(record["saveid"].asInt64(), saveId);
+    EXPECT_EQ(record["players"][0]["username"].asString(), "st-kit");
+    EXPECT_EQ(record["players"][0]["jf"].asInt64(), result.seatValue[0]);
+    EXPECT_EQ(record["players"][1]["ai"].asInt(), match["aiadversary"].asInt()) << "a computer seat";
+    EXPECT_FALSE(record["outpai"].asString().empty()) << "the plays";
+}
+
+TEST(ServerPlacement, AWatcherGetsTheMatchNamedAsThePlayersAndEachHandsResultAsThePlayerDoes)
+{
+    const uint32_t uid = AddTestAccount("st-lou", "pw");
+    AddTestAccount("st-lou-eye", "pw");
+    CRunningServer server(StandingServerOptions());
+    CPlayer lou;
+    CPlayer eye;
+    ASSERT_EQ(lou.LogInAs(server.LobbyPort(), "st-lou"), uid);
+    eye.LogInAs(server.LobbyPort(), "st-lou-eye");
+    lou.Json("dingduansai_info");
+    const Json::Value own = eye.Json("dingduansai_info");
+    EXPECT_FALSE(own.isMember("lookuid")) << "its own";
+    lou.Start(PLACEMENT_STATUS);
+    const auto deal = lou.Read<qnp::CGameKavrelStartPai>(qnp::PID_GAME_KAVREL_STARTPAI);
+
+    Json::Value look = Command("reqlook");
+    look["uid"] = uid;
+    eye.Send(look);
+    const Json::Value watched = eye.Json("dingduansai_info", 1);
+    EXPECT_EQ(watched["lookuid"].asUInt(), uid);
+    EXPECT_EQ(watched["initjf"], own["initjf"]);
+    PlayTurnsUntilTheResult(lou, 0, deal.firstSeat);
+    const auto result = lou.Read<qnp::CGameKavrelResult>(qnp::PID_GAME_KAVREL_RESULT);
+    const auto seen = eye.Read<qnp::CGameKavrelResult>(qnp::PID_GAME_KAVREL_RESULT);
+    EXPECT_EQ(seen.info, result.info);
+    EXPECT_EQ(seen.seatValue, result.seatValue);
+    EXPECT_EQ(seen.challenge, result.challenge);
+    EXPECT_EQ(seen.won, result.won);
+}
+
 // The game data uid was told with its login (13053 about itself).
 CGameDataItems OwnToldGameData(CPlayer& player, uint32_t uid)
 {

@@ -60,7 +60,7 @@ protected:
     void OpenAnn()
     {
         m_Ann = OpenLobbyWindow(m_Server, "ann");
-        ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*m_Ann) && m_Ann->GetClientData()->m_InitJf > 0; }))
+        ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*m_Ann) && m_Ann->GetClientData()->m_Placement.m_InitJf > 0; }))
             << m_Server.ReadOutput();
     }
 

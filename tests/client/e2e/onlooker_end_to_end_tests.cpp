@@ -11,16 +11,21 @@
 // the table closes and alice is back in the room, unmarked in every lobby,
 // after one box. bob's single game is watched from his seat; a guest
 // watching his placement match sees his name, figures, match panel and
-// computer seats as he does, and its own line as before once he leaves.
+// computer seats as he does, the hand's end as he does (the result box
+// with his figures, the match panel's hands played, his trick), and its
+// own line and figures as before once he leaves; bob's replay list then
+// holds that hand.
 // When bob stops showing his cards to onlookers in the middle of a hand,
 // her table turns his hand face down with its count from then on, and her
 // "离开" covers none of his cards at the window's sizes.
 
 #include "BoxLog.h"
 #include "LobbyWindows.h"
+#include "ScriptPlay.h"
 #include "ServerProcess.h"
 #include "client/kavrel/TFormMainFrame.h"
 #include "client/lobby/CRightPanel.h"
+#include "client/lobby/TFormSaveListDlg.h"
 #include "client/main/CClientData.h"
 #include "client/main/CPlayerList.h"
 #include "client/main/ITableServices.h"
@@ -30,14 +35,18 @@
 #include "platform/net/IClientSocket.h"
 #include "qnp/messages_game.h"
 #include "rules/card_codes.h"
+#include "scene/CHWABox.h"
 #include "scene/CHgeData.h"
 #include "scene/CHgeWindow.h"
 #include "tests/client/kavrel/main_window_fixture.h"
 
+#include <QApplication>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -196,12 +205,41 @@ protected:
         return window;
     }
 
+    // bob's own turn in his single game, played as the script tables play
+    // it: a pass while another seat's cards lie on the trick, else his
+    // lowest single; a pass refused (his turn back, nothing relayed) is
+    // answered with the single.
+    void PlayBobsTurn()
+    {
+        CClientData& bob = *m_Bob->GetClientData();
+        if (bob.m_GameState != 2 || bob.m_TurnSeat != 0)
+            return;
+        const bool othersOnTrick = std::any_of(bob.m_Played.begin() + 1, bob.m_Played.end(),
+                                               [](const CClientData::CardRow& row) { return Count(row) > 0; });
+        const bool passRefused = m_BobPassedAt == bob.m_PlaysThisHand;
+        const bool lead = !othersOnTrick || passRefused;
+        qnp::CPaiOutPai play;
+        play.seat = static_cast<int16_t>(m_Bob->GetPlayerList()->ViewToSeat(0));
+        play.nextSeat = -1;
+        if (lead) {
+            play.cards[0] = ScriptCard(bob.m_Hands[0], true, 0);
+            if (play.cards[0] == 0)
+                return;
+            play.count = 1;
+        }
+        m_BobPassedAt = lead ? -1 : bob.m_PlaysThisHand;
+        // Sent: the relayed play, or a refusal, gives the next turn.
+        bob.m_TurnSeat = -1;
+        m_Bob->SendGameMsg(&play);
+    }
+
     TempHome m_Home;
     CServerProcess m_Server;
     std::vector<std::wstring> m_Boxes;
     std::unique_ptr<TFormMainFrame> m_Carol;
     std::unique_ptr<TFormMainFrame> m_Bob;
     std::unique_ptr<TFormMainFrame> m_Alice;
+    int m_BobPassedAt = -1;  // bob's plays this hand when his last pass was sent; -1 none
 };
 
 }  // namespace
@@ -381,8 +419,8 @@ TEST_F(OnlookerEndToEnd, AGuestWatchingAPlacementMatchSeesThePlayersSeatAndGetsI
     const CClientData& bob = *m_Bob->GetClientData();
     qnp::CGameClientStart start;
     start.uid = OwnUid(*m_Bob);
-    start.option = static_cast<uint8_t>(bob.m_StatusId & 0xFF);
-    ASSERT_GT(bob.m_StatusId, 0);
+    start.option = static_cast<uint8_t>(bob.m_Placement.m_StatusId & 0xFF);
+    ASSERT_GT(bob.m_Placement.m_StatusId, 0);
     ASSERT_TRUE(m_Bob->SendGameMsg(&start));
     ASSERT_TRUE(ProcessUntil([&] { return bob.m_GameState == 2 && Count(bob.m_Hands[0]) > 0; }, 30000))
         << m_Server.ReadOutput();
@@ -410,6 +448,67 @@ TEST_F(OnlookerEndToEnd, AGuestWatchingAPlacementMatchSeesThePlayersSeatAndGetsI
     EXPECT_TRUE(ShootTable(*guest, "onlooker-placement-1920x1080.png", QSize(1920, 1080)));
     EXPECT_TRUE(ShootTable(*guest, "onlooker-placement-1024x768.png", QSize(1024, 768)));
     ShootTable(*m_Bob, "onlooker-placement-player.png");
+
+    // bob plays his hand to its end: the guest's screen ends it as his does,
+    // with the result box of his figures, the match panel at "已 1 局" and
+    // his figures shown; the guest's own stay as they were.
+    const CGameData ownBefore = watcher.m_Self->m_GameData;
+    // Both at one size, so that their result boxes are laid out alike.
+    for (TFormMainFrame* window : {guest.get(), m_Bob.get()}) {
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1600, 900);
+    }
+    const auto ended = [](TFormMainFrame& window) {
+        return window.GetClientData()->m_GameState == 0 && window.GetHgeData()->m_ResultBox->IsVisible();
+    };
+    ASSERT_TRUE(ProcessUntil(
+        [&] {
+            PlayBobsTurn();
+            return ended(*m_Bob) && ended(*guest);
+        },
+        60000))
+        << m_Server.ReadOutput();
+    EXPECT_EQ(PlacementRounds(bob, *m_Bob->GetPlayerList()), 1);
+    EXPECT_EQ(PlacementRounds(seen, watcher), 1);
+    EXPECT_EQ(PlacementScore(seen, watcher), PlacementScore(bob, *m_Bob->GetPlayerList()));
+    const CPlayer* shownBob = watcher.FindPlayer(OwnUid(*m_Bob));
+    ASSERT_NE(shownBob, nullptr);
+    for (int item : {CGameData::Jf, CGameData::Dw, CGameData::ChallengeSelf, CGameData::ChallengeAdversary})
+        EXPECT_EQ(shownBob->m_GameData.m_Items[item], m_Bob->GetPlayerList()->m_Self->m_GameData.m_Items[item]);
+    EXPECT_EQ(watcher.m_Self->m_GameData.m_Items, ownBefore.m_Items);
+    EXPECT_EQ(seen.m_Played, bob.m_Played);
+    EXPECT_TRUE(sameLines());
+    // The same box: its title and body laid out alike at the same size.
+    const auto boxSizes = [](TFormMainFrame& window) {
+        CHWABox& box = *CHWABox::FromWindow(window.GetHgeData()->m_ResultBox);
+        const SceneSize title = box.GetTitleFont()->GetSize();
+        const SceneSize body = box.GetBodyFont()->GetSize();
+        return std::array<int, 4>{title.width, title.height, body.width, body.height};
+    };
+    EXPECT_EQ(boxSizes(*guest), boxSizes(*m_Bob));
+    ProcessUntil([] { return false; }, 1200);  // faded in
+    EXPECT_TRUE(ShootTable(*guest, "onlooker-placement-end-1920x1080.png", QSize(1920, 1080)));
+    EXPECT_TRUE(ShootTable(*guest, "onlooker-placement-end-1024x768.png", QSize(1024, 768)));
+
+    // bob's "复盘列表" lists the placement hand he has just played.
+    int listed = -1;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* list = dynamic_cast<TFormSaveListDlg*>(top);
+            if (!list || !list->isVisible())
+                continue;
+            listed = list->ListViewMain->topLevelItemCount();
+            EXPECT_TRUE(list->grab().save(QStringLiteral(TESSORAN_TEST_OUTPUT_DIR "/placement-save-list.png")));
+            list->reject();
+        }
+    });
+    look.start(50);
+    m_Bob->GetTable()->OnTableButton(m_Bob->GetHgeData()->m_Buttons[CHgeData::ButtonSaveList]);
+    EXPECT_TRUE(ProcessUntil([&] { return listed >= 0 || AnyTextHolds(m_Boxes, L"没有可复盘"); }))
+        << m_Server.ReadOutput();
+    look.stop();
+    EXPECT_EQ(listed, 1);
 
     // bob leaves his game: the watch ends, and the guest's line is drawn as
     // before it, "详情" clear of its end.

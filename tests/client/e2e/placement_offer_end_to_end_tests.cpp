@@ -67,7 +67,7 @@ TEST_F(PlacementOfferEndToEnd, TheDeclinedOfferSaysAndDoesThatNothingStartsAndIt
     m_Server.WriteGameAreas(m_Server.Ports().game);
     m_Ann = OpenLobbyWindow(m_Server, "ann");
     CClientData& data = *m_Ann->GetClientData();
-    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*m_Ann) && data.m_InitJf > 0; })) << m_Server.ReadOutput();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*m_Ann) && data.m_Placement.m_InitJf > 0; })) << m_Server.ReadOutput();
 
     for (size_t start = 1; start <= 2; ++start) {
         m_Ann->GetTable()->StartGame(0);

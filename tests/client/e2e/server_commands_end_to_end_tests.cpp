@@ -397,12 +397,12 @@ TEST_F(ServerCommandsEndToEnd, APlacementMatchEndsWithTheLevelAndTheTaskPanelUpd
     CClientData& data = *m_Form->GetClientData();
 
     // A new account is asked to play its placement match.
-    ASSERT_TRUE(ProcessUntil([&] { return data.m_StatusId != 0 && data.m_RoundCount > 0; })) << m_Server.ReadOutput();
-    const int rounds = data.m_RoundCount;
+    ASSERT_TRUE(ProcessUntil([&] { return data.m_Placement.m_StatusId != 0 && data.m_Placement.m_RoundCount > 0; })) << m_Server.ReadOutput();
+    const int rounds = data.m_Placement.m_RoundCount;
     ASSERT_LE(rounds, 10);
 
     for (int hand = 0; hand < rounds; ++hand) {
-        SendStart(hand == 0 ? static_cast<uint8_t>(data.m_StatusId) : 0);
+        SendStart(hand == 0 ? static_cast<uint8_t>(data.m_Placement.m_StatusId) : 0);
         ASSERT_TRUE(ProcessUntil([&] { return table->CallsOf("EndGame").size() == static_cast<size_t>(hand + 1); },
                                  120000))
             << "hand " << hand << "\n" << m_Server.ReadOutput();

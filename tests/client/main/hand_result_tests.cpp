@@ -186,13 +186,13 @@ TEST_F(HandResult, SituationsGiveTheirTextsColoursCupAndChat)
          "定级赛第3局结果",
          "单扣负|FF000000|(得分+0)|FFFF0000|" + s + "|定级赛结束, 您已定级 |FF000000|三段|FF0000FF", true, ""},
     };
-    m_Data.m_PlacementScores = {0, 30, 100};
-    m_Data.m_PlacementDws = {1, 2, 3};
+    m_Data.m_Placement.m_PlacementScores = {0, 30, 100};
+    m_Data.m_Placement.m_PlacementDws = {1, 2, 3};
     for (const Case& c : cases) {
         m_Table.ClearCalls();
         m_Lobby.ClearCalls();
-        m_Data.m_InitJf = c.initJf;
-        m_Data.m_RoundCount = c.roundCount;
+        m_Data.m_Placement.m_InitJf = c.initJf;
+        m_Data.m_Placement.m_RoundCount = c.roundCount;
         Deliver(c.result, &m_Game);
         EXPECT_EQ(Segments("Title"), c.title + "|FF000000") << c.name;
         EXPECT_EQ(Segments("Body"), c.body) << c.name;
@@ -287,6 +287,38 @@ TEST_F(HandResult, AShortResultShowsNothing)
     EXPECT_TRUE(m_Table.m_Calls.empty());
     EXPECT_TRUE(m_Lobby.m_Calls.empty());
     EXPECT_EQ(m_Players.m_Self->m_GameData.m_Items[CGameData::Jf], 0);
+}
+
+// A watcher gets the watched player's result of a placement hand: the box
+// reads that player's match and the new figures are that player's; the
+// watcher's own figures, match, chat and automatic start stay as they were.
+TEST_F(HandResult, AWatchersPlacementResultIsTheWatchedPlayersAndLeavesTheOwnAlone)
+{
+    constexpr uint32_t Watched = 4242;
+    m_Data.m_WatchedPlacement.m_InitJf = 1000;
+    m_Data.m_WatchedPlacement.m_RoundCount = 3;
+    m_Data.m_WatchedPlacement.m_PlacementScores = {0, 30};
+    m_Data.m_WatchedPlacement.m_PlacementDws = {2, 3};
+    m_Data.m_WatchedPlacementUid = Watched;
+    m_Data.m_AutoStart = true;
+    m_Players.m_MasterUid = Watched;
+    CPlayer& watched = *m_Players.GetOrCreatePlayer(Watched);
+    const auto ownBefore = m_Players.m_Self->m_GameData.m_Items;
+
+    qnp::CGameKavrelResult result = Result(1, 1, 5, 0x0101);
+    result.info = {0, 0, 1000, 1000};
+    result.seatValue = {0, 0, 999, 995};
+    Deliver(result, &m_Game);
+    EXPECT_EQ(Segments("Title"), "定级赛第1局结果|FF000000");
+    EXPECT_EQ(Segments("Body"), "单扣胜|FF000000|(得分+5)|FF0000FF|" + std::string(Spacer) +
+                                    "|已得分: 5分[二段]|FF000000|" + Spacer + "|恭喜您获得了胜利|FF000000");
+    EXPECT_EQ(m_Table.CallsOf("EndGame").size(), 1u);
+    EXPECT_EQ(watched.m_GameData.m_Items[CGameData::ChallengeSelf], 999);
+    EXPECT_EQ(watched.m_GameData.m_Items[CGameData::ChallengeAdversary], 995);
+    EXPECT_EQ(m_Players.m_Self->m_GameData.m_Items, ownBefore);
+    EXPECT_EQ(m_Data.m_Placement.m_InitJf, 0);
+    EXPECT_TRUE(Chat().empty());
+    EXPECT_TRUE(m_Timers.m_Set.empty());
 }
 
 }  // namespace

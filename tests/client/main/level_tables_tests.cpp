@@ -122,17 +122,17 @@ TEST_F(LevelTables, AnUnknownLevelReadsAsItsNumberOnly)
 
 TEST_F(LevelTables, PlacementLevelForAScoreReadsOnlyRowsBothColumnsHold)
 {
-    m_Data.m_PlacementScores = {0, 50, 100};
-    m_Data.m_PlacementDws = {1, 2, 3};
-    EXPECT_EQ(PlacementDwForScore(m_Data, 60), 2);
-    EXPECT_EQ(PlacementDwForScore(m_Data, 100), 3);
-    EXPECT_EQ(PlacementDwForScore(m_Data, -5), -1);
-    m_Data.m_PlacementDws = {1, 2};  // one level short: the third threshold is not read
-    EXPECT_EQ(PlacementDwForScore(m_Data, 100), 2);
-    m_Data.m_PlacementScores = {10};
-    EXPECT_EQ(PlacementDwForScore(m_Data, 5), -1);
-    m_Data.m_PlacementScores.clear();
-    EXPECT_EQ(PlacementDwForScore(m_Data, 5), -1);
+    m_Data.m_Placement.m_PlacementScores = {0, 50, 100};
+    m_Data.m_Placement.m_PlacementDws = {1, 2, 3};
+    EXPECT_EQ(PlacementDwForScore(m_Data.m_Placement, 60), 2);
+    EXPECT_EQ(PlacementDwForScore(m_Data.m_Placement, 100), 3);
+    EXPECT_EQ(PlacementDwForScore(m_Data.m_Placement, -5), -1);
+    m_Data.m_Placement.m_PlacementDws = {1, 2};  // one level short: the third threshold is not read
+    EXPECT_EQ(PlacementDwForScore(m_Data.m_Placement, 100), 2);
+    m_Data.m_Placement.m_PlacementScores = {10};
+    EXPECT_EQ(PlacementDwForScore(m_Data.m_Placement, 5), -1);
+    m_Data.m_Placement.m_PlacementScores.clear();
+    EXPECT_EQ(PlacementDwForScore(m_Data.m_Placement, 5), -1);
 }
 
 TEST_F(LevelTables, PlacementScoreAndRoundsOnlyDuringThePlacementMatch)
@@ -140,10 +140,10 @@ TEST_F(LevelTables, PlacementScoreAndRoundsOnlyDuringThePlacementMatch)
     CPlayer& self = LogIn(1, "me");
     self.m_GameData.m_Items[CGameData::ChallengeAdversary] = 80;
     self.m_GameData.m_Items[CGameData::ChallengeSelf] = 90;
-    m_Data.m_InitJf = 100;
+    m_Data.m_Placement.m_InitJf = 100;
     EXPECT_EQ(PlacementScore(m_Data, m_Players), 20);
     EXPECT_EQ(PlacementRounds(m_Data, m_Players), 10);
-    m_Data.m_InitJf = 0;
+    m_Data.m_Placement.m_InitJf = 0;
     EXPECT_EQ(PlacementScore(m_Data, m_Players), -1);
     EXPECT_EQ(PlacementRounds(m_Data, m_Players), -1);
 }

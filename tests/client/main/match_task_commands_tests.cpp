@@ -37,12 +37,12 @@ TEST_F(MatchTaskCommands, ThePlacementTableTakesWellFormedPairsOnly)
         {"leading blanks and signs as atol reads them", " 50:3,-7:+2,9abc:4", {50, -7, 9}, {3, 2, 4}},
     };
     for (const Case& c : cases) {
-        m_Data.m_PlacementScores = {99};
-        m_Data.m_PlacementDws = {99};
+        m_Data.m_Placement.m_PlacementScores = {99};
+        m_Data.m_Placement.m_PlacementDws = {99};
         Send(std::string(R"({"proto":"dingduansai_info","scoredw":")") + c.scoredw + R"("})");
-        EXPECT_EQ(m_Data.m_ScoreDw, c.scoredw) << c.name;
-        EXPECT_EQ(m_Data.m_PlacementScores, c.scores) << c.name;
-        EXPECT_EQ(m_Data.m_PlacementDws, c.levels) << c.name;
+        EXPECT_EQ(m_Data.m_Placement.m_ScoreDw, c.scoredw) << c.name;
+        EXPECT_EQ(m_Data.m_Placement.m_PlacementScores, c.scores) << c.name;
+        EXPECT_EQ(m_Data.m_Placement.m_PlacementDws, c.levels) << c.name;
     }
 }
 
@@ -50,13 +50,13 @@ TEST_F(MatchTaskCommands, PlacementParametersStartAMatch)
 {
     Send(R"({"proto":"dingduansai_info","scoredw":"0:1,50:2,100:3","aiself":4,"aiadversary":5,)"
          R"("roundcount":3,"initjf":1000,"statusid":17,"energy":20})");
-    EXPECT_EQ(m_Data.m_AiSelf, 4);
-    EXPECT_EQ(m_Data.m_AiAdversary, 5);
-    EXPECT_EQ(m_Data.m_RoundCount, 3);
-    EXPECT_EQ(m_Data.m_InitJf, 1000);
-    EXPECT_EQ(m_Data.m_StatusId, 17);
-    EXPECT_EQ(m_Data.m_PlacementEnergy, 20);
-    EXPECT_EQ(PlacementDwForScore(m_Data, 60), 2);
+    EXPECT_EQ(m_Data.m_Placement.m_AiSelf, 4);
+    EXPECT_EQ(m_Data.m_Placement.m_AiAdversary, 5);
+    EXPECT_EQ(m_Data.m_Placement.m_RoundCount, 3);
+    EXPECT_EQ(m_Data.m_Placement.m_InitJf, 1000);
+    EXPECT_EQ(m_Data.m_Placement.m_StatusId, 17);
+    EXPECT_EQ(m_Data.m_Placement.m_PlacementEnergy, 20);
+    EXPECT_EQ(PlacementDwForScore(m_Data.m_Placement, 60), 2);
     m_Players.m_Self->m_GameData.m_Items[CGameData::ChallengeSelf] = 1000;
     m_Players.m_Self->m_GameData.m_Items[CGameData::ChallengeAdversary] = 1000;
     EXPECT_TRUE(InPlacementMatch(m_Data, m_Players));
@@ -64,13 +64,44 @@ TEST_F(MatchTaskCommands, PlacementParametersStartAMatch)
     // Keys of the wrong kind keep their values; 64-bit values keep 32 bits;
     // a missing key reads as 0.
     Send(R"({"proto":"dingduansai_info","scoredw":7,"aiself":"4","roundcount":4294967301,"initjf":-1})");
-    EXPECT_EQ(m_Data.m_ScoreDw, "0:1,50:2,100:3");
-    EXPECT_EQ(m_Data.m_PlacementScores, (std::vector<int>{0, 50, 100}));
-    EXPECT_EQ(m_Data.m_AiSelf, 4);
-    EXPECT_EQ(m_Data.m_AiAdversary, 0);
-    EXPECT_EQ(m_Data.m_RoundCount, 5);
-    EXPECT_EQ(m_Data.m_InitJf, -1);
+    EXPECT_EQ(m_Data.m_Placement.m_ScoreDw, "0:1,50:2,100:3");
+    EXPECT_EQ(m_Data.m_Placement.m_PlacementScores, (std::vector<int>{0, 50, 100}));
+    EXPECT_EQ(m_Data.m_Placement.m_AiSelf, 4);
+    EXPECT_EQ(m_Data.m_Placement.m_AiAdversary, 0);
+    EXPECT_EQ(m_Data.m_Placement.m_RoundCount, 5);
+    EXPECT_EQ(m_Data.m_Placement.m_InitJf, -1);
     EXPECT_FALSE(InPlacementMatch(m_Data, m_Players));
+}
+
+// A watch's match ("lookuid") is kept apart: the own one, an account's or a
+// guest's empty one, stays as it was and is shown again once the watch ends.
+TEST_F(MatchTaskCommands, AWatchsMatchIsKeptApartFromTheOwnOne)
+{
+    const std::string own =
+        R"({"proto":"dingduansai_info","scoredw":"0:1,50:2","roundcount":3,"initjf":1000,"statusid":17,"energy":20})";
+    const std::string watched = R"({"proto":"dingduansai_info","scoredw":"0:3","roundcount":5,"initjf":2000,)"
+                                R"("statusid":30,"energy":5,"aiself":6,"lookuid":4242})";
+    for (bool account : {true, false}) {
+        SCOPED_TRACE(account ? "an account" : "a guest");
+        m_Data.Reset();
+        if (account)
+            Send(own);
+        const CPlacementSettings before = m_Data.m_Placement;
+        Send(watched);
+        EXPECT_EQ(m_Data.m_Placement, before);
+        EXPECT_EQ(m_Data.m_Placement.m_InitJf, account ? 1000 : 0);
+        EXPECT_EQ(m_Data.m_WatchedPlacementUid, 4242u);
+
+        m_Players.m_MasterUid = 4242;
+        const CPlacementSettings& shown = ShownPlacement(m_Data, m_Players);
+        EXPECT_EQ(shown.m_InitJf, 2000);
+        EXPECT_EQ(shown.m_StatusId, 30);
+        EXPECT_EQ(shown.m_PlacementDws, std::vector<int>{3});
+        m_Players.m_MasterUid = 4343;  // another player, whose watch brought no match
+        EXPECT_EQ(ShownPlacement(m_Data, m_Players).m_InitJf, 0);
+        m_Players.m_MasterUid = 0;
+        EXPECT_EQ(ShownPlacement(m_Data, m_Players), before);
+    }
 }
 
 TEST_F(MatchTaskCommands, ThePlacementResultShowsTheLevelReached)

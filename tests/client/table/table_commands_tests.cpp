@@ -196,15 +196,15 @@ TEST(TableStart, TheStartCommandOffersItsPagesAndSendsTheChosenOption)
          [](PlayFixture& f) {
              f.Item(CGameData::Dw) = 0;
              f.Item(CGameData::Win) = 0;
-             f.clientData.m_InitJf = 60;
-             f.clientData.m_StatusId = 0x203;
+             f.clientData.m_Placement.m_InitJf = 60;
+             f.clientData.m_Placement.m_StatusId = 0x203;
          },
          L"join", {3}, 1},
         {"a new player who closes the placement page",
          [](PlayFixture& f) {
              f.Item(CGameData::Dw) = 0;
              f.Item(CGameData::Win) = 0;
-             f.clientData.m_InitJf = 60;
+             f.clientData.m_Placement.m_InitJf = 60;
          },
          L"", {}, 1},
     };
@@ -218,6 +218,26 @@ TEST(TableStart, TheStartCommandOffersItsPagesAndSendsTheChosenOption)
         EXPECT_EQ(f.SentStartOptions(), c.sent);
         EXPECT_EQ(static_cast<int>(f.lobby.CallsOf("RunWebDialog").size()), c.pages);
     }
+}
+
+// The placement offer reads the own match only: a guest that watched one is
+// not offered it, whatever its page would answer.
+TEST(TableStart, AMatchAWatchBroughtIsNoPlacementOffer)
+{
+    PlayFixture f;
+    SetIdle(f);
+    f.Item(CGameData::Dw) = 0;
+    f.Item(CGameData::Win) = 0;
+    f.players.m_Guest = true;
+    f.clientData.m_WatchedPlacement.m_InitJf = 60;
+    f.clientData.m_WatchedPlacement.m_StatusId = 0x14;
+    f.clientData.m_WatchedPlacementUid = 4242;
+    f.lobby.m_WebDialogResult = L"join";
+    f.table.StartGame(0);
+    for (const std::string& page : f.lobby.CallsOf("RunWebDialog"))
+        EXPECT_EQ(page.find("newbiedingjisai"), std::string::npos) << page;
+    for (int option : f.SentStartOptions())
+        EXPECT_NE(option, 0x14);
 }
 
 TEST(TableStart, TheChallengePageShowsTheLevelsAndTheEnergyChoiceWhenItIsPaid)

@@ -191,7 +191,7 @@ TEST(TableControls, OnlyTheButtonsThatMakeSenseShow)
          [](TableFixture& f) {
              f.clientData.m_Online = true;
              SetChallenge(f.players, 300, 200);
-             f.clientData.m_InitJf = 100;
+             f.clientData.m_Placement.m_InitJf = 100;
          },
          {151, 164, 182, 184, 188, 191, 198, 199}},
         {"at a table, idle",
@@ -258,7 +258,7 @@ TEST(TableControls, TheLobbyBarsFollowTheChallengeState)
         if (c.challenge)
             SetChallenge(f.players, 300, 200);
         f.players.m_TableIndex = c.atTable ? 1 : -1;
-        f.clientData.m_InitJf = c.placement ? 100 : 0;
+        f.clientData.m_Placement.m_InitJf = c.placement ? 100 : 0;
         f.players.m_MaxLevel = c.levelsKnown ? 12 : -1;
         f.clientData.m_PlayType = c.playType;
         f.table.UpdateButtons();

@@ -60,9 +60,9 @@ TEST(TableGameFlow, TheStartsEchoIsAppliedByItsOption)
         f.Item(CGameData::Energy) = 2000;
         f.Item(CGameData::ChallengeSelf) = 5;
         f.Item(CGameData::ChallengeAdversary) = 6;
-        f.clientData.m_StatusId = c.statusId;
-        f.clientData.m_InitJf = 40;
-        f.clientData.m_PlacementEnergy = 300;
+        f.clientData.m_Placement.m_StatusId = c.statusId;
+        f.clientData.m_Placement.m_InitJf = 40;
+        f.clientData.m_Placement.m_PlacementEnergy = 300;
         f.clientData.m_GameState = 0;
         f.hgeData.m_ShowRedealButton = true;
         f.clientData.m_PlayHistory = {1, 2};

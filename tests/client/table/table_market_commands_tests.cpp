@@ -210,7 +210,7 @@ TEST_F(MarketCommands, ExchangeLinkOpensTheEnergyExchange)
 TEST_F(MarketCommands, PlacementEntryFromTheMarket)
 {
     WriteTemplate("dingjisai.html", "<a href='qnclose:join'>join</a>");
-    clientData.m_StatusId = 0x114;  // the low byte is sent
+    clientData.m_Placement.m_StatusId = 0x114;  // the low byte is sent
     const std::string placementPage = "RunWebDialog(1," + WideToUtf8(clientData.m_TemplateFolder) +
                                       "dingjisai.html,750,700)";
     struct Case {
@@ -236,7 +236,7 @@ TEST_F(MarketCommands, PlacementEntryFromTheMarket)
         SCOPED_TRACE(c.name);
         lobby.m_Calls.clear();
         game.m_SentPackages.clear();
-        clientData.m_PlacementEnergy = c.cost;
+        clientData.m_Placement.m_PlacementEnergy = c.cost;
         clientData.m_GameState = c.gameState;
         Own(CGameData::Energy) = c.energy;
         lobby.m_WebDialogResults = std::deque<std::wstring>(c.results.begin(), c.results.end());
@@ -252,7 +252,7 @@ TEST_F(MarketCommands, PlacementEntryFromTheMarket)
 
 TEST_F(MarketCommands, PlacementJoinIsCheckedAgainAfterItsPage)
 {
-    clientData.m_PlacementEnergy = 5;
+    clientData.m_Placement.m_PlacementEnergy = 5;
     Own(CGameData::Energy) = 5;
     lobby.m_WebDialogResults = {L"dingjisai", L"join"};
     // A game begins while the placement page (the second page) is open.
@@ -263,10 +263,26 @@ TEST_F(MarketCommands, PlacementJoinIsCheckedAgainAfterItsPage)
     EXPECT_TRUE(Boxes().empty());
 }
 
+// "参加定级赛" is the own player's: a watched player's match, at a price the
+// own energy would pay, neither opens its page nor starts it.
+TEST_F(MarketCommands, PlacementEntryReadsTheOwnMatchNotAWatchedOne)
+{
+    clientData.m_WatchedPlacement.m_PlacementEnergy = 5;
+    clientData.m_WatchedPlacement.m_StatusId = 0x14;
+    clientData.m_WatchedPlacementUid = 4242;
+    players.m_MasterUid = 4242;
+    Own(CGameData::Energy) = 5;
+    lobby.m_WebDialogResults = {L"dingjisai", L"join"};
+    table.ShowEnergyMarket();
+    EXPECT_EQ(Pages().size(), 1u);
+    EXPECT_TRUE(SentStarts().empty());
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(MarketCommands, OtherPlayTypesTakeThePlacementLinkAsAnItemLink)
 {
     clientData.m_PlayType = 0;
-    clientData.m_PlacementEnergy = 5;
+    clientData.m_Placement.m_PlacementEnergy = 5;
     Own(CGameData::Energy) = 5;
     lobby.m_WebDialogResults = {L"dingjisai", L"join"};
     table.ShowEnergyMarket();

@@ -186,7 +186,7 @@ TEST(TablePlayerInfo, SeatsAwayFromATable)
     }
     {
         PlayerInfo p;  // placement match
-        p.f.clientData.m_InitJf = 1000;
+        p.f.clientData.m_Placement.m_InitJf = 1000;
         p.Own(CGameData::ChallengeSelf) = 997;
         p.Own(CGameData::ChallengeAdversary) = 960;
         const SeatTexts& texts = p.Update();
@@ -206,7 +206,9 @@ TEST(TablePlayerInfo, AWatchedPlayerFillsTheBottomSeat)
     CPlayerList& players = p.f.players;
     data.m_Online = true;
     data.m_EnergyWord = L"内力";
-    data.m_InitJf = 1000;
+    // The watched player's match, as the watch brought it.
+    data.m_WatchedPlacement.m_InitJf = 1000;
+    data.m_WatchedPlacementUid = 500;
     CPlayer& watched = *players.GetOrCreatePlayer(500);
     watched.m_ShowName = L"乙";
     auto& items = watched.m_GameData.m_Items;

@@ -236,11 +236,11 @@ TEST(TableTextLayer, PlacementMatchLines)
     };
     for (const Case& c : cases) {
         TextLayer t;
-        t.f.clientData.m_InitJf = 1000;
+        t.f.clientData.m_Placement.m_InitJf = 1000;
         t.Own(CGameData::ChallengeSelf) = 997;
         t.Own(CGameData::ChallengeAdversary) = 960;
-        t.f.clientData.m_PlacementScores = {0, 30, 60};
-        t.f.clientData.m_PlacementDws = c.dws;
+        t.f.clientData.m_Placement.m_PlacementScores = {0, 30, 60};
+        t.f.clientData.m_Placement.m_PlacementDws = c.dws;
         t.f.clientData.m_GameState = c.state;
         EXPECT_EQ(t.Draw(), c.expected);
     }
