@@ -226,13 +226,18 @@ void SetPlacementMatch(CClientData& data, CPlayerList& players, CPlayer& shown)
     players.m_Self->m_Info.adminright = 0;
     players.m_Levels[0].title = "新兵";
     data.m_PlayType = 1;
-    data.m_InitJf = 100;
-    data.m_PlacementScores = {0, 300};
-    data.m_PlacementDws = {0, 1};
+    // A watched player's match is the one the watch brought, apart from the own.
+    const bool watched = &shown != players.m_Self;
+    CPlacementSettings& match = watched ? data.m_WatchedPlacement : data.m_Placement;
+    if (watched)
+        data.m_WatchedPlacementUid = shown.m_Uid;
+    match.m_InitJf = 100;
+    match.m_PlacementScores = {0, 300};
+    match.m_PlacementDws = {0, 1};
     CGameData& own = shown.m_GameData;
     own.m_Items[CGameData::Dw] = 0;
-    own.m_Items[CGameData::ChallengeSelf] = data.m_InitJf;
-    own.m_Items[CGameData::ChallengeAdversary] = data.m_InitJf;
+    own.m_Items[CGameData::ChallengeSelf] = match.m_InitJf;
+    own.m_Items[CGameData::ChallengeAdversary] = match.m_InitJf;
 }
 
 // Every card of a first deal in the hands: 27 each, the own face up.
@@ -325,7 +330,8 @@ TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
         players.m_MasterUid = 0;
         hge.m_ShowRedealButton = false;
         hge.m_ShowSwapCardButton = false;
-        data.m_InitJf = 0;
+        data.m_Placement = {};
+        data.m_WatchedPlacement = {};
         SetTableTexts(data, players, table);
         players.m_Self->m_GameData.m_Items[CGameData::ChallengeSelf] = 0;
         players.m_Self->m_GameData.m_Items[CGameData::ChallengeAdversary] = 0;
