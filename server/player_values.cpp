@@ -392,7 +392,8 @@ std::optional<PlacementRecord> CPlayerValues::Placement(uint32_t uid)
     return PlacementRecord{select.Int(0), select.Int(1)};
 }
 
-bool CPlayerValues::FinishPlacement(uint32_t uid, const PlacementRecord& placement, int64_t finishedAt)
+bool CPlayerValues::FinishPlacement(uint32_t uid, const PlacementRecord& placement, int64_t finishedAt,
+                                    const AlsoWrite& alsoWrite)
 {
     return InTransaction([&] {
         CStatement insert(m_Db, "INSERT INTO placements(uid, level, points, finished) VALUES(?, ?, ?, ?)");
@@ -402,7 +403,7 @@ bool CPlayerValues::FinishPlacement(uint32_t uid, const PlacementRecord& placeme
                endRun.Bind(1, int64_t{uid}).Step() == SQLITE_DONE &&
                WriteGameDataItem(m_Db, uid, "dw", placement.level) &&
                WriteGameDataItem(m_Db, uid, "jf", placement.points) && WriteGameDataItem(m_Db, uid, "cs", 0) &&
-               WriteGameDataItem(m_Db, uid, "ca", 0);
+               WriteGameDataItem(m_Db, uid, "ca", 0) && (!alsoWrite || alsoWrite(m_Db));
     });
 }
 
@@ -424,11 +425,13 @@ std::optional<PlacementRun> CPlayerValues::RunningPlacement(uint32_t uid)
     return PlacementRun{static_cast<int>(select.Int(0)), select.Int(1)};
 }
 
-bool CPlayerValues::StorePlacementProgress(uint32_t uid, const PlacementRun& progress)
+bool CPlayerValues::StorePlacementProgress(uint32_t uid, const PlacementRun& progress, const AlsoWrite& alsoWrite)
 {
-    CStatement update(m_Db, "UPDATE placement_runs SET played = ?, score = ? WHERE uid = ?");
-    update.Bind(1, int64_t{progress.played}).Bind(2, progress.score).Bind(3, int64_t{uid});
-    return update.Step() == SQLITE_DONE && sqlite3_changes(m_Db) == 1;
+    return InTransaction([&] {
+        CStatement update(m_Db, "UPDATE placement_runs SET played = ?, score = ? WHERE uid = ?");
+        update.Bind(1, int64_t{progress.played}).Bind(2, progress.score).Bind(3, int64_t{uid});
+        return update.Step() == SQLITE_DONE && sqlite3_changes(m_Db) == 1 && (!alsoWrite || alsoWrite(m_Db));
+    });
 }
 
 int64_t CPlayerValues::GameDataItem(uint32_t uid, const std::string& code)

@@ -25,6 +25,7 @@
 // by the event loop's thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -155,12 +156,16 @@ public:
     Purchase BeginPlacement(uint32_t uid, int64_t price);
     // The running placement match of uid; nothing when none runs.
     std::optional<PlacementRun> RunningPlacement(uint32_t uid);
+    // What a placement hand's end writes besides the match (its saved
+    // game), on this store's connection in the same transaction.
+    using AlsoWrite = std::function<bool(sqlite3*)>;
     // Keeps the progress of uid's running match; false when none runs.
-    bool StorePlacementProgress(uint32_t uid, const PlacementRun& progress);
+    bool StorePlacementProgress(uint32_t uid, const PlacementRun& progress, const AlsoWrite& alsoWrite = {});
     // Ends a placement match: the level and points become the player's
     // game data, the challenge counters 0, the finished match is kept and
     // the running one ends; all or none.
-    bool FinishPlacement(uint32_t uid, const PlacementRecord& placement, int64_t finishedAt);
+    bool FinishPlacement(uint32_t uid, const PlacementRecord& placement, int64_t finishedAt,
+                         const AlsoWrite& alsoWrite = {});
 
     // A game-data item as stored (0 when missing).
     int64_t GameDataItem(uint32_t uid, const std::string& code);

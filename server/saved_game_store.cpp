@@ -95,13 +95,37 @@ COMMIT;)sql");
     return true;
 }
 
-uint32_t CSavedGameStore::SaveHand(const SavedGameHand& hand, const std::vector<CAccountStore::GameDataWrite>& standing)
+uint32_t InsertSavedGame(sqlite3* db, const SavedGameHand& hand)
 {
     std::optional<std::vector<uint8_t>> record = BuildSavedGameRecord(hand);
     if (!record) {
         Log(4, "a hand of %u plays does not fit a saved record", static_cast<unsigned>(hand.plays.size()));
         return 0;
     }
+    CStatement insert(db, "INSERT INTO saved_games(start_time, time, finish_order, record) VALUES(?, ?, ?, ?)");
+    bool ok = insert.Bind(1, int64_t{hand.startTime})
+                  .Bind(2, int64_t{hand.time})
+                  .Bind(3, int64_t{hand.finishOrder})
+                  .Bind(4, *record)
+                  .Step() == SQLITE_DONE;
+    const int64_t id = sqlite3_last_insert_rowid(db);
+    for (size_t seat = 0; ok && seat < 4; ++seat) {
+        CStatement seatInsert(db, "INSERT INTO saved_game_seats(save_id, seat, uid, name, level, points) "
+                                  "VALUES(?, ?, ?, ?, ?, ?)");
+        const std::string& name = hand.names[seat];
+        ok = seatInsert.Bind(1, id)
+                 .Bind(2, static_cast<int64_t>(seat))
+                 .Bind(3, int64_t{hand.uids[seat]})
+                 .Bind(4, name.substr(0, std::min(name.size(), MAX_NAME)))
+                 .Bind(5, int64_t{hand.levels[seat]})
+                 .Bind(6, hand.points[seat])
+                 .Step() == SQLITE_DONE;
+    }
+    return ok && id > 0 && id <= UINT32_MAX ? static_cast<uint32_t>(id) : 0;
+}
+
+uint32_t CSavedGameStore::SaveHand(const SavedGameHand& hand, const std::vector<CAccountStore::GameDataWrite>& standing)
+{
     if (!ExecuteSql(m_Db, "BEGIN IMMEDIATE"))
         return 0;
     bool written = true;
@@ -112,34 +136,12 @@ uint32_t CSavedGameStore::SaveHand(const SavedGameHand& hand, const std::vector<
         return 0;
     }
     FaultPoint("hand-standing-written");
-    CStatement insert(m_Db, "INSERT INTO saved_games(start_time, time, finish_order, record) VALUES(?, ?, ?, ?)");
-    bool ok = insert.Bind(1, int64_t{hand.startTime})
-                  .Bind(2, int64_t{hand.time})
-                  .Bind(3, int64_t{hand.finishOrder})
-                  .Bind(4, *record)
-                  .Step() == SQLITE_DONE;
-    const int64_t id = sqlite3_last_insert_rowid(m_Db);
-    for (size_t seat = 0; ok && seat < 4; ++seat) {
-        CStatement seatInsert(m_Db, "INSERT INTO saved_game_seats(save_id, seat, uid, name, level, points) "
-                                    "VALUES(?, ?, ?, ?, ?, ?)");
-        const std::string& name = hand.names[seat];
-        ok = seatInsert.Bind(1, id)
-                 .Bind(2, static_cast<int64_t>(seat))
-                 .Bind(3, int64_t{hand.uids[seat]})
-                 .Bind(4, name.substr(0, std::min(name.size(), MAX_NAME)))
-                 .Bind(5, int64_t{hand.levels[seat]})
-                 .Bind(6, hand.points[seat])
-                 .Step() == SQLITE_DONE;
-    }
-    if (!ok || id <= 0 || id > UINT32_MAX) {
+    const uint32_t id = InsertSavedGame(m_Db, hand);
+    if (id == 0 || !ExecuteSql(m_Db, "COMMIT")) {
         ExecuteSql(m_Db, "ROLLBACK");
         return 0;
     }
-    if (!ExecuteSql(m_Db, "COMMIT")) {
-        ExecuteSql(m_Db, "ROLLBACK");
-        return 0;
-    }
-    return static_cast<uint32_t>(id);
+    return id;
 }
 
 std::optional<SavedGame> CSavedGameStore::Find(uint32_t saveId)

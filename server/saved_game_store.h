@@ -38,6 +38,11 @@ struct SavedGameEntry {
     bool computerSeat = false;  // a computer played in it
 };
 
+// Writes hand's saved game on db, a connection to the accounts database,
+// inside the caller's transaction; its save id, or 0 when the record
+// cannot be built or the database refuses it (the caller rolls back).
+uint32_t InsertSavedGame(sqlite3* db, const SavedGameHand& hand);
+
 class CSavedGameStore {
 public:
     CSavedGameStore();

@@ -118,14 +118,21 @@ void CTableHall::EndPlacementHand(Table& table, const HandEndReport& report)
     const PlacementSettings& settings = m_Services.gameSettings.placement;
     PlacementHandOutcome outcome =
         ScorePlacementHand(settings, m_Levels, *table.placement, person.data, report.SeatWon(0), report.resultKind);
+    // Kept for replay as every finished hand, with the standing it gave,
+    // in the transaction that stores what the result tells.
+    SavedGameHand record = SavedHandOf(table, *hand, report);
+    record.levels[0] = static_cast<uint8_t>(outcome.message.seatValue[1]);
+    record.points[0] = outcome.message.seatValue[0];
+    const auto keepHand = [&record](sqlite3* db) { return InsertSavedGame(db, record) != 0; };
     // What the result tells is stored first: a match goes on from there
     // after a drop or a restart.
-    if (!outcome.finished && !m_Services.values->StorePlacementProgress(person.uid, *table.placement))
+    if (!outcome.finished && !m_Services.values->StorePlacementProgress(person.uid, *table.placement, keepHand))
         Log(3, "the placement progress of %u could not be stored", person.uid);
     if (outcome.finished) {
         table.placement.reset();
-        const bool stored = m_Services.values->FinishPlacement(
-            person.uid, PlacementRecord{outcome.level, outcome.points}, static_cast<int64_t>(std::time(nullptr)));
+        const bool stored =
+            m_Services.values->FinishPlacement(person.uid, PlacementRecord{outcome.level, outcome.points},
+                                               static_cast<int64_t>(std::time(nullptr)), keepHand);
         if (!stored) {
             Log(3, "the placement match of %u could not be stored", person.uid);
             if (CServerSession* session = m_Services.findSession(person.sessionId))
@@ -133,12 +140,6 @@ void CTableHall::EndPlacementHand(Table& table, const HandEndReport& report)
             return;
         }
     }
-    // Kept for replay as every finished hand, with the standing it gave.
-    SavedGameHand record = SavedHandOf(table, *hand, report);
-    record.levels[0] = static_cast<uint8_t>(outcome.message.seatValue[1]);
-    record.points[0] = outcome.message.seatValue[0];
-    if (m_Services.savedGames->Save(record) == 0)
-        Log(3, "the placement hand of %u could not be kept for replay", person.uid);
     SendTo(person.sessionId, outcome.message);
     m_Onlookers->TellPlacementResult(table, outcome.message);
     if (outcome.finished) {
