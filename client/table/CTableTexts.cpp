@@ -87,35 +87,63 @@ void CTableTexts::DrawMatchPanel()
     DrawInformationBlock(frame);
 }
 
-void CTableTexts::DrawCardCounterLines(const Frame& frame) const
+std::array<CTableTexts::TextRect, 4> CTableTexts::LayOutCardCounterLines(GfxFont& font, int W, int H) const
 {
+    std::array<TextRect, 4> rects{};
     const CClientData& data = m_Context.clientData;
     const CPlayerList& players = m_Context.players;
     const CHgeData& hge = m_Context.hgeData;
     if (data.m_GameState != GamePlaying || players.InTable() || players.m_MasterUid != 0)
-        return;
-    GfxFont& font = frame.font;
-    const int W = frame.width;
-    const int H = frame.height;
+        return rects;
     const float gap = CardCounterGap * (hge.m_Desktop ? hge.m_Desktop->GetScale() : 1.0f);
     const std::array<float, 4>& edges = hge.m_InnerHandEdges;
-    std::array<SceneSize, Seats> sizes;
-    for (int seat = 0; seat < Seats; ++seat)
-        sizes[seat] = font.MeasureText(data.m_SeatLines2[seat]);
-    font.SetColor(CardCounterColour);
     const auto hidden = [&hge](CHgeData::ButtonIndex index) {
         return !hge.m_Buttons[index] || !hge.m_Buttons[index]->IsVisible();
     };
-    if (!data.m_SeatLines2[0].empty() && hidden(CHgeData::ButtonRedeal) && hidden(CHgeData::ButtonSwapCards))
-        font.Draw(static_cast<float>((W - sizes[0].width) / 2), edges[0] - sizes[0].height - gap, data.m_SeatLines2[0]);
-    if (!data.m_SeatLines2[1].empty())
-        font.DrawUp(edges[1] - sizes[1].height - gap, static_cast<float>((H - sizes[1].width) / 2 + sizes[1].width),
-                    data.m_SeatLines2[1]);
-    if (!data.m_SeatLines2[2].empty())
-        font.Draw(static_cast<float>((W - sizes[2].width) / 2), edges[2] + gap, data.m_SeatLines2[2]);
-    if (!data.m_SeatLines2[3].empty())
-        font.DrawDown(edges[3] + sizes[3].height + gap, static_cast<float>((H - sizes[3].width) / 2),
-                      data.m_SeatLines2[3]);
+    const auto& lines = data.m_SeatLines2;
+    const auto f = [](int value) { return static_cast<float>(value); };
+    if (!lines[0].empty() && hidden(CHgeData::ButtonRedeal) && hidden(CHgeData::ButtonSwapCards)) {
+        const SceneSize size = font.MeasureText(lines[0]);
+        rects[0] = {f((W - size.width) / 2), edges[0] - f(size.height) - gap, f(size.width), f(size.height)};
+    }
+    if (!lines[1].empty()) {
+        const SceneSize size = font.MeasureText(lines[1]);
+        rects[1] = {edges[1] - f(size.height) - gap, f((H - size.width) / 2), f(size.height), f(size.width)};
+    }
+    if (!lines[2].empty()) {
+        const SceneSize size = font.MeasureText(lines[2]);
+        rects[2] = {f((W - size.width) / 2), edges[2] + gap, f(size.width), f(size.height)};
+    }
+    if (!lines[3].empty()) {
+        const SceneSize size = font.MeasureText(lines[3]);
+        rects[3] = {edges[3] + gap, f((H - size.width) / 2), f(size.height), f(size.width)};
+    }
+    return rects;
+}
+
+std::array<CTableTexts::TextRect, 4> CTableTexts::CardCounterLineRects() const
+{
+    const CHgeData& hge = m_Context.hgeData;
+    if (!hge.m_Root || !hge.m_InfoFont)
+        return {};
+    return LayOutCardCounterLines(*hge.m_InfoFont, static_cast<int>(hge.m_Root->GetWidth()),
+                                  static_cast<int>(hge.m_Root->GetHeight()));
+}
+
+void CTableTexts::DrawCardCounterLines(const Frame& frame) const
+{
+    const std::array<TextRect, 4> rects = LayOutCardCounterLines(frame.font, frame.width, frame.height);
+    const auto& lines = m_Context.clientData.m_SeatLines2;
+    GfxFont& font = frame.font;
+    font.SetColor(CardCounterColour);
+    if (rects[0].width > 0)
+        font.Draw(rects[0].x, rects[0].y, lines[0]);
+    if (rects[1].width > 0)
+        font.DrawUp(rects[1].x, rects[1].y + rects[1].height, lines[1]);
+    if (rects[2].width > 0)
+        font.Draw(rects[2].x, rects[2].y, lines[2]);
+    if (rects[3].width > 0)
+        font.DrawDown(rects[3].x + rects[3].width, rects[3].y, lines[3]);
 }
 
 float CTableTexts::OwnButtonsWidth() const

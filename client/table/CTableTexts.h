@@ -54,6 +54,10 @@ public:
     // draws them now, one rectangle a line; none without the scene's font or
     // while the server's seat texts take the layer's place.
     std::vector<TextRect> InformationLineRects() const;
+    // Where the card-counter lines stand (by view seat), as the layer draws
+    // them now; a line not drawn gives an empty rectangle. Empty too without
+    // the scene's font.
+    std::array<TextRect, 4> CardCounterLineRects() const;
 
     void DrawMatchPanel();
     void DrawSeatTexts();
@@ -86,6 +90,10 @@ private:
     float BottomRowRightLimit(float width) const;
     float TopRowLeftEdge(float width) const;
 
+    // The card-counter lines' rectangles (empty: not drawn); the up and down
+    // lines are drawn from their rectangles' bottom-left and top-right
+    // corners.
+    std::array<TextRect, 4> LayOutCardCounterLines(GfxFont& font, int width, int height) const;
     void DrawCardCounterLines(const Frame& frame) const;
     void DrawNameLines(const Frame& frame) const;
     // The own name online: its words alternately yellow and white, the bar
