@@ -90,10 +90,18 @@ private:
     float BottomRowRightLimit(float width) const;
     float TopRowLeftEdge(float width) const;
 
-    // The card-counter lines' rectangles (empty: not drawn); the up and down
-    // lines are drawn from their rectangles' bottom-left and top-right
-    // corners.
-    std::array<TextRect, 4> LayOutCardCounterLines(GfxFont& font, int width, int height) const;
+    // Where the card-counter lines go: their rectangles (empty: not drawn;
+    // the up and down lines are drawn from their rectangles' bottom-left and
+    // top-right corners), and the font and scale of the own line: the small
+    // font at scale 1, or, where the line is drawn smaller to stay between
+    // the side seats' hands, the large font scaled down (its smoothed glyphs
+    // stay legible smaller than the small font's).
+    struct CounterLayout {
+        std::array<TextRect, 4> rects{};
+        GfxFont* ownFont = nullptr;
+        float ownScale = 1;
+    };
+    CounterLayout LayOutCardCounterLines(GfxFont& font, int width, int height) const;
     void DrawCardCounterLines(const Frame& frame) const;
     void DrawNameLines(const Frame& frame) const;
     // The own name online: its words alternately yellow and white, the bar
