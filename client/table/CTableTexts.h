@@ -3,7 +3,8 @@
 // ExpandSeatPlaceholders), drawn every frame after the window tree with the
 // small scene font (CHgeData::m_InfoFont):
 //
-//   - the card-counter lines inside the hands while playing at no table;
+//   - the card-counter lines inside the hands while playing at no table, the
+//     own one kept between the side hands (CTableCardCounterLines.cpp);
 //   - the four name lines along the table's edges (the side ones turned), or,
 //     while the last "ps_text" message is kept, the server's coloured seat
 //     texts and its top-left lines instead of everything below;

@@ -193,7 +193,8 @@ void ExpectNothingOverlaps(TFormMainFrame& form, const std::string& where)
     for (int seat = 0; seat < 4; ++seat) {
         const CTableTexts::TextRect& rect = counters[seat];
         if (rect.width > 0)
-            placed.push_back({"card-counter line " + std::to_string(seat), QRectF(rect.x, rect.y, rect.width, rect.height)});
+            placed.push_back(
+                {"card-counter line " + std::to_string(seat), QRectF(rect.x, rect.y, rect.width, rect.height)});
     }
     const CHWATextBox* message = CHWATextBox::FromWindow(hge.m_BackgroundMessage);
     if (message && hge.m_BackgroundMessage->IsVisible() && !message->GetText().empty()) {
