@@ -143,6 +143,7 @@ public:
     // Where the text layer puts the four name lines now.
     std::array<CTableTexts::TextRect, 4> NameLineRects() const { return m_Texts.NameLineRects(); }
     std::vector<CTableTexts::TextRect> InformationLineRects() const { return m_Texts.InformationLineRects(); }
+    std::array<CTableTexts::TextRect, 4> CardCounterLineRects() const { return m_Texts.CardCounterLineRects(); }
     void DrawSeatTexts() override;
     void LayoutDesktopMessage() override;
     void KeepInformationClear();

@@ -41,8 +41,6 @@ constexpr int NameBarTaller = 7;
 // button one and a half of its width further.
 constexpr int NameToButtons = 18;
 constexpr float ButtonStep = 1.5f;
-// The card-counter lines keep 4 desktop units from the hands.
-constexpr float CardCounterGap = 4;
 // The AI reduction applies to levels 4..9.
 constexpr int64_t ReductionFrom = 4;
 constexpr int64_t ReductionTo = 9;
@@ -85,37 +83,6 @@ void CTableTexts::DrawMatchPanel()
     }
     DrawNameLines(frame);
     DrawInformationBlock(frame);
-}
-
-void CTableTexts::DrawCardCounterLines(const Frame& frame) const
-{
-    const CClientData& data = m_Context.clientData;
-    const CPlayerList& players = m_Context.players;
-    const CHgeData& hge = m_Context.hgeData;
-    if (data.m_GameState != GamePlaying || players.InTable() || players.m_MasterUid != 0)
-        return;
-    GfxFont& font = frame.font;
-    const int W = frame.width;
-    const int H = frame.height;
-    const float gap = CardCounterGap * (hge.m_Desktop ? hge.m_Desktop->GetScale() : 1.0f);
-    const std::array<float, 4>& edges = hge.m_InnerHandEdges;
-    std::array<SceneSize, Seats> sizes;
-    for (int seat = 0; seat < Seats; ++seat)
-        sizes[seat] = font.MeasureText(data.m_SeatLines2[seat]);
-    font.SetColor(CardCounterColour);
-    const auto hidden = [&hge](CHgeData::ButtonIndex index) {
-        return !hge.m_Buttons[index] || !hge.m_Buttons[index]->IsVisible();
-    };
-    if (!data.m_SeatLines2[0].empty() && hidden(CHgeData::ButtonRedeal) && hidden(CHgeData::ButtonSwapCards))
-        font.Draw(static_cast<float>((W - sizes[0].width) / 2), edges[0] - sizes[0].height - gap, data.m_SeatLines2[0]);
-    if (!data.m_SeatLines2[1].empty())
-        font.DrawUp(edges[1] - sizes[1].height - gap, static_cast<float>((H - sizes[1].width) / 2 + sizes[1].width),
-                    data.m_SeatLines2[1]);
-    if (!data.m_SeatLines2[2].empty())
-        font.Draw(static_cast<float>((W - sizes[2].width) / 2), edges[2] + gap, data.m_SeatLines2[2]);
-    if (!data.m_SeatLines2[3].empty())
-        font.DrawDown(edges[3] + sizes[3].height + gap, static_cast<float>((H - sizes[3].width) / 2),
-                      data.m_SeatLines2[3]);
 }
 
 float CTableTexts::OwnButtonsWidth() const

@@ -3,7 +3,8 @@
 // ExpandSeatPlaceholders), drawn every frame after the window tree with the
 // small scene font (CHgeData::m_InfoFont):
 //
-//   - the card-counter lines inside the hands while playing at no table;
+//   - the card-counter lines inside the hands while playing at no table, the
+//     own one kept between the side hands (CTableCardCounterLines.cpp);
 //   - the four name lines along the table's edges (the side ones turned), or,
 //     while the last "ps_text" message is kept, the server's coloured seat
 //     texts and its top-left lines instead of everything below;
@@ -54,6 +55,10 @@ public:
     // draws them now, one rectangle a line; none without the scene's font or
     // while the server's seat texts take the layer's place.
     std::vector<TextRect> InformationLineRects() const;
+    // Where the card-counter lines stand (by view seat), as the layer draws
+    // them now; a line not drawn gives an empty rectangle. Empty too without
+    // the scene's font.
+    std::array<TextRect, 4> CardCounterLineRects() const;
 
     void DrawMatchPanel();
     void DrawSeatTexts();
@@ -86,6 +91,18 @@ private:
     float BottomRowRightLimit(float width) const;
     float TopRowLeftEdge(float width) const;
 
+    // Where the card-counter lines go: their rectangles (empty: not drawn;
+    // the up and down lines are drawn from their rectangles' bottom-left and
+    // top-right corners), and the font and scale of the own line: the small
+    // font at scale 1, or, where the line is drawn smaller to stay between
+    // the side seats' hands, the large font scaled down (its smoothed glyphs
+    // stay legible smaller than the small font's).
+    struct CounterLayout {
+        std::array<TextRect, 4> rects{};
+        GfxFont* ownFont = nullptr;
+        float ownScale = 1;
+    };
+    CounterLayout LayOutCardCounterLines(GfxFont& font, int width, int height) const;
     void DrawCardCounterLines(const Frame& frame) const;
     void DrawNameLines(const Frame& frame) const;
     // The own name online: its words alternately yellow and white, the bar

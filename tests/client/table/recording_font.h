@@ -19,11 +19,15 @@ public:
         float y;
         std::wstring text;
         DWORD colour;
+        float scale = 1;  // the font's scale (left-to-right texts)
     };
 
     explicit CRecordingFont(int size) : GfxFont(nullptr, L"宋体", static_cast<float>(size), false, false, false), m_Size(size) {}
 
-    void Draw(float x, float y, const std::wstring& text) override { m_Texts.push_back({'R', x, y, text, m_Colour}); }
+    void Draw(float x, float y, const std::wstring& text) override
+    {
+        m_Texts.push_back({'R', x, y, text, m_Colour, GetScale()});
+    }
     void DrawUp(float x, float y, const std::wstring& text) override { m_Texts.push_back({'U', x, y, text, m_Colour}); }
     void DrawDown(float x, float y, const std::wstring& text) override
     {

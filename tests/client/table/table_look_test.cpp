@@ -161,8 +161,8 @@ QRectF DrawnCard(const CHgeWindow* window, int seat, bool selected)
 }
 
 // No two of the visible table buttons, the name lines, the top-left
-// information lines and the desktop message meet, and none of them lies
-// over a card of a hand.
+// information lines, the card-counter lines and the desktop message meet,
+// and none of them lies over a card of a hand.
 void ExpectNothingOverlaps(TFormMainFrame& form, const std::string& where)
 {
     CHgeData& hge = *form.GetHgeData();
@@ -188,6 +188,13 @@ void ExpectNothingOverlaps(TFormMainFrame& form, const std::string& where)
     for (size_t line = 0; line < information.size(); ++line) {
         const CTableTexts::TextRect& rect = information[line];
         placed.push_back({"information line " + std::to_string(line), QRectF(rect.x, rect.y, rect.width, rect.height)});
+    }
+    const auto counters = table.CardCounterLineRects();
+    for (int seat = 0; seat < 4; ++seat) {
+        const CTableTexts::TextRect& rect = counters[seat];
+        if (rect.width > 0)
+            placed.push_back(
+                {"card-counter line " + std::to_string(seat), QRectF(rect.x, rect.y, rect.width, rect.height)});
     }
     const CHWATextBox* message = CHWATextBox::FromWindow(hge.m_BackgroundMessage);
     if (message && hge.m_BackgroundMessage->IsVisible() && !message->GetText().empty()) {
@@ -262,7 +269,8 @@ void SetWholeHands(CClientData& data)
 // whole hand at the own turn with both props offered, in a replay, while
 // another player's whole hand is watched ("离开" shown), and in a placement
 // match played or watched ("定级赛: 第 1 局", "已得分: 0分[新兵]"), the
-// buttons, name lines, information lines and the welcome text never meet,
+// buttons, name lines, information lines, card-counter lines (the own one
+// listing every card not in the own hand) and the welcome text never meet,
 // and none lies over a hand.
 TEST(TableLook, NothingOverlapsFromTheMinimumSizeUp)
 {

@@ -364,6 +364,45 @@ TEST(TableTextLayer, CardCounterLinesWhilePlaying)
     EXPECT_EQ(t.Draw(), Texts{});
 }
 
+// A whole own line (every card not in the own hand) wider than the room
+// between the side seats' hands: drawn with the large font made smaller to
+// fill that room, its bottom where the line's would be.
+TEST(TableTextLayer, OwnCardCounterLineWiderThanTheRoomBetweenTheSideHandsShrinksIntoIt)
+{
+    TextLayer t;
+    t.f.clientData.m_PlayType = 2;
+    t.f.clientData.m_GameState = 2;
+    CHgeData& hge = t.f.hgeData;
+    const float gap = 4 * hge.m_Desktop->GetScale();
+    const float left = hge.m_InnerHandEdges[3] + gap;
+    const float room = hge.m_InnerHandEdges[1] - gap - left;
+    auto recording = std::make_unique<CRecordingFont>(t.M() * 3 / 2);
+    CRecordingFont* large = recording.get();
+    hge.m_LargeFont = std::move(recording);
+    const std::wstring line(static_cast<size_t>(room / static_cast<float>(t.M() / 2)) + 10, L'8');
+    t.f.clientData.m_SeatLines2[0] = line;
+    t.Draw();
+    EXPECT_EQ(t.font->Find(line), nullptr);
+    const CRecordingFont::Text* drawn = large->Find(line);
+    ASSERT_NE(drawn, nullptr);
+    const float scale = room / static_cast<float>(large->Width(line));
+    EXPECT_FLOAT_EQ(drawn->scale, scale);
+    EXPECT_FLOAT_EQ(drawn->x, left);
+    EXPECT_FLOAT_EQ(drawn->y, hge.m_InnerHandEdges[0] - gap - static_cast<float>(t.M() * 3 / 2) * scale);
+    EXPECT_EQ(drawn->colour, 0xFF00FFFFu);
+    EXPECT_FLOAT_EQ(large->GetScale(), 1.0f);
+    const CTableTexts::TextRect rect = t.f.table.CardCounterLineRects()[0];
+    EXPECT_FLOAT_EQ(rect.x + rect.width, left + room);
+
+    // One that fits stays the small font's, centred.
+    const std::wstring fitting(static_cast<size_t>(room / static_cast<float>(t.M() / 2)) - 2, L'8');
+    t.f.clientData.m_SeatLines2[0] = fitting;
+    t.Draw();
+    ASSERT_NE(t.font->Find(fitting), nullptr);
+    EXPECT_FLOAT_EQ(t.font->Find(fitting)->x, static_cast<float>((t.W() - t.font->Width(fitting)) / 2));
+    EXPECT_FLOAT_EQ(t.font->Find(fitting)->scale, 1.0f);
+}
+
 TEST(TableTextLayer, FrameRateAndLatencyForAdministrators)
 {
     TextLayer t;
