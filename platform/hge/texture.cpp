@@ -116,7 +116,12 @@ HTEXTURE CTextureTable::Insert(CTexture texture)
     return handle;
 }
 
-CTextureTable::CTextureTable() = default;
+CTextureTable::CTextureTable()
+    : CTextureTable([](CTexture& texture, const std::atomic<bool>& stop) { DecodeTextureFile(texture, &stop); })
+{
+}
+
+CTextureTable::CTextureTable(TextureDecoder aheadDecoder) : m_AheadDecoder(std::move(aheadDecoder)) {}
 
 CTextureTable::~CTextureTable()
 {
@@ -147,7 +152,7 @@ void CTextureTable::DecodeAhead(HTEXTURE handle)
     pending.m_Height = found->second.m_Height;
     pending.m_PendingFile = found->second.m_PendingFile;
     if (!m_Ahead)
-        m_Ahead = std::make_unique<CDecodeAhead>();
+        m_Ahead = std::make_unique<CDecodeAhead>(m_AheadDecoder);
     m_Ahead->Add(handle, std::move(pending));
 }
 
