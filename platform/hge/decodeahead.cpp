@@ -4,6 +4,10 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace hgecore {
 
@@ -32,37 +36,108 @@ struct CDecodeAhead::CJob {
     CTexture m_Texture;
 };
 
-struct CDecodeAhead::CHandOver {
-    std::shared_ptr<CJob> m_Job;
-    CHandOver* m_Next = nullptr; // the node added before it; owned by the list, as this one is
+// The worker's side: the jobs handed over to it, its wake-ups and its stop.
+class CDecodeAhead::CWorker {
+public:
+    explicit CWorker(TextureDecoder decoder) : m_Decoder(std::move(decoder)) {}
+    CWorker(const CWorker&) = delete;
+    CWorker& operator=(const CWorker&) = delete;
+    ~CWorker() { TakeHandedOver(); }
+
+    // On the using thread.
+    void HandOver(std::shared_ptr<CJob> job)
+    {
+        // The worker only ever takes the whole list at once: no node is taken
+        // from under this push.
+        auto* node = new CHandOver{std::move(job), m_HandedOver.load(std::memory_order_relaxed)};
+        while (!m_HandedOver.compare_exchange_weak(node->m_Next, node, std::memory_order_release,
+                                                   std::memory_order_relaxed)) {
+        }
+        Wake();
+    }
+    void Stop()
+    {
+        m_Stop = true;
+        Wake();
+    }
+
+    // The worker's thread.
+    static void Run(const std::shared_ptr<CWorker>& worker)
+    {
+        sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        while (!worker->m_Stop) {
+            const uint32_t wakes = worker->m_Wakes.load(std::memory_order_acquire);
+            for (const std::shared_ptr<CJob>& job : worker->TakeHandedOver()) {
+                if (worker->m_Stop)
+                    return;
+                worker->Decode(*job);
+            }
+            worker->m_Wakes.wait(wakes, std::memory_order_acquire);
+        }
+    }
+
+private:
+    struct CHandOver {
+        std::shared_ptr<CJob> m_Job;
+        CHandOver* m_Next = nullptr; // the node handed over before it; owned by the list, as this one is
+    };
+
+    void Wake()
+    {
+        m_Wakes.fetch_add(1, std::memory_order_release);
+        m_Wakes.notify_one();
+    }
+
+    // The jobs handed over since the last call, in the order they came.
+    std::vector<std::shared_ptr<CJob>> TakeHandedOver()
+    {
+        std::vector<std::shared_ptr<CJob>> jobs;
+        std::unique_ptr<CHandOver> node(m_HandedOver.exchange(nullptr, std::memory_order_acquire));
+        while (node) {
+            jobs.push_back(std::move(node->m_Job));
+            node.reset(node->m_Next);
+        }
+        std::reverse(jobs.begin(), jobs.end());
+        return jobs;
+    }
+
+    void Decode(CJob& job)
+    {
+        if (!job.Move(CJob::Queued, CJob::Decoding))
+            return; // abandoned before its turn
+        m_Decoder(job.m_Texture);
+        // Laid out for quarter-turned draws too, so that the first use need not.
+        job.m_Texture.Columns();
+        // Abandoned during the decode: the pixels go with the job.
+        job.Move(CJob::Decoding, CJob::Decoded);
+    }
+
+    const TextureDecoder m_Decoder;
+    // Jobs handed over and not yet taken by the worker, the latest first.
+    std::atomic<CHandOver*> m_HandedOver{nullptr};
+    std::atomic<uint32_t> m_Wakes{0}; // changes with every job handed over and at the stop
+    std::atomic<bool> m_Stop{false};
 };
 
-CDecodeAhead::CDecodeAhead(TextureDecoder decoder) : m_Decoder(std::move(decoder)) {}
+CDecodeAhead::CDecodeAhead(TextureDecoder decoder) : m_Worker(std::make_shared<CWorker>(std::move(decoder))) {}
 
 CDecodeAhead::~CDecodeAhead()
 {
-    m_Stop = true;
-    m_Signals.fetch_add(1, std::memory_order_release);
-    m_Signals.notify_one();
-    if (m_Thread.joinable())
-        m_Thread.join();
-    TakeHandedOver();
+    for (auto& [handle, job] : m_Jobs)
+        job->Abandon();
+    m_Worker->Stop();
 }
 
 void CDecodeAhead::Add(HTEXTURE handle, CTexture pending)
 {
     auto job = std::make_shared<CJob>(std::move(pending));
     m_Jobs[handle] = job;
-    // The worker only ever takes the whole list at once: no node is taken
-    // from under this push.
-    auto* node = new CHandOver{std::move(job), m_HandedOver.load(std::memory_order_relaxed)};
-    while (!m_HandedOver.compare_exchange_weak(node->m_Next, node, std::memory_order_release,
-                                               std::memory_order_relaxed)) {
+    m_Worker->HandOver(std::move(job));
+    if (!m_Started) {
+        m_Started = true;
+        std::thread([worker = m_Worker] { CWorker::Run(worker); }).detach();
     }
-    m_Signals.fetch_add(1, std::memory_order_release);
-    m_Signals.notify_one();
-    if (!m_Thread.joinable())
-        m_Thread = std::thread([this] { Run(); });
 }
 
 DecodeAheadState CDecodeAhead::GetState(HTEXTURE handle) const
@@ -102,44 +177,6 @@ void CDecodeAhead::Drop(HTEXTURE handle)
         return;
     found->second->Abandon();
     m_Jobs.erase(found);
-}
-
-std::vector<std::shared_ptr<CDecodeAhead::CJob>> CDecodeAhead::TakeHandedOver()
-{
-    std::vector<std::shared_ptr<CJob>> jobs;
-    std::unique_ptr<CHandOver> node(m_HandedOver.exchange(nullptr, std::memory_order_acquire));
-    while (node) {
-        jobs.push_back(std::move(node->m_Job));
-        node.reset(node->m_Next);
-    }
-    std::reverse(jobs.begin(), jobs.end());
-    return jobs;
-}
-
-void CDecodeAhead::Run()
-{
-    sched_param idle{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-    while (!m_Stop) {
-        const uint32_t signals = m_Signals.load(std::memory_order_acquire);
-        for (const std::shared_ptr<CJob>& job : TakeHandedOver()) {
-            if (m_Stop)
-                return;
-            Decode(*job);
-        }
-        m_Signals.wait(signals, std::memory_order_acquire);
-    }
-}
-
-void CDecodeAhead::Decode(CJob& job)
-{
-    if (!job.Move(CJob::Queued, CJob::Decoding))
-        return; // abandoned before its turn
-    m_Decoder(job.m_Texture, m_Stop);
-    // Laid out for quarter-turned draws too, so that the first use need not.
-    job.m_Texture.Columns();
-    // Abandoned during the decode: the pixels go with the job.
-    job.Move(CJob::Decoding, CJob::Decoded);
 }
 
 } // namespace hgecore

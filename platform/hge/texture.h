@@ -43,6 +43,9 @@ struct CTexture {
     LargePageVector<uint32_t> m_Pixels; // premultiplied, row-major
     // Not empty while the pixels are still to be decoded from this file.
     std::string m_PendingFile;
+    // Its format, as its header was read ("png", "jpeg", ...): the decode
+    // looks for no handler by content again.
+    std::string m_PendingFormat;
     // Changes whenever the pixels do (UpdateOpaque): what the renderer's kept
     // samples of stretched pictures are keyed by.
     uint64_t m_Generation = NewTextureGeneration();
@@ -73,13 +76,11 @@ private:
 };
 
 // Decodes a texture's pending file into its pixels (transparent ones when the
-// file does not decode to its size) and clears m_PendingFile. With stop, the
-// file stops being read once *stop is set.
-void DecodeTextureFile(CTexture& texture, const std::atomic<bool>* stop = nullptr);
+// file does not decode to its size) and clears m_PendingFile.
+void DecodeTextureFile(CTexture& texture);
 
-// How the decode-ahead worker decodes a pending texture: DecodeTextureFile,
-// reading no more once stop is set.
-using TextureDecoder = std::function<void(CTexture& texture, const std::atomic<bool>& stop)>;
+// How the decode-ahead worker decodes a pending texture: DecodeTextureFile.
+using TextureDecoder = std::function<void(CTexture& texture)>;
 
 // Where a texture's decode ahead is.
 enum class DecodeAheadState { None, Queued, Decoding, Decoded };

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include <fcntl.h>
@@ -209,23 +210,27 @@ void WaitFor(Condition done)
 }
 
 // The worker's decoder, holding each decode at its start until the test lets
-// it go: a worker that a busy processor holds back, made certain.
-class CHeldDecoder {
+// it go: a worker that a busy processor holds back, made certain. Shared with
+// the worker's thread, which may outlive the test's table.
+class CHeldDecoder : public std::enable_shared_from_this<CHeldDecoder> {
 public:
     hgecore::TextureDecoder Decoder()
     {
-        return [this](hgecore::CTexture& texture, const std::atomic<bool>& stop) {
+        return [self = shared_from_this()](hgecore::CTexture& texture) {
             {
-                std::unique_lock<std::mutex> lock(m_Mutex);
-                ++m_Begun;
-                m_Holding = true;
-                m_Changed.notify_all();
+                std::unique_lock<std::mutex> lock(self->m_Mutex);
+                ++self->m_Begun;
+                self->m_Holding = true;
+                self->m_Changed.notify_all();
                 // Bounded, so that a first use that waits for the worker still ends.
-                m_Changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_LetGo > 0; });
-                m_LetGo = std::max(m_LetGo - 1, 0);
-                m_Holding = false;
+                self->m_Changed.wait_for(lock, std::chrono::seconds(5), [&] { return self->m_LetGo > 0; });
+                self->m_LetGo = std::max(self->m_LetGo - 1, 0);
+                self->m_Holding = false;
             }
-            hgecore::DecodeTextureFile(texture, &stop);
+            hgecore::DecodeTextureFile(texture);
+            std::lock_guard<std::mutex> lock(self->m_Mutex);
+            ++self->m_Ended;
+            self->m_Changed.notify_all();
         };
     }
     // Waits until the worker holds its count-th decode.
@@ -233,6 +238,12 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
         return m_Changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_Begun == count && m_Holding; });
+    }
+    // Waits until the worker has ended its count-th decode.
+    bool WaitEnded(int count)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        return m_Changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_Ended >= count; });
     }
     bool IsHolding()
     {
@@ -255,6 +266,7 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
     int m_Begun = 0;
+    int m_Ended = 0;
     int m_LetGo = 0;
     bool m_Holding = false;
 };
@@ -263,20 +275,21 @@ private:
 // while it decodes the picture decodes it there and then, and the worker's
 // pixels are dropped once its decode has ended whole (no decode is cut short
 // with a read error). A picture still waiting for the worker, used or freed,
-// is never begun; one freed during its decode is dropped when that ends.
+// is never begun; one freed during its decode is dropped when that ends. A
+// table cleared during a decode does not wait for it either.
 TEST_F(TextureTest, AFirstUseNeverWaitsForTheWorkerAndNoDecodeIsCutShort)
 {
     const std::string path = SaveGradient(m_Folder.filePath("ahead.png")).toStdString();
     hgecore::CTextureTable lazy;
     const hgecore::LargePageVector<uint32_t> expected = lazy.Find(lazy.Load(path))->m_Pixels;
-    CHeldDecoder held;
-    hgecore::CTextureTable ahead(held.Decoder());
+    const auto held = std::make_shared<CHeldDecoder>();
+    hgecore::CTextureTable ahead(held->Decoder());
     const CCapturedErrors errors(m_Folder.filePath("errors.txt"));
     const HTEXTURE during = ahead.Load(path), queued = ahead.Load(path), freedQueued = ahead.Load(path),
-                   freedDuring = ahead.Load(path), last = ahead.Load(path);
+                   freedDuring = ahead.Load(path), last = ahead.Load(path), cleared = ahead.Load(path);
     for (HTEXTURE texture : {during, queued, freedQueued, freedDuring, last})
         ahead.DecodeAhead(texture);
-    ASSERT_TRUE(held.WaitHolding(1));
+    ASSERT_TRUE(held->WaitHolding(1));
     EXPECT_EQ(ahead.GetAheadState(during), hgecore::DecodeAheadState::Decoding);
     EXPECT_EQ(ahead.GetAheadState(queued), hgecore::DecodeAheadState::Queued);
 
@@ -284,21 +297,27 @@ TEST_F(TextureTest, AFirstUseNeverWaitsForTheWorkerAndNoDecodeIsCutShort)
     EXPECT_EQ(ahead.GetAheadState(queued), hgecore::DecodeAheadState::None);
     ahead.Free(freedQueued);
     EXPECT_EQ(ahead.Find(during)->m_Pixels, expected);
-    EXPECT_TRUE(held.IsHolding()) << "the first use waited for the worker";
+    EXPECT_TRUE(held->IsHolding()) << "the first use waited for the worker";
     EXPECT_EQ(ahead.GetAheadState(during), hgecore::DecodeAheadState::None);
 
-    held.LetGo();
-    ASSERT_TRUE(held.WaitHolding(2));
+    held->LetGo();
+    ASSERT_TRUE(held->WaitHolding(2));
     EXPECT_EQ(ahead.GetAheadState(freedDuring), hgecore::DecodeAheadState::Decoding);
     ahead.Free(freedDuring);
-    held.LetGo();
-    ASSERT_TRUE(held.WaitHolding(3));
-    held.LetGo();
+    held->LetGo();
+    ASSERT_TRUE(held->WaitHolding(3));
+    held->LetGo();
     WaitFor([&] { return ahead.DecodedAhead(last); });
     ASSERT_TRUE(ahead.DecodedAhead(last));
     EXPECT_EQ(ahead.Find(last)->m_Pixels, expected);
-    EXPECT_EQ(held.Begun(), 3) << "the worker began only the pictures not taken or freed before their turn";
+
+    ahead.DecodeAhead(cleared);
+    ASSERT_TRUE(held->WaitHolding(4));
     ahead.Clear();
+    EXPECT_TRUE(held->IsHolding()) << "clearing waited for the worker";
+    held->LetGo();
+    ASSERT_TRUE(held->WaitEnded(4));
+    EXPECT_EQ(held->Begun(), 4) << "the worker began only the pictures not taken or freed before their turn";
     EXPECT_EQ(errors.Written().toStdString(), "") << "no decode was cut short";
 }
 
