@@ -172,8 +172,8 @@ void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
 
 void DecodeTextureFile(CTexture& texture)
 {
-    // Found by its format, the reader probes no other decoders on the file's
-    // contents (which holds a lock the other thread's reader needs).
+    // Given the format, the reader probes no other decoders on the file's
+    // contents: Qt probes them under a lock that every thread's reader takes.
     QImageReader reader(ToQString(texture.m_PendingFile), QByteArray::fromStdString(texture.m_PendingFormat));
     texture.m_PendingFile.clear();
     const size_t count = size_t(texture.m_Width) * texture.m_Height;
