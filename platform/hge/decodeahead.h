@@ -1,22 +1,25 @@
 #pragma once
-// CDecodeAhead: decodes pictures ahead of their first use, one at a time, on
-// one thread that runs only when the processor is otherwise idle (the
-// window's frames and events go first).
+// CDecodeAhead: decodes pictures ahead of their first use, one at a time in
+// the order they came, on one thread that runs only when the processor is
+// otherwise idle (the window's frames and events go first).
 //
-// A picture is decoded at most once: its first use takes the pixels decoded
-// ahead, waits for the decode in progress when the worker is at it, and
-// decodes the picture itself only when the worker has not begun it (the
-// picture then leaves the queue). A picture no longer wanted leaves the queue,
-// or, when its decode is in progress, is dropped once that ends: a decode is
-// never cut short, except when the whole worker stops.
+// A busy processor may hold that thread back for any time, so the thread
+// that uses the pictures never waits for it, neither at a first use nor
+// when the pictures go: the two share only atomics (no lock the worker could
+// be holding while it is held back), and the worker is never joined. A first
+// use takes the pixels when the worker has finished them, and otherwise
+// decodes the picture itself, as it would without the worker, in no more
+// time. A picture the worker has not begun is then never begun; one it is
+// decoding is decoded to its end and its pixels are dropped: a decode is
+// never cut short (the decoder would report a read error). A picture no
+// longer wanted, and every picture when this object goes, is treated the
+// same way; the worker then ends by itself after the decode in progress.
+//
+// Every operation runs on the thread that uses the pictures, and only there.
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <thread>
 
 #include "platform/hge/hge.h"
 #include "platform/hge/texture.h"
@@ -25,35 +28,29 @@ namespace hgecore {
 
 class CDecodeAhead {
 public:
-    CDecodeAhead() = default;
+    explicit CDecodeAhead(TextureDecoder decoder);
     CDecodeAhead(const CDecodeAhead&) = delete;
     CDecodeAhead& operator=(const CDecodeAhead&) = delete;
-    // Stops the worker: queued pictures are dropped and a decode in progress
-    // stops at its next read, so that tearing down never waits on a thread a
-    // busy processor holds back.
     ~CDecodeAhead();
 
     // Queues a pending texture (its size and file) under its handle.
     void Add(HTEXTURE handle, CTexture pending);
     DecodeAheadState GetState(HTEXTURE handle) const;
-    // The pixels for the texture's first use: decoded ahead (waiting for the
-    // decode in progress), or nothing when the worker had not begun it, and
-    // the caller decodes it. The texture is no longer decoded ahead after.
+    // The pixels decoded ahead for the texture's first use, or nothing when
+    // the worker has not finished them: the caller then decodes the texture.
+    // The texture is no longer decoded ahead after.
     std::optional<CTexture> Take(HTEXTURE handle);
     // The texture is no longer wanted.
     void Drop(HTEXTURE handle);
 
 private:
-    void Run();
+    struct CJob;
+    class CWorker;
 
-    mutable std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    std::deque<std::pair<HTEXTURE, CTexture>> m_Queue;
-    HTEXTURE m_Current = 0;         // being decoded; 0 when none
-    bool m_CurrentDropped = false;  // its pixels are no longer wanted
-    std::map<HTEXTURE, CTexture> m_Decoded;
-    std::atomic<bool> m_Stop{false};
-    std::thread m_Thread; // started with the first picture
+    std::map<HTEXTURE, std::shared_ptr<CJob>> m_Jobs;
+    // Shared with the worker's thread, which ends once it is stopped.
+    std::shared_ptr<CWorker> m_Worker;
+    bool m_Started = false; // the worker's thread, with the first picture
 };
 
 } // namespace hgecore

@@ -1,7 +1,5 @@
 #include "platform/hge/texture.h"
 
-#include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QRgb>
@@ -74,6 +72,7 @@ HTEXTURE CTextureTable::Load(const std::string& utf8Path)
             texture.m_Width = size.width();
             texture.m_Height = size.height();
             texture.m_PendingFile = utf8Path;
+            texture.m_PendingFormat = reader.format().toStdString();
             return Insert(std::move(texture));
         }
     }
@@ -116,7 +115,9 @@ HTEXTURE CTextureTable::Insert(CTexture texture)
     return handle;
 }
 
-CTextureTable::CTextureTable() = default;
+CTextureTable::CTextureTable() : CTextureTable(DecodeTextureFile) {}
+
+CTextureTable::CTextureTable(TextureDecoder aheadDecoder) : m_AheadDecoder(std::move(aheadDecoder)) {}
 
 CTextureTable::~CTextureTable()
 {
@@ -146,8 +147,9 @@ void CTextureTable::DecodeAhead(HTEXTURE handle)
     pending.m_Width = found->second.m_Width;
     pending.m_Height = found->second.m_Height;
     pending.m_PendingFile = found->second.m_PendingFile;
+    pending.m_PendingFormat = found->second.m_PendingFormat;
     if (!m_Ahead)
-        m_Ahead = std::make_unique<CDecodeAhead>();
+        m_Ahead = std::make_unique<CDecodeAhead>(m_AheadDecoder);
     m_Ahead->Add(handle, std::move(pending));
 }
 
@@ -168,40 +170,11 @@ void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
     texture = std::move(*decoded);
 }
 
-namespace {
-
-// The file's bytes for a decoder, refusing to give more once *stop is set.
-class CStoppableBuffer : public QBuffer {
-public:
-    CStoppableBuffer(QByteArray bytes, const std::atomic<bool>& stop) : m_Bytes(std::move(bytes)), m_Stop(stop)
-    {
-        setBuffer(&m_Bytes);
-    }
-
-protected:
-    qint64 readData(char* data, qint64 size) override { return m_Stop ? -1 : QBuffer::readData(data, size); }
-
-private:
-    QByteArray m_Bytes;
-    const std::atomic<bool>& m_Stop;
-};
-
-} // namespace
-
-void DecodeTextureFile(CTexture& texture, const std::atomic<bool>* stop)
+void DecodeTextureFile(CTexture& texture)
 {
-    QImageReader reader;
-    std::unique_ptr<CStoppableBuffer> stoppable;
-    if (stop) {
-        QFile file(ToQString(texture.m_PendingFile));
-        if (file.open(QIODevice::ReadOnly) && !*stop) {
-            stoppable = std::make_unique<CStoppableBuffer>(file.readAll(), *stop);
-            stoppable->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-            reader.setDevice(stoppable.get());
-        }
-    } else {
-        reader.setFileName(ToQString(texture.m_PendingFile));
-    }
+    // Given the format, the reader probes no other decoders on the file's
+    // contents: Qt probes them under a lock that every thread's reader takes.
+    QImageReader reader(ToQString(texture.m_PendingFile), QByteArray::fromStdString(texture.m_PendingFormat));
     texture.m_PendingFile.clear();
     const size_t count = size_t(texture.m_Width) * texture.m_Height;
     texture.m_Pixels.assign(count, 0);

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,9 @@ struct CTexture {
     LargePageVector<uint32_t> m_Pixels; // premultiplied, row-major
     // Not empty while the pixels are still to be decoded from this file.
     std::string m_PendingFile;
+    // Its format, as its header was read ("png", "jpeg", ...): the decode
+    // looks for no handler by content again.
+    std::string m_PendingFormat;
     // Changes whenever the pixels do (UpdateOpaque): what the renderer's kept
     // samples of stretched pictures are keyed by.
     uint64_t m_Generation = NewTextureGeneration();
@@ -72,9 +76,11 @@ private:
 };
 
 // Decodes a texture's pending file into its pixels (transparent ones when the
-// file does not decode to its size) and clears m_PendingFile. With stop, the
-// file stops being read once *stop is set.
-void DecodeTextureFile(CTexture& texture, const std::atomic<bool>* stop = nullptr);
+// file does not decode to its size) and clears m_PendingFile.
+void DecodeTextureFile(CTexture& texture);
+
+// How the decode-ahead worker decodes a pending texture: DecodeTextureFile.
+using TextureDecoder = std::function<void(CTexture& texture)>;
 
 // Where a texture's decode ahead is.
 enum class DecodeAheadState { None, Queued, Decoding, Decoded };
@@ -102,29 +108,33 @@ public:
     void Unlock(HTEXTURE texture);
 
     CTextureTable();
+    // With the decoder the decode-ahead worker uses in place of DecodeTextureFile.
+    explicit CTextureTable(TextureDecoder aheadDecoder);
     CTextureTable(const CTextureTable&) = delete;
     CTextureTable& operator=(const CTextureTable&) = delete;
     ~CTextureTable();
 
     // Has a texture's pending pixels decoded (and its columns laid out for
     // quarter-turned draws) on the decode-ahead worker (decodeahead.h), so
-    // that its first use need not: that use takes them, waits for the decode
-    // when the worker is at it, and decodes them itself only when the worker
-    // has not begun them. Nothing for a decoded texture.
+    // that its first use need not: that use takes them when the worker has
+    // finished them, and otherwise decodes them itself, never waiting for
+    // the worker. Nothing for a decoded texture.
     void DecodeAhead(HTEXTURE texture);
     DecodeAheadState GetAheadState(HTEXTURE texture) const;
     // True while a worker's decoded pixels of the texture wait for its first use.
     bool DecodedAhead(HTEXTURE texture) const { return GetAheadState(texture) == DecodeAheadState::Decoded; }
-    // True from DecodeAhead until the texture's first use takes the worker's pixels.
+    // True from DecodeAhead until the texture's first use.
     bool IsDecodingAhead(HTEXTURE texture) const { return GetAheadState(texture) != DecodeAheadState::None; }
 
 private:
     HTEXTURE Insert(CTexture texture);
     // Decodes a pending texture's pixels (transparent ones when the file does
-    // not decode to its size), or takes them from the decode-ahead worker.
+    // not decode to its size), or takes them from the decode-ahead worker
+    // when it has finished them.
     void DecodePending(HTEXTURE handle, CTexture& texture);
 
     std::map<HTEXTURE, CTexture> m_Textures;
+    TextureDecoder m_AheadDecoder;
     std::unique_ptr<CDecodeAhead> m_Ahead; // made with the first decode ahead
     HTEXTURE m_NextHandle = 1; // handles are never reused
 };

@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -115,14 +118,20 @@ TEST_F(TextureTest, PixelsAreDecodedAtFirstUseAndABrokenBodyIsTransparent)
     table.Unlock(brokenTexture);
 }
 
-TEST_F(TextureTest, PixelsDecodedAheadOnAWorkerAreTheSameAsAtFirstUse)
+// A 40 x 30 picture, its left half opaque, saved as a PNG at path.
+QString SaveGradient(const QString& path)
 {
     QImage image(40, 30, QImage::Format_ARGB32);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
             image.setPixel(x, y, qRgba(x * 6, y * 8, 99, x < 20 ? 255 : 128));
-    const QString path = m_Folder.filePath("ahead.png");
-    ASSERT_TRUE(image.save(path));
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+TEST_F(TextureTest, PixelsDecodedAheadOnAWorkerAreTheSameAsAtFirstUse)
+{
+    const QString path = SaveGradient(m_Folder.filePath("ahead.png"));
     hgecore::CTextureTable lazy, ahead;
     const HTEXTURE lazyTexture = lazy.Load(path.toStdString());
     const HTEXTURE aheadTexture = ahead.Load(path.toStdString());
@@ -200,53 +209,115 @@ void WaitFor(Condition done)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// A first use while the worker decodes the picture takes the worker's pixels
-// once it has finished (the picture is decoded once, and no decode is cut
-// short with a read error); a first use of a picture still waiting for the
-// worker decodes it there and then, and the worker never starts it.
-TEST_F(TextureTest, AFirstUseDuringTheDecodeAheadTakesItsPixelsAndNothingIsDecodedTwice)
-{
-    // Noise does not compress: a picture that takes the worker a while.
-    QImage image(1500, 1500, QImage::Format_ARGB32);
-    QRandomGenerator random(62);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, random.generate() | 0xFF000000u);
-    const QString path = m_Folder.filePath("noise.png");
-    ASSERT_TRUE(image.save(path));
-    hgecore::CTextureTable lazy, ahead;
-    const hgecore::LargePageVector<uint32_t> expected = lazy.Find(lazy.Load(path.toStdString()))->m_Pixels;
+// The worker's decoder, holding each decode at its start until the test lets
+// it go: a worker that a busy processor holds back, made certain. Shared with
+// the worker's thread, which may outlive the test's table.
+class CHeldDecoder : public std::enable_shared_from_this<CHeldDecoder> {
+public:
+    hgecore::TextureDecoder Decoder()
+    {
+        return [self = shared_from_this()](hgecore::CTexture& texture) {
+            {
+                std::unique_lock<std::mutex> lock(self->m_Mutex);
+                ++self->m_Begun;
+                self->m_Holding = true;
+                self->m_Changed.notify_all();
+                // Bounded, so that a first use that waits for the worker still ends.
+                self->m_Changed.wait_for(lock, std::chrono::seconds(5), [&] { return self->m_LetGo > 0; });
+                self->m_LetGo = std::max(self->m_LetGo - 1, 0);
+                self->m_Holding = false;
+            }
+            hgecore::DecodeTextureFile(texture);
+            std::lock_guard<std::mutex> lock(self->m_Mutex);
+            ++self->m_Ended;
+            self->m_Changed.notify_all();
+        };
+    }
+    // Waits until the worker holds its count-th decode.
+    bool WaitHolding(int count)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        return m_Changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_Begun == count && m_Holding; });
+    }
+    // Waits until the worker has ended its count-th decode.
+    bool WaitEnded(int count)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        return m_Changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_Ended >= count; });
+    }
+    bool IsHolding()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Holding;
+    }
+    void LetGo()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        ++m_LetGo;
+        m_Changed.notify_all();
+    }
+    int Begun()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Begun;
+    }
 
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    int m_Begun = 0;
+    int m_Ended = 0;
+    int m_LetGo = 0;
+    bool m_Holding = false;
+};
+
+// The worker is never waited for, however long it is held back: a first use
+// while it decodes the picture decodes it there and then, and the worker's
+// pixels are dropped once its decode has ended whole (no decode is cut short
+// with a read error). A picture still waiting for the worker, used or freed,
+// is never begun; one freed during its decode is dropped when that ends. A
+// table cleared during a decode does not wait for it either.
+TEST_F(TextureTest, AFirstUseNeverWaitsForTheWorkerAndNoDecodeIsCutShort)
+{
+    const std::string path = SaveGradient(m_Folder.filePath("ahead.png")).toStdString();
+    hgecore::CTextureTable lazy;
+    const hgecore::LargePageVector<uint32_t> expected = lazy.Find(lazy.Load(path))->m_Pixels;
+    const auto held = std::make_shared<CHeldDecoder>();
+    hgecore::CTextureTable ahead(held->Decoder());
     const CCapturedErrors errors(m_Folder.filePath("errors.txt"));
-    const HTEXTURE first = ahead.Load(path.toStdString());
-    const HTEXTURE queued = ahead.Load(path.toStdString());
-    ahead.DecodeAhead(first);
-    ahead.DecodeAhead(queued);
-    WaitFor([&] { return ahead.GetAheadState(first) != hgecore::DecodeAheadState::Queued; });
-    // One picture at a time: the second waits while the worker is at the first
-    // (or has done it).
-    ASSERT_NE(ahead.GetAheadState(first), hgecore::DecodeAheadState::Queued);
-    ASSERT_EQ(ahead.GetAheadState(queued), hgecore::DecodeAheadState::Queued);
+    const HTEXTURE during = ahead.Load(path), queued = ahead.Load(path), freedQueued = ahead.Load(path),
+                   freedDuring = ahead.Load(path), last = ahead.Load(path), cleared = ahead.Load(path);
+    for (HTEXTURE texture : {during, queued, freedQueued, freedDuring, last})
+        ahead.DecodeAhead(texture);
+    ASSERT_TRUE(held->WaitHolding(1));
+    EXPECT_EQ(ahead.GetAheadState(during), hgecore::DecodeAheadState::Decoding);
+    EXPECT_EQ(ahead.GetAheadState(queued), hgecore::DecodeAheadState::Queued);
 
     EXPECT_EQ(ahead.Find(queued)->m_Pixels, expected);
-    EXPECT_EQ(ahead.GetAheadState(queued), hgecore::DecodeAheadState::None) << "taken off the worker's queue";
-    EXPECT_EQ(ahead.Find(first)->m_Pixels, expected);
-    EXPECT_EQ(ahead.GetAheadState(first), hgecore::DecodeAheadState::None);
-    // A picture freed during its decode ahead: the decode ends whole and is dropped.
-    const HTEXTURE freed = ahead.Load(path.toStdString());
-    ahead.DecodeAhead(freed);
-    WaitFor([&] { return ahead.GetAheadState(freed) != hgecore::DecodeAheadState::Queued; });
-    ahead.Free(freed);
-    const HTEXTURE after = ahead.Load(path.toStdString());
-    ahead.DecodeAhead(after);
-    EXPECT_EQ(ahead.Find(after)->m_Pixels, expected);
-    // The worker has done all the rest once a last picture is decoded ahead:
-    // clearing then has nothing to cut short.
-    const HTEXTURE last = ahead.Load(path.toStdString());
-    ahead.DecodeAhead(last);
+    EXPECT_EQ(ahead.GetAheadState(queued), hgecore::DecodeAheadState::None);
+    ahead.Free(freedQueued);
+    EXPECT_EQ(ahead.Find(during)->m_Pixels, expected);
+    EXPECT_TRUE(held->IsHolding()) << "the first use waited for the worker";
+    EXPECT_EQ(ahead.GetAheadState(during), hgecore::DecodeAheadState::None);
+
+    held->LetGo();
+    ASSERT_TRUE(held->WaitHolding(2));
+    EXPECT_EQ(ahead.GetAheadState(freedDuring), hgecore::DecodeAheadState::Decoding);
+    ahead.Free(freedDuring);
+    held->LetGo();
+    ASSERT_TRUE(held->WaitHolding(3));
+    held->LetGo();
     WaitFor([&] { return ahead.DecodedAhead(last); });
     ASSERT_TRUE(ahead.DecodedAhead(last));
+    EXPECT_EQ(ahead.Find(last)->m_Pixels, expected);
+
+    ahead.DecodeAhead(cleared);
+    ASSERT_TRUE(held->WaitHolding(4));
     ahead.Clear();
+    EXPECT_TRUE(held->IsHolding()) << "clearing waited for the worker";
+    held->LetGo();
+    ASSERT_TRUE(held->WaitEnded(4));
+    EXPECT_EQ(held->Begun(), 4) << "the worker began only the pictures not taken or freed before their turn";
     EXPECT_EQ(errors.Written().toStdString(), "") << "no decode was cut short";
 }
 
