@@ -14,6 +14,8 @@
 // never cut short (the decoder would report a read error). A picture no
 // longer wanted, and every picture when this object goes, is treated the
 // same way; the worker then ends by itself after the decode in progress.
+// Only the program's end waits for decodes in progress (at most one a
+// worker), so that none runs on into the image library's teardown.
 //
 // Every operation runs on the thread that uses the pictures, and only there.
 
