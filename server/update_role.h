@@ -13,10 +13,9 @@
 //   setup's name as name and kind tag, and as the first number the signed
 //   version of the setup given with --setup; without one, or when the setup
 //   is pushed instead (--push-setup), 0, which no client version is below.
-//   Any other name gets result 1. The client
-//   then closes its update connection, or asks for the setup's data when
-//   it is newer; the server closes the connection after a linger if the
-//   client does not.
+//   Any other name gets result 1. The client then closes its update
+//   connection, or asks for the setup's data when it is newer; the server
+//   closes the connection after a linger if the client does not.
 // - The setup is served whole: its payload with the signature trailer
 //   (qnp/setup_signature.h), which the client checks before it runs it.
 //

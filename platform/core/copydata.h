@@ -55,8 +55,8 @@ std::string CopyDataSocketPath(uint64_t windowNumber);
 
 // Sends one report to the receiver of windowNumber and waits for its answer.
 // False, quietly, when nobody listens, the listener is another user's, the
-// receiver refuses this process or no answer comes in time. The bytes go as they are (the callers send
-// UTF-16LE text).
+// receiver refuses this process or no answer comes in time. The bytes go as
+// they are (the callers send UTF-16LE text).
 bool SendCopyData(uint64_t windowNumber, uintptr_t code, const std::string& bytes,
                   int waitMs = COPYDATA_SEND_WAIT_MS);
 
