@@ -142,17 +142,17 @@ struct CheckedLogin {
     // Where the account was logged in to from before (login_origins.h).
     CLoginOrigins::Seen seen;
     // What letting the check through counted (login_gate.h): against the
-    // known machine, against the account and address, as a guess.
+    // known machine, against the account and address, and the record that
+    // counted it as a guess.
     bool machineCounted = false;
     bool addressCounted = false;
-    bool guessCounted = false;
+    GuessRecord guessCounted = GuessRecord::None;
 };
 
 // Gives back what letting a check through counted, for one that never ran.
 void TakeBackCheck(const CheckedLogin& login, ServerServices& services)
 {
-    if (login.guessCounted)
-        services.gate.ForgiveGuess(login.account);
+    services.gate.ForgiveGuess(login.account, login.address, login.guessCounted);
     if (login.addressCounted)
         services.gate.EndCheck(login.account, login.address, login.machineId);
     if (login.machineCounted)
@@ -185,8 +185,7 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
             Refuse(*session, LOGIN_TEXT, LOGIN_TEXT_BAD_CREDENTIALS);
         return;
     }
-    if (login.guessCounted)
-        services.gate.ForgiveGuess(login.account);
+    services.gate.ForgiveGuess(login.account, login.address, login.guessCounted);
     if (login.machineCounted)
         services.gate.ForgiveKnownMachine(login.account, login.machineId);
     services.gate.ClearKnownMachine(login.account, login.machineId);
@@ -234,12 +233,13 @@ LoginResult AdmitCheck(CheckedLogin& login, int64_t now, ServerServices& service
     // Guesses from origins the account never saw wait their turn; its own
     // places and machines pass at once.
     if (!login.seen.Known()) {
-        if (const int64_t waitMs = gate.AdmitGuess(login.account, now); waitMs > 0) {
+        const GuessTurn turn = gate.AdmitGuess(login.account, login.address, now);
+        if (turn.waitMs > 0) {
             TakeBackCheck(login, services);
-            text = FormatString(LOGIN_TEXT_WAIT, static_cast<int>((waitMs + 999) / 1000));
+            text = FormatString(LOGIN_TEXT_WAIT, static_cast<int>((turn.waitMs + 999) / 1000));
             return LOGIN_TEXT;
         }
-        login.guessCounted = true;
+        login.guessCounted = turn.countedIn;
     }
     return LOGIN_OK;
 }

@@ -20,10 +20,36 @@ void EraseIf(Map& map, Passed passed)
         it = passed(it->second) ? map.erase(it) : std::next(it);
 }
 
+// The record of key while within its window; one whose window has passed
+// is dropped.
+template <typename Key, typename Value, typename Passed>
+const Value* FindWithin(CRecentRecords<Key, Value>& records, const Key& key, Passed passed)
+{
+    const Value* record = records.Find(key);
+    if (record && passed(*record)) {
+        records.Erase(key);
+        return nullptr;
+    }
+    return record;
+}
+
+// Takes a guess back from the record of key; one forgiven to none is dropped.
+template <typename Key, typename Guesses>
+void TakeBackGuess(CRecentRecords<Key, Guesses>& records, const Key& key)
+{
+    Guesses* guesses = records.Find(key);
+    if (guesses && --guesses->count <= 0)
+        records.Erase(key);
+}
+
 }  // namespace
 
 CLoginGate::CLoginGate(const LoginGateLimits& limits)
-    : m_Limits(limits), m_Failures(limits.nameRecords), m_Guesses(limits.nameRecords)
+    : m_Limits(limits),
+      m_Failures(limits.nameRecords),
+      m_FailuresByAddress(limits.addressRecords),
+      m_Guesses(limits.nameRecords),
+      m_GuessesByAddress(limits.addressRecords)
 {
 }
 
@@ -40,20 +66,23 @@ bool CLoginGate::TooManyFailures(const std::string& account, const std::string& 
             counted = own->second;
         }
     }
-    const Failures* failures = m_Failures.Find(key);
-    if (failures && nowMs - failures->firstMs >= m_Limits.windowMs) {
-        m_Failures.Erase(key);
-        failures = nullptr;
-    }
-    if (!failures) {
-        // Its failures would not be counted: an address that failed
-        // starts no new account while the records are full.
-        if (m_Failures.Full() && knownMachineId.empty() && Recent(m_AddressFailures, address, nowMs))
-            return true;
+    const int64_t window = m_Limits.windowMs;
+    auto passed = [&](const Failures& failures) { return nowMs - failures.firstMs >= window; };
+    if (const Failures* failures = FindWithin(m_Failures, key, passed)) {
+        if (knownMachineId.empty())
+            counted += failures->count;
+        else if (auto own = failures->byMachine.find(knownMachineId); own != failures->byMachine.end())
+            counted += own->second;
     } else if (knownMachineId.empty()) {
-        counted += failures->count;
-    } else if (auto own = failures->byMachine.find(knownMachineId); own != failures->byMachine.end()) {
-        counted += own->second;
+        // The address's failures at accounts without a record count for
+        // each of them. Without such a record, and no place for one, its
+        // failures would be counted nowhere: an address that failed starts
+        // no new account then.
+        if (const Failures* ofAddress = FindWithin(m_FailuresByAddress, address, passed))
+            counted += ofAddress->count;
+        else if (!m_Failures.HasPlace(passed) && !m_FailuresByAddress.HasPlace(passed) &&
+                 Recent(m_LastAddressFailure, address, nowMs))
+            return true;
     }
     return counted >= m_Limits.maxFailures;
 }
@@ -83,20 +112,24 @@ void CLoginGate::RecordFailure(const std::string& account, const std::string& ad
 {
     if (++m_RecordsSinceSweep >= SWEEP_EVERY)
         ForgetPassed(nowMs);
-    m_AddressFailures[address] = nowMs;
+    m_LastAddressFailure[address] = nowMs;
     if (!machineId.empty())
-        m_MachineFailures[machineId] = nowMs;
+        m_LastMachineFailure[machineId] = nowMs;
     const int64_t window = m_Limits.windowMs;
-    Failures* failures = m_Failures.Touch(
-        Key(account, address), [&](const Failures& oldest) { return nowMs - oldest.firstMs >= window; });
+    auto passed = [&](const Failures& failures) { return nowMs - failures.firstMs >= window; };
+    Failures* failures = m_Failures.Touch(Key(account, address), passed);
+    // Without a place for the account's record, the address's counts it.
+    const bool ofAddress = !failures;
+    if (ofAddress)
+        failures = m_FailuresByAddress.Touch(address, passed);
     if (!failures)
         return;  // the address's mark holds it back (TooManyFailures)
-    if (failures->count == 0 || nowMs - failures->firstMs >= window) {
+    if (failures->count == 0 || passed(*failures)) {
         *failures = Failures{};
         failures->firstMs = nowMs;
     }
     ++failures->count;
-    if (!machineId.empty())
+    if (!ofAddress && !machineId.empty())
         ++failures->byMachine[machineId];
 }
 
@@ -114,8 +147,8 @@ bool CLoginGate::Recent(const std::unordered_map<std::string, int64_t>& lastFail
 
 bool CLoginGate::HasRecentFailures(const std::string& address, const std::string& machineId, int64_t nowMs)
 {
-    return Recent(m_AddressFailures, address, nowMs) ||
-           (!machineId.empty() && Recent(m_MachineFailures, machineId, nowMs));
+    return Recent(m_LastAddressFailure, address, nowMs) ||
+           (!machineId.empty() && Recent(m_LastMachineFailure, machineId, nowMs));
 }
 
 int64_t CLoginGate::WaitAfter(int guesses) const
@@ -127,43 +160,78 @@ int64_t CLoginGate::WaitAfter(int guesses) const
     return std::min(wait, m_Limits.longestWaitMs);
 }
 
-int64_t CLoginGate::AdmitGuess(const std::string& account, int64_t nowMs)
+int64_t CLoginGate::TakeTurn(Guesses& guesses, int freeGuesses, int64_t nowMs) const
 {
-    if (++m_RecordsSinceSweep >= SWEEP_EVERY)
-        ForgetPassed(nowMs);
-    const int64_t window = m_Limits.windowMs;
-    auto passed = [&](const Guesses& guesses) { return nowMs - guesses.lastMs >= window; };
-    Guesses* record = m_Guesses.Find(account);
-    // A name without a record while every record is within its window
-    // shares the one without free guesses.
-    const bool overflow = !record && m_Guesses.Full() && !passed(m_Guesses.Oldest());
-    Guesses guesses = record ? *record : overflow ? m_OverflowGuesses : Guesses{};
-    const int freeGuesses = overflow ? 0 : m_Limits.freeGuesses;
-    if (guesses.count > 0 && passed(guesses))
-        guesses = Guesses{};
     if (guesses.count >= freeGuesses && nowMs < guesses.nextMs)
         return guesses.nextMs - nowMs;
     ++guesses.count;
     guesses.lastMs = nowMs;
     if (guesses.count >= freeGuesses)
         guesses.nextMs = nowMs + WaitAfter(guesses.count - freeGuesses + 1);
-    if (overflow)
-        m_OverflowGuesses = guesses;
-    else if (Guesses* kept = m_Guesses.Touch(account, passed))  // now the newest: records go by their last guess
-        *kept = guesses;
     return 0;
 }
 
-void CLoginGate::ForgiveGuess(const std::string& account)
+GuessTurn CLoginGate::AdmitGuess(const std::string& account, const std::string& address, int64_t nowMs)
 {
-    Guesses* guesses = m_Guesses.Find(account);
-    if (guesses && --guesses->count <= 0)
-        m_Guesses.Erase(account);
+    if (++m_RecordsSinceSweep >= SWEEP_EVERY)
+        ForgetPassed(nowMs);
+    const int64_t window = m_Limits.windowMs;
+    auto passed = [&](const Guesses& guesses) { return nowMs - guesses.lastMs >= window; };
+    // The name's record; for a name without one and no place for it, its
+    // address's; for an address without one and no place for it either,
+    // the shared one, without free guesses.
+    GuessRecord countedIn = GuessRecord::Name;
+    const Guesses* record = m_Guesses.Find(account);
+    if (!record && !m_Guesses.HasPlace(passed)) {
+        countedIn = GuessRecord::Address;
+        record = m_GuessesByAddress.Find(address);
+        if (!record && !m_GuessesByAddress.HasPlace(passed)) {
+            countedIn = GuessRecord::Shared;
+            record = &m_SharedGuesses;
+        }
+    }
+    Guesses guesses = record ? *record : Guesses{};
+    if (guesses.count > 0 && passed(guesses))
+        guesses = Guesses{};
+    const int freeGuesses = countedIn == GuessRecord::Shared ? 0 : m_Limits.freeGuesses;
+    if (const int64_t waitMs = TakeTurn(guesses, freeGuesses, nowMs); waitMs > 0)
+        return GuessTurn{waitMs, GuessRecord::None};
+    // Now the newest (records go by their last guess); Touch makes the
+    // record, as there was one or a place for it.
+    Guesses* kept = countedIn == GuessRecord::Name      ? m_Guesses.Touch(account, passed)
+                    : countedIn == GuessRecord::Address ? m_GuessesByAddress.Touch(address, passed)
+                                                        : &m_SharedGuesses;
+    if (kept)
+        *kept = guesses;
+    return GuessTurn{0, countedIn};
+}
+
+void CLoginGate::ForgiveGuess(const std::string& account, const std::string& address, GuessRecord countedIn)
+{
+    switch (countedIn) {
+    case GuessRecord::Name:
+        TakeBackGuess(m_Guesses, account);
+        break;
+    case GuessRecord::Address:
+        TakeBackGuess(m_GuessesByAddress, address);
+        break;
+    case GuessRecord::Shared:
+        if (m_SharedGuesses.count > 0 && --m_SharedGuesses.count == 0)
+            m_SharedGuesses = Guesses{};
+        break;
+    case GuessRecord::None:
+        break;
+    }
 }
 
 size_t CLoginGate::NameRecords() const
 {
     return m_Guesses.Size() + m_Failures.Size();
+}
+
+size_t CLoginGate::AddressRecords() const
+{
+    return m_GuessesByAddress.Size() + m_FailuresByAddress.Size();
 }
 
 void CLoginGate::PassWindow(MachineChecks& checks, int64_t nowMs) const
@@ -226,10 +294,14 @@ void CLoginGate::ForgetPassed(int64_t nowMs)
 {
     m_RecordsSinceSweep = 0;
     const int64_t window = m_Limits.windowMs;
-    m_Failures.EraseIf([&](const Failures& failures) { return nowMs - failures.firstMs >= window; });
-    EraseIf(m_AddressFailures, [&](int64_t lastMs) { return nowMs - lastMs >= window; });
-    EraseIf(m_MachineFailures, [&](int64_t lastMs) { return nowMs - lastMs >= window; });
-    m_Guesses.EraseIf([&](const Guesses& guesses) { return nowMs - guesses.lastMs >= window; });
+    auto failuresPassed = [&](const Failures& failures) { return nowMs - failures.firstMs >= window; };
+    m_Failures.EraseIf(failuresPassed);
+    m_FailuresByAddress.EraseIf(failuresPassed);
+    EraseIf(m_LastAddressFailure, [&](int64_t lastMs) { return nowMs - lastMs >= window; });
+    EraseIf(m_LastMachineFailure, [&](int64_t lastMs) { return nowMs - lastMs >= window; });
+    auto guessesPassed = [&](const Guesses& guesses) { return nowMs - guesses.lastMs >= window; };
+    m_Guesses.EraseIf(guessesPassed);
+    m_GuessesByAddress.EraseIf(guessesPassed);
     EraseIf(m_MachineChecks, [&](MachineChecks& checks) {
         PassWindow(checks, nowMs);
         return checks.Idle();

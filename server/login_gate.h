@@ -19,10 +19,11 @@
 //   origin with recent failures is not clean, and its password checks wait
 //   behind those of clean origins (hash_workers.h);
 // - per account, the guesses from origins that never logged in to it
-//   (login_origins.h), from all addresses together: after a few, each
-//   further one has to wait for its turn, and the waits double up to a
-//   longest one, so however many addresses guess, few guesses an hour reach
-//   the account's password check. An origin that logged in to the account
+//   (login_origins.h), from all addresses together (but see the bound on
+//   records below): after a few, each further one has to wait for its
+//   turn, and the waits double up to a longest one, so however many
+//   addresses guess, few guesses an hour reach the account's password
+//   check. An origin that logged in to the account
 //   before is not held back. A guess counts when it is let through to the
 //   check (so a burst of concurrent guesses cannot slip past the count
 //   before their answers come) and is forgiven when the password matched
@@ -55,19 +56,35 @@
 // Counts whose window has passed are dropped now and then, so names,
 // addresses and machine ids tried once do not pile up. The records per
 // account name (the guesses, and the failures per account and address) are
-// also bounded by count (LoginGateLimits::nameRecords). A record within its
-// window is never dropped for a new one, so no number of logins at other
-// names shortens what one account's guessers face; only a record whose
-// window has passed gives way. A guess record exists only while a guess
-// counts (one forgiven to none is dropped), so logins dropped or refused
-// before their checks leave none. When the bound is reached:
-// - a guess at a name without a record is a guess past its free ones: all
-//   such names share one record without free guesses, and wait its turns;
-// - a failure at an account and address without a record is not counted
-//   for them, but marks its address, and a login at an account and address
-//   without a record from an address with recent failures is refused as
-//   too many failures, unless its machine is one the account knows.
-// Logins from known origins pass no guess record at all.
+// also bounded by count (LoginGateLimits::nameRecords), and so are the
+// records per address that stand in for them at that bound
+// (addressRecords). A record within its window is never dropped for a new
+// one, so no number of logins at other names or from other addresses
+// shortens what one account's guessers face; only a record whose window has
+// passed gives way. A guess record exists only while a guess counts (one
+// forgiven to none is dropped), so logins dropped or refused before their
+// checks leave none. While every record per name is within its window, the
+// logins at names without one are counted per peer address instead, so the
+// logins from an address wait only for that address's turns, and those
+// from other addresses keep what they had before:
+// - a guess at a name without a record counts in its address's record of
+//   such guesses, which has the free guesses, waits and window of a name's;
+// - a failure at an account and address without a record counts in its
+//   address's record of such failures, and a login at an account and
+//   address without a record is refused as too many failures while that
+//   record holds maxFailures (until windowMs has passed since its first),
+//   unless its machine is one the account knows.
+// So at that bound an address guessing at names without a record gets what
+// it would get at one account, and the guesses at such a name are bounded
+// per address, not per name. While every record per address is within its
+// window too, an address without one is held by the last resort: the
+// guesses from all such addresses at names without a record share one
+// record without free guesses, and a failure counted nowhere marks its
+// address, which is then refused at accounts without a record (unless the
+// machine is one the account knows) until windowMs has passed since its
+// last failure. Logins from known origins pass no guess record at all.
+// AdmitGuess says which record counted a guess, and ForgiveGuess gives it
+// back to that one only.
 //
 // Thread affinity: one thread (the event loop's).
 
@@ -120,10 +137,25 @@ struct LoginGateLimits {
     // unknown until the window has passed. Above knownMachineChecks, so an
     // owner's own typos cleared by its right passwords rarely reach it.
     int knownMachineWindowFailures = 20;
-    // Records kept of each kind per account name. A record costs about 200
-    // bytes, so each kind stays within some 13 MB. Records within their
-    // window are never dropped for new ones (see above).
+    // Records kept of each kind per account name, and per peer address for
+    // the names without one (see above). A record costs about 200 bytes, so
+    // each kind stays within some 13 MB. Records within their window are
+    // never dropped for new ones.
     size_t nameRecords = 65536;
+    size_t addressRecords = 65536;
+};
+
+// The record in which AdmitGuess counted a guess it let through (see above).
+enum class GuessRecord : uint8_t {
+    None,     // not counted
+    Name,     // the account name's
+    Address,  // the peer address's, for a name without a record
+    Shared,   // the one of addresses without a record, for such names
+};
+
+struct GuessTurn {
+    int64_t waitMs = 0;  // 0: let through now, and counted in countedIn
+    GuessRecord countedIn = GuessRecord::None;
 };
 
 class CLoginGate {
@@ -149,14 +181,17 @@ public:
     // Whether the address or the (non-empty) machine id failed within the window.
     bool HasRecentFailures(const std::string& address, const std::string& machineId, int64_t nowMs);
 
-    // A guess at account from an unknown origin: 0 when it may go to the
-    // check now (and is counted), else the milliseconds until its turn.
-    int64_t AdmitGuess(const std::string& account, int64_t nowMs);
+    // A guess at account from an unknown origin at address: let through
+    // now and counted (waitMs 0, with the record that counted it), or the
+    // milliseconds until its turn.
+    GuessTurn AdmitGuess(const std::string& account, const std::string& address, int64_t nowMs);
     // A guess let through by AdmitGuess had the right password, or never
-    // reached the check.
-    void ForgiveGuess(const std::string& account);
-    // Records kept per account name: guesses and failures together.
+    // reached the check: taken back from the record countedIn names.
+    void ForgiveGuess(const std::string& account, const std::string& address, GuessRecord countedIn);
+    // Records kept per account name, and per address: guesses and failures
+    // together.
     size_t NameRecords() const;
+    size_t AddressRecords() const;
 
     // A login with a machine id the account knows: true, with the check
     // counted against the machine, when it still stands for the owner; false
@@ -204,15 +239,24 @@ private:
     bool Recent(const std::unordered_map<std::string, int64_t>& lastFailures, const std::string& key,
                 int64_t nowMs) const;
     int64_t WaitAfter(int guesses) const;
+    // 0, with the guess counted in guesses, or the wait until its turn.
+    int64_t TakeTurn(Guesses& guesses, int freeGuesses, int64_t nowMs) const;
 
     const LoginGateLimits m_Limits;
     CRecentRecords<Key, Failures> m_Failures;
+    // Per address, the failures at accounts without a record while
+    // m_Failures has no place for them (no machines kept: a known machine
+    // is not held back by them).
+    CRecentRecords<std::string, Failures> m_FailuresByAddress;
     // The last failure of each address and machine id.
-    std::unordered_map<std::string, int64_t> m_AddressFailures;
-    std::unordered_map<std::string, int64_t> m_MachineFailures;
+    std::unordered_map<std::string, int64_t> m_LastAddressFailure;
+    std::unordered_map<std::string, int64_t> m_LastMachineFailure;
     CRecentRecords<std::string, Guesses> m_Guesses;
-    // The guesses at names without a record while m_Guesses is full.
-    Guesses m_OverflowGuesses;
+    // Per address, the guesses at names without a record while m_Guesses
+    // has no place for them; and those of addresses without a record while
+    // this has none either.
+    CRecentRecords<std::string, Guesses> m_GuessesByAddress;
+    Guesses m_SharedGuesses;
     std::map<Key, ChecksUnderWay> m_ChecksUnderWay;
     // Per account and known machine id.
     std::map<Key, MachineChecks> m_MachineChecks;

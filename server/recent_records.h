@@ -62,10 +62,13 @@ public:
             }
         }
     }
-    // The record touched longest ago; only when there is one.
-    const Value& Oldest() const { return m_Order.back().second; }
+    // Whether Touch would make a record for a new key now.
+    template <typename MayGo>
+    bool HasPlace(MayGo mayGo) const
+    {
+        return m_Order.size() < m_Limit || mayGo(m_Order.back().second);
+    }
     size_t Size() const { return m_Order.size(); }
-    bool Full() const { return m_Order.size() >= m_Limit; }
 
 private:
     using Order = std::list<std::pair<Key, Value>>;

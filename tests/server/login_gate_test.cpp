@@ -1,7 +1,8 @@
 // The failed-login counts: per account and address (with the checks under
 // way), per address and machine whatever the account, the guesses at one
-// account from unknown origins, and the checks of a known machine; and the
-// bound on the records per account name.
+// account from unknown origins, and the checks of a known machine; the
+// bound on the records per account name, the records per address that
+// stand in for them there, and the one shared record beyond both.
 #include <gtest/gtest.h>
 
 #include "server/login_gate.h"
@@ -14,6 +15,27 @@ LoginGateLimits Limits(int maxFailures, int64_t windowMs)
     limits.maxFailures = maxFailures;
     limits.windowMs = windowMs;
     return limits;
+}
+
+// The wait of a guess at account from address; a guess let through counts.
+int64_t WaitOf(CLoginGate& gate, const std::string& account, int64_t at, const std::string& address = "10.0.0.1")
+{
+    return gate.AdmitGuess(account, address, at).waitMs;
+}
+
+const char* RecordName(GuessRecord record)
+{
+    switch (record) {
+    case GuessRecord::None:
+        return "none";
+    case GuessRecord::Name:
+        return "name";
+    case GuessRecord::Address:
+        return "address";
+    case GuessRecord::Shared:
+        return "shared";
+    }
+    return "?";
 }
 
 }  // namespace
@@ -105,10 +127,10 @@ TEST(LoginGate, GuessesAtOneAccountWaitLongerAndLongerAfterTheFreeOnes)
         {7000, 0}, {10999, 1}, {11000, 0},  // up to the longest
     };
     for (const Case& row : cases)
-        EXPECT_EQ(gate.AdmitGuess("ann", row.at), row.wait) << "at " << row.at;
-    EXPECT_EQ(gate.AdmitGuess("bob", 11000), 0) << "counts are per account";
-    EXPECT_GT(gate.AdmitGuess("ann", 11001), 0);
-    EXPECT_EQ(gate.AdmitGuess("ann", 11000 + 100000), 0) << "a quiet window starts the count anew";
+        EXPECT_EQ(WaitOf(gate, "ann", row.at), row.wait) << "at " << row.at;
+    EXPECT_EQ(WaitOf(gate, "bob", 11000), 0) << "counts are per account";
+    EXPECT_GT(WaitOf(gate, "ann", 11001), 0);
+    EXPECT_EQ(WaitOf(gate, "ann", 11000 + 100000), 0) << "a quiet window starts the count anew";
 }
 
 TEST(LoginGate, AGuessWithTheRightPasswordIsForgiven)
@@ -116,11 +138,12 @@ TEST(LoginGate, AGuessWithTheRightPasswordIsForgiven)
     LoginGateLimits limits = Limits(5, 100000);
     limits.freeGuesses = 2;
     CLoginGate gate(limits);
-    EXPECT_EQ(gate.AdmitGuess("ann", 0), 0);
-    gate.ForgiveGuess("ann");
-    EXPECT_EQ(gate.AdmitGuess("ann", 0), 0);
-    EXPECT_EQ(gate.AdmitGuess("ann", 0), 0);
-    EXPECT_GT(gate.AdmitGuess("ann", 0), 0);
+    const GuessTurn turn = gate.AdmitGuess("ann", "10.0.0.1", 0);
+    EXPECT_EQ(turn.waitMs, 0);
+    gate.ForgiveGuess("ann", "10.0.0.1", turn.countedIn);
+    EXPECT_EQ(WaitOf(gate, "ann", 0), 0);
+    EXPECT_EQ(WaitOf(gate, "ann", 0), 0);
+    EXPECT_GT(WaitOf(gate, "ann", 0), 0);
 }
 
 TEST(LoginGate, AnAttackGuessingAllTheTimeGetsAboutAHundredGuessesAnHour)
@@ -130,7 +153,7 @@ TEST(LoginGate, AnAttackGuessingAllTheTimeGetsAboutAHundredGuessesAnHour)
     const int64_t hour = 60 * 60 * 1000;
     int firstHour = 0, secondHour = 0;
     for (int64_t at = 0; at < 2 * hour; at += 100)
-        if (gate.AdmitGuess("ann", at) == 0)
+        if (WaitOf(gate, "ann", at) == 0)
             ++(at < hour ? firstHour : secondHour);
     EXPECT_LE(firstHour, 100);
     EXPECT_LE(secondHour, 100);
@@ -223,16 +246,17 @@ TEST(LoginGate, AKnownMachineFailsAFewTimesAWindowWhateverRightPasswordsComeBetw
     EXPECT_FALSE(gate.AdmitKnownMachine("ann", "m1", 1010));
 }
 
-TEST(LoginGate, RecordsPerAccountNameAreBoundedAndNoneWithinItsWindowGivesWay)
+TEST(LoginGate, RecordsPerAccountNameAndPerAddressAreBoundedAndNoneWithinItsWindowGivesWay)
 {
     LoginGateLimits limits = Limits(1, 100000);
     limits.freeGuesses = 1;
     limits.firstWaitMs = 1000;
     limits.nameRecords = 100;
+    limits.addressRecords = 100;
     CLoginGate gate(limits);
     // Two accounts are guessed at until they wait and refuse their address.
     for (const char* account : {"first", "kept"}) {
-        EXPECT_EQ(gate.AdmitGuess(account, 0), 0);
+        EXPECT_EQ(WaitOf(gate, account, 0), 0);
         gate.RecordFailure(account, "10.0.0.1", 0);
     }
     // Ever new names within one window, each a guess and a failure from an
@@ -241,34 +265,41 @@ TEST(LoginGate, RecordsPerAccountNameAreBoundedAndNoneWithinItsWindowGivesWay)
     for (int i = 0; i < 1000; ++i) {
         const std::string name = "nobody-" + std::to_string(i);
         const std::string address = "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256);
-        if (gate.AdmitGuess(name, 1) == 0) {
+        if (WaitOf(gate, name, 1, address) == 0) {
             ++admitted;
             EXPECT_FALSE(gate.TooManyFailures(name, address, 1));
             gate.RecordFailure(name, address, 1);
         }
         if (i % 50 == 0) {
-            EXPECT_GT(gate.AdmitGuess("kept", 1), 0) << i;
+            EXPECT_GT(WaitOf(gate, "kept", 1), 0) << i;
             EXPECT_TRUE(gate.TooManyFailures("kept", "10.0.0.1", 1)) << i;
         }
     }
     EXPECT_EQ(gate.NameRecords(), 2 * limits.nameRecords);
-    // Names beyond the bound are guesses past their free ones: one turn in all.
-    EXPECT_EQ(admitted, static_cast<int>(limits.nameRecords) - 2 + 1);
-    EXPECT_GT(gate.AdmitGuess("another", 1), 0) << "a name beyond the bound waits its turn";
+    EXPECT_EQ(gate.AddressRecords(), 2 * limits.addressRecords);
+    // Names beyond the bound had their addresses' free guesses, and beyond
+    // the addresses' bound too one turn in all.
+    EXPECT_EQ(admitted, static_cast<int>(limits.nameRecords) - 2 + static_cast<int>(limits.addressRecords) + 1);
+    EXPECT_GT(WaitOf(gate, "another", 1, "10.3.0.0"), 0) << "beyond both bounds a name waits the shared turn";
+    EXPECT_GT(WaitOf(gate, "another", 1, "10.1.0.98"), 0) << "an address with a record waits its own";
     // The records within their window stay, the first ones too.
     for (const char* account : {"first", "kept"}) {
-        EXPECT_GT(gate.AdmitGuess(account, 1), 0) << account;
+        EXPECT_GT(WaitOf(gate, account, 1), 0) << account;
         EXPECT_TRUE(gate.TooManyFailures(account, "10.0.0.1", 1)) << account;
     }
     EXPECT_TRUE(gate.TooManyFailures("nobody-0", "10.1.0.0", 1));
-    // An address that failed starts no new account while the records are
-    // full; a clean one does, and so does a machine the account knows.
-    EXPECT_TRUE(gate.TooManyFailures("nobody-new", "10.1.0.0", 1));
-    EXPECT_FALSE(gate.TooManyFailures("nobody-new", "10.1.0.0", 1, "owner"));
+    // An address whose record of failures at accounts without a record
+    // holds the limit is refused at those; one whose failures are counted
+    // nowhere starts no new account while both bounds hold; a clean one
+    // does, and so does a machine the account knows.
+    for (const char* address : {"10.1.0.98", "10.1.0.0", "10.1.0.198"}) {
+        EXPECT_TRUE(gate.TooManyFailures("nobody-new", address, 1)) << address;
+        EXPECT_FALSE(gate.TooManyFailures("nobody-new", address, 1, "owner")) << address;
+    }
     EXPECT_FALSE(gate.TooManyFailures("nobody-new", "10.2.0.0", 1));
     // Once the window has passed, new names take the places of the oldest.
-    EXPECT_EQ(gate.AdmitGuess("late", 100000), 0);
-    EXPECT_EQ(gate.AdmitGuess("late-2", 100000), 0);
+    EXPECT_EQ(gate.AdmitGuess("late", "10.1.0.0", 100000).countedIn, GuessRecord::Name);
+    EXPECT_EQ(gate.AdmitGuess("late-2", "10.1.0.0", 100000).countedIn, GuessRecord::Name);
     gate.RecordFailure("late", "10.0.0.1", 100000);
     EXPECT_TRUE(gate.TooManyFailures("late", "10.0.0.1", 100000));
 }
@@ -279,14 +310,174 @@ TEST(LoginGate, AGuessForgivenToNoneLeavesNoRecord)
     limits.freeGuesses = 1;
     limits.nameRecords = 10;
     CLoginGate gate(limits);
-    EXPECT_EQ(gate.AdmitGuess("guessed", 0), 0);
-    EXPECT_GT(gate.AdmitGuess("guessed", 0), 0);
+    EXPECT_EQ(WaitOf(gate, "guessed", 0), 0);
+    EXPECT_GT(WaitOf(gate, "guessed", 0), 0);
     // Logins at ever new names whose checks never ran (or were right).
-    for (int i = 0; i < 100; ++i) {
-        const std::string name = "nobody-" + std::to_string(i);
-        EXPECT_EQ(gate.AdmitGuess(name, 1), 0) << i;
-        gate.ForgiveGuess(name);
-    }
+    auto forgivenGuesses = [&](const std::string& prefix, int64_t at) {
+        for (int i = 0; i < 100; ++i) {
+            const std::string address = "10.1.0." + std::to_string(i);
+            const GuessTurn turn = gate.AdmitGuess(prefix + std::to_string(i), address, at);
+            EXPECT_EQ(turn.waitMs, 0) << prefix << i;
+            gate.ForgiveGuess(prefix + std::to_string(i), address, turn.countedIn);
+        }
+    };
+    forgivenGuesses("nobody-", 1);
     EXPECT_EQ(gate.NameRecords(), 1u);
-    EXPECT_GT(gate.AdmitGuess("guessed", 1), 0);
+    EXPECT_GT(WaitOf(gate, "guessed", 1), 0);
+    // And so at the bound: no address keeps a record of them.
+    for (int i = 1; i < 10; ++i)
+        EXPECT_EQ(WaitOf(gate, "filled-" + std::to_string(i), 2), 0);
+    forgivenGuesses("beyond-", 3);
+    EXPECT_EQ(gate.NameRecords(), 10u);
+    EXPECT_EQ(gate.AddressRecords(), 0u);
+}
+
+TEST(LoginGate, AtTheNameBoundEachAddressWaitsOnlyItsOwnTurns)
+{
+    LoginGateLimits limits = Limits(5, 100000);
+    limits.freeGuesses = 2;
+    limits.firstWaitMs = 1000;
+    limits.longestWaitMs = 4000;
+    limits.nameRecords = 4;
+    limits.addressRecords = 3;
+    CLoginGate gate(limits);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(WaitOf(gate, "name-" + std::to_string(i), 0), 0);
+    // Pollers at one address guess at new names all the time; an owner at a
+    // new place and a new account come from addresses of their own.
+    struct Case {
+        int64_t at;
+        const char* account;
+        const char* address;
+        int64_t wait;  // 0: let through
+        GuessRecord countedIn;
+    };
+    const char* const pollers = "10.0.0.9";
+    const Case cases[] = {
+        {1, "new-1", pollers, 0, GuessRecord::Address},  // the address's free guesses
+        {1, "new-2", pollers, 0, GuessRecord::Address},
+        {1, "new-3", pollers, 1000, GuessRecord::None},  // then its turns
+        {500, "new-4", pollers, 501, GuessRecord::None},
+        {600, "owner", "10.0.0.5", 0, GuessRecord::Address},  // others keep their free guesses
+        {600, "added", "10.0.0.6", 0, GuessRecord::Address},
+        {1001, "new-5", pollers, 0, GuessRecord::Address},  // the pollers' turn is theirs
+        {1001, "new-6", pollers, 2000, GuessRecord::None},
+        {1001, "owner", "10.0.0.5", 0, GuessRecord::Address},
+        {1001, "owner", "10.0.0.5", 1000, GuessRecord::None},
+        {1001, "name-0", pollers, 0, GuessRecord::Name},  // a name with a record counts there
+        // Beyond the bound of addresses, those without a record share one
+        // record without free guesses.
+        {1001, "late", "10.0.0.7", 0, GuessRecord::Shared},
+        {1001, "late", "10.0.0.8", 2000, GuessRecord::None},
+        {2001, "new-7", pollers, 1000, GuessRecord::None},
+        {3001, "late", "10.0.0.8", 0, GuessRecord::Shared},
+        // A quiet window later, names have records again.
+        {200000, "new-8", pollers, 0, GuessRecord::Name},
+    };
+    for (const Case& row : cases) {
+        const GuessTurn turn = gate.AdmitGuess(row.account, row.address, row.at);
+        EXPECT_EQ(turn.waitMs, row.wait) << row.account << " from " << row.address << " at " << row.at;
+        EXPECT_STREQ(RecordName(turn.countedIn), RecordName(row.countedIn))
+            << row.account << " from " << row.address << " at " << row.at;
+    }
+    EXPECT_LE(gate.AddressRecords(), limits.addressRecords);
+}
+
+TEST(LoginGate, EveryGuessIsGivenBackToTheRecordThatCountedItOnly)
+{
+    LoginGateLimits limits = Limits(5, 100000);
+    limits.freeGuesses = 1;
+    limits.firstWaitMs = 1000;
+    limits.nameRecords = 1;
+    limits.addressRecords = 1;
+    CLoginGate gate(limits);
+    struct Case {
+        const char* account;
+        const char* address;
+        GuessRecord countedIn;
+    };
+    // One guess in each record: the name's, then (with the names' bound
+    // reached) the address's, then (with that one reached) the shared one.
+    const Case cases[] = {
+        {"named", "10.0.0.1", GuessRecord::Name},
+        {"new-2", "10.0.0.2", GuessRecord::Address},
+        {"new-3", "10.0.0.3", GuessRecord::Shared},
+    };
+    for (const Case& row : cases) {
+        const GuessTurn turn = gate.AdmitGuess(row.account, row.address, 0);
+        EXPECT_EQ(turn.waitMs, 0) << row.account;
+        EXPECT_STREQ(RecordName(turn.countedIn), RecordName(row.countedIn)) << row.account;
+    }
+    // Whether the next guess counted where row's was is let through; one
+    // let through is given back at once, so the probe leaves the counts.
+    auto letThrough = [&](const Case& row) {
+        const GuessTurn turn = gate.AdmitGuess(row.account, row.address, 1);
+        gate.ForgiveGuess(row.account, row.address, turn.countedIn);
+        return turn.waitMs == 0;
+    };
+    for (const Case& row : cases)
+        EXPECT_FALSE(letThrough(row)) << row.account << " holds its record's next guess back";
+    // Each guess given back (a right password, or a check that never ran)
+    // frees its own record's next guess and no other's. (The last first: a
+    // record forgiven to none is dropped, which leaves a place for a new
+    // one below it.)
+    for (size_t given = std::size(cases); given-- > 0;) {
+        gate.ForgiveGuess(cases[given].account, cases[given].address, cases[given].countedIn);
+        for (size_t probed = 0; probed < std::size(cases); ++probed)
+            EXPECT_EQ(letThrough(cases[probed]), probed >= given)
+                << cases[given].account << " given back; " << cases[probed].account << " probed";
+    }
+}
+
+TEST(LoginGate, AtTheFailureBoundAnAddressIsRefusedAtAccountsWithoutARecordOnlyAtItsLimit)
+{
+    LoginGateLimits limits = Limits(3, 1000);
+    limits.nameRecords = 2;
+    limits.addressRecords = 2;
+    CLoginGate gate(limits);
+    // The records per account and address are filled from 10.0.0.1.
+    gate.RecordFailure("a", "10.0.0.1", 0);
+    gate.RecordFailure("b", "10.0.0.1", 0);
+    EXPECT_FALSE(gate.TooManyFailures("c", "10.0.0.1", 5)) << "no limit was reached at c";
+    // Its failures at accounts without a record count for all of them.
+    for (const char* account : {"c", "d", "e"}) {
+        EXPECT_FALSE(gate.TooManyFailures(account, "10.0.0.1", 10)) << account;
+        gate.RecordFailure(account, "10.0.0.1", 10);
+    }
+    struct Case {
+        const char* account;
+        const char* address;
+        const char* knownMachine;
+        int64_t at;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"f", "10.0.0.1", "", 20, true},        // the address's limit at accounts without a record
+        {"c", "10.0.0.1", "", 20, true},
+        {"f", "10.0.0.1", "owner", 20, false},  // a machine the account knows is not held back
+        {"a", "10.0.0.1", "", 20, false},       // an account with a record counts its own
+        {"f", "10.0.0.2", "", 20, false},       // nor are other addresses
+        {"f", "10.0.0.1", "", 1009, true},      // until the window has passed since the first
+        {"f", "10.0.0.1", "", 1010, false},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(gate.TooManyFailures(row.account, row.address, row.at, row.knownMachine), row.refused)
+            << row.account << " from " << row.address << " '" << row.knownMachine << "' at " << row.at;
+
+    // With the addresses' bound reached too (10.0.0.1 and 10.0.0.2 hold
+    // records), an address whose failure was counted nowhere is refused at
+    // accounts without a record while there is no place for its count.
+    CLoginGate full(limits);
+    full.RecordFailure("a", "10.0.0.1", 0);
+    full.RecordFailure("b", "10.0.0.1", 0);
+    full.RecordFailure("c", "10.0.0.1", 0);
+    full.RecordFailure("c", "10.0.0.2", 0);
+    EXPECT_EQ(full.AddressRecords(), limits.addressRecords);
+    full.RecordFailure("c", "10.0.0.3", 10);
+    EXPECT_EQ(full.AddressRecords(), limits.addressRecords);
+    EXPECT_TRUE(full.TooManyFailures("d", "10.0.0.3", 20));
+    EXPECT_FALSE(full.TooManyFailures("d", "10.0.0.3", 20, "owner"));
+    EXPECT_FALSE(full.TooManyFailures("d", "10.0.0.4", 20));
+    EXPECT_TRUE(full.TooManyFailures("d", "10.0.0.3", 999));
+    EXPECT_FALSE(full.TooManyFailures("d", "10.0.0.3", 1000)) << "the records' window has passed";
 }

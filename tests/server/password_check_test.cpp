@@ -682,6 +682,7 @@ TEST(ServerPasswordCheck, LoginsAtEverNewNamesDoNotShortenTheWaitsAtAGuessedAcco
     CServerOptions options = WithFreeGuesses(2);
     LoginGateLimits limits = CServer::GateLimits(options);
     limits.nameRecords = 16;
+    limits.addressRecords = 16;
     CWatchedServer run(options, limits);
     ASSERT_NE(run.watcher.uid, 0u);
     const uint16_t port = run.port;
@@ -712,11 +713,13 @@ TEST(ServerPasswordCheck, LoginsAtEverNewNamesDoNotShortenTheWaitsAtAGuessedAcco
         EXPECT_EQ(ReplyOf(StartLogin(port, "127.0.0.4", "names-other", "other")).result, LOGIN_OK);
         ASSERT_TRUE(Fence(run.watcher));
     }
-    // The guessed account's wait holds; names beyond the bound had no free
-    // guesses but shared one turn; the owner's known place is not touched.
+    // The guessed account's wait holds; names beyond the bound had their
+    // addresses' free guesses, and beyond the bound on addresses too shared
+    // one turn; the owner's known place is not touched.
     const qnp::CRespLobbyLogin after = guess();
     EXPECT_TRUE(TellsToWait(after)) << int{after.result} << " " << after.text;
-    EXPECT_EQ(checked, static_cast<int>(limits.nameRecords)) << "the names that found a record free, then one turn";
+    EXPECT_EQ(checked, static_cast<int>(limits.nameRecords - 1 + limits.addressRecords + 1))
+        << "the names that found a record free, the addresses that did, then one turn";
     EXPECT_EQ(held, named - checked);
     EXPECT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "names-guessed", "right", machine)).result, LOGIN_OK);
     ASSERT_TRUE(Fence(run.watcher));
@@ -761,4 +764,72 @@ TEST(ServerPasswordCheck, ACopiedMachineIdGetsBoundedChecksPerWindowHoweverOften
     EXPECT_TRUE(TellsToWait(ReplyOf(StartLogin(port, LoopbackAddress(12, address), "window-owner", "right", machine))));
     EXPECT_EQ(ReplyOf(StartLogin(port, home, "window-owner", "right", machine)).result, LOGIN_OK);
     ASSERT_TRUE(Fence(run.watcher));
+}
+
+TEST(ServerPasswordCheck, AtTheNameBoundPollersAtOneAddressTakeNoTurnsOfLoginsFromOtherAddresses)
+{
+    AddTestAccount("bound-owner", "right");
+    AddTestAccount("bound-hall", "hall");
+    AddTestAccount("bound-other", "other");
+    CServerOptions options = WithFreeGuesses(1);
+    LoginGateLimits limits = CServer::GateLimits(options);
+    limits.nameRecords = 16;
+    limits.addressRecords = 16;
+    CWatchedServer run(options, limits);
+    ASSERT_NE(run.watcher.uid, 0u);
+    const uint16_t port = run.port;
+    const std::string pollers = LoopbackAddress(13, 0);
+    // The owner's home and machine; someone else behind the pollers' address
+    // (a hall's), known to his account there.
+    ASSERT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "bound-owner", "right", "owner-machine")).result, LOGIN_OK);
+    ASSERT_EQ(ReplyOf(StartLogin(port, pollers, "bound-hall", "hall", "hall-machine")).result, LOGIN_OK);
+    auto otherPlayer = [&] {
+        EXPECT_EQ(ReplyOf(StartLogin(port, "127.0.0.4", "bound-other", "other")).result, LOGIN_OK);
+        return Fence(run.watcher);
+    };
+    ASSERT_TRUE(otherPlayer());
+
+    // The pollers fill the bound with wrong passwords at new names, then
+    // poll at new names three at a time: the address's free guess is
+    // checked, the others wait the address's own turns.
+    int named = 0;
+    auto newName = [&named] { return "bound-new-" + std::to_string(named++); };
+    for (size_t i = 0; i < limits.nameRecords; ++i)
+        ASSERT_EQ(ReplyOf(StartLogin(port, pollers, newName(), "guess")).text, LOGIN_TEXT_BAD_CREDENTIALS) << i;
+    auto poll = [&] {
+        std::vector<std::unique_ptr<CRawPeer>> polls;
+        for (int i = 0; i < 3; ++i)
+            polls.push_back(StartLogin(port, pollers, newName(), "guess"));
+        int checked = 0, held = 0;
+        for (const qnp::CRespLobbyLogin& reply : Replies(polls)) {
+            checked += reply.text == LOGIN_TEXT_BAD_CREDENTIALS;
+            held += TellsToWait(reply);
+        }
+        return std::make_pair(checked, held);
+    };
+    EXPECT_EQ(poll(), std::make_pair(1, 2)) << "checked and held";
+    ASSERT_TRUE(otherPlayer());
+
+    // Logins from other addresses at names without a record, between the
+    // pollers' rounds: the owner from a new place with a new machine, an
+    // account added now, and a new name after that one's right password.
+    auto atOnce = [&](const std::string& from, const std::string& account, const char* password,
+                      const std::string& machine) {
+        const qnp::CRespLobbyLogin reply = ReplyOf(StartLogin(port, from, account, password, machine));
+        return std::to_string(reply.result) + " " + reply.text;
+    };
+    const std::string ok = std::to_string(LOGIN_OK) + " ";
+    EXPECT_EQ(atOnce("127.0.0.5", "bound-owner", "right", "owner-laptop"), ok) << "the owner at a new place";
+    EXPECT_EQ(poll(), std::make_pair(0, 3));
+    AddTestAccount("bound-added", "added");
+    EXPECT_EQ(atOnce("127.0.0.6", "bound-added", "added", "added-machine"), ok) << "an account added meanwhile";
+    EXPECT_EQ(atOnce("127.0.0.6", newName(), "guess", "added-machine"),
+              std::to_string(LOGIN_TEXT) + " " + LOGIN_TEXT_BAD_CREDENTIALS)
+        << "the right password's guess was given back";
+    EXPECT_EQ(poll(), std::make_pair(0, 3));
+    ASSERT_TRUE(otherPlayer());
+    // Behind the pollers' address, below its limit of failures, the hall's
+    // player gets in with a machine his account does not know.
+    EXPECT_EQ(atOnce(pollers, "bound-hall", "hall", "hall-laptop"), ok) << "behind the pollers' address";
+    ASSERT_TRUE(otherPlayer());
 }
