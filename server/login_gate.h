@@ -23,11 +23,10 @@
 //   records below): after a few, each further one has to wait for its
 //   turn, and the waits double up to a longest one, so however many
 //   addresses guess, few guesses an hour reach the account's password
-//   check. An origin that logged in to the account
-//   before is not held back. A guess counts when it is let through to the
-//   check (so a burst of concurrent guesses cannot slip past the count
-//   before their answers come) and is forgiven when the password matched
-//   or the check never ran.
+//   check. An origin that logged in to the account before is not held
+//   back. A guess counts when it is let through to the check (so a burst
+//   of concurrent guesses cannot slip past the count before their answers
+//   come) and is forgiven when the password matched or the check never ran.
 //
 // And per account and known machine id, the checks made with it: those
 // waiting or failed since its last right password, and those failed within
@@ -63,28 +62,28 @@
 // shortens what one account's guessers face; only a record whose window has
 // passed gives way. A guess record exists only while a guess counts (one
 // forgiven to none is dropped), so logins dropped or refused before their
-// checks leave none. While every record per name is within its window, the
-// logins at names without one are counted per peer address instead, so the
-// logins from an address wait only for that address's turns, and those
-// from other addresses keep what they had before:
+// checks leave none. While the records per name have no place for a new
+// one, the logins at names without a record are counted per peer address,
+// so that the logins from one address wait only for that address's turns,
+// and those from other addresses keep what they had before:
 // - a guess at a name without a record counts in its address's record of
-//   such guesses, which has the free guesses, waits and window of a name's;
+//   such guesses, with the free guesses, waits and window of a name's;
 // - a failure at an account and address without a record counts in its
 //   address's record of such failures, and a login at an account and
 //   address without a record is refused as too many failures while that
 //   record holds maxFailures (until windowMs has passed since its first),
 //   unless its machine is one the account knows.
-// So at that bound an address guessing at names without a record gets what
-// it would get at one account, and the guesses at such a name are bounded
-// per address, not per name. While every record per address is within its
-// window too, an address without one is held by the last resort: the
-// guesses from all such addresses at names without a record share one
-// record without free guesses, and a failure counted nowhere marks its
-// address, which is then refused at accounts without a record (unless the
-// machine is one the account knows) until windowMs has passed since its
-// last failure. Logins from known origins pass no guess record at all.
-// AdmitGuess says which record counted a guess, and ForgiveGuess gives it
-// back to that one only.
+// So there an address gets at names without a record together what it
+// gets at one account, and the guesses at such a name are bounded per
+// address, not per name. While the records per address have no place
+// either, an address without one is held by a last resort: such addresses
+// share one record of guesses at names without a record, without free
+// guesses, and a failure counted nowhere marks its address, which is then
+// refused at accounts without a record (unless the machine is one the
+// account knows) while there is still no place, at most until windowMs has
+// passed since its last failure. Logins from known origins pass no guess
+// record at all. AdmitGuess says which record counted a guess, and
+// ForgiveGuess gives it back to that one only.
 //
 // Thread affinity: one thread (the event loop's).
 

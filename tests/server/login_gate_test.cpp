@@ -17,6 +17,18 @@ LoginGateLimits Limits(int maxFailures, int64_t windowMs)
     return limits;
 }
 
+// Small bounds on the records per name and per address, in a window of
+// 100 s; the first wait is 1 s.
+LoginGateLimits BoundedLimits(int maxFailures, int freeGuesses, size_t nameRecords, size_t addressRecords)
+{
+    LoginGateLimits limits = Limits(maxFailures, 100000);
+    limits.freeGuesses = freeGuesses;
+    limits.firstWaitMs = 1000;
+    limits.nameRecords = nameRecords;
+    limits.addressRecords = addressRecords;
+    return limits;
+}
+
 // The wait of a guess at account from address; a guess let through counts.
 int64_t WaitOf(CLoginGate& gate, const std::string& account, int64_t at, const std::string& address = "10.0.0.1")
 {
@@ -248,11 +260,7 @@ TEST(LoginGate, AKnownMachineFailsAFewTimesAWindowWhateverRightPasswordsComeBetw
 
 TEST(LoginGate, RecordsPerAccountNameAndPerAddressAreBoundedAndNoneWithinItsWindowGivesWay)
 {
-    LoginGateLimits limits = Limits(1, 100000);
-    limits.freeGuesses = 1;
-    limits.firstWaitMs = 1000;
-    limits.nameRecords = 100;
-    limits.addressRecords = 100;
+    const LoginGateLimits limits = BoundedLimits(1, 1, 100, 100);
     CLoginGate gate(limits);
     // Two accounts are guessed at until they wait and refuse their address.
     for (const char* account : {"first", "kept"}) {
@@ -334,12 +342,8 @@ TEST(LoginGate, AGuessForgivenToNoneLeavesNoRecord)
 
 TEST(LoginGate, AtTheNameBoundEachAddressWaitsOnlyItsOwnTurns)
 {
-    LoginGateLimits limits = Limits(5, 100000);
-    limits.freeGuesses = 2;
-    limits.firstWaitMs = 1000;
+    LoginGateLimits limits = BoundedLimits(5, 2, 4, 3);
     limits.longestWaitMs = 4000;
-    limits.nameRecords = 4;
-    limits.addressRecords = 3;
     CLoginGate gate(limits);
     for (int i = 0; i < 4; ++i)
         ASSERT_EQ(WaitOf(gate, "name-" + std::to_string(i), 0), 0);
@@ -385,12 +389,7 @@ TEST(LoginGate, AtTheNameBoundEachAddressWaitsOnlyItsOwnTurns)
 
 TEST(LoginGate, EveryGuessIsGivenBackToTheRecordThatCountedItOnly)
 {
-    LoginGateLimits limits = Limits(5, 100000);
-    limits.freeGuesses = 1;
-    limits.firstWaitMs = 1000;
-    limits.nameRecords = 1;
-    limits.addressRecords = 1;
-    CLoginGate gate(limits);
+    CLoginGate gate(BoundedLimits(5, 1, 1, 1));
     struct Case {
         const char* account;
         const char* address;

@@ -15,10 +15,13 @@
 // in; and one account logging in from many places takes turns with other
 // players' known logins. A burst of wrong passwords from an address the
 // account knows is held to the address's limit, and logins at ever new names
-// do not shorten the waits at a guessed account.
+// do not shorten the waits at a guessed account; with the records per name
+// full, pollers at one address wait their address's turns and take none of
+// the logins from other addresses, nor shut out the others behind it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -122,6 +125,16 @@ CServerOptions WithFreeGuesses(int freeGuesses)
     options.accountFreeGuesses = freeGuesses;
     options.accountFirstWaitMs = 60 * 1000;
     return options;
+}
+
+// The gate's limits of options with the records per name and per address
+// bounded to records.
+LoginGateLimits WithRecordBound(const CServerOptions& options, size_t records)
+{
+    LoginGateLimits limits = CServer::GateLimits(options);
+    limits.nameRecords = records;
+    limits.addressRecords = records;
+    return limits;
 }
 
 // A running server for the raw peers (they frame without CRC: no crypt
@@ -680,9 +693,7 @@ TEST(ServerPasswordCheck, LoginsAtEverNewNamesDoNotShortenTheWaitsAtAGuessedAcco
     AddTestAccount("names-guessed", "right");
     AddTestAccount("names-other", "other");
     CServerOptions options = WithFreeGuesses(2);
-    LoginGateLimits limits = CServer::GateLimits(options);
-    limits.nameRecords = 16;
-    limits.addressRecords = 16;
+    const LoginGateLimits limits = WithRecordBound(options, 16);
     CWatchedServer run(options, limits);
     ASSERT_NE(run.watcher.uid, 0u);
     const uint16_t port = run.port;
@@ -772,9 +783,7 @@ TEST(ServerPasswordCheck, AtTheNameBoundPollersAtOneAddressTakeNoTurnsOfLoginsFr
     AddTestAccount("bound-hall", "hall");
     AddTestAccount("bound-other", "other");
     CServerOptions options = WithFreeGuesses(1);
-    LoginGateLimits limits = CServer::GateLimits(options);
-    limits.nameRecords = 16;
-    limits.addressRecords = 16;
+    const LoginGateLimits limits = WithRecordBound(options, 16);
     CWatchedServer run(options, limits);
     ASSERT_NE(run.watcher.uid, 0u);
     const uint16_t port = run.port;
@@ -791,7 +800,8 @@ TEST(ServerPasswordCheck, AtTheNameBoundPollersAtOneAddressTakeNoTurnsOfLoginsFr
 
     // The pollers fill the bound with wrong passwords at new names, then
     // poll at new names three at a time: the address's free guess is
-    // checked, the others wait the address's own turns.
+    // checked, the others wait the address's own turns. Counted: checked,
+    // told to wait, refused otherwise.
     int named = 0;
     auto newName = [&named] { return "bound-new-" + std::to_string(named++); };
     for (size_t i = 0; i < limits.nameRecords; ++i)
@@ -800,14 +810,13 @@ TEST(ServerPasswordCheck, AtTheNameBoundPollersAtOneAddressTakeNoTurnsOfLoginsFr
         std::vector<std::unique_ptr<CRawPeer>> polls;
         for (int i = 0; i < 3; ++i)
             polls.push_back(StartLogin(port, pollers, newName(), "guess"));
-        int checked = 0, held = 0;
-        for (const qnp::CRespLobbyLogin& reply : Replies(polls)) {
-            checked += reply.text == LOGIN_TEXT_BAD_CREDENTIALS;
-            held += TellsToWait(reply);
-        }
-        return std::make_pair(checked, held);
+        std::array<int, 3> counts{};
+        for (const qnp::CRespLobbyLogin& reply : Replies(polls))
+            ++counts[reply.text == LOGIN_TEXT_BAD_CREDENTIALS ? 0 : TellsToWait(reply) ? 1 : 2];
+        return counts;
     };
-    EXPECT_EQ(poll(), std::make_pair(1, 2)) << "checked and held";
+    using Counts = std::array<int, 3>;
+    EXPECT_EQ(poll(), (Counts{1, 2, 0}));
     ASSERT_TRUE(otherPlayer());
 
     // Logins from other addresses at names without a record, between the
@@ -820,13 +829,13 @@ TEST(ServerPasswordCheck, AtTheNameBoundPollersAtOneAddressTakeNoTurnsOfLoginsFr
     };
     const std::string ok = std::to_string(LOGIN_OK) + " ";
     EXPECT_EQ(atOnce("127.0.0.5", "bound-owner", "right", "owner-laptop"), ok) << "the owner at a new place";
-    EXPECT_EQ(poll(), std::make_pair(0, 3));
+    EXPECT_EQ(poll(), (Counts{0, 3, 0}));
     AddTestAccount("bound-added", "added");
     EXPECT_EQ(atOnce("127.0.0.6", "bound-added", "added", "added-machine"), ok) << "an account added meanwhile";
     EXPECT_EQ(atOnce("127.0.0.6", newName(), "guess", "added-machine"),
               std::to_string(LOGIN_TEXT) + " " + LOGIN_TEXT_BAD_CREDENTIALS)
         << "the right password's guess was given back";
-    EXPECT_EQ(poll(), std::make_pair(0, 3));
+    EXPECT_EQ(poll(), (Counts{0, 3, 0}));
     ASSERT_TRUE(otherPlayer());
     // Behind the pollers' address, below its limit of failures, the hall's
     // player gets in with a machine his account does not know.
