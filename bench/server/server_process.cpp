@@ -17,7 +17,8 @@ std::string TempFolder(const char* stem)
     return mkdtemp(pattern.data());
 }
 
-pid_t StartProcess(const std::vector<std::string>& arguments, const std::string& portsFile, unsigned& port)
+pid_t StartProcess(const std::vector<std::string>& arguments, const std::string& portsFile, unsigned& port,
+                   const std::string& outputFile)
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -25,7 +26,8 @@ pid_t StartProcess(const std::vector<std::string>& arguments, const std::string&
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
+        if (!freopen(outputFile.c_str(), "w", stdout))
+            _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -11,10 +11,11 @@
 // A new folder below the temporary folder, named stem-XXXXXX.
 std::string TempFolder(const char* stem);
 
-// Starts arguments[0] with the arguments (its standard output discarded) and
-// waits up to ten seconds for the first port in portsFile; the process id,
-// or 0 (the process stopped) when no port came.
-pid_t StartProcess(const std::vector<std::string>& arguments, const std::string& portsFile, unsigned& port);
+// Starts arguments[0] with the arguments (its standard output discarded, or
+// written to outputFile) and waits up to ten seconds for the first port in
+// portsFile; the process id, or 0 (the process stopped) when no port came.
+pid_t StartProcess(const std::vector<std::string>& arguments, const std::string& portsFile, unsigned& port,
+                   const std::string& outputFile = "/dev/null");
 
 // Ends a process StartProcess started and waits for it; nothing for 0.
 void Stop(pid_t pid);
