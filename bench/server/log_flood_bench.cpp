@@ -11,6 +11,8 @@
 // server's stop (SIGTERM) are printed, with the bytes a minute.
 // Usage: log_flood_bench [--server PATH] [--seconds S] [--connections C]
 //        file-data|file-reports|registrations
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -27,7 +29,6 @@
 #include "qnp/messages_login.h"
 #include "qnp/messages_register.h"
 #include "raw_peer.h"
-#include "server/account_store.h"
 #include "server/login_gate.h"
 #include "server_process.h"
 
@@ -130,16 +131,11 @@ int main(int argc, char** argv)
                              "file-data|file-reports|registrations\n");
         return 2;
     }
-    const std::string data = TempFolder("log-flood-bench");
-    {
-        CAccountStore store;
-        std::string error;
-        if (!store.Open(data + "/accounts.sqlite", error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        store.AddAccount("player", "pw", 1000);
-    }
+    // A connection the server closed fails its next write; it is made anew.
+    signal(SIGPIPE, SIG_IGN);
+    const std::string data = DataFolderWithAccounts("log-flood-bench", {{"player", "pw"}}, 1000);
+    if (data.empty())
+        return 1;
     const std::string logPath = data + "/log";
     unsigned port = 0;
     const pid_t server =
@@ -182,6 +178,6 @@ int main(int argc, char** argv)
     std::printf("log: %zu lines, %ju bytes during the flood; %zu lines, %ju bytes with the stop; %.0f bytes a minute\n",
                 during.lines - before.lines, during.bytes - before.bytes, after.lines - before.lines, bytes,
                 static_cast<double>(bytes) * 60 / seconds);
-    std::printf("DEBUG %s\n", logPath.c_str());
+    std::filesystem::remove_all(data);
     return 0;
 }

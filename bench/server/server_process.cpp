@@ -11,10 +11,29 @@
 #include <fstream>
 #include <thread>
 
+#include "server/account_store.h"
+
 std::string TempFolder(const char* stem)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
     return mkdtemp(pattern.data());
+}
+
+std::string DataFolderWithAccounts(const char* stem,
+                                   const std::vector<std::pair<std::string, std::string>>& accounts,
+                                   uint32_t iterations)
+{
+    const std::string data = TempFolder(stem);
+    CAccountStore store;
+    std::string error;
+    if (!store.Open(data + "/accounts.sqlite", error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::filesystem::remove_all(data);
+        return std::string();
+    }
+    for (const auto& [name, password] : accounts)
+        store.AddAccount(name, password, iterations);
+    return data;
 }
 
 pid_t StartProcess(const std::vector<std::string>& arguments, const std::string& portsFile, unsigned& port,

@@ -5,11 +5,20 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A new folder below the temporary folder, named stem-XXXXXX.
 std::string TempFolder(const char* stem);
+
+// A new TempFolder for tessoran-server's data, its accounts database
+// holding the accounts (name and password) hashed with iterations; empty,
+// with the reason printed, when the database cannot be made.
+std::string DataFolderWithAccounts(const char* stem,
+                                   const std::vector<std::pair<std::string, std::string>>& accounts,
+                                   uint32_t iterations);
 
 // Starts arguments[0] with the arguments (its standard output discarded, or
 // written to outputFile) and waits up to ten seconds for the first port in
