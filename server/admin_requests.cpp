@@ -7,6 +7,7 @@
 #include "qnp/log.h"
 #include "server/admin_console.h"
 #include "server/json_commands.h"
+#include "server/log_summary.h"
 #include "server/lua_sandbox_runner.h"
 #include "server/server_options.h"
 #include "server/message_router.h"
@@ -39,7 +40,8 @@ public:
         if (!IsAdministratorNow(m_Services, session))
             return false;
         const auto start = std::chrono::steady_clock::now();
-        Log(6, "administrator %u: %s", session.Player().uid, text);
+        LogSummarised(6, "an administrator's command", session.PeerAddress(), "administrator %u: \"%s\"",
+                      session.Player().uid, LogText(text));
         std::string reason;
         m_Console.Run(session, text, reason);
         Json::Value complete;
@@ -57,7 +59,8 @@ public:
         answer["proto"] = "resp_exec_lua";
         answer["id"] = Json::Int64(qnp::JsonInt64(request, "id"));
         if (!IsAdministratorNow(m_Services, session)) {
-            Log(5, "script refused to %u: not an administrator", session.Player().uid);
+            LogSummarised(5, "script refused: not an administrator", session.PeerAddress(),
+                          "script refused to %u: not an administrator", session.Player().uid);
             answer["err"] = NOT_ADMINISTRATOR_TEXT;
             answer["time"] = 0;
             session.SendJson(qnp::WriteJson(answer));
@@ -77,7 +80,8 @@ public:
             }
             return m_Console.Run(*admin, line, reason);
         };
-        Log(6, "administrator %u runs a script", session.Player().uid);
+        LogSummarised(6, "an administrator runs a script", session.PeerAddress(), "administrator %u runs a script",
+                      session.Player().uid);
         auto done = [this, sessionId, start, answer](const std::string& error) mutable {
             answer["err"] = error;
             answer["time"] = Json::Int64(MicrosecondsSince(start));

@@ -6,6 +6,7 @@
 #include "server/fly_message.h"
 #include "server/game_data_push.h"
 #include "server/lobby_presence.h"
+#include "server/log_summary.h"
 #include "server/message_router.h"
 #include "server/player_values.h"
 #include "server/popup_desk.h"
@@ -41,8 +42,9 @@ void Transfer(ServerServices& services, CServerSession& session, const Json::Val
     if (player.guest || from == 0)
         return;
     if (command.isMember("fromuid") && qnp::JsonInt64(command, "fromuid") != int64_t{from}) {
-        Log(4, "energy transfer of %u naming %lld as giver dropped", from,
-            static_cast<long long>(qnp::JsonInt64(command, "fromuid")));
+        LogSummarised(4, "energy transfer naming another giver dropped", session.PeerAddress(),
+                      "energy transfer of %u naming %lld as giver dropped", from,
+                      static_cast<long long>(qnp::JsonInt64(command, "fromuid")));
         return;
     }
     const int64_t to = qnp::JsonInt64(command, "touid");
@@ -68,8 +70,8 @@ void Transfer(ServerServices& services, CServerSession& session, const Json::Val
     case CPlayerValues::Purchase::Done:
         break;
     }
-    Log(6, "%u gave %u %lld energy (%lld received)", from, static_cast<uint32_t>(to), static_cast<long long>(amount),
-        static_cast<long long>(gain));
+    LogSummarised(6, "energy given", session.PeerAddress(), "%u gave %u %lld energy (%lld received)", from,
+                  static_cast<uint32_t>(to), static_cast<long long>(amount), static_cast<long long>(gain));
     PushGameData(services, from);
     PushGameData(services, static_cast<uint32_t>(to));
     ShowBox(services, session,
@@ -102,7 +104,8 @@ void Exchange(ServerServices& services, CServerSession& session, const Json::Val
     case CPlayerValues::Purchase::Done:
         break;
     }
-    Log(6, "%u exchanged %lld energy for points", player.uid, static_cast<long long>(amount));
+    LogSummarised(6, "energy exchanged for points", session.PeerAddress(), "%u exchanged %lld energy for points",
+                  player.uid, static_cast<long long>(amount));
     PushGameData(services, player.uid);
     ShowBox(services, session, "已用" + std::to_string(amount) + energy + "兑换" + std::to_string(amount) + "积分。", "兑换积分");
 }

@@ -9,6 +9,7 @@
 #include "server/account_rights.h"
 #include "server/account_store.h"
 #include "server/file_transfer.h"
+#include "server/log_summary.h"
 #include "server/message_router.h"
 #include "server/ranking_lists.h"
 #include "server/server_options.h"
@@ -58,7 +59,8 @@ void OnReqFileData(CServerSession& session, qnp::bistream& body, ServerServices&
         transfer.report = true;
     }
     if (!bytes) {
-        Log(6, "file \"%s\" refused to %s", request.path, session.PeerAddress());
+        LogSummarised(6, "file refused", session.PeerAddress(), "file \"%s\" refused to %s", LogText(request.path),
+                      session.PeerAddress());
         return RefuseFileTransfer(session, request.requestId, request.path);
     }
     SendFileTransfer(session, transfer, *bytes);
@@ -73,6 +75,7 @@ void RegisterFileRequestHandlers(CMessageRouter& router, ServerServices& service
     router.On(qnp::PID_REPORT_FILEDATA, [](CServerSession& session, qnp::bistream& body) {
         qnp::CReportFileData report;
         report.read(body);
-        Log(6, "%s reports file %u received", session.PeerAddress(), static_cast<unsigned>(report.requestId));
+        LogSummarised(6, "file reported received", session.PeerAddress(), "%s reports file %u received",
+                      session.PeerAddress(), static_cast<unsigned>(report.requestId));
     });
 }

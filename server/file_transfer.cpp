@@ -54,7 +54,7 @@ bool SendFileTransfer(CServerSession& session, const FileTransfer& transfer, con
     if (transfer.compress && bytes.size() > FILE_COMPRESS_ABOVE) {
         compressed = Compress(bytes);
         if (compressed.empty()) {
-            Log(3, "cannot compress %s", transfer.name);
+            Log(3, "cannot compress \"%s\"", LogText(transfer.name));
             return false;
         }
         header.mode = qnp::CRespFileDataHeader::MODE_LZ4;

@@ -7,6 +7,7 @@
 #include "qnp/messages_lobby.h"
 #include "server/event_loop.h"
 #include "server/lobby_presence.h"
+#include "server/log_summary.h"
 #include "server/message_router.h"
 #include "server/popup_desk.h"
 #include "server/prop_commands.h"
@@ -66,7 +67,8 @@ void CInvitationDesk::Refuse(CServerSession& session, const char* text)
 void CInvitationDesk::Invite(CServerSession& inviter, const std::string& type, uint32_t uid)
 {
     if (!IsInvitationType(type)) {
-        Log(6, "%u sent an invitation of unknown type, dropped", inviter.Player().uid);
+        LogSummarised(6, "invitation of unknown type dropped", inviter.PeerAddress(),
+                      "%u sent an invitation of unknown type, dropped", inviter.Player().uid);
         return;
     }
     if (InOpenInvitation(inviter.Id()))
@@ -107,7 +109,8 @@ void CInvitationDesk::Invite(CServerSession& inviter, const std::string& type, u
     ask["type"] = type;
     ask["fromuid"] = inviter.Player().uid;
     invitee->SendJson(qnp::WriteJson(ask));
-    Log(6, "%u invites %u (%s)", inviter.Player().uid, uid, type);
+    LogSummarised(6, "invitation", inviter.PeerAddress(), "%u invites %u (\"%s\")", inviter.Player().uid, uid,
+                  LogText(type));
 }
 
 void CInvitationDesk::Pair(size_t waitingIndex, CServerSession& second)
@@ -129,7 +132,8 @@ void CInvitationDesk::Answer(CServerSession& invitee, const Json::Value& answer)
         return invitation.inviteeSession == invitee.Id() && invitation.inviterUid == fromUid;
     });
     if (found == m_Open.end()) {
-        Log(6, "%u answered an invitation that is not open", invitee.Player().uid);
+        LogSummarised(6, "answer to no open invitation", invitee.PeerAddress(),
+                      "%u answered an invitation that is not open", invitee.Player().uid);
         return;
     }
     const size_t index = static_cast<size_t>(found - m_Open.begin());
@@ -149,8 +153,8 @@ void CInvitationDesk::Answer(CServerSession& invitee, const Json::Value& answer)
         m_Refusals[invitee.Id()].inviters.insert(invitation.inviterUid);
     else if (refuseType == REFUSE_EVERYONE)
         m_Refusals[invitee.Id()].everyone = true;
-    Log(6, "%u refuses the invitation of %u (%lld)", invitee.Player().uid, invitation.inviterUid,
-        static_cast<long long>(refuseType));
+    LogSummarised(6, "invitation refused", invitee.PeerAddress(), "%u refuses the invitation of %u (%lld)",
+                  invitee.Player().uid, invitation.inviterUid, static_cast<long long>(refuseType));
     Close(index, false);
 }
 

@@ -9,6 +9,7 @@
 #include "server/event_loop.h"
 #include "server/game_data_push.h"
 #include "server/lobby_presence.h"
+#include "server/log_summary.h"
 #include "server/message_router.h"
 #include "server/package_frames.h"
 #include "server/package_io.h"
@@ -117,7 +118,8 @@ private:
             Notice(session, EnergyName() + "不足，无法呼叫玩家。\n");
             return false;
         case CPlayerValues::Purchase::Failed:
-            Log(4, "the beep of %u could not be paid", caller.uid);
+            LogSummarised(4, "a beep could not be paid", session.PeerAddress(), "the beep of %u could not be paid",
+                          caller.uid);
             Notice(session, "呼叫未能完成，请稍后再试。\n");
             return false;
         }

@@ -94,7 +94,8 @@ void Accept(CServerSession& session, SessionPlayer player, ServerServices& servi
     services.presence.Join(session);
     if (!player.guest && services.tables)
         services.tables->Rejoin(session);
-    Log(6, "%s logged in from %s as %u", player.record.username, session.PeerAddress(), player.uid);
+    LogSummarised(6, "logged in", session.PeerAddress(), "\"%s\" logged in from %s as %u",
+                  LogText(player.record.username), session.PeerAddress(), player.uid);
     StartSpeedTest(session, services.options);
 }
 
@@ -170,7 +171,7 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
         session->m_LoginChecking = false;
     if (passwordMatches && record && renewed &&
         services.accounts.ReplacePasswordHash(login.account, record->password, *renewed))
-        Log(6, "password hash of %s renewed with %u iterations", login.account, renewed->iterations);
+        Log(6, "password hash of \"%s\" renewed with %u iterations", LogText(login.account), renewed->iterations);
     const int64_t now = CEventLoop::NowMs();
     if (login.addressCounted)
         services.gate.EndCheck(login.account, login.address, login.machineId);
@@ -179,7 +180,9 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
         if (login.machineCounted && services.gate.KnownMachineFailed(login.account, login.machineId, now)) {
             services.loginOrigins->ForgetMachine(record->uid, login.machineId);
             // The machine id stands for a device: it is not written to the log.
-            Log(6, "%s forgets a machine after its wrong passwords, the last from %s", login.account, login.address);
+            LogSummarised(6, "an account forgets a machine", login.address,
+                          "\"%s\" forgets a machine after its wrong passwords, the last from %s",
+                          LogText(login.account), login.address);
         }
         if (session)
             Refuse(*session, LOGIN_TEXT, LOGIN_TEXT_BAD_CREDENTIALS);

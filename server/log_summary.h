@@ -1,20 +1,25 @@
 #pragma once
-// CLogSummary: keeps floods of alike lines out of the server's log. Lines
-// are grouped into runs by their kind (what happened, without the origin:
-// "login refused with 9") and their origin (a peer address). The first line
-// of a run is written; the others within its interval are only counted, and
-// one line tells their number once the interval has passed: at the next
-// line of that kind and origin, or at Flush (the server calls it every
-// second), whichever comes first:
+// CLogSummary: keeps floods of alike lines out of the server's log. Every
+// line a peer can make the server write goes through it. Lines are grouped
+// into runs by their kind (what happened, with neither figures nor any text
+// from the peer: "login refused with 9", "file refused") and their origin
+// (a peer address, or a table). The first line of a run is written; the
+// others within its interval are only counted, and one line tells their
+// number once the interval has passed: at the next line of that kind and
+// origin, or at Flush (the server calls it every second), whichever comes
+// first; and at FlushAll, when the server stops:
 //
 //   @INFO: login from 10.0.0.7 refused with 9
 //   @INFO: 4999 more "login refused with 9" from 10.0.0.7 in 60 s
 //
 // So one origin writes at most two lines of a kind an interval, however
-// fast it goes. Memory is bounded by count: with maxRuns runs open, lines of
-// further kinds and origins share one run of their own ("others"), so a
-// flood from ever new addresses writes at most 2 * maxRuns + 2 lines an
-// interval as well.
+// fast it goes. Memory is bounded by count, and so that one origin's flood
+// never hides another origin's first line, one origin holds at most
+// maxRunsPerOrigin runs: its lines of further kinds share one run of their
+// own ("other kinds from 10.0.0.7"). Only once maxRuns runs are open, which
+// takes the floods of many origins, do lines of further kinds and origins
+// share one run ("others"); a flood from ever new addresses writes at most
+// 2 * maxRuns lines an interval, and a few more.
 //
 // The log is the process's (qnp/log.h), and so is its summary
 // (ServerLogSummary); tests make summaries of their own and pass the time
@@ -31,7 +36,8 @@
 
 struct LogSummaryLimits {
     int64_t intervalMs = 60 * 1000;
-    size_t maxRuns = 256;
+    size_t maxRuns = 1024;
+    size_t maxRunsPerOrigin = 16;
 };
 
 class CLogSummary {
@@ -43,6 +49,9 @@ public:
     bool Admit(int level, const std::string& kind, const std::string& origin, int64_t nowMs);
     // Writes the summaries of the runs whose interval has passed and forgets them.
     void Flush(int64_t nowMs);
+    // Writes the summaries of all runs, over the time they have run, and
+    // forgets them: nothing counted is lost when the server stops.
+    void FlushAll(int64_t nowMs);
     size_t OpenRuns() const;
 
 private:
@@ -50,25 +59,39 @@ private:
         int64_t startMs = 0;
         int level = 0;
         size_t more = 0;  // lines counted, not written
-        std::string kind;
-        std::string origin;
+        std::string kind;  // empty for a run of other kinds
+        std::string origin;  // empty for the others of every origin
     };
     // Starts run anew with a written line, or counts the line in it.
     bool Take(Run& run, int level, int64_t nowMs);
-    void WriteSummary(const Run& run) const;
+    bool HasPassed(const Run& run, int64_t nowMs) const;
+    void WriteSummary(const Run& run, int64_t nowMs) const;
+    void Forget(std::unordered_map<std::string, Run>::iterator run);
 
     const LogSummaryLimits m_Limits;
     mutable std::mutex m_Lock;
     // By kind and origin, joined with a zero byte.
     std::unordered_map<std::string, Run> m_Runs;
+    // How many of m_Runs each origin holds.
+    std::unordered_map<std::string, size_t> m_RunsOfOrigin;
+    // By origin: the run of the other kinds of an origin that holds
+    // maxRunsPerOrigin runs.
+    std::unordered_map<std::string, Run> m_OtherKinds;
     Run m_Others;
 };
+
+// The kind of a line made of text: its text with each figure as "N" (a run
+// of hexadecimal digits with a decimal digit among them: "81920",
+// "0A000126"), so that "it does not read its messages (81920 bytes unsent)"
+// and its kind-mates from other sessions make one run.
+std::string LogKind(const std::string& text);
 
 // The summary of this process's log.
 CLogSummary& ServerLogSummary();
 
 // Log(level, format, arguments...) through the process's summary, at the
-// event loop's clock.
+// event loop's clock. Text from the peer among the arguments goes through
+// LogText (qnp/log.h).
 bool AdmitSummarised(int level, const std::string& kind, const std::string& origin);
 template <typename... Arguments>
 void LogSummarised(int level, const std::string& kind, const std::string& origin, const char* format,

@@ -30,11 +30,11 @@ void CMessageRouter::Dispatch(CServerSession& session, uint16_t id, qnp::bistrea
         if (found != m_Packets.end())
             found->second.handler(session, body);
     } catch (const qnp::biosexception&) {
-        LogSummarised(7, FormatString("package %d ends early", id), session.PeerAddress(),
+        LogSummarised(7, "package ends early", session.PeerAddress(),
                       "package %d from %s ends early, dropped", id, session.PeerAddress());
     } catch (const qnp::protocolexception&) {
         const bool refused = found != m_Packets.end() && found->second.onBrokenLimit;
-        LogSummarised(7, FormatString("package %d breaks a field limit", id), session.PeerAddress(),
+        LogSummarised(7, "package breaks a field limit", session.PeerAddress(),
                       "package %d from %s breaks a field limit, %s", id, session.PeerAddress(),
                       refused ? "refused" : "dropped");
         if (refused)

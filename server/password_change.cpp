@@ -12,11 +12,13 @@
 #include "server/account_store.h"
 #include "server/event_loop.h"
 #include "server/hash_workers.h"
+#include "server/log_summary.h"
 #include "server/login_gate.h"
 #include "server/message_router.h"
 #include "server/server_options.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
+#include "util/format.h"
 
 namespace {
 
@@ -61,7 +63,8 @@ void Finish(uint64_t sessionId, const std::string& account, const std::string& a
     } else {
         services.gate.ClearFailures(account, address);
     }
-    Log(6, "password change of %s: %d", account, static_cast<int>(result));
+    LogSummarised(6, FormatString("password change answered with %d", static_cast<int>(result)), address,
+                  "password change of \"%s\" from %s: %d", LogText(account), address, static_cast<int>(result));
     if (session)
         Answer(*session, result);
 }

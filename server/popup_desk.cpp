@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qnp/log.h"
+#include "server/log_summary.h"
 #include "server/message_router.h"
 #include "server/server_options.h"
 #include "server/server_services.h"
@@ -30,7 +31,8 @@ bool CPopupDesk::TakeReply(CServerSession& session, const qnp::CReplyMsgBox& rep
         return false;
     waiting.erase(found);
     const PopupAnswer answer{session.Player().uid, reply.boxId, reply.button};
-    Log(6, "pop-up %u of %u answered with %d", answer.boxId, answer.uid, answer.button);
+    LogSummarised(6, "pop-up answered", session.PeerAddress(), "pop-up %u of %u answered with %d", answer.boxId,
+                  answer.uid, answer.button);
     {
         std::lock_guard lock(m_Mutex);
         if (m_Recent.size() >= RECENT_ANSWER_COUNT)

@@ -9,6 +9,7 @@
 #include "rules/card_text.h"
 #include "server/game_data_push.h"
 #include "server/lobby_presence.h"
+#include "server/log_summary.h"
 #include "server/message_router.h"
 #include "server/player_values.h"
 #include "server/popup_desk.h"
@@ -113,7 +114,8 @@ public:
             return;
         switch (m_Services.values->BuyProps(player.uid, item->prop, item->amount, item->energy)) {
         case CPlayerValues::Purchase::Done:
-            Log(6, "%u bought %s for %lld", player.uid, item->link, static_cast<long long>(item->energy));
+            LogSummarised(6, "props bought", session.PeerAddress(), "%u bought %s for %lld", player.uid, item->link,
+                          static_cast<long long>(item->energy));
             PushGameData(m_Services, player.uid);
             PushPropCounts(m_Services, player.uid);
             return;

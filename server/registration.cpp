@@ -10,10 +10,12 @@
 #include "server/account_store.h"
 #include "server/event_loop.h"
 #include "server/hash_workers.h"
+#include "server/log_summary.h"
 #include "server/message_router.h"
 #include "server/server_options.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
+#include "util/format.h"
 #include "util/textconv.h"
 
 const char* const REGISTER_TEXT_BANNED = "您的网络地址或机器已被禁止注册新帐号。";
@@ -61,7 +63,9 @@ void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices&
     std::string text;
     const uint8_t verdict = desk.Check(request, session.PeerAddress(), CEventLoop::NowMs(), text);
     if (verdict != REGISTER_OK) {
-        Log(6, "registration of %s refused with %d", request.userName, static_cast<int>(verdict));
+        LogSummarised(6, FormatString("registration refused with %d", static_cast<int>(verdict)), session.PeerAddress(),
+                      "registration of \"%s\" from %s refused with %d", LogText(request.userName),
+                      session.PeerAddress(), static_cast<int>(verdict));
         return Reply(session, verdict, text);
     }
     desk.BeginHashing(session.Id());
@@ -74,10 +78,12 @@ void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices&
         services.loop.Post([&services, &desk, secrets, sessionId, address, password, answer] {
             desk.EndHashing(sessionId);
             const uint8_t result = desk.Create(secrets->request, password, answer, address);
+            const std::string name = LogText(secrets->request.userName);
             if (result == REGISTER_OK)
-                Log(6, "account %s registered", secrets->request.userName);
+                LogSummarised(6, "account registered", address, "account \"%s\" registered from %s", name, address);
             else
-                Log(5, "registration of %s failed with %d", secrets->request.userName, static_cast<int>(result));
+                LogSummarised(5, FormatString("registration failed with %d", static_cast<int>(result)), address,
+                              "registration of \"%s\" from %s failed with %d", name, address, static_cast<int>(result));
             if (CServerSession* session = services.findSession(sessionId))
                 Reply(*session, result);
         });

@@ -7,6 +7,7 @@
 #include "qnp/messages_game.h"
 #include "rules/card_text.h"
 #include "server/json_commands.h"
+#include "server/log_summary.h"
 #include "server/message_router.h"
 #include "server/server_options.h"
 #include "server/server_services.h"
@@ -77,7 +78,8 @@ void OnRequestSave(CServerSession& session, const Json::Value& command, ServerSe
     if (id > 0 && id <= UINT32_MAX)
         game = services.savedGames->Find(static_cast<uint32_t>(id));
     if (!game) {
-        Log(6, "%s asked for saved game %lld, which is not kept", session.PeerAddress(), static_cast<long long>(id));
+        LogSummarised(6, "saved game not kept", session.PeerAddress(), "%s asked for saved game %lld, which is not kept",
+                      session.PeerAddress(), static_cast<long long>(id));
         return;
     }
     SendSaveRecord(session, *game, services.options.binarySaveReplies);

@@ -253,6 +253,8 @@ bool CServer::Listen(ServerRole role, uint16_t port, int& fd, uint16_t& bound, s
 void CServer::Run()
 {
     m_Loop.Run();
+    // Stopped: the counts the log's summary still holds are written now.
+    ServerLogSummary().FlushAll(CEventLoop::NowMs());
 }
 
 void CServer::Stop()
@@ -271,13 +273,14 @@ void CServer::Accept(int listenFd, ServerRole role)
         int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE) {
-                Log(4, "out of descriptors, not accepting for a while");
+                // Peers that hold many connections bring this on again and again.
+                LogSummarised(4, "out of descriptors", "the listeners", "out of descriptors, not accepting for a while");
                 m_Loop.Unwatch(listenFd);
                 m_Loop.AddTimer(ACCEPT_PAUSE_MS, [this, listenFd, role] {
                     m_Loop.Watch(listenFd, EPOLLIN, [this, listenFd, role](uint32_t) { Accept(listenFd, role); });
                 });
             } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                Log(4, "accept failed: %s", std::strerror(errno));
+                LogSummarised(4, "accept failed", "the listeners", "accept failed: %s", std::strerror(errno));
             }
             return;
         }

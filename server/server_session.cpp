@@ -235,7 +235,8 @@ bool CServerSession::Queued(bool deferred)
 bool CServerSession::SendJson(const std::string& text)
 {
     if (text.size() > qnp::CProtocolJSON::MAX_TEXT) {
-        Log(3, "JSON of %d bytes is too long to send", static_cast<int>(text.size()));
+        LogSummarised(3, "JSON too long to send", m_PeerAddress, "JSON of %d bytes to %s is too long to send",
+                      static_cast<int>(text.size()), m_PeerAddress);
         return false;
     }
     qnp::CProtocolJSON message;
@@ -392,8 +393,9 @@ void CServerSession::CloseForError(const std::string& reason)
 {
     if (m_Closed)
         return;
-    // A flood of connections closes many alike: a line and a count.
-    LogSummarised(6, "closing a session: " + reason, m_PeerAddress, "closing the session of %s: %s", m_PeerAddress,
+    // A flood of connections closes many alike: a line and a count; the
+    // figures in a reason (the bytes a slow reader left unsent) are no kind.
+    LogSummarised(6, "closing a session: " + LogKind(reason), m_PeerAddress, "closing the session of %s: %s", m_PeerAddress,
                   reason);
     Close();
 }

@@ -5,6 +5,7 @@
 #include "qnp/log.h"
 #include "qnp/messages_login.h"
 #include "server/event_loop.h"
+#include "server/log_summary.h"
 #include "server/message_router.h"
 #include "server/server_options.h"
 #include "server/server_session.h"
@@ -37,8 +38,9 @@ void OnTestSpeed(CServerSession& session, qnp::bistream& body, const CServerOpti
     sent.length = options.speedTestPayload;
     uint32_t bytes = sent.GetFrameSize(session.Settings().crc, !session.Settings().varLength) *
                      static_cast<uint32_t>(options.speedTestFrames);
-    Log(6, "speed test %s: %u bytes, round trip %lld ms", session.PeerAddress(), bytes,
-        static_cast<long long>(CEventLoop::NowMs() - session.m_SpeedBurstStartMs));
+    LogSummarised(6, "speed test", session.PeerAddress(), "speed test %s: %u bytes, round trip %lld ms",
+                  session.PeerAddress(), bytes,
+                  static_cast<long long>(CEventLoop::NowMs() - session.m_SpeedBurstStartMs));
     if (--session.m_SpeedBurstsLeft > 0)
         SendBurst(session, options);
 }

@@ -8,6 +8,7 @@
 #include "server/account_store.h"
 #include "server/event_loop.h"
 #include "server/hand_result.h"
+#include "server/log_summary.h"
 #include "server/popup_desk.h"
 #include "server/running_single_games.h"
 #include "server/server_options.h"
@@ -131,6 +132,16 @@ qnp::CPopupMsgBox CTableHall::PopupBox(const std::string& text)
 void CTableHall::SendPopup(CServerSession& session, const std::string& text)
 {
     m_Services.popups->Ask(session, PopupBox(text));
+}
+
+std::string CTableHall::LogOrigin(const Table& table, uint64_t sessionId) const
+{
+    if (const CServerSession* session = sessionId ? m_Services.findSession(sessionId) : nullptr)
+        return session->PeerAddress();
+    for (const auto& person : table.people)
+        if (const CServerSession* session = person ? m_Services.findSession(person->sessionId) : nullptr)
+            return session->PeerAddress();
+    return "the tables";
 }
 
 TableView CTableHall::ViewOf(const Table& table) const
@@ -262,7 +273,8 @@ void CTableHall::Sit(CServerSession& session, int tableId, int seat)
 {
     Table* table = FindTable(tableId);
     if (!table || seat < 0 || seat > 3) {
-        Log(5, "%u asked for seat %d of table %d, which does not exist", session.Player().uid, seat, tableId);
+        LogSummarised(5, "a seat that does not exist asked for", session.PeerAddress(),
+                      "%u asked for seat %d of table %d, which does not exist", session.Player().uid, seat, tableId);
         return;
     }
     int currentSeat = -1;
@@ -299,7 +311,8 @@ void CTableHall::Sit(CServerSession& session, int tableId, int seat)
     for (int changedSeat : changed)
         SendToTable(*table, TableComputerJson(changedSeat, table->computerLevels[static_cast<size_t>(changedSeat)]),
                     session.Id());
-    Log(6, "%u sits at table %d seat %d", person.uid, table->id, seat);
+    LogSummarised(6, "sits at a table", session.PeerAddress(), "%u sits at table %d seat %d", person.uid, table->id,
+                  seat);
     TellRoom(*table);
 }
 
@@ -339,7 +352,8 @@ void CTableHall::RemovePersonAt(Table& at, int seat, bool tellLeaver)
     if (sessionId != 0)
         m_TableOfSession.erase(sessionId);
     m_Holds.Release(person.uid);
-    Log(6, "%u leaves table %d seat %d", person.uid, table->id, seat);
+    const std::string origin = LogOrigin(*table, sessionId);
+    LogSummarised(6, "leaves a table", origin, "%u leaves table %d seat %d", person.uid, table->id, seat);
     if (sessionId != 0)
         TellLobbyStatus(sessionId, LobbyStatusAway());
 
@@ -367,7 +381,8 @@ void CTableHall::RemovePersonAt(Table& at, int seat, bool tellLeaver)
     if (!anyone)
         table->nextLeader = -1;  // whoever sits down next starts a new game
     if (table->hand && !anyone) {
-        Log(6, "table %d: the last person left, the hand is dropped", table->id);
+        LogSummarised(6, "the last person left a running hand", origin,
+                      "table %d: the last person left, the hand is dropped", table->id);
         table->hand.reset();
     }
     const std::vector<int> changed = UpdateComputerLevels(*table, table->hand ? seat : -1);

@@ -205,6 +205,10 @@ private:
     // An information box with an OK button (it wants no answer unless asked).
     static qnp::CPopupMsgBox PopupBox(const std::string& text);
     void SendPopup(CServerSession& session, const std::string& text);
+    // Where a line about a person or a table comes from, for the log's
+    // summary (log_summary.h): the address of the session, or else of the
+    // first person on line at the table, or else the tables as a whole.
+    std::string LogOrigin(const Table& table, uint64_t sessionId = 0) const;
     TableView ViewOf(const Table& table) const;
     void TellRoom(const Table& table);
     int TableStatusOf(const Table& table, const Person& person) const;

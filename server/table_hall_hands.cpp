@@ -12,6 +12,7 @@
 #include "server/event_loop.h"
 #include "server/hand_result.h"
 #include "server/lobby_presence.h"
+#include "server/log_summary.h"
 #include "server/running_single_games.h"
 #include "server/saved_game_store.h"
 #include "server/server_options.h"
@@ -287,7 +288,8 @@ void CTableHall::Play(CServerSession& session, const qnp::CPaiOutPai& play)
     int seat = -1;
     Table* table = TableOf(session.Id(), &seat);
     if (!table || !table->hand) {
-        Log(6, "a play from %u at no running hand is dropped", session.Player().uid);
+        LogSummarised(6, "a play at no running hand dropped", session.PeerAddress(),
+                      "a play from %u at no running hand is dropped", session.Player().uid);
         return;
     }
     table->hand->Play(seat, play);
@@ -393,8 +395,8 @@ void CTableHall::OnHandEnd(Table& table, const HandEndReport& report)
         if (person)
             SendToTable(table, TablePlayerUpdateJson(person->uid, person->data, TABLE_STATUS_NOT_READY));
     TellScore(table, report);
-    Log(6, "table %d hand %u ended: kind %d, side %d won", table.id, table.handsPlayed - 1, report.resultKind,
-        report.winningSide);
+    LogSummarised(6, "a hand ended", LogOrigin(table), "table %d hand %u ended: kind %d, side %d won", table.id,
+                  table.handsPlayed - 1, report.resultKind, report.winningSide);
     TellRoom(table);
     TellLobbyStatuses(table);
     for (const auto& hook : afterHandEnd)

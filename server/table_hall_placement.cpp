@@ -11,6 +11,7 @@
 #include "server/account_store.h"
 #include "server/game_data_push.h"
 #include "server/lobby_presence.h"
+#include "server/log_summary.h"
 #include "server/player_values.h"
 #include "server/saved_game_store.h"
 #include "server/server_services.h"
@@ -86,7 +87,8 @@ bool CTableHall::StartPlacement(CServerSession& session, uint8_t option)
     UpdateComputerLevels(*table);
     for (int seat = 1; seat < 4; ++seat)
         SendTo(session.Id(), TableComputerJson(seat, table->computerLevels[static_cast<size_t>(seat)]));
-    Log(6, "%u starts the placement match", player.uid);
+    LogSummarised(6, "the placement match starts", session.PeerAddress(), "%u starts the placement match",
+                  player.uid);
     if (!StartHand(*table))
         return true;
     // After the start's echo, which makes the client take the price from
@@ -151,7 +153,8 @@ void CTableHall::EndPlacementHand(Table& table, const HandEndReport& report)
         result["jf"] = static_cast<Json::Int64>(outcome.points);
         SendTo(person.sessionId, result);
         SendToTable(table, TablePlayerUpdateJson(person.uid, person.data, TABLE_STATUS_NOT_READY));
-        Log(6, "%u finished the placement match at level %d", person.uid, outcome.level);
+        LogSummarised(6, "the placement match finished", LogOrigin(table, person.sessionId),
+                      "%u finished the placement match at level %d", person.uid, outcome.level);
     }
     for (const auto& hook : afterHandEnd)
         hook(table, report);

@@ -4,6 +4,7 @@
 
 #include "qnp/log.h"
 #include "server/account_store.h"
+#include "server/log_summary.h"
 #include "server/server_services.h"
 #include "server/table_hand.h"
 
@@ -22,7 +23,8 @@ void CTableHall::DropHand(Table& table)
         person->ready = false;
         SendToTable(table, UserTableStatusJson(person->uid, TABLE_STATUS_NOT_READY));
     }
-    Log(6, "table %d: the running hand was dropped", table.id);
+    LogSummarised(6, "a running hand dropped", LogOrigin(table), "table %d: the running hand was dropped",
+                  table.id);
     TellRoom(table);
     TellLobbyStatuses(table);
 }

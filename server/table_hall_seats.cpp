@@ -7,6 +7,7 @@
 #include "qnp/log.h"
 #include "server/event_loop.h"
 #include "server/hand_result.h"
+#include "server/log_summary.h"
 #include "server/player_values.h"
 #include "server/popup_desk.h"
 #include "server/running_single_games.h"
@@ -151,7 +152,8 @@ void CTableHall::OnSessionGone(uint64_t sessionId)
     person.sessionId = 0;
     person.held = true;
     m_Holds.Hold(person.uid, table->id, seat, CEventLoop::NowMs(), m_Services.options.seatHoldMs);
-    Log(6, "%u dropped out of table %d seat %d; the seat is kept", person.uid, table->id, seat);
+    LogSummarised(6, "dropped out, the seat kept", LogOrigin(*table), "%u dropped out of table %d seat %d; the seat is kept",
+                  person.uid, table->id, seat);
     ArmHoldTimer();
 }
 
@@ -209,7 +211,8 @@ void CTableHall::Rejoin(CServerSession& session)
     ArmHoldTimer();
     m_TableOfSession[session.Id()] = table;
     m_Onlookers->Stop(session.Id(), false);
-    Log(6, "%u comes back to table %d seat %d", uid, table->id, seat);
+    LogSummarised(6, "comes back to a table", session.PeerAddress(), "%u comes back to table %d seat %d", uid,
+                  table->id, seat);
     TellLobbyStatuses(*table);
 
     // The table as it stands and then the stream, all in this step of the
@@ -289,7 +292,8 @@ bool CTableHall::OpenInvitedTable(CServerSession& inviter, CServerSession& invit
     m_InvitedTables.push_back(std::move(table));
     SendTableTo(inviter.Id(), opened, 0, 0);
     SendTableTo(invitee.Id(), opened, inviteeSeat, 0);
-    Log(6, "invited table %d (%s) for %u and %u", opened.id, type, inviter.Player().uid, invitee.Player().uid);
+    LogSummarised(6, "invited table opened", inviter.PeerAddress(), "invited table %d (\"%s\") for %u and %u",
+                  opened.id, LogText(type), inviter.Player().uid, invitee.Player().uid);
     return true;
 }
 
@@ -308,7 +312,7 @@ void CTableHall::DropTableIfEmpty(Table& table)
     std::shared_ptr<Table> dropped(found->release());
     m_InvitedTables.erase(found);
     m_Services.loop.Post([dropped] {});
-    Log(6, "invited table %d closed", id);
+    LogSummarised(6, "invited table closed", LogOrigin(table), "invited table %d closed", id);
 }
 
 void CTableHall::TellDeal(const Table& table)

@@ -11,6 +11,7 @@
 #include "rules/card_codes.h"
 #include "rules/kavrel_scoring.h"
 #include "server/game_data_push.h"
+#include "server/log_summary.h"
 #include "server/player_values.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
@@ -114,13 +115,14 @@ void CTableOnlookers::Look(CServerSession& session, uint32_t uid)
     int seat = -1;
     Table* table = m_Hall.TableOfUid(uid, &seat, true);
     if (!table || uid == session.Player().uid || m_Hall.TableOf(id) == table) {
-        Log(6, "%u cannot watch %u: not at a table", session.Player().uid, uid);
+        LogSummarised(6, "cannot watch: not at a table", session.PeerAddress(), "%u cannot watch %u: not at a table",
+                      session.Player().uid, uid);
         session.SendJson(LookAnswer());
         return;
     }
     const Person& watched = *table->people[static_cast<size_t>(seat)];
     if (LookOnOf(*table, watched) == LOOK_ON_REFUSED) {
-        Log(6, "%u may not watch %u", session.Player().uid, uid);
+        LogSummarised(6, "may not watch", session.PeerAddress(), "%u may not watch %u", session.Player().uid, uid);
         m_Hall.SendPopup(session, FormatString(LOOK_REFUSED_TEXT, watched.name.c_str()));
         session.SendJson(LookAnswer());
         return;
@@ -150,7 +152,8 @@ void CTableOnlookers::Look(CServerSession& session, uint32_t uid)
         m_Hall.SendSnapshotTo(id, *table, seat, self.data, uid, SeesCards(*table, seat, seat));
     session.SendJson(LookAnswer());
     m_Hall.TellLobbyStatus(id, CTableHall::LobbyStatusWatching());
-    Log(6, "%u watches %u at table %d seat %d", onlooker.uid, uid, table->id, seat);
+    LogSummarised(6, "watches a table", session.PeerAddress(), "%u watches %u at table %d seat %d", onlooker.uid, uid,
+                  table->id, seat);
 }
 
 void CTableOnlookers::SendWatchedTable(uint64_t sessionId, const Table& table, int seat, uint32_t watchedUid)
@@ -232,7 +235,8 @@ void CTableOnlookers::End(uint64_t sessionId, bool tellWatcher, const std::strin
     if (!refusalName.empty())
         if (CServerSession* session = m_Services.findSession(sessionId))
             m_Hall.SendPopup(*session, FormatString(LOOK_REFUSED_TEXT, refusalName.c_str()));
-    Log(6, "%u no longer watches %u at table %d", gone.uid, gone.watchedUid, table.id);
+    LogSummarised(6, "no longer watches", m_Hall.LogOrigin(table, sessionId), "%u no longer watches %u at table %d",
+                  gone.uid, gone.watchedUid, table.id);
 }
 
 void CTableOnlookers::EndWatchesOf(Table& table, int seat)

@@ -28,7 +28,6 @@
 
 #include "qnp/messages_login.h"
 #include "raw_peer.h"
-#include "server/account_store.h"
 #include "server/login_gate.h"
 #include "server/password_hash.h"
 #include "server_process.h"
@@ -215,20 +214,14 @@ int main(int argc, char** argv)
                              "[--hash-threads N] [--iterations N] shared|copied|flood\n");
         return 2;
     }
-    const std::string data = TempFolder("login-gate-bench");
-    {
-        CAccountStore store;
-        std::string error;
-        if (!store.Open(data + "/accounts.sqlite", error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        store.AddAccount("owner", "right", settings.iterations);
-        for (int p = 0; p < 4; ++p)
-            store.AddAccount("player" + std::to_string(p), "pw", settings.iterations);
-        for (int n = 0; n < 30; ++n)
-            store.AddAccount("newcomer" + std::to_string(n), "pw", settings.iterations);
-    }
+    std::vector<std::pair<std::string, std::string>> accounts{{"owner", "right"}};
+    for (int p = 0; p < 4; ++p)
+        accounts.emplace_back("player" + std::to_string(p), "pw");
+    for (int n = 0; n < 30; ++n)
+        accounts.emplace_back("newcomer" + std::to_string(n), "pw");
+    const std::string data = DataFolderWithAccounts("login-gate-bench", accounts, settings.iterations);
+    if (data.empty())
+        return 1;
     unsigned port = 0;
     const pid_t server = StartProcess(
         {settings.serverBinary, "--data", data, "--port", "0", "--update-port", "0", "--game-port", "0",

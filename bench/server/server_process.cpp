@@ -11,13 +11,33 @@
 #include <fstream>
 #include <thread>
 
+#include "server/account_store.h"
+
 std::string TempFolder(const char* stem)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
     return mkdtemp(pattern.data());
 }
 
-pid_t StartProcess(const std::vector<std::string>& arguments, const std::string& portsFile, unsigned& port)
+std::string DataFolderWithAccounts(const char* stem,
+                                   const std::vector<std::pair<std::string, std::string>>& accounts,
+                                   uint32_t iterations)
+{
+    const std::string data = TempFolder(stem);
+    CAccountStore store;
+    std::string error;
+    if (!store.Open(data + "/accounts.sqlite", error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::filesystem::remove_all(data);
+        return std::string();
+    }
+    for (const auto& [name, password] : accounts)
+        store.AddAccount(name, password, iterations);
+    return data;
+}
+
+pid_t StartProcess(const std::vector<std::string>& arguments, const std::string& portsFile, unsigned& port,
+                   const std::string& outputFile)
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -25,7 +45,8 @@ pid_t StartProcess(const std::vector<std::string>& arguments, const std::string&
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
+        if (!freopen(outputFile.c_str(), "w", stdout))
+            _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -5,16 +5,26 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A new folder below the temporary folder, named stem-XXXXXX.
 std::string TempFolder(const char* stem);
 
-// Starts arguments[0] with the arguments (its standard output discarded) and
-// waits up to ten seconds for the first port in portsFile; the process id,
-// or 0 (the process stopped) when no port came.
-pid_t StartProcess(const std::vector<std::string>& arguments, const std::string& portsFile, unsigned& port);
+// A new TempFolder for tessoran-server's data, its accounts database
+// holding the accounts (name and password) hashed with iterations; empty,
+// with the reason printed, when the database cannot be made.
+std::string DataFolderWithAccounts(const char* stem,
+                                   const std::vector<std::pair<std::string, std::string>>& accounts,
+                                   uint32_t iterations);
+
+// Starts arguments[0] with the arguments (its standard output discarded, or
+// written to outputFile) and waits up to ten seconds for the first port in
+// portsFile; the process id, or 0 (the process stopped) when no port came.
+pid_t StartProcess(const std::vector<std::string>& arguments, const std::string& portsFile, unsigned& port,
+                   const std::string& outputFile = "/dev/null");
 
 // Ends a process StartProcess started and waits for it; nothing for 0.
 void Stop(pid_t pid);
