@@ -4,6 +4,8 @@
 #include <openssl/rand.h>
 
 #include <ctime>
+#include <optional>
+#include <utility>
 
 #include "qnp/json_helpers.h"
 #include "qnp/log.h"
@@ -160,6 +162,16 @@ void TakeBackCheck(const CheckedLogin& login, ServerServices& services)
         services.gate.ForgiveKnownMachine(login.account, login.machineId);
 }
 
+// Whether a login finds a place among the logged-in players. uid: the
+// account's, none for a guest or an unknown account. An account online
+// needs no place: its login replaces its session.
+bool HasPlace(std::optional<uint32_t> uid, const ServerServices& services)
+{
+    if (uid && services.presence.FindByUid(*uid))
+        return true;
+    return services.presence.Count() < services.options.maxSessions;
+}
+
 // Back on the loop after the password check. renewed is the password hashed
 // with the configured iterations when the stored hash has others.
 void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const std::optional<PasswordHash>& renewed,
@@ -200,6 +212,10 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
         return Refuse(*session, LOGIN_USER_LOCKED);
     if (!record->machine.empty() && record->machine != login.machineId)
         return Refuse(*session, LOGIN_MACHINE_NOT_ALLOWED);
+    // The place is judged again: the server may have filled during the
+    // check, or the account's session gone (its login needs a place then).
+    if (!HasPlace(record->uid, services))
+        return Refuse(*session, LOGIN_BUSY);
     // A login with a known machine leaves its address's count to the
     // machines that made it.
     if (!login.machineCounted)
@@ -247,12 +263,14 @@ LoginResult AdmitCheck(CheckedLogin& login, int64_t now, ServerServices& service
     return LOGIN_OK;
 }
 
-// The refusal that needs no password check, or LOGIN_OK.
-LoginResult Precheck(const CServerSession& session, const qnp::CReqLobbyLogin& request, ServerServices& services)
+// The refusal that needs no password check, or LOGIN_OK. record: the
+// account the login names, if any.
+LoginResult Precheck(const CServerSession& session, const qnp::CReqLobbyLogin& request,
+                     const std::optional<AccountRecord>& record, ServerServices& services)
 {
     if (services.options.maintenance)
         return LOGIN_UPDATING;
-    if (services.presence.Count() >= services.options.maxSessions)
+    if (!HasPlace(record ? std::optional<uint32_t>(record->uid) : std::nullopt, services))
         return LOGIN_BUSY;
     if (services.accounts.IsBanned(BanKind::Address, session.PeerAddress()))
         return LOGIN_ADDRESS_BANNED;
@@ -276,7 +294,10 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
     session.m_LoginStarted = true;
     if (!session.m_VersionAnswered || session.m_VersionRefused)
         return Refuse(session, LOGIN_TEXT, LOGIN_TEXT_VERSION);
-    if (LoginResult refusal = Precheck(session, request, services); refusal != LOGIN_OK)
+    std::optional<AccountRecord> record;
+    if (request.kind == 2 && !request.account.empty())
+        record = services.accounts.FindAccount(request.account);
+    if (LoginResult refusal = Precheck(session, request, record, services); refusal != LOGIN_OK)
         return Refuse(session, refusal);
     if (request.kind == 3)
         return AcceptGuest(session, services);
@@ -288,7 +309,7 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
         return Refuse(session, LOGIN_WRONG_PASSWORD);
     const int64_t now = CEventLoop::NowMs();
     CheckedLogin login{session.Id(), request.account, UsableMachineId(request.machineId), session.PeerAddress(),
-                       services.accounts.FindAccount(request.account), {}};
+                       std::move(record), {}};
     if (login.record)
         login.seen = services.loginOrigins->Find(login.record->uid, login.address, login.machineId);
     std::string refusalText;

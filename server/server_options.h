@@ -44,7 +44,9 @@
 //   --max-hash-jobs-per-address N   checks of one address waiting or running at
 //                           once, apart from logins to accounts it logged in to
 //                           before (default 4)
-//   --max-sessions N        logged-in players before logins are refused as busy (default 5000)
+//   --max-sessions N        logged-in players before logins are refused as busy,
+//                           but for an account online, whose login replaces its
+//                           session (default 5000)
 //   --account-share P       percent of --max-sessions kept for accounts: guests
 //                           beyond the rest are refused as busy (default 20)
 //   --max-guests-per-address N      logged-in guests from one address; a guest

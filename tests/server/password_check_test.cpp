@@ -25,7 +25,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,30 +40,6 @@
 #include "server_fixture.h"
 
 namespace {
-
-// Holds the server's only password worker until opened (at the latest when
-// it goes, so the server's workers can stop).
-class CWorkerHold {
-public:
-    explicit CWorkerHold(CServer& server) : m_Released(m_Release.get_future().share())
-    {
-        m_Held = server.Hashing().Submit(0, "test", [released = m_Released] { released.wait(); });
-    }
-    ~CWorkerHold() { Open(); }
-    bool Held() const { return m_Held; }
-    void Open()
-    {
-        if (!m_Opened)
-            m_Release.set_value();
-        m_Opened = true;
-    }
-
-private:
-    std::promise<void> m_Release;
-    std::shared_future<void> m_Released;
-    bool m_Held = false;
-    bool m_Opened = false;
-};
 
 std::unique_ptr<CRawPeer> StartLogin(uint16_t port, const std::string& from, const std::string& account,
                                      const std::string& password, const std::string& machineId = {})

@@ -18,6 +18,14 @@ namespace {
 // Far beyond anything the loopback needs: a hang, not a speed limit.
 constexpr int HANG_GUARD_MS = 20000;
 
+// Completes TLS and sends the version request and login, as the client does.
+bool SendLogin(CRawPeer& peer, const qnp::CReqLobbyLogin& login)
+{
+    qnp::CReqLobbyVersion version;
+    version.version = 0x01000001;
+    return peer.Connected() && peer.StartTls() && peer.SendPackage(version) && peer.SendPackage(login);
+}
+
 }  // namespace
 
 CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress)
@@ -184,25 +192,29 @@ bool CRawPeer::IsOpen()
 bool SendAccountLogin(CRawPeer& peer, const std::string& account, const std::string& password,
                       const std::string& machineId)
 {
-    qnp::CReqLobbyVersion version;
-    version.version = 0x01000001;
     qnp::CReqLobbyLogin login;
     login.kind = 2;
     login.account = account;
     login.password = password;
     login.machineId = machineId;
-    return peer.Connected() && peer.StartTls() && peer.SendPackage(version) && peer.SendPackage(login);
+    return SendLogin(peer, login);
+}
+
+int LoginReplyResult(CRawPeer& peer)
+{
+    qnp::CRespLobbyLogin reply;
+    return peer.WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply) ? reply.result : -1;
+}
+
+int LogInAccount(CRawPeer& peer, const std::string& account, const std::string& password,
+                 const std::string& machineId)
+{
+    return SendAccountLogin(peer, account, password, machineId) ? LoginReplyResult(peer) : -1;
 }
 
 int LogInGuest(CRawPeer& peer)
 {
-    qnp::CReqLobbyVersion version;
-    version.version = 0x01000001;
     qnp::CReqLobbyLogin login;
     login.kind = 3;
-    qnp::CRespLobbyLogin reply;
-    if (!peer.Connected() || !peer.StartTls() || !peer.SendPackage(version) || !peer.SendPackage(login) ||
-        !peer.WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply))
-        return -1;
-    return reply.result;
+    return SendLogin(peer, login) ? LoginReplyResult(peer) : -1;
 }

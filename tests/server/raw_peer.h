@@ -58,5 +58,10 @@ private:
 // account login, as the client does; false when one of them failed.
 bool SendAccountLogin(CRawPeer& peer, const std::string& account, const std::string& password,
                       const std::string& machineId);
-// The same with a guest login; the login reply's result, -1 when none came.
+// Waits (with the hang guard) for the login reply; its result, -1 when none came.
+int LoginReplyResult(CRawPeer& peer);
+// SendAccountLogin, then LoginReplyResult.
+int LogInAccount(CRawPeer& peer, const std::string& account, const std::string& password,
+                 const std::string& machineId = {});
+// The same with a guest login.
 int LogInGuest(CRawPeer& peer);

@@ -50,6 +50,18 @@ CRunningServer::~CRunningServer()
         m_Thread.join();
 }
 
+CWorkerHold::CWorkerHold(CServer& server) : m_Released(m_Release.get_future().share())
+{
+    m_Held = server.Hashing().Submit(0, "test", [released = m_Released] { released.wait(); });
+}
+
+void CWorkerHold::Open()
+{
+    if (!m_Opened)
+        m_Release.set_value();
+    m_Opened = true;
+}
+
 uint32_t AddTestAccount(const std::string& name, const std::string& password)
 {
     CAccountStore store;

@@ -3,6 +3,7 @@
 // with a data folder shared by the whole test program (so one CA, trusted
 // through the client's "TlsCaFile" setting, serves every server started).
 
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +37,25 @@ private:
     CServer m_Server;
     bool m_Started = false;
     std::thread m_Thread;
+};
+
+// Holds the server's only password worker until opened (at the latest when
+// it goes, so the server's workers can stop).
+class CWorkerHold {
+public:
+    explicit CWorkerHold(CServer& server);
+    ~CWorkerHold() { Open(); }
+    CWorkerHold(const CWorkerHold&) = delete;
+    CWorkerHold& operator=(const CWorkerHold&) = delete;
+
+    bool Held() const { return m_Held; }
+    void Open();
+
+private:
+    std::promise<void> m_Release;
+    std::shared_future<void> m_Released;
+    bool m_Held = false;
+    bool m_Opened = false;
 };
 
 // Adds an account to the shared data folder; returns its user id (0 on failure).

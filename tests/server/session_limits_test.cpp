@@ -3,6 +3,8 @@
 // the accept, a logged-in player silent for the idle time is closed (and
 // only such a one), sessions not logged in are capped in all and per
 // address, and logged-in guests per address and to their share of places.
+// A full server still lets an online account's login replace its session,
+// and judges a login's place again when its password check ends.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +17,7 @@
 #include "qnp/messages_login.h"
 #include "raw_peer.h"
 #include "server/event_loop.h"
+#include "server/hash_workers.h"
 #include "server/login_gate.h"
 #include "server_fixture.h"
 
@@ -125,6 +128,110 @@ TEST(ServerSessions, GuestsKeepToTheirShareAndToABoundPerAddressSoAccountsStillG
     ASSERT_TRUE(late.WaitForPackage(qnp::PID_RESPLOBBYLOGIN));
     ASSERT_TRUE(late.ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply));
     EXPECT_EQ(reply.result, LOGIN_BUSY);
+}
+
+TEST(ServerSessions, AFullServerLetsAnOnlineAccountReplaceItsSessionButGivesAWrongPasswordNoPlace)
+{
+    AddTestAccount("full-owner", "pw");
+    AddTestAccount("full-other", "pw");
+    AddTestAccount("full-late", "pw");
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peers frame without CRC
+    options.maxSessions = 4;
+    options.accountSharePercent = 50;  // 2 of the 4 places are kept for accounts
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+
+    // Another account is logged in throughout.
+    CLobbyTestClient other;
+    ASSERT_NE(other.LogInAs(port, "full-other"), 0u);
+    // The owner's first connection falls silent after its login: it neither
+    // reads nor sends again.
+    CRawPeer silent(port, "127.0.0.2");
+    ASSERT_EQ(LogInAccount(silent, "full-owner", "pw"), LOGIN_OK);
+    std::vector<std::unique_ptr<CRawPeer>> peers;
+    auto logIn = [&](const char* from, const std::string& account, const std::string& password = "pw") {
+        peers.push_back(std::make_unique<CRawPeer>(port, from));
+        return account.empty() ? LogInGuest(*peers.back()) : LogInAccount(*peers.back(), account, password);
+    };
+    ASSERT_EQ(logIn("127.0.0.3", ""), LOGIN_OK);
+    ASSERT_EQ(logIn("127.0.0.3", ""), LOGIN_OK);
+    EXPECT_EQ(logIn("127.0.0.4", ""), LOGIN_BUSY) << "a guest at the full server";
+    EXPECT_EQ(logIn("127.0.0.4", "full-late"), LOGIN_BUSY) << "an account that is not online";
+
+    // A wrong password for the online account is checked as always and
+    // takes no place.
+    EXPECT_EQ(logIn("127.0.0.5", "full-owner", "wrong"), LOGIN_TEXT);
+    EXPECT_EQ(logIn("127.0.0.4", "full-late"), LOGIN_BUSY) << "after the wrong password";
+    EXPECT_TRUE(silent.IsOpen()) << "replaced by the wrong password";
+
+    // The owner from a new connection gets in at once in place of its
+    // silent session, which is closed.
+    CLobbyTestClient owner;
+    EXPECT_NE(owner.LogInAs(port, "full-owner"), 0u) << "the online account at the full server";
+    EXPECT_TRUE(silent.WaitForClose());
+    EXPECT_EQ(logIn("127.0.0.4", ""), LOGIN_BUSY) << "a guest after the replacement";
+    EXPECT_EQ(logIn("127.0.0.4", "full-late"), LOGIN_BUSY) << "an account after the replacement";
+}
+
+// Whether there is a place for an account's login is judged again when its
+// password check ends: the server may have filled meanwhile, and an account
+// whose session has gone needs a place again.
+TEST(ServerSessions, ALoginGetsInOnlyWhileItsPlaceIsFreeOrItsAccountOnlineWhenItsCheckEnds)
+{
+    AddTestAccount("recheck-owner", "pw");
+    AddTestAccount("recheck-other", "pw");
+    struct Case {
+        const char* name;
+        bool accountOnline;  // when the login comes; its session leaves during the check
+        bool guestComes;     // during the check
+        int result;
+    };
+    const Case cases[] = {
+        {"a place was free at the login and a guest took it", false, true, LOGIN_BUSY},
+        {"the account's session left and a guest took its place", true, true, LOGIN_BUSY},
+        {"the account's session left and its place stayed free", true, false, LOGIN_OK},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CServerOptions options = TestServerOptions();
+        options.cryptChange = false;  // the raw peers frame without CRC
+        options.maxSessions = 3;
+        options.accountSharePercent = 34;  // 1 of the 3 places is kept for accounts
+        CRunningServer server(options);
+        const uint16_t port = server.LobbyPort();
+        CLobbyTestClient other;
+        ASSERT_NE(other.LogInAs(port, "recheck-other"), 0u);
+        CRawPeer guest(port, "127.0.0.3");
+        ASSERT_EQ(LogInGuest(guest), LOGIN_OK);
+        std::unique_ptr<CRawPeer> earlier;
+        if (row.accountOnline) {
+            earlier = std::make_unique<CRawPeer>(port, "127.0.0.2");
+            ASSERT_EQ(LogInAccount(*earlier, "recheck-owner", "pw"), LOGIN_OK);
+        }
+
+        CHashWorkers& hashing = server.Server().Hashing();
+        CWorkerHold hold(server.Server());
+        ASSERT_TRUE(hold.Held());
+        ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == 0; })) << "the hold has started";
+        CRawPeer login(port, "127.0.0.4");
+        ASSERT_TRUE(SendAccountLogin(login, "recheck-owner", "pw", {}));
+        qnp::CRespLobbyLogin early;
+        ASSERT_TRUE(
+            PumpUntil([&] { return hashing.Waiting() == 1 || login.PollPackage(qnp::PID_RESPLOBBYLOGIN, early); }));
+        ASSERT_EQ(hashing.Waiting(), 1u) << "answered before its check with " << static_cast<int>(early.result);
+        if (row.accountOnline) {
+            earlier.reset();
+            ASSERT_TRUE(other.WaitForPackage(qnp::PID_GAME_USERLEAVE)) << "the account's session left";
+        }
+        std::unique_ptr<CRawPeer> later;
+        if (row.guestComes) {
+            later = std::make_unique<CRawPeer>(port, "127.0.0.5");
+            ASSERT_EQ(LogInGuest(*later), LOGIN_OK);
+        }
+        hold.Open();
+        EXPECT_EQ(LoginReplyResult(login), row.result);
+    }
 }
 
 TEST(ServerSessions, LoggedInPlayersSurviveAnotherConnectionsTlsFailure)
