@@ -18,6 +18,12 @@
 // loop the account is made with its registration record: 0, or 1 when the
 // name was taken meanwhile, 11 when the database fails.
 //
+// A request with a text beyond its limit is answered at once with the
+// verdict of the rule that text breaks by its length: the name 2, the
+// password 3, the e-mail 4, the security question or answer 6, the real
+// name 7, the ID card 8, the phone 9, the referrer 10, the captcha text 13;
+// the machine id and the spare text 98 with REGISTER_TEXT_FIELD_TOO_LONG.
+//
 // Only the account name of a registration is logged.
 
 #include <cstddef>
@@ -56,6 +62,9 @@ enum RegisterResult : uint8_t {
 // The text of verdict 98 for a banned address or machine (UTF-8; it is sent
 // as UTF-16LE).
 extern const char* const REGISTER_TEXT_BANNED;
+// The text of verdict 98 for a request with a text beyond its limit that
+// has no verdict of its own (UTF-8; sent as UTF-16LE).
+extern const char* const REGISTER_TEXT_FIELD_TOO_LONG;
 
 struct RegistrationLimits {
     size_t captchasPerAddress = 30;
