@@ -146,10 +146,12 @@ bool CRawPeer::PollPackage(uint16_t id, qnp::IProtocol& message, int waitMs)
 
 bool CRawPeer::WaitForPackage(uint16_t id, qnp::IProtocol& message, int waitMs)
 {
+    // Looks at least once, also when no time is left.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (std::chrono::steady_clock::now() < end)
+    do {
         if (PollPackage(id, message, 50))
             return true;
+    } while (std::chrono::steady_clock::now() < end);
     return false;
 }
 
