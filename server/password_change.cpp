@@ -105,8 +105,8 @@ void OnChangePassword(CServerSession& session, qnp::bistream& body, ServerServic
 
 using TextResult = TextLimitAnswer<qnp::CReqChangePwd, uint8_t>;
 
-// The result for each text when it is the one beyond its limit, in the
-// order of the request (see the header).
+// The result of each text when it is the one beyond its limit
+// (password_change.h), in the order of the request.
 const TextResult TEXT_RESULTS[] = {
     {&qnp::CReqChangePwd::oldPassword, qnp::CReqChangePwd::MAX_PASSWORD, CHANGE_PASSWORD_WRONG_OLD},
     {&qnp::CReqChangePwd::newPassword, qnp::CReqChangePwd::MAX_PASSWORD, CHANGE_PASSWORD_BAD_NEW},

@@ -24,11 +24,8 @@ namespace {
 
 using TextVerdict = TextLimitAnswer<qnp::CReqRegister, uint8_t>;
 
-// The verdict for each text when it is the one beyond its limit, in the
-// order of the request: the verdict of the rule the text breaks by its
-// length (no account or referrer has a name that long, no captcha answer is
-// that long). The machine id and the spare text are no one's typing: their
-// verdict carries REGISTER_TEXT_FIELD_TOO_LONG.
+// The verdict of each text when it is the one beyond its limit
+// (registration.h), in the order of the request.
 const TextVerdict TEXT_VERDICTS[] = {
     {&qnp::CReqRegister::userName, qnp::CReqRegister::MAX_USER_NAME, REGISTER_BAD_NAME},
     {&qnp::CReqRegister::password, qnp::CReqRegister::MAX_PASSWORD, REGISTER_BAD_PASSWORD},
@@ -113,9 +110,7 @@ void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices&
     }
 }
 
-// A request with a text beyond its limit: answered at once with that
-// text's verdict, before the rate, the captcha and the other checks (it
-// counts toward none of them, and costs no password work).
+// A request with a text beyond its limit, or too long for a frame.
 void RefuseOverlongRegister(CServerSession& session, qnp::bistream& body, const CRegistrationDesk& desk)
 {
     if (desk.IsHashing(session.Id()))

@@ -18,11 +18,15 @@
 // loop the account is made with its registration record: 0, or 1 when the
 // name was taken meanwhile, 11 when the database fails.
 //
-// A request with a text beyond its limit is answered at once with the
-// verdict of the rule that text breaks by its length: the name 2, the
-// password 3, the e-mail 4, the security question or answer 6, the real
-// name 7, the ID card 8, the phone 9, the referrer 10, the captcha text 13;
-// the machine id and the spare text 98 with REGISTER_TEXT_FIELD_TOO_LONG.
+// A request with a text beyond its limit is answered at once, before the
+// rate, the captcha and the other checks (it counts toward none of them and
+// costs no password work), with the verdict of the rule that text breaks by
+// its length: the name 2, the password 3, the e-mail 4, the security
+// question or answer 6, the real name 7, the ID card 8, the phone 9, the
+// referrer 10 (no account has a name that long), the captcha text 13 (no
+// answer is that long). The machine id and the spare text, which no one
+// types, and a request too long for a frame with every text within its
+// limit get 98 with REGISTER_TEXT_FIELD_TOO_LONG.
 //
 // Only the account name of a registration is logged.
 

@@ -238,7 +238,8 @@ TEST(ServerFieldLimits, EveryTextBeyondItsLimitIsAnsweredAtOnceWithItsOwnRefusal
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ANSWER_WAIT_MS);
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
         EXPECT_EQ(cases[i].answer(*peers[i], std::max<int>(0, static_cast<int>(left.count()))), cases[i].expected);
     }
 }
