@@ -25,7 +25,7 @@
 namespace {
 
 // Every answer comes at once: this only bounds a run that lacks them.
-constexpr int ANSWER_WAIT_MS = 4000;
+constexpr int ANSWER_WAIT_MS = 5000;
 constexpr uint32_t REQUEST_ID = 77;
 const std::string MACHINE_ID(32, 'a');
 
