@@ -70,8 +70,10 @@ void OnReqFileData(CServerSession& session, qnp::bistream& body, ServerServices&
 
 void RegisterFileRequestHandlers(CMessageRouter& router, ServerServices& services)
 {
-    router.On(qnp::PID_REQFILEDATA,
-              [&services](CServerSession& session, qnp::bistream& body) { OnReqFileData(session, body, services); });
+    router.On(
+        qnp::PID_REQFILEDATA,
+        [&services](CServerSession& session, qnp::bistream& body) { OnReqFileData(session, body, services); },
+        RefuseOverlongFileRequest);
     router.On(qnp::PID_REPORT_FILEDATA, [](CServerSession& session, qnp::bistream& body) {
         qnp::CReportFileData report;
         report.read(body);

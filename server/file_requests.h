@@ -9,9 +9,9 @@
 //   administrators only.
 //
 // Files above 4 KiB go as one LZ4 block (file_transfer.h). Anything else,
-// a missing or unreadable page, a request before the login, and the
-// administrators' list asked for by anyone else are refused with an abort
-// chunk. The report is logged.
+// a missing or unreadable page, a request before the login, the
+// administrators' list asked for by anyone else, and a path beyond its
+// limit are refused with an abort chunk. The report is logged.
 
 #include <cstddef>
 

@@ -8,6 +8,7 @@
 
 #include "qnp/log.h"
 #include "qnp/messages_files.h"
+#include "server/broken_limits.h"
 #include "server/server_session.h"
 
 namespace {
@@ -91,6 +92,14 @@ void RefuseFileTransfer(CServerSession& session, uint32_t requestId, const std::
     chunk->requestId = requestId;
     chunk->more = CHUNK_ABORT;
     session.Send(*chunk);
+}
+
+void RefuseOverlongFileRequest(CServerSession& session, qnp::bistream& body)
+{
+    // The path that broke its limit is not read and stays empty.
+    qnp::CReqFileData request;
+    ReadUntilBrokenLimit(request, body);
+    RefuseFileTransfer(session, request.requestId, request.path);
 }
 
 uint32_t NextPushedFileRequestId()

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "qnp/streams.h"
+
 class CServerSession;
 
 // Files above this size go as one LZ4 block.
@@ -38,6 +40,9 @@ struct FileTransfer {
 // the session refused them (it closed).
 bool SendFileTransfer(CServerSession& session, const FileTransfer& transfer, const std::string& bytes);
 void RefuseFileTransfer(CServerSession& session, uint32_t requestId, const std::string& name);
+// Refuses a data request (93) whose path is beyond its limit, read from
+// body (CMessageRouter::On): under its request number, naming no file.
+void RefuseOverlongFileRequest(CServerSession& session, qnp::bistream& body);
 // A request number for a pushed file: above 10^9, counting up and wrapping
 // within that range.
 uint32_t NextPushedFileRequestId();

@@ -102,7 +102,7 @@ void Accept(CServerSession& session, SessionPlayer player, ServerServices& servi
 }
 
 // A login the client would wait for in vain: its body breaks a field limit.
-void RefuseOverlongLogin(CServerSession& session)
+void RefuseOverlongLogin(CServerSession& session, qnp::bistream&)
 {
     if (session.IsLoggedIn() || session.m_LoginStarted)
         return;

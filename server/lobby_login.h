@@ -33,8 +33,9 @@
 // at once as too many attempts.
 
 // A login whose account, password, machine id or extra text is longer than
-// its field allows is refused at once with result 1 and this text, and its
-// session closes once the refusal is written.
+// its field allows (even one too long for a frame, package_io.h) is refused
+// at once with result 1 and this text, and its session closes once the
+// refusal is written.
 extern const char* const LOGIN_TEXT_FIELD_TOO_LONG;
 
 class CMessageRouter;

@@ -22,6 +22,7 @@ void CMessageRouter::Dispatch(CServerSession& session, uint16_t id, qnp::bistrea
     if (!info || !(info->stateMask & session.State()))
         return;
     auto found = m_Packets.find(id);
+    const qnp::bistream whole = body;
     try {
         if (id == qnp::PID_PROTOCOL_JSON) {
             DispatchJson(session, body);
@@ -38,7 +39,32 @@ void CMessageRouter::Dispatch(CServerSession& session, uint16_t id, qnp::bistrea
                       "package %d from %s breaks a field limit, %s", id, session.PeerAddress(),
                       refused ? "refused" : "dropped");
         if (refused)
-            found->second.onBrokenLimit(session);
+            Refuse(found->second.onBrokenLimit, session, whole);
+    }
+}
+
+bool CMessageRouter::RefusesOversized(const CServerSession& session, uint16_t id) const
+{
+    const qnp::MessageInfo* info = qnp::FindMessageInfo(id);
+    auto found = m_Packets.find(id);
+    return info && (info->stateMask & session.State()) && found != m_Packets.end() && found->second.onBrokenLimit;
+}
+
+void CMessageRouter::RefuseOversized(CServerSession& session, uint16_t id, qnp::bistream& head) const
+{
+    if (!RefusesOversized(session, id))
+        return;
+    LogSummarised(7, FormatString("package %d too long for a frame", id), session.PeerAddress(),
+                  "package %d from %s is too long for a frame, refused", id, session.PeerAddress());
+    Refuse(m_Packets.at(id).onBrokenLimit, session, head);
+}
+
+void CMessageRouter::Refuse(const RefusalHandler& refusal, CServerSession& session, qnp::bistream body)
+{
+    try {
+        refusal(session, body);
+    } catch (const qnp::biosexception&) {
+    } catch (const qnp::protocolexception&) {
     }
 }
 

@@ -1,5 +1,6 @@
 #include "server/package_io.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "qnp/log.h"
@@ -47,12 +48,29 @@ std::span<const uint8_t> Frame(const qnp::IProtocol& message, const FrameSetting
 
 }  // namespace
 
-bool CPackageReader::CutPackages(const DeliverFunction& deliver, const std::function<bool()>& stop)
+bool CPackageReader::CutPackages(const DeliverFunction& deliver, const std::function<bool()>& stop,
+                                 const OversizedPackages* oversized)
 {
-    while (m_Buffer.Size() > 0 && !stop()) {
+    while ((m_Buffer.Size() > 0 || m_ReadingPast) && !stop()) {
+        if (m_ReadingPast) {
+            if (!ReadPast())
+                return true;
+            m_ReadingPast = false;
+            std::vector<uint8_t> package = std::move(m_PastHead);
+            m_PastHead = {};
+            if (oversized)
+                oversized->refuse(package.data(), package.size());
+            continue;
+        }
         PackageLength found = ParseLength(m_Buffer.Data(), m_Buffer.Size(), m_Settings.varLength);
-        if (found.declaredTotal > MAX_PACKAGE_LEN)
-            return false;
+        if (found.declaredTotal > MAX_PACKAGE_LEN) {
+            const PastStart start = BeginReadingPast(found, oversized);
+            if (start == PastStart::Refused)
+                return false;
+            if (start == PastStart::Wait)
+                return true;
+            continue;
+        }
         if (found.total == 0)
             return m_Buffer.Size() < RECEIVE_OVERFLOW_MARK;
 
@@ -65,6 +83,36 @@ bool CPackageReader::CutPackages(const DeliverFunction& deliver, const std::func
         m_Buffer.Pop(found.total);
     }
     return true;
+}
+
+CPackageReader::PastStart CPackageReader::BeginReadingPast(const PackageLength& found,
+                                                           const OversizedPackages* oversized)
+{
+    if (!oversized || found.declaredTotal > MAX_REFUSED_PACKAGE_LEN)
+        return PastStart::Refused;
+    // The id follows the prefix and, while it is on, the CRC.
+    const size_t idEnd = found.prefixSize + (m_Settings.crc ? 2 : 0) + 2;
+    if (m_Buffer.Size() < idEnd)
+        return PastStart::Wait;
+    const uint8_t* id = m_Buffer.Data() + idEnd - 2;
+    const auto pid = static_cast<uint16_t>(id[0] | id[1] << 8);
+    if ((pid & PID_COMPRESSED) || !oversized->answers(pid))
+        return PastStart::Refused;
+    m_PastHead.assign(id, id + 2);
+    m_PastRemaining = found.declaredTotal - idEnd;
+    m_ReadingPast = true;
+    m_Buffer.Pop(idEnd);
+    return PastStart::Begun;
+}
+
+bool CPackageReader::ReadPast()
+{
+    const size_t passing = static_cast<size_t>(std::min<uint64_t>(m_Buffer.Size(), m_PastRemaining));
+    const size_t headRoom = 2 + OVERSIZED_HEAD_LEN - m_PastHead.size();
+    m_PastHead.insert(m_PastHead.end(), m_Buffer.Data(), m_Buffer.Data() + std::min(passing, headRoom));
+    m_Buffer.Pop(passing);
+    m_PastRemaining -= passing;
+    return m_PastRemaining == 0;
 }
 
 bool AppendPackage(CDataStream& out, const qnp::IProtocol& message, const FrameSettings& settings)

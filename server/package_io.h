@@ -6,7 +6,13 @@
 // the CRC on for everything after it).
 //
 // A package's declared length is checked against MAX_PACKAGE_LEN as soon as
-// its prefix is complete, before its bytes are waited for.
+// its prefix is complete, before its bytes are waited for. A longer one
+// closes the stream, unless it is at most MAX_REFUSED_PACKAGE_LEN long, not
+// compressed, and its message has an answer for a body beyond its limits
+// (OversizedPackages): then it is read past as its bytes arrive, keeping
+// only its id and the first OVERSIZED_HEAD_LEN bytes of its body, and handed
+// over once its last byte has passed, so that the peer gets its answer and
+// the stream goes on in step. Its CRC is not checked: its bytes are not kept.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +22,15 @@
 #include "qnp/datastream.h"
 #include "qnp/frame.h"
 #include "qnp/protocolbase.h"
+
+// A package longer than MAX_PACKAGE_LEN is read past only up to this size.
+constexpr size_t MAX_REFUSED_PACKAGE_LEN = 256 * 1024;
+// Of a package read past, the body's first bytes are kept: more than any
+// answered message's fields take ahead of its last text, so that its answer
+// finds the field beyond its limit.
+constexpr size_t OVERSIZED_HEAD_LEN = 1024;
+
+struct OversizedPackages;
 
 class CPackageReader {
 public:
@@ -27,16 +42,37 @@ public:
 
     void Append(const uint8_t* bytes, size_t n) { m_Buffer.Append(bytes, n); }
     // Delivers every whole package in order. False when the stream is
-    // unusable: an oversized package, RECEIVE_OVERFLOW_MARK bytes without a
-    // whole one, or a CRC mismatch. A package too short for its id or whose
-    // body does not decompress is dropped. stop() is asked before each
-    // package, so a session closed by a handler reads nothing further.
-    bool CutPackages(const DeliverFunction& deliver, const std::function<bool()>& stop);
-    size_t BufferedSize() const { return m_Buffer.Size(); }
+    // unusable: an oversized package that oversized does not read past,
+    // RECEIVE_OVERFLOW_MARK bytes without a whole one, or a CRC mismatch. A
+    // package too short for its id or whose body does not decompress is
+    // dropped. stop() is asked before each package, so a session closed by
+    // a handler reads nothing further.
+    bool CutPackages(const DeliverFunction& deliver, const std::function<bool()>& stop,
+                     const OversizedPackages* oversized = nullptr);
+    size_t BufferedSize() const { return m_Buffer.Size() + m_PastHead.size(); }
 
 private:
+    enum class PastStart { Begun, Wait, Refused };
+    PastStart BeginReadingPast(const PackageLength& found, const OversizedPackages* oversized);
+    // Drops what the buffer holds of the package read past, keeping its
+    // head; true once its last byte has passed.
+    bool ReadPast();
+
     const FrameSettings& m_Settings;
     CDataStream m_Buffer{256};
+    // The package being read past: its bytes still to come, and its id and
+    // body's head so far.
+    bool m_ReadingPast = false;
+    uint64_t m_PastRemaining = 0;
+    std::vector<uint8_t> m_PastHead;
+};
+
+// What a reader does with a package longer than MAX_PACKAGE_LEN.
+struct OversizedPackages {
+    // Whether the package with this id is read past (else the stream closes).
+    std::function<bool(uint16_t id)> answers;
+    // The package once read past: data holds its id, then the head of its body.
+    CPackageReader::DeliverFunction refuse;
 };
 
 // Frames message with settings and appends the package to out. False, with

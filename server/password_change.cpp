@@ -10,6 +10,7 @@
 #include "qnp/messages_login.h"
 #include "server/account_rules.h"
 #include "server/account_store.h"
+#include "server/broken_limits.h"
 #include "server/event_loop.h"
 #include "server/hash_workers.h"
 #include "server/log_summary.h"
@@ -105,10 +106,36 @@ void OnChangePassword(CServerSession& session, qnp::bistream& body, ServerServic
     session.m_PasswordChanging = true;
 }
 
+using TextResult = TextLimitAnswer<qnp::CReqChangePwd, uint8_t>;
+
+// The result of each text when it is the one beyond its limit
+// (password_change.h), in the order of the request.
+const TextResult TEXT_RESULTS[] = {
+    {&qnp::CReqChangePwd::oldPassword, qnp::CReqChangePwd::MAX_PASSWORD, CHANGE_PASSWORD_WRONG_OLD},
+    {&qnp::CReqChangePwd::newPassword, qnp::CReqChangePwd::MAX_PASSWORD, CHANGE_PASSWORD_BAD_NEW},
+    {&qnp::CReqChangePwd::extra1, qnp::CReqChangePwd::MAX_EXTRA1, CHANGE_PASSWORD_NOT_ALLOWED},
+    {&qnp::CReqChangePwd::extra2, qnp::CReqChangePwd::MAX_EXTRA2, CHANGE_PASSWORD_NOT_ALLOWED},
+};
+
+void RefuseOverlongChange(CServerSession& session, qnp::bistream& body)
+{
+    if (session.m_PasswordChanging)
+        return;
+    if (!session.IsLoggedIn() || session.Player().guest)
+        return Answer(session, CHANGE_PASSWORD_NOT_ALLOWED);
+    qnp::CReqChangePwd request;
+    const uint8_t result = BrokenTextAnswer(request, body, TEXT_RESULTS).value_or(CHANGE_PASSWORD_NOT_ALLOWED);
+    OPENSSL_cleanse(request.oldPassword.data(), request.oldPassword.size());
+    OPENSSL_cleanse(request.newPassword.data(), request.newPassword.size());
+    Answer(session, result);
+}
+
 }  // namespace
 
 void RegisterPasswordChange(CMessageRouter& router, ServerServices& services)
 {
-    router.On(qnp::PID_REQCHANGEPWD,
-              [&services](CServerSession& session, qnp::bistream& body) { OnChangePassword(session, body, services); });
+    router.On(
+        qnp::PID_REQCHANGEPWD,
+        [&services](CServerSession& session, qnp::bistream& body) { OnChangePassword(session, body, services); },
+        RefuseOverlongChange);
 }

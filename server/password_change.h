@@ -14,6 +14,13 @@
 //      login, so guesses here and at the login share one allowance;
 //   5  the new hash could not be stored;
 //   0  the new password is stored, salted and hashed.
+// A request with a text beyond its limit is answered at once, after the
+// first check (4) and with nothing counted: an old password beyond it is
+// wrong (2; no login could have used it, so it guesses at nothing), a new
+// one breaks the password rule (3), and the two spare texts, which carry
+// the client's state as the login's machine id and spare text do, fail the
+// state's check (4), as does a request too long for a frame with every
+// text within its limit.
 // The old password is checked and the new one hashed on a password worker.
 // A session has one change at a time; a request that comes meanwhile is
 // dropped unanswered. Passwords are never logged; the worker's copies are

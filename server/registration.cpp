@@ -8,6 +8,7 @@
 #include "qnp/log.h"
 #include "server/account_rules.h"
 #include "server/account_store.h"
+#include "server/broken_limits.h"
 #include "server/event_loop.h"
 #include "server/hash_workers.h"
 #include "server/log_summary.h"
@@ -19,8 +20,28 @@
 #include "util/textconv.h"
 
 const char* const REGISTER_TEXT_BANNED = "您的网络地址或机器已被禁止注册新帐号。";
+const char* const REGISTER_TEXT_FIELD_TOO_LONG = "注册信息超出长度限制，注册失败。";
 
 namespace {
+
+using TextVerdict = TextLimitAnswer<qnp::CReqRegister, uint8_t>;
+
+// The verdict of each text when it is the one beyond its limit
+// (registration.h), in the order of the request.
+const TextVerdict TEXT_VERDICTS[] = {
+    {&qnp::CReqRegister::userName, qnp::CReqRegister::MAX_USER_NAME, REGISTER_BAD_NAME},
+    {&qnp::CReqRegister::password, qnp::CReqRegister::MAX_PASSWORD, REGISTER_BAD_PASSWORD},
+    {&qnp::CReqRegister::email, qnp::CReqRegister::MAX_EMAIL, REGISTER_BAD_EMAIL},
+    {&qnp::CReqRegister::question, qnp::CReqRegister::MAX_QUESTION, REGISTER_BAD_ANSWER},
+    {&qnp::CReqRegister::answer, qnp::CReqRegister::MAX_ANSWER, REGISTER_BAD_ANSWER},
+    {&qnp::CReqRegister::realName, qnp::CReqRegister::MAX_REAL_NAME, REGISTER_BAD_REAL_NAME},
+    {&qnp::CReqRegister::idCard, qnp::CReqRegister::MAX_ID_CARD, REGISTER_BAD_ID_CARD},
+    {&qnp::CReqRegister::phone, qnp::CReqRegister::MAX_PHONE, REGISTER_BAD_PHONE},
+    {&qnp::CReqRegister::referrer, qnp::CReqRegister::MAX_REFERRER, REGISTER_UNKNOWN_REFERRER},
+    {&qnp::CReqRegister::machineId, qnp::CReqRegister::MAX_MACHINE_ID, REGISTER_TEXT},
+    {&qnp::CReqRegister::extra, qnp::CReqRegister::MAX_EXTRA, REGISTER_TEXT},
+    {&qnp::CReqRegister::captchaText, qnp::CReqRegister::MAX_CAPTCHA_TEXT, REGISTER_BAD_CAPTCHA},
+};
 
 void Reply(CServerSession& session, uint8_t result, const std::string& text = {})
 {
@@ -44,17 +65,18 @@ void OnReqGVC(CServerSession& session, qnp::bistream& body, CRegistrationDesk& d
     session.Send(desk.AnswerCaptchaRequest(session.PeerAddress(), CEventLoop::NowMs()));
 }
 
+// A request whose secrets are wiped however it ends.
+struct CSecrets {
+    qnp::CReqRegister request;
+    ~CSecrets()
+    {
+        Cleanse(request.password);
+        Cleanse(request.answer);
+    }
+};
+
 void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices& services, CRegistrationDesk& desk)
 {
-    // The secrets are wiped however the request ends.
-    struct CSecrets {
-        qnp::CReqRegister request;
-        ~CSecrets()
-        {
-            Cleanse(request.password);
-            Cleanse(request.answer);
-        }
-    };
     auto secrets = std::make_shared<CSecrets>();
     secrets->request.read(body);
     const qnp::CReqRegister& request = secrets->request;
@@ -92,6 +114,16 @@ void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices&
         desk.EndHashing(session.Id());
         Reply(session, REGISTER_BUSY);
     }
+}
+
+// A request with a text beyond its limit, or too long for a frame.
+void RefuseOverlongRegister(CServerSession& session, qnp::bistream& body, const CRegistrationDesk& desk)
+{
+    if (desk.IsHashing(session.Id()))
+        return;
+    CSecrets secrets;
+    const uint8_t verdict = BrokenTextAnswer(secrets.request, body, TEXT_VERDICTS).value_or(REGISTER_TEXT);
+    Reply(session, verdict, verdict == REGISTER_TEXT ? Utf16LeWithTerminator(REGISTER_TEXT_FIELD_TOO_LONG) : "");
 }
 
 }  // namespace
@@ -209,7 +241,10 @@ uint8_t CRegistrationDesk::Create(const qnp::CReqRegister& request, const Passwo
 void RegisterRegistrationHandlers(CMessageRouter& router, ServerServices& services, CRegistrationDesk& desk)
 {
     router.On(qnp::PID_REQ_GVC, [&desk](CServerSession& session, qnp::bistream& body) { OnReqGVC(session, body, desk); });
-    router.On(qnp::PID_REQREGISTER, [&services, &desk](CServerSession& session, qnp::bistream& body) {
-        OnReqRegister(session, body, services, desk);
-    });
+    router.On(
+        qnp::PID_REQREGISTER,
+        [&services, &desk](CServerSession& session, qnp::bistream& body) {
+            OnReqRegister(session, body, services, desk);
+        },
+        [&desk](CServerSession& session, qnp::bistream& body) { RefuseOverlongRegister(session, body, desk); });
 }

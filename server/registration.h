@@ -18,6 +18,16 @@
 // loop the account is made with its registration record: 0, or 1 when the
 // name was taken meanwhile, 11 when the database fails.
 //
+// A request with a text beyond its limit is answered at once, before the
+// rate, the captcha and the other checks (it counts toward none of them and
+// costs no password work), with the verdict of the rule that text breaks by
+// its length: the name 2, the password 3, the e-mail 4, the security
+// question or answer 6, the real name 7, the ID card 8, the phone 9, the
+// referrer 10 (no account has a name that long), the captcha text 13 (no
+// answer is that long). The machine id and the spare text, which no one
+// types, and a request too long for a frame with every text within its
+// limit get 98 with REGISTER_TEXT_FIELD_TOO_LONG.
+//
 // Only the account name of a registration is logged.
 
 #include <cstddef>
@@ -56,6 +66,9 @@ enum RegisterResult : uint8_t {
 // The text of verdict 98 for a banned address or machine (UTF-8; it is sent
 // as UTF-16LE).
 extern const char* const REGISTER_TEXT_BANNED;
+// The text of verdict 98 for a request with a text beyond its limit that
+// has no verdict of its own (UTF-8; sent as UTF-16LE).
+extern const char* const REGISTER_TEXT_FIELD_TOO_LONG;
 
 struct RegistrationLimits {
     size_t captchasPerAddress = 30;

@@ -349,9 +349,24 @@ void CServer::OnSessionLoggedIn(CServerSession& session)
                     session.LastActivityMs() + m_Options.idleTimeoutMs);
 }
 
+const CMessageRouter& CServer::RouterOf(const CServerSession& session) const
+{
+    return session.Role() == ServerRole::Lobby ? m_LobbyRouter : m_UpdateRouter;
+}
+
 void CServer::OnPackage(CServerSession& session, uint16_t id, qnp::bistream& body)
 {
-    (session.Role() == ServerRole::Lobby ? m_LobbyRouter : m_UpdateRouter).Dispatch(session, id, body);
+    RouterOf(session).Dispatch(session, id, body);
+}
+
+bool CServer::AnswersOversizedPackage(const CServerSession& session, uint16_t id)
+{
+    return RouterOf(session).RefusesOversized(session, id);
+}
+
+void CServer::OnOversizedPackage(CServerSession& session, uint16_t id, qnp::bistream& head)
+{
+    RouterOf(session).RefuseOversized(session, id, head);
 }
 
 void CServer::OnSessionOutput(CServerSession& session)

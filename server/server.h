@@ -86,6 +86,8 @@ public:
     void OnSessionReady(CServerSession& session) override;
     void OnSessionLoggedIn(CServerSession& session) override;
     void OnPackage(CServerSession& session, uint16_t id, qnp::bistream& body) override;
+    bool AnswersOversizedPackage(const CServerSession& session, uint16_t id) override;
+    void OnOversizedPackage(CServerSession& session, uint16_t id, qnp::bistream& head) override;
     void OnSessionOutput(CServerSession& session) override;
     void OnSessionDeferredOutput(CServerSession& session) override;
     void OnSessionClosed(CServerSession& session) override;
@@ -96,6 +98,7 @@ private:
     void EndRound();
     void Sweep();
     CServerSession* FindSession(uint64_t id);
+    const CMessageRouter& RouterOf(const CServerSession& session) const;
     // Every session's bytes since the start: the closed ones' and the live ones'.
     TrafficCount Traffic() const;
     // Whether one more session not logged in may come from address; closes

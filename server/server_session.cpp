@@ -116,7 +116,11 @@ void CServerSession::ReadAll()
 {
     // Packages are cut after every chunk, so a client that keeps sending
     // never makes the reader hold more than one package and one chunk: an
-    // oversized or unframeable stream closes the session at once.
+    // unframeable stream, or an oversized package that has no answer, closes
+    // the session at once.
+    const OversizedPackages oversized{
+        [this](uint16_t id) { return m_Host.AnswersOversizedPackage(*this, id); },
+        [this](const uint8_t* data, size_t length) { Deliver(data, length, true); }};
     uint8_t chunk[READ_CHUNK];
     for (;;) {
         ERR_clear_error();
@@ -125,7 +129,7 @@ void CServerSession::ReadAll()
             m_BytesReceived += static_cast<size_t>(n);
             m_Reader.Append(chunk, static_cast<size_t>(n));
             bool usable = m_Reader.CutPackages([this](const uint8_t* data, size_t length) { Deliver(data, length); },
-                                               [this] { return m_Closed; });
+                                               [this] { return m_Closed; }, &oversized);
             if (m_Closed)
                 return;
             if (!usable) {
@@ -146,12 +150,15 @@ void CServerSession::ReadAll()
     }
 }
 
-void CServerSession::Deliver(const uint8_t* data, size_t length)
+void CServerSession::Deliver(const uint8_t* data, size_t length, bool oversized)
 {
     m_LastActivityMs = CEventLoop::NowMs();
     uint16_t id = static_cast<uint16_t>(data[0] | data[1] << 8);
     qnp::bistream body(data + 2, length - 2);
-    m_Host.OnPackage(*this, id, body);
+    if (oversized)
+        m_Host.OnOversizedPackage(*this, id, body);
+    else
+        m_Host.OnPackage(*this, id, body);
 }
 
 bool CServerSession::Send(const qnp::IProtocol& message)

@@ -73,6 +73,11 @@ public:
     virtual void OnSessionLoggedIn(CServerSession& session) = 0;
     // body is positioned after the id.
     virtual void OnPackage(CServerSession& session, uint16_t id, qnp::bistream& body) = 0;
+    // Whether a package of id too long for a frame is read past and answered
+    // (OnOversizedPackage) rather than closing the session.
+    virtual bool AnswersOversizedPackage(const CServerSession& session, uint16_t id) = 0;
+    // Such a package once read past; head holds the start of its body.
+    virtual void OnOversizedPackage(CServerSession& session, uint16_t id, qnp::bistream& head) = 0;
     // The session framed bytes; the host flushes it at the end of the round.
     virtual void OnSessionOutput(CServerSession& session) = 0;
     // The session framed news it did not ask for (what other players did);
@@ -210,7 +215,8 @@ private:
     // the call left it: logs why and closes.
     void CloseForTlsFailure(const char* what, int error);
     void ReadAll();
-    void Deliver(const uint8_t* data, size_t length);
+    // A package cut by the reader, or one too long for a frame read past.
+    void Deliver(const uint8_t* data, size_t length, bool oversized = false);
     // Writes bytes to TLS as far as the socket takes them; the count
     // written. Watches for the socket to take more when it is full, closes
     // the session when TLS fails.

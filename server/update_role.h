@@ -9,6 +9,8 @@
 //   served, or asked for again in the same session, is refused (a header
 //   with result 1 and one chunk with the flag 4), so the client drops it.
 //   The login page and the area list are served up to 4 MiB.
+// - A data or information request whose name is beyond its limit is
+//   refused at once under its request number, naming no file.
 // - The information request of the setup is answered with result 0, the
 //   setup's name as name and kind tag, and as the first number the signed
 //   version of the setup given with --setup; without one, or when the setup

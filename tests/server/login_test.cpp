@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lobby_test_client.h"
+#include "overlong_messages.h"
 #include "raw_peer.h"
 #include "qnp/messages_control.h"
 #include "qnp/messages_lobby.h"
@@ -52,18 +53,6 @@ public:
 private:
     uint16_t m_Id;
     std::vector<uint8_t> m_Body;
-};
-
-// A login as a client that ignores the fields' limits would write it.
-class COverlongLogin : public qnp::CReqLobbyLogin {
-public:
-    void write(qnp::bostream& out) const override
-    {
-        out << reserved << kind << reserved2;
-        for (const std::string* text : {&account, &password, &machineId, &extra})
-            out.writeStr(*text);
-        out << osVersion;
-    }
 };
 
 // A guest logged in on server.

@@ -2,6 +2,8 @@
 // arrive, the CRC switch, and hostile lengths refused at the prefix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "qnp/crc16.h"
 #include "qnp/messages_control.h"
 #include "server/package_io.h"
@@ -15,21 +17,48 @@ std::vector<uint8_t> Framed(const qnp::IProtocol& message, const FrameSettings& 
     return package;
 }
 
+using Package = std::pair<uint16_t, std::vector<uint8_t>>;
+
 struct Cut {
-    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> packages;
+    std::vector<Package> packages;
+    std::vector<Package> refused;  // oversized ones read past: id and head
     bool usable = true;
 };
 
-Cut CutAll(CPackageReader& reader)
+Package Split(const uint8_t* data, size_t length)
+{
+    return {static_cast<uint16_t>(data[0] | data[1] << 8), std::vector<uint8_t>(data + 2, data + length)};
+}
+
+// answered: the one id whose oversized packages are read past (0: none).
+Cut CutAll(CPackageReader& reader, uint16_t answered = 0)
 {
     Cut cut;
+    const OversizedPackages oversized{
+        [answered](uint16_t id) { return id == answered; },
+        [&](const uint8_t* data, size_t length) { cut.refused.push_back(Split(data, length)); }};
     cut.usable = reader.CutPackages(
-        [&](const uint8_t* data, size_t length) {
-            cut.packages.emplace_back(static_cast<uint16_t>(data[0] | data[1] << 8),
-                                      std::vector<uint8_t>(data + 2, data + length));
-        },
-        [] { return false; });
+        [&](const uint8_t* data, size_t length) { cut.packages.push_back(Split(data, length)); },
+        [] { return false; }, answered ? &oversized : nullptr);
     return cut;
+}
+
+// A package of id with a body of bodyLength bytes (byte i is i % 251),
+// framed by hand with the 5-byte prefix and, with crc, a CRC (not checked
+// for an oversized package, so any will do).
+std::vector<uint8_t> HandFramed(uint16_t id, size_t bodyLength, bool crc)
+{
+    const size_t length = (crc ? 2 : 0) + 2 + bodyLength;
+    std::vector<uint8_t> frame = {0xFF};
+    for (int i = 0; i < 4; ++i)
+        frame.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    if (crc)
+        frame.insert(frame.end(), {0x12, 0x34});
+    frame.push_back(static_cast<uint8_t>(id));
+    frame.push_back(static_cast<uint8_t>(id >> 8));
+    for (size_t i = 0; i < bodyLength; ++i)
+        frame.push_back(static_cast<uint8_t>(i % 251));
+    return frame;
 }
 
 }  // namespace
@@ -120,4 +149,63 @@ TEST(PackageIo, MessageThatBreaksItsLimitIsNotFramed)
     CDataStream out(256);
     EXPECT_FALSE(AppendPackage(out, tooLong, FrameSettings{}));
     EXPECT_EQ(out.Size(), 0u);
+}
+
+TEST(PackageIo, OversizedPackageWithAnAnswerIsReadPastKeepingOnlyItsHead)
+{
+    constexpr size_t CHUNK = 16384;  // what a session reads at a time
+    for (bool crc : {false, true}) {
+        SCOPED_TRACE(crc ? "crc" : "no crc");
+        FrameSettings settings;
+        settings.crc = crc;
+        std::vector<uint8_t> bytes = HandFramed(qnp::PID_REQLOBBYLOGIN, 70000, crc);
+        qnp::CCheckAct keepAlive;
+        std::vector<uint8_t> next = Framed(keepAlive, settings);
+        bytes.insert(bytes.end(), next.begin(), next.end());
+
+        CPackageReader reader(settings);
+        Cut cut;
+        for (size_t offset = 0; offset < bytes.size(); offset += CHUNK) {
+            reader.Append(bytes.data() + offset, std::min(CHUNK, bytes.size() - offset));
+            Cut part = CutAll(reader, qnp::PID_REQLOBBYLOGIN);
+            ASSERT_TRUE(part.usable);
+            EXPECT_LE(reader.BufferedSize(), 2 + OVERSIZED_HEAD_LEN);
+            cut.packages.insert(cut.packages.end(), part.packages.begin(), part.packages.end());
+            cut.refused.insert(cut.refused.end(), part.refused.begin(), part.refused.end());
+        }
+        ASSERT_EQ(cut.refused.size(), 1u);
+        EXPECT_EQ(cut.refused[0].first, qnp::PID_REQLOBBYLOGIN);
+        const size_t bodyStart = 5 + (crc ? 2 : 0) + 2;
+        EXPECT_EQ(cut.refused[0].second, std::vector<uint8_t>(bytes.begin() + bodyStart,
+                                                             bytes.begin() + bodyStart + OVERSIZED_HEAD_LEN));
+        // The stream goes on in step behind it.
+        ASSERT_EQ(cut.packages.size(), 1u);
+        EXPECT_EQ(cut.packages[0].first, qnp::PID_CHECKACT);
+        EXPECT_EQ(reader.BufferedSize(), 0u);
+    }
+}
+
+TEST(PackageIo, OversizedPackageWithoutAnAnswerOrTooLongOrCompressedClosesAtItsId)
+{
+    struct Case {
+        const char* name;
+        uint16_t id;
+        size_t bodyLength;
+    };
+    const Case cases[] = {
+        {"a message without an answer", qnp::PID_CHECKACT, 70000},
+        {"longer than the longest read past", qnp::PID_REQLOBBYLOGIN, MAX_REFUSED_PACKAGE_LEN},
+        {"compressed", qnp::PID_REQLOBBYLOGIN | PID_COMPRESSED, 70000},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        FrameSettings settings;
+        std::vector<uint8_t> bytes = HandFramed(row.id, row.bodyLength, false);
+        bytes.resize(5 + 2);  // refused with no more than its prefix and id
+        CPackageReader reader(settings);
+        reader.Append(bytes.data(), bytes.size());
+        Cut cut = CutAll(reader, qnp::PID_REQLOBBYLOGIN);
+        EXPECT_FALSE(cut.usable);
+        EXPECT_TRUE(cut.refused.empty());
+    }
 }

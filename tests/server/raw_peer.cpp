@@ -11,7 +11,11 @@
 #include <chrono>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "qnp/messages_login.h"
+#include "qnp/messages_register.h"
+#include "server_fixture.h"
 
 namespace {
 
@@ -97,11 +101,16 @@ bool CRawPeer::StartTls()
 bool CRawPeer::SendPackage(const qnp::IProtocol& message)
 {
     std::vector<uint8_t> package;
-    if (!m_Tls || !EncodePackage(package, message, m_Settings))
+    return EncodePackage(package, message, m_Settings) && SendTlsBytes(package);
+}
+
+bool CRawPeer::SendTlsBytes(const std::vector<uint8_t>& bytes)
+{
+    if (!m_Tls)
         return false;
     size_t sent = 0;
-    while (sent < package.size()) {
-        int n = SSL_write(m_Tls, package.data() + sent, static_cast<int>(package.size() - sent));
+    while (sent < bytes.size()) {
+        int n = SSL_write(m_Tls, bytes.data() + sent, static_cast<int>(bytes.size() - sent));
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
@@ -119,10 +128,11 @@ bool CRawPeer::PollPackage(uint16_t id, qnp::IProtocol& message, int waitMs)
     if (!m_Tls)
         return false;
     auto readFound = [&] {
-        if (m_Found.empty() || m_FoundId != id)
+        auto found = m_FirstOfId.find(id);
+        if (found == m_FirstOfId.end())
             return false;
         try {
-            qnp::bistream body(m_Found.data() + 2, m_Found.size() - 2);
+            qnp::bistream body(found->second.data() + 2, found->second.size() - 2);
             message.read(body);
             return true;
         } catch (...) {
@@ -141,23 +151,22 @@ bool CRawPeer::PollPackage(uint16_t id, qnp::IProtocol& message, int waitMs)
         m_Reader.Append(chunk, static_cast<size_t>(n));
         m_Reader.CutPackages(
             [&](const uint8_t* data, size_t length) {
-                uint16_t found = static_cast<uint16_t>(data[0] | data[1] << 8);
-                if (found == id && m_Found.empty()) {
-                    m_Found.assign(reinterpret_cast<const char*>(data), length);
-                    m_FoundId = found;
-                }
+                m_FirstOfId.try_emplace(static_cast<uint16_t>(data[0] | data[1] << 8),
+                                        reinterpret_cast<const char*>(data), length);
             },
             [] { return false; });
     }
     return readFound();
 }
 
-bool CRawPeer::WaitForPackage(uint16_t id, qnp::IProtocol& message)
+bool CRawPeer::WaitForPackage(uint16_t id, qnp::IProtocol& message, int waitMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(HANG_GUARD_MS);
-    while (std::chrono::steady_clock::now() < end)
+    // Looks at least once, also when no time is left.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    do {
         if (PollPackage(id, message, 50))
             return true;
+    } while (std::chrono::steady_clock::now() < end);
     return false;
 }
 
@@ -217,4 +226,20 @@ int LogInGuest(CRawPeer& peer)
     qnp::CReqLobbyLogin login;
     login.kind = 3;
     return SendLogin(peer, login) ? LoginReplyResult(peer) : -1;
+}
+
+Captcha FetchCaptcha(CRunningServer& server)
+{
+    CRawPeer peer(server.LobbyPort());
+    EXPECT_TRUE(peer.StartTls());
+    qnp::CReqGVC request;
+    request.kind = 4;
+    EXPECT_TRUE(peer.SendPackage(request));
+    qnp::CRespGVC reply;
+    EXPECT_TRUE(peer.WaitForPackage(qnp::PID_RESP_GVC, reply));
+    Captcha captcha;
+    captcha.id = reply.captchaId;
+    captcha.answer = server.Server().Registration().Captchas().PeekAnswer(reply.captchaId).value_or("");
+    captcha.replyBytes.assign(reinterpret_cast<const char*>(reply.picture.data()), reply.length);
+    return captcha;
 }

@@ -10,13 +10,18 @@
 #include <openssl/ssl.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "qnp/protocolbase.h"
 #include "server/package_io.h"
 
 class CRawPeer {
 public:
+    // Far beyond anything the loopback needs: a hang, not a speed limit.
+    static constexpr int HANG_GUARD_MS = 20000;
+
     // Connects from sourceAddress (any port) to 127.0.0.1:port.
     explicit CRawPeer(uint16_t port, const std::string& sourceAddress = "127.0.0.1");
     ~CRawPeer();
@@ -30,11 +35,14 @@ public:
     // this peer only plays a client).
     bool StartTls();
     bool SendPackage(const qnp::IProtocol& message);
+    // Bytes inside TLS as they are (a frame the package writer refuses).
+    bool SendTlsBytes(const std::vector<uint8_t>& bytes);
     // Reads what has arrived; true, with message read, once a package with
-    // id has come. Waits at most waitMs for more bytes.
+    // id has come (the first one with that id). Waits at most waitMs for
+    // more bytes.
     bool PollPackage(uint16_t id, qnp::IProtocol& message, int waitMs = 0);
-    // Waits (with the hang guard) for a package with id.
-    bool WaitForPackage(uint16_t id, qnp::IProtocol& message);
+    // Waits for a package with id, by default as long as the hang guard.
+    bool WaitForPackage(uint16_t id, qnp::IProtocol& message, int waitMs = HANG_GUARD_MS);
     // Ends its sending side without a TLS close_notify.
     void EndAbruptly();
     // Waits (with the hang guard) until the server has closed the connection.
@@ -50,8 +58,8 @@ private:
     SSL* m_Tls = nullptr;
     FrameSettings m_Settings;
     CPackageReader m_Reader{m_Settings};
-    std::string m_Found;  // the package looked for, id first
-    uint16_t m_FoundId = 0;
+    // The first package of each id that came, id first.
+    std::map<uint16_t, std::string> m_FirstOfId;
 };
 
 // Completes TLS on a connected peer and sends the version request and an
@@ -65,3 +73,15 @@ int LogInAccount(CRawPeer& peer, const std::string& account, const std::string& 
                  const std::string& machineId = {});
 // The same with a guest login.
 int LogInGuest(CRawPeer& peer);
+
+class CRunningServer;
+
+struct Captcha {
+    uint32_t id = 0;
+    std::string answer;
+    std::string replyBytes;  // the picture as it came
+};
+
+// A captcha of server's and its answer, fetched on a connection of its own
+// as the registration program does.
+Captcha FetchCaptcha(CRunningServer& server);

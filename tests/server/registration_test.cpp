@@ -15,30 +15,6 @@
 
 namespace {
 
-struct Captcha {
-    uint32_t id = 0;
-    std::string answer;
-    std::string replyBytes;  // the picture as it came
-};
-
-// Each exchange on a connection of its own, as the registration program
-// makes them.
-Captcha FetchCaptcha(CRunningServer& server)
-{
-    CRawPeer peer(server.LobbyPort());
-    EXPECT_TRUE(peer.StartTls());
-    qnp::CReqGVC request;
-    request.kind = 4;
-    EXPECT_TRUE(peer.SendPackage(request));
-    qnp::CRespGVC reply;
-    EXPECT_TRUE(peer.WaitForPackage(qnp::PID_RESP_GVC, reply));
-    Captcha captcha;
-    captcha.id = reply.captchaId;
-    captcha.answer = server.Server().Registration().Captchas().PeekAnswer(reply.captchaId).value_or("");
-    captcha.replyBytes.assign(reinterpret_cast<const char*>(reply.picture.data()), reply.length);
-    return captcha;
-}
-
 qnp::CReqRegister Request(const std::string& name, const std::string& phone, const Captcha& captcha)
 {
     qnp::CReqRegister request;
