@@ -11,8 +11,6 @@
 #include <chrono>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "qnp/messages_login.h"
 #include "qnp/messages_register.h"
 #include "server_fixture.h"
@@ -231,12 +229,11 @@ int LogInGuest(CRawPeer& peer)
 Captcha FetchCaptcha(CRunningServer& server)
 {
     CRawPeer peer(server.LobbyPort());
-    EXPECT_TRUE(peer.StartTls());
     qnp::CReqGVC request;
     request.kind = 4;
-    EXPECT_TRUE(peer.SendPackage(request));
     qnp::CRespGVC reply;
-    EXPECT_TRUE(peer.WaitForPackage(qnp::PID_RESP_GVC, reply));
+    if (!peer.StartTls() || !peer.SendPackage(request) || !peer.WaitForPackage(qnp::PID_RESP_GVC, reply))
+        return {};
     Captcha captcha;
     captcha.id = reply.captchaId;
     captcha.answer = server.Server().Registration().Captchas().PeekAnswer(reply.captchaId).value_or("");

@@ -83,5 +83,5 @@ struct Captcha {
 };
 
 // A captcha of server's and its answer, fetched on a connection of its own
-// as the registration program does.
+// as the registration program does; an empty one (id 0) when it fails.
 Captcha FetchCaptcha(CRunningServer& server);
