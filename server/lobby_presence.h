@@ -90,6 +90,8 @@ public:
     // NewsDelay() after that, writes it to the online sessions.
     void OnNewsWaiting(std::function<void()> requestFlush) { m_News.OnWaiting(std::move(requestFlush)); }
     void FlushNews();
+    // Bytes the news journal keeps (CNewsJournal::KeptBytes).
+    size_t NewsKeptBytes() const { return m_News.KeptBytes(); }
     int64_t NewsDelay() const { return NewsDelayMs(Count(), m_LastFlushCpuUs); }
 
 private:

@@ -133,6 +133,10 @@ public:
     // Bytes framed for this session and not yet written to TLS, its news
     // waiting in the journal included.
     size_t PendingSendSize() const { return m_SendBuffer->Size() + NewsWaiting(); }
+    // Bytes kept for this session that its socket has not taken: the send
+    // buffer, the sealed records and the news not yet written (which the
+    // journal keeps for it).
+    size_t UnsentBytes() const { return m_SendBuffer->Size() + m_Records.PendingSize() + NewsWaiting(); }
     // Bytes of frames read from and written to TLS so far.
     uint64_t BytesReceived() const { return m_BytesReceived; }
     uint64_t BytesSent() const { return m_BytesSent; }
