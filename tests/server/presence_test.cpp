@@ -391,7 +391,7 @@ TEST(ServerPresence, DeparturesFromAnyPlaceReachEveryoneStillThereAndLeaveTheLis
 
 TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsItIs)
 {
-    constexpr int GUESTS = 600;
+    constexpr int GUESTS = 1000;
     CServerOptions options = TestServerOptions();
     options.cryptChange = false;  // the raw peers frame without CRC
     options.unreadNewsLimit = 8 * 1024;
@@ -406,7 +406,9 @@ TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsI
     online.push_back(LogInGuestAs(reader, tell(readerList)));
 
     // Guests come and go, every hundredth stays; the slow one reads a
-    // little now and then, the reader all that came.
+    // little now and then (more often towards the end), the reader all that
+    // came. The news of 800 guests (about 110 KiB) is more than the slow
+    // one's socket takes.
     std::vector<std::unique_ptr<CRawPeer>> staying;
     ASSERT_NE(online[0], 0u);
     ASSERT_NE(online[1], 0u);
@@ -418,7 +420,7 @@ TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsI
             online.push_back(uid);
             staying.push_back(std::move(guest));
         }
-        if (i % 10 == 0)
+        if (i % (i <= 800 ? 100 : 5) == 0)
             slow.ReadPackages(512, tell(slowList));
         reader.ReadPackages(1 << 20, tell(readerList));
     }
