@@ -29,48 +29,6 @@ qnp::CGameUserDataV2 UserData(const SessionPlayer& player)
     return message;
 }
 
-// The end of a newcomer's first view (its own packages and the online
-// list) is framed into this block. Kept per thread, so its capacity is
-// allocated once.
-std::vector<uint8_t>& BurstBlock()
-{
-    thread_local std::vector<uint8_t> block;
-    return block;
-}
-
-// Hands what block holds to newcomer and empties it; false when the
-// newcomer's session closed meanwhile.
-bool HandOver(CServerSession& newcomer, std::vector<uint8_t>& block)
-{
-    if (!block.empty())
-        newcomer.SendPackage(block);
-    block.clear();
-    return !newcomer.IsClosed();
-}
-
-// Appends the online list (13044) of entries in parts of at most MAX_COUNT
-// players; a part that cannot be framed is left out (nothing of it is
-// appended).
-template <typename Entry>
-void AppendOnlineList(std::vector<uint8_t>& block, const FrameSettings& settings, const std::vector<Entry>& entries)
-{
-    auto list = std::make_unique<qnp::CGameUserOnline>();
-    const size_t total = entries.size();
-    for (size_t start = 0; start < total; start += qnp::CGameUserOnline::MAX_COUNT) {
-        size_t count = std::min(total - start, qnp::CGameUserOnline::MAX_COUNT);
-        list->option = static_cast<uint8_t>((start == 0 ? qnp::CGameUserOnline::OPTION_REPLACE : 0) |
-                                            (start + count == total ? qnp::CGameUserOnline::OPTION_REFRESH : 0));
-        list->count = static_cast<uint16_t>(count);
-        for (size_t i = 0; i < count; ++i) {
-            const Entry& entry = entries[start + i];
-            list->uids[i] = entry.uid;
-            list->values[i] = entry.rank;
-            list->states[i] = entry.status;
-        }
-        AppendPackage(block, *list, settings);
-    }
-}
-
 // What a newcomer is told about player: its record (13052) and game data
 // (13053). Framed once per settings variant and kept with the player's
 // session, so each newcomer's burst is a copy of ready packages.
@@ -116,6 +74,8 @@ void CLobbyPresence::Join(CServerSession& newcomer)
     // The others still list a player who stepped aside: its return is news
     // of its data, not an arrival.
     const bool returns = m_SteppedAside.erase(player.uid) != 0;
+    if (returns)
+        ++m_Returns;
     m_Online.push_back(&newcomer);
     m_Arrivals.push_back(++m_LastArrival);
     newcomer.SetPresenceArrival(m_LastArrival);
@@ -125,22 +85,14 @@ void CLobbyPresence::Join(CServerSession& newcomer)
     if (player.guest)
         m_Guests.Add(newcomer.PeerAddress(), newcomer.Id());
 
-    // The end of the newcomer's first view (its own packages and the online
-    // list as of its arrival) is framed before anything is sent: a send may
-    // write and fail, and the failed session then leaves m_Online. A
-    // newcomer gone during its burst has left again, and nobody is told of
-    // its arrival.
-    const FrameSettings newcomerSettings = newcomer.Settings();
-    std::vector<uint8_t>& block = BurstBlock();
-    block.clear();
-    std::span<const uint8_t> own = LobbyFrames(newcomer, newcomerSettings);
-    block.insert(block.end(), own.begin(), own.end());
-    AppendOnlineList(block, newcomerSettings, ListEntries());
-    // The session writes a large block straight to TLS from where it lies.
-    const std::vector<uint8_t>& view = ViewBeforeNewest(newcomerSettings);
-    if (!view.empty())
-        newcomer.SendPackage(view);
-    if (newcomer.IsClosed() || !HandOver(newcomer, block))
+    // The newcomer's first view (everyone's packages, its own last, then the
+    // online list) is written as far as its socket takes it now, and the
+    // rest as it takes more; then it is told the news from here on. A send
+    // may fail, and the failed session then leaves m_Online: a newcomer
+    // gone during its first view has left again, and nobody is told of its
+    // arrival.
+    m_News.Follow(newcomer);
+    if (newcomer.IsClosed())
         return;
 
     // Everyone else, as news: the newcomer's record, game data, status and
@@ -156,14 +108,14 @@ void CLobbyPresence::Join(CServerSession& newcomer)
     rank->values[0] = player.rank;
     qnp::CGameUserEnter enter;
     enter.uid = player.uid;
-    m_News.Append([&](const FrameSettings& settings, std::vector<uint8_t>& out) {
-        std::span<const uint8_t> lobby = LobbyFrames(newcomer, settings);
-        out.insert(out.end(), lobby.begin(), lobby.end());
-        return !lobby.empty() && AppendPackage(out, *status, settings) && AppendPackage(out, *rank, settings) &&
-               (returns || AppendPackage(out, enter, settings));
-    });
-    // From here on the newcomer is told what the others are.
-    m_News.Follow(newcomer);
+    m_News.Append(
+        [&](const FrameSettings& settings, std::vector<uint8_t>& out) {
+            std::span<const uint8_t> lobby = LobbyFrames(newcomer, settings);
+            out.insert(out.end(), lobby.begin(), lobby.end());
+            return !lobby.empty() && AppendPackage(out, *status, settings) && AppendPackage(out, *rank, settings) &&
+                   (returns || AppendPackage(out, enter, settings));
+        },
+        &newcomer);
 }
 
 bool CLobbyPresence::Remove(CServerSession& session)
@@ -223,27 +175,99 @@ void CLobbyPresence::Depart(uint32_t uid)
     Tell(leave);
 }
 
-const std::vector<uint8_t>& CLobbyPresence::ViewBeforeNewest(const FrameSettings& settings)
+size_t CLobbyPresence::IndexOfArrival(uint64_t arrival) const
+{
+    return static_cast<size_t>(std::lower_bound(m_Arrivals.begin(), m_Arrivals.end(), arrival) - m_Arrivals.begin());
+}
+
+std::span<const uint8_t> CLobbyPresence::NextPiece(const FrameSettings& settings, ViewCursor& cursor, size_t limit)
+{
+    if (!cursor.listing) {
+        const LobbyView& view = View(settings);
+        const auto first = view.ends.begin() + static_cast<std::ptrdiff_t>(IndexOfArrival(cursor.arrival));
+        const size_t begin = first == view.ends.begin() ? 0 : *(first - 1);
+        // Whole players up to limit bytes, and at least the next one that
+        // has packages (a player whose packages could not be framed has none).
+        auto last = std::upper_bound(first, view.ends.end(), begin + limit);
+        if (last == first || *(last - 1) == begin) {
+            last = std::upper_bound(first, view.ends.end(), begin);
+            if (last != view.ends.end())
+                ++last;
+        }
+        if (last != first && *(last - 1) > begin) {
+            cursor.arrival = m_Arrivals[static_cast<size_t>(last - view.ends.begin()) - 1] + 1;
+            return {view.bytes.data() + begin, *(last - 1) - begin};
+        }
+        cursor.listing = true;
+        cursor.arrival = 0;
+        cursor.returns = m_Returns;
+    }
+    if (cursor.done)
+        return {};
+    if (cursor.returns != m_Returns) {
+        // A player who stepped aside has come back at the end of the list,
+        // where the list still to be shown would name it a second time: the
+        // list is shown again from its start.
+        cursor.arrival = 0;
+        cursor.returns = m_Returns;
+    }
+    // Parts of at most MAX_COUNT players up to about limit bytes, the first
+    // replacing the client's list and the last asking it to refresh; a part
+    // that cannot be framed is left out.
+    const std::vector<ListEntry>& entries = ListEntries();
+    size_t first = IndexOfArrival(cursor.arrival);
+    auto list = std::make_unique<qnp::CGameUserOnline>();
+    m_ListPiece.clear();
+    do {
+        const size_t count = std::min(entries.size() - first, qnp::CGameUserOnline::MAX_COUNT);
+        cursor.done = first + count == entries.size();
+        list->option = static_cast<uint8_t>((cursor.arrival == 0 ? qnp::CGameUserOnline::OPTION_REPLACE : 0) |
+                                            (cursor.done ? qnp::CGameUserOnline::OPTION_REFRESH : 0));
+        list->count = static_cast<uint16_t>(count);
+        for (size_t i = 0; i < count; ++i) {
+            const ListEntry& entry = entries[first + i];
+            list->uids[i] = entry.uid;
+            list->values[i] = entry.rank;
+            list->states[i] = entry.status;
+        }
+        AppendPackage(m_ListPiece, *list, settings);
+        first += count;
+        if (count > 0)
+            cursor.arrival = m_Arrivals[first - 1] + 1;
+    } while (!cursor.done && m_ListPiece.size() < limit);
+    return m_ListPiece;
+}
+
+size_t CLobbyPresence::ViewBytes(const FrameSettings& settings) const
+{
+    // An online list entry is 9 bytes.
+    constexpr size_t LIST_ENTRY_BYTES = 9;
+    const auto found = std::find_if(m_Views.begin(), m_Views.end(),
+                                    [&](const LobbyView& view) { return view.settings == settings; });
+    return (found == m_Views.end() ? 0 : found->bytes.size()) + m_Online.size() * LIST_ENTRY_BYTES;
+}
+
+const CLobbyPresence::LobbyView& CLobbyPresence::View(const FrameSettings& settings)
 {
     auto found = std::find_if(m_Views.begin(), m_Views.end(),
                               [&](const LobbyView& view) { return view.settings == settings; });
     if (found == m_Views.end()) {
-        m_Views.push_back(LobbyView{settings, {}, 0, CServerSession::PlayerChangeCount(), false});
+        m_Views.push_back(LobbyView{settings, {}, {}, CServerSession::PlayerChangeCount(), false});
         found = m_Views.end() - 1;
     }
     LobbyView& view = *found;
-    const size_t players = m_Online.empty() ? 0 : m_Online.size() - 1;
-    if (view.stale || view.changes != CServerSession::PlayerChangeCount() || view.players > players) {
+    if (view.stale || view.changes != CServerSession::PlayerChangeCount() || view.ends.size() > m_Online.size()) {
         view.bytes.clear();
-        view.players = 0;
+        view.ends.clear();
         view.changes = CServerSession::PlayerChangeCount();
         view.stale = false;
     }
-    for (; view.players < players; ++view.players) {
-        std::span<const uint8_t> frames = LobbyFrames(*m_Online[view.players], settings);
+    for (size_t i = view.ends.size(); i < m_Online.size(); ++i) {
+        std::span<const uint8_t> frames = LobbyFrames(*m_Online[i], settings);
         view.bytes.insert(view.bytes.end(), frames.begin(), frames.end());
+        view.ends.push_back(view.bytes.size());
     }
-    return view.bytes;
+    return view;
 }
 
 const std::vector<CLobbyPresence::ListEntry>& CLobbyPresence::ListEntries()

@@ -23,10 +23,14 @@
 // view grows by each newcomer and is joined again after a departure or a
 // change of a player's data. The online list is framed from a compact copy
 // of every player's entry (uid, rank, status) kept the same way, not
-// gathered from every online session at each login. What
-// everyone else is told is framed once per message, not once per receiver,
-// kept once in the news journal (news_journal.h) and written to every
-// online session from there with the next presence flush (NewsDelayMs).
+// gathered from every online session at each login. A newcomer's first view
+// is written from these as its socket takes it (ILobbyView, news_journal.h):
+// what its socket does not take yet stays here, once for everyone, not in
+// the newcomer's buffers. What everyone else is told is framed once per
+// message, not once per receiver, kept once in the news journal and written
+// to every online session from there with the next presence flush
+// (NewsDelayMs). A session that falls too far behind its news is shown the
+// whole lobby again in the same way instead (news_journal.h).
 //
 // The logged-in guests are also counted by peer address, for the bounds a
 // guest login is held to (lobby_login.cpp).
@@ -37,6 +41,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,8 +72,12 @@ int64_t NewsDelayMs(size_t online, int64_t lastFlushCpuUs);
 // Processor time of the calling thread, in microseconds.
 int64_t ThreadCpuUs();
 
-class CLobbyPresence {
+class CLobbyPresence : public ILobbyView {
 public:
+    CLobbyPresence() = default;
+    CLobbyPresence(const CLobbyPresence&) = delete;
+    CLobbyPresence& operator=(const CLobbyPresence&) = delete;
+
     void Join(CServerSession& newcomer);
     // Nothing when the session is not here.
     void Leave(CServerSession& session);
@@ -90,24 +99,35 @@ public:
     // NewsDelay() after that, writes it to the online sessions.
     void OnNewsWaiting(std::function<void()> requestFlush) { m_News.OnWaiting(std::move(requestFlush)); }
     void FlushNews();
+    // The news a session may leave unread (CNewsJournal::SetUnreadLimit).
+    void SetUnreadNewsLimit(size_t bytes) { m_News.SetUnreadLimit(bytes); }
+    // Bytes the news journal keeps (CNewsJournal::KeptBytes).
+    size_t NewsKeptBytes() const { return m_News.KeptBytes(); }
     int64_t NewsDelay() const { return NewsDelayMs(Count(), m_LastFlushCpuUs); }
 
+    // ILobbyView: the online players' 13052 and 13053 from the lobby view,
+    // then the online list (13044) in parts of at most 1000 players.
+    std::span<const uint8_t> NextPiece(const FrameSettings& settings, ViewCursor& cursor, size_t limit) override;
+    size_t ViewBytes(const FrameSettings& settings) const override;
+
 private:
-    // 13052 and 13053 of the first `players` of m_Online, framed with
-    // settings, as of CServerSession::PlayerChangeCount() == changes; stale
-    // after a departure. Its bytes are freed only when it is joined anew.
+    // 13052 and 13053 of the first ends.size() players of m_Online, framed
+    // with settings, as of CServerSession::PlayerChangeCount() == changes;
+    // stale after a departure. ends holds where each player's packages end
+    // in bytes (a player whose packages cannot be framed has none). Its
+    // bytes are freed only when it is joined anew.
     struct LobbyView {
         FrameSettings settings;
         std::vector<uint8_t> bytes;
-        size_t players = 0;
+        std::vector<size_t> ends;
         uint64_t changes = 0;
         bool stale = false;
     };
-    // The view of every online player but the newest (the newcomer, which
-    // Join has just added) for settings: extended by the players who came
-    // since, or joined anew when stale. A player whose packages cannot be
-    // framed is left out.
-    const std::vector<uint8_t>& ViewBeforeNewest(const FrameSettings& settings);
+    // The view of every online player for settings: extended by the players
+    // who came since, or joined anew when stale.
+    const LobbyView& View(const FrameSettings& settings);
+    // The index in m_Online of the first player that arrived at arrival or later.
+    size_t IndexOfArrival(uint64_t arrival) const;
 
     // Each online player's entry of the online list (13044), in the order of
     // m_Online: a newcomer's list is framed from here instead of from every
@@ -147,6 +167,11 @@ private:
     std::vector<ListEntry> m_ListEntries;
     uint64_t m_ListPlayerChanges = 0;
     uint64_t m_ListStatusChanges = 0;
-    CNewsJournal m_News;
+    // How many players who stepped aside came back: the online list a
+    // session is shown part by part begins again after a return.
+    uint64_t m_Returns = 0;
+    // The online list's parts that NextPiece last framed.
+    std::vector<uint8_t> m_ListPiece;
+    CNewsJournal m_News{*this};
     int64_t m_LastFlushCpuUs = 0;
 };

@@ -24,7 +24,9 @@ void CNewsJournal::Follow(CServerSession& session)
     }
     Variant& variant = **found;
     variant.followers.push_back(&session);
-    session.FollowNews(&variant.news, variant.news.End());
+    session.FollowNews(this, &variant.news, variant.news.End());
+    // Last: the write may close the session, which then stops following.
+    session.ShowLobby();
 }
 
 void CNewsJournal::Unfollow(CServerSession& session)
@@ -36,7 +38,7 @@ void CNewsJournal::Unfollow(CServerSession& session)
         if (!session.IsClosed())
             session.TakeNews();
         variant.followers.erase(std::find(variant.followers.begin(), variant.followers.end(), &session));
-        session.FollowNews(nullptr, 0);
+        session.FollowNews(nullptr, nullptr, 0);
         // Not inside a flush's walk over the variants: Flush drops unfollowed ones itself.
         if (variant.followers.empty() && !m_Flushing)
             m_Variants.erase(it);
@@ -44,15 +46,18 @@ void CNewsJournal::Unfollow(CServerSession& session)
     }
 }
 
-void CNewsJournal::Append(const CPackageFrames::FrameFunction& frame)
+void CNewsJournal::Append(const CPackageFrames::FrameFunction& frame, CServerSession* except)
 {
     bool appended = false;
     for (const auto& variant : m_Variants) {
-        std::vector<uint8_t>& bytes = variant->news.bytes;
-        const size_t before = bytes.size();
-        if (!frame(variant->settings, bytes))
-            bytes.resize(before);
-        appended |= bytes.size() > before;
+        NewsBlock& news = variant->news;
+        const uint64_t end = news.End();
+        const size_t before = news.bytes.size();
+        if (!frame(variant->settings, news.bytes))
+            news.bytes.resize(before);
+        appended |= news.bytes.size() > before;
+        if (except && except->FollowedNews() == &news && except->NewsPosition() == end)
+            except->FollowNews(this, &news, news.End());
     }
     if (appended && !m_FlushRequested && m_RequestFlush) {
         m_FlushRequested = true;
@@ -70,11 +75,14 @@ void CNewsJournal::Flush()
     for (size_t i = 0; i < m_Variants.size(); ++i) {
         Variant& variant = *m_Variants[i];
         const std::vector<CServerSession*> followers = variant.followers;
+        // A follower may lag behind by as much news as the whole lobby's
+        // view: showing it the view again would cost as much.
+        const size_t lagLimit = std::max(m_UnreadLimit, m_View.ViewBytes(variant.settings));
         uint64_t lowest = variant.news.End();
         for (CServerSession* follower : followers) {
             if (follower->FollowedNews() != &variant.news)
                 continue;
-            follower->WriteNews();
+            follower->WriteNews(lagLimit);
             if (follower->FollowedNews() == &variant.news)
                 lowest = std::min(lowest, follower->NewsPosition());
         }

@@ -10,21 +10,38 @@
 // moves no follower's position. A flush (NewsDelayMs after news
 // was appended, lobby_presence.h) writes each follower's news to TLS
 // straight from the block; what a socket does not take stays in the block
-// (counted against the session's limit on unsent bytes) and is written
-// when the socket takes more, so a burst's news to clients that read
-// slowly is kept once, not copied per session. A session sent anything
-// else first takes its news into its send buffer before that
+// and is written when the socket takes more, so a burst's news to clients
+// that read slowly is kept once, not copied per session. A session sent
+// anything else first takes its news into its send buffer before that
 // (CServerSession::TakeNews), so everything it is sent leaves in the order
 // it was sent. After a flush the block is emptied up to the lowest
 // follower's position, found while the flush walks the followers.
+//
+// The whole lobby in place of news. A follower is first shown the whole
+// lobby (ILobbyView: every online player's record and game data, then the
+// online list), written piece by piece from the lobby's own data as its
+// socket takes it, so that a newcomer's first view is kept once for all
+// newcomers and not in each one's buffers. A follower whose socket stopped
+// taking its news, and which is more news behind than the journal's lag
+// limit, is shown the whole lobby again instead: the news it missed is
+// dropped (the block need not keep it), and the news from then on follows
+// the view. The news told after the view began is written after it, so
+// what the view showed earlier than the news is set right by it: the
+// client ends with the lobby as it is. A session given its own copy of
+// news (TakeNews) while its socket takes nothing is shown the lobby
+// instead once that copy would pass the unread limit. So what a client
+// that reads nothing costs is bounded: the journal keeps at most the lag
+// limit for it (shared by all), its own buffers at most the unread limit.
 //
 // The sessions are owned by CServer; a session stops following before it is
 // freed, or is freed together with the journal (the server's end). Thread
 // affinity: the event loop's.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "qnp/frame.h"
@@ -40,24 +57,61 @@ struct NewsBlock {
     uint64_t End() const { return start + bytes.size(); }
 };
 
+// How far a follower has been shown the whole lobby.
+struct ViewCursor {
+    // The arrival number (CServerSession::PresenceArrival) of the next
+    // player to show: 0 before the first.
+    uint64_t arrival = 0;
+    // The players' records are shown; the online list is being shown.
+    bool listing = false;
+    // The lobby's count of returns (ILobbyView) when the list began.
+    uint64_t returns = 0;
+    bool done = false;
+};
+
+// The whole lobby as a newcomer is shown it, framed piece by piece.
+class ILobbyView {
+public:
+    virtual ~ILobbyView() = default;
+    // The packages that follow cursor, for settings: about limit bytes, of
+    // whole packages (at least one player's, or one part of the list), with
+    // cursor moved past them; empty when the view is shown whole. Valid
+    // until the lobby changes.
+    virtual std::span<const uint8_t> NextPiece(const FrameSettings& settings, ViewCursor& cursor, size_t limit) = 0;
+    // About how many bytes the whole view is for settings.
+    virtual size_t ViewBytes(const FrameSettings& settings) const = 0;
+};
+
 class CNewsJournal {
 public:
-    CNewsJournal() = default;
+    explicit CNewsJournal(ILobbyView& view) : m_View(view) {}
     CNewsJournal(const CNewsJournal&) = delete;
     CNewsJournal& operator=(const CNewsJournal&) = delete;
 
     // Called (once until the next flush) when news waits to be flushed.
     void OnWaiting(std::function<void()> requestFlush) { m_RequestFlush = std::move(requestFlush); }
-    // session is told the news appended from now on, framed with its settings.
+    // The news a session may leave unread in its own buffers, and the least
+    // a follower may lag behind before it is shown the lobby again.
+    void SetUnreadLimit(size_t bytes) { m_UnreadLimit = bytes; }
+    size_t UnreadLimit() const { return m_UnreadLimit; }
+    // session is shown the whole lobby, then told the news appended from
+    // now on, framed with its settings. The session may close meanwhile
+    // (a failed write), and then no longer follows.
     void Follow(CServerSession& session);
     // It is told nothing further; news appended before stays its own (taken
     // into its send buffer) while it is open. Nothing when it does not follow.
     void Unfollow(CServerSession& session);
-    // Appends news to every follower: frame writes the packages for a
-    // variant's settings. A variant it cannot frame for is told nothing.
-    void Append(const CPackageFrames::FrameFunction& frame);
+    // Appends news to every follower but except (when given): frame writes
+    // the packages for a variant's settings. A variant it cannot frame for
+    // is told nothing.
+    void Append(const CPackageFrames::FrameFunction& frame, CServerSession* except = nullptr);
     // Writes every follower's news.
     void Flush();
+    // The next piece of the whole lobby for a follower (ILobbyView::NextPiece).
+    std::span<const uint8_t> ViewPiece(const FrameSettings& settings, ViewCursor& cursor, size_t limit)
+    {
+        return m_View.NextPiece(settings, cursor, limit);
+    }
     size_t FollowerCount() const;
     // Bytes kept in all blocks (for tests: empty after a flush that every
     // follower's socket took).
@@ -72,9 +126,11 @@ private:
     // Empties the block up to position (the lowest follower's).
     static void Trim(Variant& variant, uint64_t position);
 
+    ILobbyView& m_View;
     // Held by pointer: followers point at the blocks.
     std::vector<std::unique_ptr<Variant>> m_Variants;
     std::function<void()> m_RequestFlush;
+    size_t m_UnreadLimit = 256 * 1024;
     bool m_FlushRequested = false;
     // A flush walks the variants: none is dropped meanwhile.
     bool m_Flushing = false;

@@ -207,6 +207,7 @@ bool CServer::Start(std::string& error)
     m_Loop.AddTimer(SWEEP_INTERVAL_MS, [this] { Sweep(); });
     // News of other players waits for one write to each online session;
     // what a socket does not take is flushed with the round's end.
+    m_Presence.SetUnreadNewsLimit(m_Options.unreadNewsLimit);
     m_Presence.OnNewsWaiting(
         [this] { m_Loop.AddTimer(m_Presence.NewsDelay(), [this] { m_Presence.FlushNews(); }); });
 

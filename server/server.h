@@ -81,6 +81,10 @@ public:
     void SendPopup(uint32_t uid, const qnp::CPopupMsgBox& box);
     // The pop-ups' answers; RecentAnswers may be read from any thread.
     const CPopupDesk& Popups() const { return m_Popups; }
+    // For tests: the loop, whose Post runs a task on its thread, and the
+    // lobby presence, which only such a task may look at.
+    CEventLoop& Loop() { return m_Loop; }
+    const CLobbyPresence& Presence() const { return m_Presence; }
 
     // ISessionHost
     void OnSessionReady(CServerSession& session) override;

@@ -19,13 +19,8 @@
 namespace {
 
 constexpr size_t READ_CHUNK = 16384;
-// Plaintext sealed before its records go to the socket in one send: a
-// newcomer's whole first view of a lobby of 1000 (about 230 KB) in one.
+// Plaintext sealed at most before its records go to the socket in one send.
 constexpr size_t SEAL_CHUNK = 256 * 1024;
-// News is sealed this much at first: a socket that does not take it all
-// (a client reading a burst's news slowly) leaves the rest in the shared
-// journal instead of in the session's own sealed records.
-constexpr size_t NEWS_SEAL_START = 32 * 1024;
 
 }  // namespace
 
@@ -176,10 +171,12 @@ bool CServerSession::SendPackage(std::span<const uint8_t> packages)
     if (m_Closed || packages.empty())
         return false;
     TakeNews();
-    // A logged-in player's large block (its first view of the lobby) is
-    // written to TLS from where it lies, behind what was framed before it;
-    // only what the socket does not take is kept in the send buffer.
-    if (packages.size() >= SEND_EAGER_FLUSH && IsLoggedIn() && m_HandshakeDone && !m_WatchingWrite) {
+    // A logged-in player's large block is written to TLS from where it
+    // lies, behind what was framed before it; only what the socket does not
+    // take is kept in the send buffer. Not while the lobby is shown: the
+    // block leaves after the view.
+    if (packages.size() >= SEND_EAGER_FLUSH && IsLoggedIn() && m_HandshakeDone && !m_WatchingWrite &&
+        !m_ShowingLobby) {
         // What waits in the send buffer is sealed first and leaves in the
         // same send as the block.
         if (m_SendBuffer->Size() > 0)
@@ -230,8 +227,7 @@ bool CServerSession::Queued(bool deferred)
     if (m_OutputRequested || m_SendBuffer->Size() == 0)
         return true;
     if (!deferred) {
-        m_OutputRequested = true;
-        m_Host.OnSessionOutput(*this);
+        RequestOutput();
     } else if (!m_DeferredRequested) {
         m_DeferredRequested = true;
         m_Host.OnSessionDeferredOutput(*this);
@@ -252,11 +248,46 @@ bool CServerSession::SendJson(const std::string& text)
     return Send(message);
 }
 
+void CServerSession::FollowNews(CNewsJournal* journal, const NewsBlock* news, uint64_t position)
+{
+    m_Journal = journal;
+    m_News = news;
+    m_NewsPosition = position;
+    if (!journal) {
+        m_ShowingLobby = false;
+        m_SendBeforeView = 0;
+    }
+}
+
+void CServerSession::ShowLobby()
+{
+    if (!m_Journal)
+        return;
+    m_ShowingLobby = true;
+    m_ViewCursor = {};
+    m_SendBeforeView = m_SendBuffer->Size();
+    if (m_HandshakeDone && !m_WatchingWrite)
+        Flush();
+    else
+        RequestOutput();
+}
+
+void CServerSession::ShowLobbyInsteadOfNews()
+{
+    m_NewsPosition = m_News->End();
+    ShowLobby();
+}
+
 void CServerSession::TakeNews()
 {
     const size_t waiting = NewsWaiting();
-    if (waiting == 0)
+    if (waiting == 0 || m_ShowingLobby)
         return;
+    if (m_WatchingWrite && m_SendBuffer->Size() + waiting > m_Journal->UnreadLimit()) {
+        // A client that reads this little is not given a copy of its own.
+        ShowLobbyInsteadOfNews();
+        return;
+    }
     m_SendBuffer->Append(m_News->bytes.data() + (m_NewsPosition - m_News->start), waiting);
     m_NewsPosition = m_News->End();
 }
@@ -266,32 +297,92 @@ size_t CServerSession::NewsWaiting() const
     return m_News && m_NewsPosition < m_News->End() ? static_cast<size_t>(m_News->End() - m_NewsPosition) : 0;
 }
 
-void CServerSession::WriteNews()
+void CServerSession::WriteNews(size_t lagLimit)
 {
     if (m_Closed || NewsWaiting() == 0)
         return;
-    if (m_SendBuffer->Size() > 0) {
-        // It leaves behind what waits there.
-        TakeNews();
-        Queued();
+    if (m_WatchingWrite) {
+        // The socket has not taken what came before: the news waits in the
+        // journal, unless the client is so far behind that the lobby costs
+        // no more than the news.
+        if (NewsWaiting() > lagLimit)
+            ShowLobbyInsteadOfNews();
+        return;
+    }
+    if (m_SendBuffer->Size() > 0 || m_ShowingLobby) {
+        // It leaves behind what waits before it.
+        RequestOutput();
         return;
     }
     // Written as far as the socket takes it; the rest stays in the journal
     // until the socket takes more (Flush).
-    if (m_HandshakeDone && !m_WatchingWrite && !WriteWaitingNews())
-        return;
-    Queued();
+    if (m_HandshakeDone)
+        WriteWaitingNews();
 }
 
 bool CServerSession::WriteWaitingNews()
 {
     // A failed write closes the session, and the journal then lets go of it.
     const size_t written =
-        WriteFrom({m_News->bytes.data() + (m_NewsPosition - m_News->start), NewsWaiting()}, NEWS_SEAL_START);
+        WriteFrom({m_News->bytes.data() + (m_NewsPosition - m_News->start), NewsWaiting()}, SEAL_START);
     if (m_Closed || !m_News)
         return false;
     m_NewsPosition += written;
     return true;
+}
+
+bool CServerSession::WriteView()
+{
+    size_t limit = SEAL_START;
+    for (;;) {
+        const std::span<const uint8_t> piece = m_Journal->ViewPiece(m_Settings, m_ViewCursor, limit);
+        if (piece.empty())
+            break;
+        if (Seal(piece) < piece.size()) {
+            // The view cannot go on from the middle of a package.
+            if (!m_Closed)
+                CloseForError("TLS did not take the lobby view whole");
+            return false;
+        }
+        if (!SendRecords() || m_Records.HasPending())
+            return false;
+        if (limit < SEAL_CHUNK && m_Records.PeerKeepsUp(SEAL_START))
+            limit = std::min(2 * limit, SEAL_CHUNK);
+    }
+    m_ShowingLobby = false;
+    // What was sealed before the view leaves even when the view had nothing more.
+    return !m_Records.HasPending() || (SendRecords() && !m_Records.HasPending());
+}
+
+bool CServerSession::WriteWaiting()
+{
+    if (m_Records.HasPending() && (!SendRecords() || m_Records.HasPending()))
+        return false;
+    if (m_ShowingLobby) {
+        // What was sent before the view began is sealed first and leaves
+        // with the view's first piece.
+        if (m_SendBeforeView > 0) {
+            const size_t sealed = Seal({m_SendBuffer->Data(), m_SendBeforeView});
+            if (m_Closed)
+                return false;
+            m_SendBuffer->Pop(sealed);
+            m_SendBeforeView -= sealed;
+            if (m_SendBeforeView > 0) {
+                // TLS wants to read first.
+                SendRecords();
+                return false;
+            }
+        }
+        if (!WriteView())
+            return false;
+    }
+    if (m_SendBuffer->Size() > 0) {
+        m_SendBuffer->Pop(WriteFrom({m_SendBuffer->Data(), m_SendBuffer->Size()}, SEAL_CHUNK));
+        if (m_Closed || m_SendBuffer->Size() > 0 || m_Records.HasPending())
+            return false;
+    }
+    // News the socket did not take before comes behind everything sent before it.
+    return NewsWaiting() == 0 || (WriteWaitingNews() && NewsWaiting() == 0 && !m_Records.HasPending());
 }
 
 size_t CServerSession::Seal(std::span<const uint8_t> bytes)
@@ -317,9 +408,9 @@ size_t CServerSession::Seal(std::span<const uint8_t> bytes)
 
 size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes, size_t firstSeal)
 {
-    // Seals up to firstSeal, then SEAL_CHUNK at a time (TLS returns after
-    // each record), and sends the records, with any sealed before, in one
-    // call; stops while the socket holds some back.
+    // Seals up to firstSeal, then twice as much each time while the peer
+    // keeps up (at most SEAL_CHUNK), and sends the records, with any sealed
+    // before, in one call; stops while the socket holds some back.
     size_t written = 0;
     size_t sealLimit = firstSeal;
     while (written < bytes.size()) {
@@ -328,7 +419,8 @@ size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes, size_t firstSea
         written += sealed;
         if (m_Closed || !SendRecords() || m_Records.HasPending() || sealed < chunk)
             break;
-        sealLimit = SEAL_CHUNK;
+        if (sealLimit < SEAL_CHUNK && m_Records.PeerKeepsUp(SEAL_START))
+            sealLimit = std::min(2 * sealLimit, SEAL_CHUNK);
     }
     return written;
 }
@@ -354,17 +446,7 @@ void CServerSession::Flush()
 {
     m_OutputRequested = false;
     m_DeferredRequested = false;
-    if (m_Closed || !m_HandshakeDone)
-        return;
-    if (m_Records.HasPending() && (!SendRecords() || m_Records.HasPending()))
-        return;
-    if (m_SendBuffer->Size() > 0) {
-        m_SendBuffer->Pop(WriteFrom({m_SendBuffer->Data(), m_SendBuffer->Size()}, SEAL_CHUNK));
-        if (m_Closed || m_SendBuffer->Size() > 0 || m_Records.HasPending())
-            return;
-    }
-    // News the socket did not take before comes behind everything sent before it.
-    if (NewsWaiting() > 0 && (!WriteWaitingNews() || NewsWaiting() > 0 || m_Records.HasPending()))
+    if (m_Closed || !m_HandshakeDone || !WriteWaiting())
         return;
     WatchWrite(false);
     if (m_SendBuffer->Capacity() > SEND_BUFFER_KEEP) {
@@ -410,10 +492,18 @@ void CServerSession::CloseForError(const std::string& reason)
 void CServerSession::CloseAfterFlush()
 {
     m_CloseAfterFlush = true;
-    if (m_HandshakeDone && PendingSendSize() == 0 && !m_Records.HasPending())
+    if (m_HandshakeDone && PendingSendSize() == 0 && !m_Records.HasPending() && !m_ShowingLobby)
         Close();
     else
         m_Host.OnSessionOutput(*this);
+}
+
+void CServerSession::RequestOutput()
+{
+    if (m_OutputRequested)
+        return;
+    m_OutputRequested = true;
+    m_Host.OnSessionOutput(*this);
 }
 
 void CServerSession::WatchWrite(bool on)

@@ -5,11 +5,16 @@
 // to TLS when the host flushes its sessions at the end of the event round,
 // so many messages to one client leave in few TLS records. News of other
 // players is shared by the online sessions (news_journal.h) and written with
-// the next presence flush; a logged-in session's large block (its first
-// view of the lobby) is written straight from where it lies, and any other
-// burst every SEND_EAGER_FLUSH bytes. TLS seals its records into the
+// the next presence flush; the whole lobby (a newcomer's first view, or what
+// a session that fell behind its news is shown instead) is written piece by
+// piece from the lobby's own data as the socket takes it; a logged-in
+// session's large block is written straight from where it lies, and any
+// other burst every SEND_EAGER_FLUSH bytes. TLS seals its records into the
 // session's record output (tls_record_output.h), and what one write seals
-// goes to the socket in one send.
+// goes to the socket in one send. What a session sends goes out in this
+// order: its sealed records, then (while the lobby is shown) what was sent
+// before the lobby view began and the view, then its send buffer, then its
+// news.
 //
 // Life: accepted -> TLS handshake (SessionState::Handshake) -> ready
 // (OnSessionReady; SOCKSTATE_READY-like bit 4) -> logged in (bit 8, lobby
@@ -65,6 +70,13 @@ constexpr int64_t PRESENCE_FLUSH_MS = 50;
 // With this many bytes framed, a session writes at once instead of at the
 // end of the round (below the allocator's mapping threshold when doubled).
 constexpr size_t SEND_EAGER_FLUSH = 32 * 1024;
+// News and the lobby view are sealed this much at a time, and twice as much
+// each time the socket took all while its peer keeps up (has acknowledged
+// nearly all of it), up to 256 KiB: the socket of a client that does not
+// read stops taking in the middle of one such piece, and what it did not
+// take stays sealed in the session; the rest stays in the journal or the
+// lobby's own data.
+constexpr size_t SEAL_START = 4 * 1024;
 
 class ISessionHost {
 public:
@@ -138,6 +150,10 @@ public:
     // Bytes framed for this session and not yet written to TLS, its news
     // waiting in the journal included.
     size_t PendingSendSize() const { return m_SendBuffer->Size() + NewsWaiting(); }
+    // Bytes kept for this session that its socket has not taken: the send
+    // buffer, the sealed records and the news not yet written (which the
+    // journal keeps for it).
+    size_t UnsentBytes() const { return m_SendBuffer->Size() + m_Records.PendingSize() + NewsWaiting(); }
     // Bytes of frames read from and written to TLS so far.
     uint64_t BytesReceived() const { return m_BytesReceived; }
     uint64_t BytesSent() const { return m_BytesSent; }
@@ -164,26 +180,35 @@ public:
     // joined), by which it finds the session's place in its list.
     uint64_t PresenceArrival() const { return m_PresenceArrival; }
     void SetPresenceArrival(uint64_t arrival) { m_PresenceArrival = arrival; }
-    // The news shared by the online players (news_journal.h): the block this
-    // session follows (null: none) and its position in the block's news;
-    // the bytes from the position on are its news not yet written.
-    void FollowNews(const NewsBlock* news, uint64_t position)
-    {
-        m_News = news;
-        m_NewsPosition = position;
-    }
+    // The news shared by the online players (news_journal.h): the journal
+    // and its block this session follows (null: none, and no lobby is
+    // shown) and its position in the block's news; the bytes from the
+    // position on are its news not yet written.
+    void FollowNews(CNewsJournal* journal, const NewsBlock* news, uint64_t position);
     const NewsBlock* FollowedNews() const { return m_News; }
     uint64_t NewsPosition() const { return m_NewsPosition; }
+    // Shows this session the whole lobby (the followed journal's view, from
+    // its first player on) before its news from the current position on:
+    // what waits in the send buffer leaves before the view, what is sent
+    // from now on after it. Writes at once as far as the socket takes it;
+    // the session may close (a failed write).
+    void ShowLobby();
+    // The lobby is being shown and not yet written whole.
+    bool ShowsLobby() const { return m_ShowingLobby; }
     // Moves the followed news not yet written into the send buffer, behind
     // what waits there: done before anything else is framed for this
-    // session, so that it leaves after the news sent before it.
+    // session, so that it leaves after the news sent before it. Not while
+    // the lobby is shown (the news waits behind the view in the journal),
+    // nor for a client whose socket takes nothing when that would pass the
+    // journal's unread limit: it is shown the lobby again instead.
     void TakeNews();
     // Writes the followed news not yet written: straight from the block when
     // nothing else waits, as far as the socket takes it (the rest stays in
-    // the block and is written when the socket takes more), else behind
-    // what waits in the send buffer. The session may close (a failed write,
-    // or more waiting than a client that reads would leave).
-    void WriteNews();
+    // the block and is written when the socket takes more), else with the
+    // round's end behind what waits. A client whose socket takes nothing
+    // and which is more than lagLimit bytes of news behind is shown the
+    // lobby again instead. The session may close (a failed write).
+    void WriteNews(size_t lagLimit);
     // Bytes of followed news not yet written.
     size_t NewsWaiting() const;
     int m_VersionRequests = 0;
@@ -225,6 +250,16 @@ private:
     // Writes the followed news not yet written from the block as far as the
     // socket takes it; false when the session closed.
     bool WriteWaitingNews();
+    // Writes, in order and as far as the socket takes it, all that waits;
+    // true when all of it is written.
+    bool WriteWaiting();
+    // Writes the lobby view from where it has come, as far as the socket
+    // takes it; true when it is written whole.
+    bool WriteView();
+    // Drops the news not yet written and shows the lobby in its place.
+    void ShowLobbyInsteadOfNews();
+    // Asks the host for a flush at the round's end (once until it runs).
+    void RequestOutput();
     // Seals bytes into TLS records, kept for the next SendRecords; the count
     // sealed (all unless TLS failed, which closes the session).
     size_t Seal(std::span<const uint8_t> bytes);
@@ -270,8 +305,14 @@ private:
     SessionPlayer m_Player;
     CPackageFrames m_PresenceFrames;
     uint64_t m_PresenceArrival = 0;
-    // Owned by the lobby presence's news journal, which lets go of this
+    // Owned by the lobby presence, whose news journal lets go of this
     // session before the session is freed.
+    CNewsJournal* m_Journal = nullptr;
     const NewsBlock* m_News = nullptr;
     uint64_t m_NewsPosition = 0;
+    // The lobby is being shown: how far, and how many bytes at the front of
+    // the send buffer were sent before the view began.
+    bool m_ShowingLobby = false;
+    ViewCursor m_ViewCursor;
+    size_t m_SendBeforeView = 0;
 };

@@ -1,5 +1,7 @@
 #include "server/tls_record_output.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -109,8 +111,10 @@ CTlsRecordOutput::SendResult CTlsRecordOutput::Send()
         }
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            KeepOnlyPending();
             return SendResult::Full;
+        }
         if (sent == 0)
             errno = EPIPE;
         return SendResult::Failed;
@@ -119,6 +123,23 @@ CTlsRecordOutput::SendResult CTlsRecordOutput::Send()
     m_Start = 0;
     Release();
     return SendResult::Done;
+}
+
+bool CTlsRecordOutput::PeerKeepsUp(size_t bytes) const
+{
+    int unacknowledged = 0;
+    return ioctl(m_Fd, SIOCOUTQ, &unacknowledged) == 0 && static_cast<size_t>(unacknowledged) < bytes;
+}
+
+void CTlsRecordOutput::KeepOnlyPending()
+{
+    if (m_Bytes.capacity() - PendingSize() < GATHER_START / 2)
+        return;
+    std::vector<uint8_t> pending(m_Bytes.begin() + static_cast<std::ptrdiff_t>(m_Start), m_Bytes.end());
+    m_Bytes.clear();
+    m_Start = 0;
+    Release();
+    m_Bytes.swap(pending);
 }
 
 void CTlsRecordOutput::Release()

@@ -12,7 +12,10 @@
 // (the socket is full): then it waits for the socket to take them.
 //
 // The gathering buffer is lent from one spare per thread while in use and
-// given back once all is sent, so an idle session holds none.
+// given back once all is sent, so an idle session holds none; when the
+// socket is full, what it did not take is moved to a buffer of its own size
+// and the large one given back, so a client that stops reading holds only
+// its unsent bytes.
 //
 // Thread affinity: the thread that uses the TLS object (the event loop's).
 
@@ -41,12 +44,18 @@ public:
     SendResult Send();
     bool HasPending() const { return m_Start < m_Bytes.size(); }
     size_t PendingSize() const { return m_Bytes.size() - m_Start; }
+    // The peer has acknowledged all but less than bytes of what was sent to
+    // it: it takes what comes as fast as it comes.
+    bool PeerKeepsUp(size_t bytes) const;
     // Gathers sealed bytes behind those pending (the BIO's write).
     void Append(const uint8_t* data, size_t length);
 
 private:
     // Gives the emptied buffer back to the thread's spare, or frees it.
     void Release();
+    // Moves the pending bytes into a buffer of their size when the one they
+    // lie in is far larger, and releases that.
+    void KeepOnlyPending();
 
     int m_Fd;
     std::vector<uint8_t> m_Bytes;

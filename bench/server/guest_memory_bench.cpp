@@ -1,17 +1,22 @@
 // The memory a logged-in guest costs a tessoran-server process at its cap of
-// sessions. The server starts with --max-sessions N (default 5000) and
+// sessions. The server starts with --max-sessions C (default 5000) and
 // --account-share 0, so guests may take every place; its resident set is
-// read, then N guests log in over raw TLS peers from loopback addresses,
-// P from each (the default bound per address, 64), one after another; each
-// reads only up to its login reply, as a flood's guests do (with --drain,
-// every guest then reads all that was sent to it, as a real client does).
-// Once the last guest is in and S seconds more (default 5) have passed,
-// the resident set is read again: the growth per guest is printed.
+// read, then N guests (default C) log in over raw TLS peers from loopback
+// addresses, P from each (the default bound per address, 64). Each reads
+// only up to its login reply, as a flood's guests do (with --drain, every
+// guest then reads all that was sent to it, as a real client does). The
+// guests come one after another, or with --burst T from T threads at once,
+// so that the server takes them as fast as it can and every arrival's news
+// reaches guests that read none of it. Once the last guest is in and S
+// seconds more (default 5) have passed, the resident set is read again: the
+// growth per guest is printed, and the highest resident set (VmHWM) the
+// server reached, per guest.
 //
-// Usage: guest_memory_bench [--server PATH] [--guests N] [--per-address P]
-//        [--settle S] [--drain]
+// Usage: guest_memory_bench [--server PATH] [--max-sessions C] [--guests N]
+//        [--per-address P] [--burst T] [--settle S] [--drain]
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +34,10 @@ namespace {
 
 struct Settings {
     std::string serverBinary = TESSORAN_BIN_DIR "/tessoran-server";
-    int guests = 5000;
+    int maxSessions = 5000;
+    int guests = 0;  // 0: maxSessions
     int perAddress = 64;
+    int threads = 1;
     int settleSeconds = 5;
     bool drain = false;
 };
@@ -55,16 +62,22 @@ bool Parse(int argc, char** argv, Settings& settings)
         const std::string value = argv[++i];
         if (name == "--server")
             settings.serverBinary = value;
+        else if (name == "--max-sessions")
+            settings.maxSessions = std::atoi(value.c_str());
         else if (name == "--guests")
             settings.guests = std::atoi(value.c_str());
         else if (name == "--per-address")
             settings.perAddress = std::atoi(value.c_str());
+        else if (name == "--burst")
+            settings.threads = std::atoi(value.c_str());
         else if (name == "--settle")
             settings.settleSeconds = std::atoi(value.c_str());
         else
             return false;
     }
-    return settings.guests > 0 && settings.perAddress > 0;
+    if (settings.guests == 0)
+        settings.guests = settings.maxSessions;
+    return settings.maxSessions > 0 && settings.guests > 0 && settings.perAddress > 0 && settings.threads > 0;
 }
 
 }  // namespace
@@ -73,8 +86,8 @@ int main(int argc, char** argv)
 {
     Settings settings;
     if (!Parse(argc, argv, settings)) {
-        std::fprintf(stderr, "usage: guest_memory_bench [--server PATH] [--guests N] [--per-address P] [--settle S] "
-                             "[--drain]\n");
+        std::fprintf(stderr, "usage: guest_memory_bench [--server PATH] [--max-sessions C] [--guests N] "
+                             "[--per-address P] [--burst T] [--settle S] [--drain]\n");
         return 2;
     }
     rlimit limit{};
@@ -84,11 +97,11 @@ int main(int argc, char** argv)
     }
     const std::string data = TempFolder("guest-memory-bench");
     unsigned port = 0;
-    const std::string guests = std::to_string(settings.guests);
     const pid_t server = StartProcess(
         {settings.serverBinary, "--data", data, "--port", "0", "--update-port", "0", "--game-port", "0",
-         "--ports-file", data + "/ports", "--crypt-change", "off", "--max-sessions", guests, "--account-share", "0",
-         "--max-guests-per-address", std::to_string(settings.perAddress), "--idle-timeout", "3600"},
+         "--ports-file", data + "/ports", "--crypt-change", "off", "--max-sessions",
+         std::to_string(settings.maxSessions), "--account-share", "0", "--max-guests-per-address",
+         std::to_string(settings.perAddress), "--idle-timeout", "3600"},
         data + "/ports", port);
     if (server == 0) {
         std::fprintf(stderr, "the server did not start\n");
@@ -97,36 +110,51 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const long before = ResidentKib(server);
 
-    std::vector<std::unique_ptr<CRawPeer>> peers;
+    // Thread t logs in the guests t, t + T, t + 2T, ...; each keeps its peers.
+    std::vector<std::vector<std::unique_ptr<CRawPeer>>> peers(static_cast<size_t>(settings.threads));
+    std::atomic<int> failed{0};
     const auto start = std::chrono::steady_clock::now();
-    int failed = 0;
-    for (int i = 0; i < settings.guests; ++i) {
-        peers.push_back(std::make_unique<CRawPeer>(static_cast<uint16_t>(port), Address(i / settings.perAddress)));
-        if (LogInGuest(*peers.back()) != 0)
-            ++failed;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < settings.threads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < settings.guests; i += settings.threads) {
+                auto& own = peers[static_cast<size_t>(t)];
+                own.push_back(std::make_unique<CRawPeer>(static_cast<uint16_t>(port), Address(i / settings.perAddress)));
+                if (LogInGuest(*own.back()) != 0)
+                    ++failed;
+            }
+        });
     }
+    for (std::thread& thread : threads)
+        thread.join();
     const double loginSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long atLastLogin = ResidentKib(server);
     const auto settleEnd = std::chrono::steady_clock::now() + std::chrono::seconds(settings.settleSeconds);
     qnp::CRespLobbyLogin none;
     do {
         // Reads what has come; no package has this id.
-        for (auto& peer : peers)
-            if (settings.drain)
-                peer->PollPackage(0xFFFF, none, 0);
+        for (auto& own : peers)
+            for (auto& peer : own)
+                if (settings.drain)
+                    peer->PollPackage(0xFFFF, none, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < settleEnd);
     const long after = ResidentKib(server);
+    const long peak = PeakResidentKib(server);
 
     const int in = settings.guests - failed;
-    std::printf("guests logged in: %d of %d from %d addresses in %.1f s (%s)\n", in, settings.guests,
-                (settings.guests + settings.perAddress - 1) / settings.perAddress, loginSeconds,
-                settings.drain ? "each reads all it is sent" : "each reads only its login reply");
-    std::printf("server resident set: %.1f MiB before, %.1f MiB at the last login, %.1f MiB %d s later\n",
-                before / 1024.0, atLastLogin / 1024.0, after / 1024.0, settings.settleSeconds);
+    std::printf("guests logged in: %d of %d from %d addresses in %.1f s, %s, at --max-sessions %d (%s)\n", in,
+                settings.guests, (settings.guests + settings.perAddress - 1) / settings.perAddress, loginSeconds,
+                settings.threads > 1 ? ("from " + std::to_string(settings.threads) + " threads at once").c_str()
+                                     : "one after another",
+                settings.maxSessions, settings.drain ? "each reads all it is sent" : "each reads only its login reply");
+    std::printf("server resident set: %.1f MiB before, %.1f MiB at the last login, %.1f MiB %d s later, "
+                "%.1f MiB at its highest\n",
+                before / 1024.0, atLastLogin / 1024.0, after / 1024.0, settings.settleSeconds, peak / 1024.0);
     if (in > 0)
-        std::printf("per logged-in guest: %.1f KiB (%.1f KiB at the last login)\n",
-                    static_cast<double>(after - before) / in, static_cast<double>(atLastLogin - before) / in);
+        std::printf("per logged-in guest: %.1f KiB (%.1f KiB at the last login, %.1f KiB at the highest)\n",
+                    static_cast<double>(after - before) / in, static_cast<double>(atLastLogin - before) / in,
+                    static_cast<double>(peak - before) / in);
     peers.clear();
     Stop(server);
     std::filesystem::remove_all(data);

@@ -72,12 +72,27 @@ void Stop(pid_t pid)
     }
 }
 
-long ResidentKib(pid_t pid)
+namespace {
+
+// A "Name:  N kB" line of a process's status, in KiB (0 when it cannot be read).
+long StatusKib(pid_t pid, const std::string& name)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
+        if (line.rfind(name + ":", 0) == 0)
+            return std::atol(line.c_str() + name.size() + 1);
     return 0;
+}
+
+}  // namespace
+
+long ResidentKib(pid_t pid)
+{
+    return StatusKib(pid, "VmRSS");
+}
+
+long PeakResidentKib(pid_t pid)
+{
+    return StatusKib(pid, "VmHWM");
 }

@@ -31,3 +31,5 @@ void Stop(pid_t pid);
 
 // VmRSS of a process in KiB (0 when it cannot be read).
 long ResidentKib(pid_t pid);
+// The same at its highest so far (VmHWM).
+long PeakResidentKib(pid_t pid);

@@ -7,16 +7,21 @@
 // another, with a departure among them, reach an online player whole and in
 // order however many of them one flush of news carries; departures from the
 // front, the middle and the end of the list reach everyone still there once
-// and leave the others in their order.
+// and leave the others in their order; a player who reads slowly while
+// others come and go ends with the list as it is, and one who reads is told
+// every arrival and departure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "lobby_test_client.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
+#include "raw_peer.h"
 #include "server/lobby_chat.h"
 #include "server_fixture.h"
 
@@ -60,6 +65,45 @@ uint32_t FirstUidOf(const CLobbyTestClient& client, uint16_t id, int index)
     EXPECT_EQ(message->count, 1);
     return message->uids[0];
 }
+
+// The lobby list as the client keeps it from what it is told: an online
+// list replaces or extends it, an arrival moves the player to its end, a
+// departure removes the player.
+struct ToldList {
+    std::vector<uint32_t> order;
+    int replacements = 0;
+    int arrivals = 0;
+    int departures = 0;
+
+    void Apply(uint16_t id, qnp::bistream& body)
+    {
+        if (id == qnp::PID_GAME_USERONLINE) {
+            auto online = std::make_unique<qnp::CGameUserOnline>();
+            online->read(body);
+            if (online->option & qnp::CGameUserOnline::OPTION_REPLACE) {
+                order.clear();
+                ++replacements;
+            }
+            order.insert(order.end(), online->uids.begin(), online->uids.begin() + online->count);
+        } else if (id == qnp::PID_GAME_USERENTER || id == qnp::PID_GAME_USERLEAVE) {
+            qnp::CGameUserEnter told;  // a departure has the same form
+            told.read(body);
+            std::erase(order, told.uid);
+            if (id == qnp::PID_GAME_USERENTER) {
+                order.push_back(told.uid);
+                ++arrivals;
+            } else {
+                ++departures;
+            }
+        }
+    }
+    std::vector<uint32_t> Sorted() const
+    {
+        std::vector<uint32_t> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+};
 
 }  // namespace
 
@@ -343,4 +387,57 @@ TEST(ServerPresence, DeparturesFromAnyPlaceReachEveryoneStillThereAndLeaveTheLis
         EXPECT_EQ(UidsOf<qnp::CGameUserEnter>(client, qnp::PID_GAME_USERENTER, arrivalsBefore[k]),
                   (std::vector<uint32_t>{uids[2], lastUid}));
     }
+}
+
+TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsItIs)
+{
+    constexpr int GUESTS = 1000;
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peers frame without CRC
+    options.unreadNewsLimit = 8 * 1024;
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+    // The slow one's socket takes little of what it leaves unread.
+    ToldList slowList, readerList;
+    auto tell = [](ToldList& list) { return [&list](uint16_t id, qnp::bistream& body) { list.Apply(id, body); }; };
+    CRawPeer slow(port, "127.0.0.2", true);
+    std::vector<uint32_t> online{LogInGuestAs(slow, tell(slowList))};
+    CRawPeer reader(port, "127.0.0.3");
+    online.push_back(LogInGuestAs(reader, tell(readerList)));
+
+    // Guests come and go, every hundredth stays; the slow one reads a
+    // little now and then (more often towards the end), the reader all that
+    // came. The news of 800 guests (about 110 KiB) is more than the slow
+    // one's socket takes.
+    std::vector<std::unique_ptr<CRawPeer>> staying;
+    ASSERT_NE(online[0], 0u);
+    ASSERT_NE(online[1], 0u);
+    for (int i = 1; i <= GUESTS; ++i) {
+        auto guest = std::make_unique<CRawPeer>(port, "127.0.0.4");
+        const uint32_t uid = LogInGuestAs(*guest);
+        ASSERT_NE(uid, 0u);
+        if (i % 100 == 0) {
+            online.push_back(uid);
+            staying.push_back(std::move(guest));
+        }
+        if (i % (i <= 800 ? 100 : 5) == 0)
+            slow.ReadPackages(512, tell(slowList));
+        reader.ReadPackages(1 << 20, tell(readerList));
+    }
+    // Then both read all there is, until nothing more has come for a second.
+    for (auto quietSince = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - quietSince < std::chrono::seconds(1);) {
+        if (slow.ReadPackages(1 << 20, tell(slowList)) + reader.ReadPackages(1 << 20, tell(readerList)) > 0)
+            quietSince = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::sort(online.begin(), online.end());
+    EXPECT_EQ(slowList.Sorted(), online) << "the slow one's list, each player once";
+    EXPECT_GE(slowList.replacements, 2) << "it fell behind and was shown the list again";
+    EXPECT_EQ(readerList.Sorted(), online) << "the reader's list, each player once";
+    EXPECT_EQ(readerList.replacements, 1);
+    EXPECT_EQ(readerList.arrivals, GUESTS) << "the reader is told every arrival";
+    EXPECT_EQ(readerList.departures, GUESTS - GUESTS / 100) << "and every departure";
+    EXPECT_TRUE(slow.IsOpen());
+    EXPECT_TRUE(reader.IsOpen());
 }

@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <vector>
@@ -16,9 +18,6 @@
 #include "server_fixture.h"
 
 namespace {
-
-// Far beyond anything the loopback needs: a hang, not a speed limit.
-constexpr int HANG_GUARD_MS = 20000;
 
 // Completes TLS and sends the version request and login, as the client does.
 bool SendLogin(CRawPeer& peer, const qnp::CReqLobbyLogin& login)
@@ -30,9 +29,20 @@ bool SendLogin(CRawPeer& peer, const qnp::CReqLobbyLogin& login)
 
 }  // namespace
 
-CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress)
+CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress, bool narrow)
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Each package leaves at once, as the client's do: the login is not
+    // held back until the server acknowledges the version request.
+    const int noDelay = 1;
+    if (fd >= 0)
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    if (fd >= 0 && narrow) {
+        const int receiveBuffer = 1;  // the least the system allows
+        const int segment = 536;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+    }
     sockaddr_in source{};
     source.sin_family = AF_INET;
     inet_pton(AF_INET, sourceAddress.c_str(), &source.sin_addr);
@@ -168,6 +178,29 @@ bool CRawPeer::WaitForPackage(uint16_t id, qnp::IProtocol& message, int waitMs)
     return false;
 }
 
+size_t CRawPeer::ReadPackages(size_t maxBytes, const std::function<void(uint16_t id, qnp::bistream& body)>& each,
+                              int waitMs)
+{
+    if (!m_Tls || (SSL_pending(m_Tls) == 0 && !WaitFor(POLLIN, waitMs)))
+        return 0;
+    size_t read = 0;
+    uint8_t chunk[16384];
+    while (read < maxBytes) {
+        const int n = SSL_read(m_Tls, chunk, static_cast<int>(std::min(sizeof chunk, maxBytes - read)));
+        if (n <= 0)
+            break;
+        read += static_cast<size_t>(n);
+        m_Reader.Append(chunk, static_cast<size_t>(n));
+        m_Reader.CutPackages(
+            [&](const uint8_t* data, size_t length) {
+                qnp::bistream body(data + 2, length - 2);
+                each(static_cast<uint16_t>(data[0] | data[1] << 8), body);
+            },
+            [] { return false; });
+    }
+    return read;
+}
+
 void CRawPeer::EndAbruptly()
 {
     shutdown(m_Fd, SHUT_WR);
@@ -177,7 +210,7 @@ bool CRawPeer::WaitForClose()
 {
     // Whatever still arrives is read past; the end of the stream or a reset
     // is the server's close.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(HANG_GUARD_MS);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(CRawPeer::HANG_GUARD_MS);
     char bytes[4096];
     while (std::chrono::steady_clock::now() < end) {
         ssize_t n = recv(m_Fd, bytes, sizeof bytes, 0);
@@ -219,11 +252,20 @@ int LogInAccount(CRawPeer& peer, const std::string& account, const std::string& 
     return SendAccountLogin(peer, account, password, machineId) ? LoginReplyResult(peer) : -1;
 }
 
-int LogInGuest(CRawPeer& peer)
+namespace {
+
+bool SendGuestLogin(CRawPeer& peer)
 {
     qnp::CReqLobbyLogin login;
     login.kind = 3;
-    return SendLogin(peer, login) ? LoginReplyResult(peer) : -1;
+    return SendLogin(peer, login);
+}
+
+}  // namespace
+
+int LogInGuest(CRawPeer& peer)
+{
+    return SendGuestLogin(peer) ? LoginReplyResult(peer) : -1;
 }
 
 Captcha FetchCaptcha(CRunningServer& server)
@@ -239,4 +281,26 @@ Captcha FetchCaptcha(CRunningServer& server)
     captcha.answer = server.Server().Registration().Captchas().PeekAnswer(reply.captchaId).value_or("");
     captcha.replyBytes.assign(reinterpret_cast<const char*>(reply.picture.data()), reply.length);
     return captcha;
+}
+
+uint32_t LogInGuestAs(CRawPeer& peer, const std::function<void(uint16_t id, qnp::bistream& body)>& each)
+{
+    if (!SendGuestLogin(peer))
+        return 0;
+    uint32_t uid = 0;
+    bool answered = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(CRawPeer::HANG_GUARD_MS);
+    while (!answered && std::chrono::steady_clock::now() < end) {
+        peer.ReadPackages(1 << 20, [&](uint16_t id, qnp::bistream& body) {
+            if (id == qnp::PID_RESPLOBBYLOGIN) {
+                qnp::CRespLobbyLogin reply;
+                reply.read(body);
+                uid = reply.result == 0 ? reply.uid : 0;
+                answered = true;
+            } else if (each) {
+                each(id, body);
+            }
+        }, 50);
+    }
+    return uid;
 }

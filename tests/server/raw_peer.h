@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,8 +23,11 @@ public:
     // Far beyond anything the loopback needs: a hang, not a speed limit.
     static constexpr int HANG_GUARD_MS = 20000;
 
-    // Connects from sourceAddress (any port) to 127.0.0.1:port.
-    explicit CRawPeer(uint16_t port, const std::string& sourceAddress = "127.0.0.1");
+    // Connects from sourceAddress (any port) to 127.0.0.1:port. A narrow
+    // peer has a small receive buffer and small segments, so that the
+    // server's socket, whose send buffer the segment size scales, takes
+    // only some tens of KiB of what the peer leaves unread.
+    explicit CRawPeer(uint16_t port, const std::string& sourceAddress = "127.0.0.1", bool narrow = false);
     ~CRawPeer();
     CRawPeer(const CRawPeer&) = delete;
     CRawPeer& operator=(const CRawPeer&) = delete;
@@ -43,6 +47,11 @@ public:
     bool PollPackage(uint16_t id, qnp::IProtocol& message, int waitMs = 0);
     // Waits for a package with id, by default as long as the hang guard.
     bool WaitForPackage(uint16_t id, qnp::IProtocol& message, int waitMs = HANG_GUARD_MS);
+    // Reads what has arrived, about maxBytes at most (TLS reads whole
+    // records from the socket), and hands each whole package to each with
+    // its id and body; the bytes read. Waits at most waitMs for more bytes.
+    size_t ReadPackages(size_t maxBytes, const std::function<void(uint16_t id, qnp::bistream& body)>& each,
+                        int waitMs = 0);
     // Ends its sending side without a TLS close_notify.
     void EndAbruptly();
     // Waits (with the hang guard) until the server has closed the connection.
@@ -73,6 +82,9 @@ int LogInAccount(CRawPeer& peer, const std::string& account, const std::string& 
                  const std::string& machineId = {});
 // The same with a guest login.
 int LogInGuest(CRawPeer& peer);
+// The same; the guest's user id, 0 when the login was refused or no reply
+// came. The packages read with the reply and after it go to each (when given).
+uint32_t LogInGuestAs(CRawPeer& peer, const std::function<void(uint16_t id, qnp::bistream& body)>& each = {});
 
 class CRunningServer;
 

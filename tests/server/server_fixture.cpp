@@ -1,5 +1,8 @@
 #include "server_fixture.h"
 
+#include <chrono>
+#include <future>
+
 #include "net_test_support.h"
 #include "server/account_store.h"
 #include "server/certificate_authority.h"
@@ -60,6 +63,17 @@ void CWorkerHold::Open()
     if (!m_Opened)
         m_Release.set_value();
     m_Opened = true;
+}
+
+bool CRunningServer::OnLoop(const std::function<void(CServer&)>& task)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    m_Server.Loop().Post([this, task, done] {
+        task(m_Server);
+        done->set_value();
+    });
+    return ran.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
 }
 
 uint32_t AddTestAccount(const std::string& name, const std::string& password)

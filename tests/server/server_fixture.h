@@ -3,6 +3,7 @@
 // with a data folder shared by the whole test program (so one CA, trusted
 // through the client's "TlsCaFile" setting, serves every server started).
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -32,6 +33,9 @@ public:
     uint16_t GamePort() const { return m_Server.GamePort(); }
     // Only its thread-safe parts may be used while it runs (the password workers).
     CServer& Server() { return m_Server; }
+    // Runs task on the server's thread at its loop's next round and waits
+    // for it (with a hang guard); false when it did not run.
+    bool OnLoop(const std::function<void(CServer&)>& task);
 
 private:
     CServer m_Server;

@@ -2,13 +2,16 @@
 // leaves in OpenSSL does not end the others, the login deadline runs from
 // the accept, a logged-in player silent for the idle time is closed (and
 // only such a one), sessions not logged in are capped in all and per
-// address, and logged-in guests per address and to their share of places.
-// A full server still lets an online account's login replace its session,
-// and judges a login's place again when its password check ends.
+// address, logged-in guests per address and to their share of places, and
+// a player who reads nothing while others come and go is kept a bounded
+// backlog. A full server still lets an online account's login replace its
+// session, and judges a login's place again when its password check ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "lobby_test_client.h"
@@ -415,4 +418,46 @@ TEST(ServerSessions, IdleSessionsFromAFewAddressesDoNotKeepANewPlayerOut)
     for (size_t i = 1; i < idle.size(); ++i)
         EXPECT_TRUE(idle[i]->IsOpen()) << i;
     ExpectEveryoneAnswered(players, "after the newcomer's login");
+}
+
+TEST(ServerSessions, APlayerWhoReadsNothingIsKeptABoundedBacklogWhileOthersComeAndGo)
+{
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peers frame without CRC
+    options.unreadNewsLimit = 8 * 1024;
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+    // Reads its login reply, then nothing; its socket takes little.
+    CRawPeer idle(port, "127.0.0.2", true);
+    const uint32_t idleUid = LogInGuestAs(idle);
+    ASSERT_NE(idleUid, 0u);
+
+    // What the server keeps for the idle player once the news of the
+    // arrivals and departures so far was flushed: its own bytes, and the
+    // news the journal keeps for everyone.
+    struct Kept {
+        size_t session = 0;
+        size_t journal = 0;
+    };
+    auto keptAfter = [&](int guests) {
+        for (int i = 0; i < guests; ++i) {
+            CRawPeer guest(port, "127.0.0.4");
+            EXPECT_NE(LogInGuestAs(guest), 0u);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Kept kept;
+        EXPECT_TRUE(server.OnLoop([&](CServer& running) {
+            if (const CServerSession* session = running.Presence().FindByUid(idleUid))
+                kept.session = session->UnsentBytes();
+            kept.journal = running.Presence().NewsKeptBytes();
+        }));
+        return kept;
+    };
+    // The news of 600 guests (about 85 KiB) is about what the idle player's
+    // socket takes; that of 600 more is kept for it, or not.
+    const Kept half = keptAfter(600);
+    const Kept full = keptAfter(600);
+    EXPECT_LT(full.session, 24u * 1024) << "after 600 guests " << half.session << " bytes";
+    EXPECT_LT(full.journal, 24u * 1024) << "after 600 guests " << half.journal << " bytes";
+    EXPECT_TRUE(idle.IsOpen()) << "it is not closed for reading nothing";
 }
