@@ -22,16 +22,29 @@ constexpr int HANG_GUARD_MS = 20000;
 
 CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress)
 {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    inet_pton(AF_INET, sourceAddress.c_str(), &source.sin_addr);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+    const bool ipv6 = sourceAddress.find(':') != std::string::npos;
+    sockaddr_storage source{}, target{};
+    socklen_t length = 0;
+    if (ipv6) {
+        auto& from = reinterpret_cast<sockaddr_in6&>(source);
+        auto& to = reinterpret_cast<sockaddr_in6&>(target);
+        from.sin6_family = to.sin6_family = AF_INET6;
+        inet_pton(AF_INET6, sourceAddress.c_str(), &from.sin6_addr);
+        inet_pton(AF_INET6, "::1", &to.sin6_addr);
+        to.sin6_port = htons(port);
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto& from = reinterpret_cast<sockaddr_in&>(source);
+        auto& to = reinterpret_cast<sockaddr_in&>(target);
+        from.sin_family = to.sin_family = AF_INET;
+        inet_pton(AF_INET, sourceAddress.c_str(), &from.sin_addr);
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        to.sin_port = htons(port);
+        length = sizeof(sockaddr_in);
+    }
+    int fd = socket(source.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&source), length) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&target), length) != 0) {
         if (fd >= 0)
             close(fd);
         return;
