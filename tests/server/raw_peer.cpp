@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "qnp/messages_login.h"
@@ -18,6 +20,21 @@ namespace {
 // Far beyond anything the loopback needs: a hang, not a speed limit.
 constexpr int HANG_GUARD_MS = 20000;
 
+// The address text (IPv4 or IPv6, no name) with port; false when it is none.
+bool NumericAddress(const std::string& text, uint16_t port, sockaddr_storage& address, socklen_t& length)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(text.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+        return false;
+    std::memcpy(&address, found->ai_addr, found->ai_addrlen);
+    length = found->ai_addrlen;
+    freeaddrinfo(found);
+    return true;
+}
+
 }  // namespace
 
 CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress)
@@ -25,23 +42,9 @@ CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress)
     const bool ipv6 = sourceAddress.find(':') != std::string::npos;
     sockaddr_storage source{}, target{};
     socklen_t length = 0;
-    if (ipv6) {
-        auto& from = reinterpret_cast<sockaddr_in6&>(source);
-        auto& to = reinterpret_cast<sockaddr_in6&>(target);
-        from.sin6_family = to.sin6_family = AF_INET6;
-        inet_pton(AF_INET6, sourceAddress.c_str(), &from.sin6_addr);
-        inet_pton(AF_INET6, "::1", &to.sin6_addr);
-        to.sin6_port = htons(port);
-        length = sizeof(sockaddr_in6);
-    } else {
-        auto& from = reinterpret_cast<sockaddr_in&>(source);
-        auto& to = reinterpret_cast<sockaddr_in&>(target);
-        from.sin_family = to.sin_family = AF_INET;
-        inet_pton(AF_INET, sourceAddress.c_str(), &from.sin_addr);
-        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        to.sin_port = htons(port);
-        length = sizeof(sockaddr_in);
-    }
+    if (!NumericAddress(sourceAddress, 0, source, length) ||
+        !NumericAddress(ipv6 ? "::1" : "127.0.0.1", port, target, length))
+        return;
     int fd = socket(source.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&source), length) != 0 ||
         connect(fd, reinterpret_cast<sockaddr*>(&target), length) != 0) {
