@@ -7,11 +7,14 @@
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "qnp/openssl_ptr.h"
+#include "server/socket_addresses.h"
 #include "util/files.h"
 #include "util/ipv4.h"
 
@@ -98,15 +101,46 @@ Pointer ReadPem(const std::string& path, Reader reader)
     return object;
 }
 
-std::string AltNames(const std::string& listenAddress)
+// An address is covered as an address, anything else as a DNS name.
+bool IsAddressName(const std::string& name)
 {
+    return IsNumericHost(name) || name.find(':') != std::string::npos;
+}
+
+// The names the server certificate covers besides the loopback ones: the
+// listening address when it is a specific one, or, when the server listens
+// on every address, the machine's addresses, which the game-area list then
+// names to the clients (game_area_list.h).
+std::vector<std::string> ListenNames(const std::string& listenAddress)
+{
+    if (listenAddress.empty())
+        return {};
+    if (ListensOnEveryAddress(listenAddress))
+        return MachineAddresses();
+    return {listenAddress};
+}
+
+std::string AltNames(const std::vector<std::string>& listenNames)
+{
+    const std::vector<std::string> loopback = {"localhost", "127.0.0.1", "::1"};
     std::string names = "DNS:localhost,IP:127.0.0.1,IP:::1";
-    bool specific = !listenAddress.empty() && listenAddress != "0.0.0.0" && listenAddress != "::" &&
-                    listenAddress != "127.0.0.1" && listenAddress != "::1" && listenAddress != "localhost";
-    if (specific)
-        names += (IsNumericHost(listenAddress) || listenAddress.find(':') != std::string::npos ? ",IP:" : ",DNS:") +
-                 listenAddress;
+    for (const std::string& name : listenNames)
+        if (std::find(loopback.begin(), loopback.end(), name) == loopback.end())
+            names += (IsAddressName(name) ? ",IP:" : ",DNS:") + name;
     return names;
+}
+
+// Whether the certificate in certFile covers every name; false when it
+// cannot be read.
+bool CoversNames(const std::string& certFile, const std::vector<std::string>& names)
+{
+    CertificatePtr cert = ReadPem<CertificatePtr>(certFile, PEM_read_X509);
+    if (!cert)
+        return false;
+    return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+        return IsAddressName(name) ? X509_check_ip_asc(cert.get(), name.c_str(), 0) == 1
+                                   : X509_check_host(cert.get(), name.data(), name.size(), 0, nullptr) == 1;
+    });
 }
 
 bool MakeCa(const ServerCertificateFiles& files, const std::string& caKeyFile, std::string& error)
@@ -130,7 +164,7 @@ bool MakeCa(const ServerCertificateFiles& files, const std::string& caKeyFile, s
 }
 
 bool MakeServerCertificate(const ServerCertificateFiles& files, const std::string& caKeyFile,
-                           const std::string& listenAddress, std::string& error)
+                           const std::vector<std::string>& listenNames, std::string& error)
 {
     PrivateKeyPtr caKey = ReadPem<PrivateKeyPtr>(caKeyFile, PEM_read_PrivateKey);
     CertificatePtr caCert = ReadPem<CertificatePtr>(files.caFile, PEM_read_X509);
@@ -141,7 +175,7 @@ bool MakeServerCertificate(const ServerCertificateFiles& files, const std::strin
     }
     CertificatePtr cert = NewCertificate(key.get(), "localhost", SERVER_DAYS);
     X509_set_issuer_name(cert.get(), X509_get_subject_name(caCert.get()));
-    std::string altNames = AltNames(listenAddress);
+    std::string altNames = AltNames(listenNames);
     bool ok = AddExtension(cert.get(), caCert.get(), NID_basic_constraints, "critical,CA:FALSE") &&
               AddExtension(cert.get(), caCert.get(), NID_key_usage, "critical,digitalSignature") &&
               AddExtension(cert.get(), caCert.get(), NID_ext_key_usage, "serverAuth") &&
@@ -177,7 +211,11 @@ bool EnsureServerCertificates(const std::string& dataFolder, const std::string& 
             return false;
         newCa = true;
     }
-    if (newCa || !FileExists(files.certFile) || !FileExists(files.keyFile))
-        return MakeServerCertificate(files, caKeyFile, listenAddress, error);
+    // A certificate made for another address is made again, from the same
+    // CA, so the clients' trust stays.
+    const std::vector<std::string> listenNames = ListenNames(listenAddress);
+    if (newCa || !FileExists(files.certFile) || !FileExists(files.keyFile) ||
+        !CoversNames(files.certFile, listenNames))
+        return MakeServerCertificate(files, caKeyFile, listenNames, error);
     return true;
 }

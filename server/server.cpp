@@ -1,7 +1,6 @@
 #include "server/server.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
@@ -31,6 +30,7 @@
 #include "server/saved_game_commands.h"
 #include "server/session_commands.h"
 #include "server/single_levels.h"
+#include "server/socket_addresses.h"
 #include "server/speed_test.h"
 #include "server/standing_commands.h"
 #include "server/table_commands.h"
@@ -65,22 +65,6 @@ int EvictionRank(const CServerSession& session)
     if (session.BytesReceived() > 0)
         return 2;
     return session.TlsBegun() ? 1 : 0;
-}
-
-// Dotted text for IPv4 peers, also when they reach an IPv6 socket, so one
-// address ban covers both.
-std::string PeerAddressOf(const sockaddr_storage& address)
-{
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET)
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
-    else if (address.ss_family == AF_INET6)
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text, sizeof text);
-    std::string result = text;
-    const std::string mapped = "::ffff:";
-    if (result.rfind(mapped, 0) == 0 && result.find('.') != std::string::npos)
-        result.erase(0, mapped.size());
-    return result;
 }
 
 // A thousand sessions need more descriptors than the usual soft limit.
@@ -202,7 +186,7 @@ bool CServer::Start(std::string& error)
         !Listen(ServerRole::Lobby, m_Options.gamePort, m_GameFd, m_GamePort, error) ||
         !Listen(ServerRole::Update, m_Options.updatePort, m_UpdateFd, m_UpdatePort, error))
         return false;
-    m_Services->ownGameAreas = MakeGameAreaList(m_Options.address, {m_GamePort, m_LobbyPort, m_UpdatePort});
+    m_Services->ownGameAreas = [this](const CServerSession& session) { return OwnGameAreas(session); };
     m_Loop.SetRoundEnd([this] { EndRound(); });
     m_Loop.AddTimer(SWEEP_INTERVAL_MS, [this] { Sweep(); });
     // News of other players waits for one write to each online session;
@@ -224,31 +208,41 @@ bool CServer::Start(std::string& error)
 
 bool CServer::Listen(ServerRole role, uint16_t port, int& fd, uint16_t& bound, std::string& error)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    std::string service = std::to_string(port);
-    if (getaddrinfo(m_Options.address.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+    sockaddr_storage address{};
+    socklen_t addressLength = 0;
+    if (!ResolveListenAddress(m_Options.address, port, address, addressLength)) {
         error = "cannot resolve the address " + m_Options.address;
         return false;
     }
-    fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    bool ok = fd >= 0 && bind(fd, found->ai_addr, found->ai_addrlen) == 0 && listen(fd, SOMAXCONN) == 0;
-    freeaddrinfo(found);
+    bool ok = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), addressLength) == 0 &&
+              listen(fd, SOMAXCONN) == 0;
     sockaddr_storage local{};
     socklen_t length = sizeof local;
     if (!ok || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
-        error = "cannot listen on " + m_Options.address + " port " + service + ": " + std::strerror(errno);
+        error = "cannot listen on " + m_Options.address + " port " + std::to_string(port) + ": " +
+                std::strerror(errno);
         return false;
     }
     bound = ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(local).sin6_port
                                               : reinterpret_cast<sockaddr_in&>(local).sin_port);
+    m_ListensOnEveryAddress = IsUnspecifiedAddress(local);
     m_Loop.Watch(fd, EPOLLIN, [this, fd, role](uint32_t) { Accept(fd, role); });
     return true;
+}
+
+std::optional<std::string> CServer::OwnGameAreas(const CServerSession& session) const
+{
+    std::string host = m_Options.address;
+    if (m_ListensOnEveryAddress) {
+        auto reached = m_ReachedAddresses.find(session.Id());
+        if (reached == m_ReachedAddresses.end())
+            return std::nullopt;
+        host = reached->second;
+    }
+    return MakeGameAreaList(host, {m_GamePort, m_LobbyPort, m_UpdatePort});
 }
 
 void CServer::Run()
@@ -285,7 +279,7 @@ void CServer::Accept(int listenFd, ServerRole role)
             }
             return;
         }
-        std::string address = PeerAddressOf(peer);
+        std::string address = AddressText(peer);
         if (!MayAcceptUnlogged(address)) {
             close(fd);
             continue;
@@ -304,6 +298,8 @@ void CServer::Accept(int listenFd, ServerRole role)
         if (!session->Start())
             continue;
         CServerSession& accepted = *m_Sessions.emplace(id, std::move(session)).first->second;
+        if (role == ServerRole::Update && m_ListensOnEveryAddress)
+            RecordReachedAddress(id, fd);
         m_Unlogged.Add(address, id);
         m_Deadlines.Add(id, CSessionDeadlines::Kind::Login, accepted.AcceptedMs() + m_Options.loginTimeoutMs);
         // A client's first handshake message usually comes with the
@@ -311,6 +307,14 @@ void CServer::Accept(int listenFd, ServerRole role)
         // nothing before the next connection in the backlog may evict it.
         accepted.OnEvents(EPOLLIN);
     }
+}
+
+void CServer::RecordReachedAddress(uint64_t sessionId, int fd)
+{
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0)
+        m_ReachedAddresses[sessionId] = AddressText(local);
 }
 
 void CServer::OnSessionReady(CServerSession& session)
@@ -399,6 +403,7 @@ void CServer::OnSessionClosed(CServerSession& session)
         m_Unlogged.Remove(session.PeerAddress(), session.Id());
     // Its password check, if still queued, is not worth running any more.
     m_Hashing->Cancel(session.Id());
+    m_ReachedAddresses.erase(session.Id());
     m_ClosedTraffic.received += session.BytesReceived();
     m_ClosedTraffic.sent += session.BytesSent();
     m_Dirty.erase(&session);

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -99,6 +100,12 @@ public:
 private:
     bool Listen(ServerRole role, uint16_t port, int& fd, uint16_t& bound, std::string& error);
     void Accept(int listenFd, ServerRole role);
+    // The address an update session reached this server on, kept while the
+    // server listens on every address (read from the session's socket fd).
+    void RecordReachedAddress(uint64_t sessionId, int fd);
+    // The game-area list served to session when none is configured
+    // (game_area_list.h); none when the address it reached is not known.
+    std::optional<std::string> OwnGameAreas(const CServerSession& session) const;
     void EndRound();
     void Sweep();
     CServerSession* FindSession(uint64_t id);
@@ -129,6 +136,10 @@ private:
     uint16_t m_LobbyPort = 0;
     uint16_t m_UpdatePort = 0;
     uint16_t m_GamePort = 0;
+    // Bound to 0.0.0.0 or ::, which no client can connect to: the area list
+    // names the address each update session reached instead.
+    bool m_ListensOnEveryAddress = false;
+    std::unordered_map<uint64_t, std::string> m_ReachedAddresses;
     uint64_t m_NextSessionId = 1;
     std::unordered_map<uint64_t, std::unique_ptr<CServerSession>> m_Sessions;
     std::unordered_set<CServerSession*> m_Dirty;

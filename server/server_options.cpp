@@ -23,7 +23,10 @@ const char* const USAGE_TEXT =
     "          --set-account NAME KEY VALUE | --ban KIND VALUE | --unban KIND VALUE\n"
     "          --write-ca FILE | --print-ca\n"
     "          --make-update-key | --sign-setup IN OUT A.B.C.D\n"
-    "          (without PASSWORD the password is read from the first line of standard input)\n";
+    "          (without PASSWORD the password is read from the first line of standard input)\n"
+    "The game-area list served to clients is the file of --game-areas, or else one naming this\n"
+    "server's ports and --address (with 0.0.0.0 or :: the address each client reached it on);\n"
+    "a gameareas.json in the update folder is not served.\n";
 
 namespace {
 

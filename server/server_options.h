@@ -5,7 +5,8 @@
 //   tessoran-server [settings] COMMAND ...    one administration command
 //
 // Settings:
-//   --address ADDR          listening address (default 127.0.0.1)
+//   --address ADDR          listening address (default 127.0.0.1); 0.0.0.0 or ::
+//                           listens on every address of the machine
 //   --port N                lobby port: registration and logins (default 3300,
 //                           the built-in area list's lobby server; 0 = any free port)
 //   --game-port N           game port: the same service for the game
@@ -15,10 +16,13 @@
 //   --data DIR              data folder: accounts, CA and certificates
 //                           (default $XDG_DATA_HOME/quenlo/server)
 //   --update-folder DIR     where the login page (loginstart.html) is served
-//                           from (default the program folder)
+//                           from (default the program folder); a gameareas.json
+//                           there is not served
 //   --game-areas FILE       the game-area list served as "_JSON_GAME_AREA"
 //                           (default: a list naming the address and the ports
-//                           this server listens on, game_area_list.h)
+//                           this server listens on, or the address a client
+//                           reached it on when that is every address,
+//                           game_area_list.h)
 //   --pages-folder DIR      pages the game connection asks for as "html/<name>"
 //                           (default server-pages beside the program)
 //   --setup FILE            the signed client setup served as

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,12 @@ struct ServerServices {
     // --setup, null when none is served.
     CSavedGameStore* savedGames = nullptr;
     std::shared_ptr<const ServedSetup> setup = nullptr;
-    // The game-area list served when none is configured, naming the address
-    // and the ports bound (game_area_list.h); set by CServer::Start once it
-    // listens.
-    std::string ownGameAreas;
+    // The game-area list served to an update session when none is
+    // configured, naming the ports bound and the address the server listens
+    // on, or the one the session reached it on when it listens on every
+    // address (game_area_list.h); none when that address is not known. Set
+    // by CServer::Start once it listens.
+    std::function<std::optional<std::string>(const CServerSession& session)> ownGameAreas;
     // Lobby life (chat, pop-ups, levels): run in order for each player right
     // after its login reply, before the lobby presence.
     std::vector<std::function<void(CServerSession& session)>> afterLogin;

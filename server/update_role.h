@@ -30,7 +30,9 @@
 // The names map to fixed files (loginstart.html of the update folder, the
 // area list and the setup file given); no name from the client becomes a
 // path. Without an area list given (--game-areas) the server serves one that
-// names itself (game_area_list.h), made once it listens.
+// names itself (game_area_list.h); a gameareas.json in the update folder is
+// not served (the program folder's names the built-in ports, not this
+// server's).
 
 #include <cstddef>
 #include <cstdint>

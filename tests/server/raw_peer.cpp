@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "qnp/messages_login.h"
@@ -27,11 +29,32 @@ bool SendLogin(CRawPeer& peer, const qnp::CReqLobbyLogin& login)
     return peer.Connected() && peer.StartTls() && peer.SendPackage(version) && peer.SendPackage(login);
 }
 
+// The address text (IPv4 or IPv6, no name) with port; false when it is none.
+bool NumericAddress(const std::string& text, uint16_t port, sockaddr_storage& address, socklen_t& length)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(text.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+        return false;
+    std::memcpy(&address, found->ai_addr, found->ai_addrlen);
+    length = found->ai_addrlen;
+    freeaddrinfo(found);
+    return true;
+}
+
 }  // namespace
 
 CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress, bool narrow)
 {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool ipv6 = sourceAddress.find(':') != std::string::npos;
+    sockaddr_storage source{}, target{};
+    socklen_t length = 0;
+    if (!NumericAddress(sourceAddress, 0, source, length) ||
+        !NumericAddress(ipv6 ? "::1" : "127.0.0.1", port, target, length))
+        return;
+    int fd = socket(source.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // Each package leaves at once, as the client's do: the login is not
     // held back until the server acknowledges the version request.
     const int noDelay = 1;
@@ -43,15 +66,8 @@ CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress, bool narrow)
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
     }
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    inet_pton(AF_INET, sourceAddress.c_str(), &source.sin_addr);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&source), length) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&target), length) != 0) {
         if (fd >= 0)
             close(fd);
         return;

@@ -1,10 +1,11 @@
 #pragma once
 // A bare peer for the loopback tests, for what CClientSocket never does:
-// connecting from another loopback address (127.0.0.2, ...), sending bytes
-// that are not TLS, ending TLS without close_notify, and reading its
-// packages by polling, so a test can watch several peers at once. Packages
-// use the lobby's frame as it is before a crypt change (length prefix, no
-// CRC): tests that send packages run the server with the crypt change off.
+// connecting from another loopback address (127.0.0.2, ...) or over IPv6,
+// sending bytes that are not TLS, ending TLS without close_notify, and
+// reading its packages by polling, so a test can watch several peers at
+// once. Packages use the lobby's frame as it is before a crypt change
+// (length prefix, no CRC): tests that send packages run the server with the
+// crypt change off.
 // The socket is non-blocking; every wait has a hang guard.
 
 #include <openssl/ssl.h>
@@ -23,10 +24,11 @@ public:
     // Far beyond anything the loopback needs: a hang, not a speed limit.
     static constexpr int HANG_GUARD_MS = 20000;
 
-    // Connects from sourceAddress (any port) to 127.0.0.1:port. A narrow
-    // peer has a small receive buffer and small segments, so that the
-    // server's socket, whose send buffer the segment size scales, takes
-    // only some tens of KiB of what the peer leaves unread.
+    // Connects from sourceAddress (any port) to 127.0.0.1:port, or, from an
+    // IPv6 address, to [::1]:port. A narrow peer has a small receive buffer
+    // and small segments, so that the server's socket, whose send buffer the
+    // segment size scales, takes only some tens of KiB of what the peer
+    // leaves unread.
     explicit CRawPeer(uint16_t port, const std::string& sourceAddress = "127.0.0.1", bool narrow = false);
     ~CRawPeer();
     CRawPeer(const CRawPeer&) = delete;

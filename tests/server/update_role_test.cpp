@@ -2,12 +2,18 @@
 // requests after ready, the files and the "not newer" setup answer, then the
 // close.
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "lobby_test_client.h"
 #include "qnp/json_helpers.h"
 #include "qnp/messages_files.h"
+#include "qnp/openssl_ptr.h"
+#include "raw_peer.h"
+#include "server/socket_addresses.h"
 #include "server_fixture.h"
 
 namespace {
@@ -77,6 +83,72 @@ TEST(ServerUpdateRole, WithoutAConfiguredListTheAreaListNamesTheAddressAndPortsL
     EXPECT_EQ(list["areas"][0]["port"].asInt(), server.GamePort());
     // Not older than the built-in list, so a client takes it in its place.
     EXPECT_GE(list["timestamp"].asInt64(), 1);
+}
+
+// A server on every address (0.0.0.0, or :: where the machine has IPv6)
+// listens at no address a client can connect to: its list names the address
+// the client reached instead, and a login at the list's area passes the
+// client's name check of the certificate, which covers every address of the
+// machine (so clients elsewhere on the network pass it too).
+TEST(ServerUpdateRole, OnEveryAddressTheAreaListNamesTheAddressReachedAndALoginThroughItPassesTheNameCheck)
+{
+    const uint32_t uid = AddTestAccount("everywhere", "pw");
+    for (const std::string everyAddress : {"0.0.0.0", "::"}) {
+        SCOPED_TRACE(everyAddress);
+        CServerOptions options = TestServerOptions();
+        options.address = everyAddress;
+        options.cryptChange = false;  // for the bare IPv6 peer
+        CRunningServer server(options);
+        if (!server.Started() && everyAddress == "::")
+            continue;  // no IPv6 here
+        ASSERT_TRUE(server.Started());
+
+        Json::Value list;
+        const std::string text = FetchAreaList(server.UpdatePort());
+        ASSERT_TRUE(qnp::ParseJson(text, list)) << text;
+        for (const char* host : {"anonymous_host", "lobby_host", "update_host"})
+            EXPECT_EQ(list[host].asString(), "127.0.0.1") << host;
+        ASSERT_EQ(list["areas"].size(), 1u);
+        const Json::Value& area = list["areas"][0];
+        EXPECT_EQ(area["host"].asString(), "127.0.0.1");
+
+        CLobbyTestClient client;
+        client.m_Login.account = "everywhere";
+        client.m_Login.password = "pw";
+        client.m_Socket.Connect(area["host"].asString(), static_cast<uint16_t>(area["port"].asUInt()));
+        ASSERT_TRUE(PumpUntil([&] {
+            return client.CountPackages(qnp::PID_GAME_USERONLINE) > 0 || client.m_Owner.Count(SOCKNOTIFY_CLOSED) > 0;
+        }));
+        qnp::CRespLobbyLogin reply;
+        ASSERT_TRUE(client.ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply)) << "no login through the served list";
+        EXPECT_EQ(reply.uid, uid);
+
+        CertificatePtr certificate;
+        if (FILE* file = std::fopen((TestDataFolder() + "/tls/server.pem").c_str(), "rb")) {
+            certificate.reset(PEM_read_X509(file, nullptr, nullptr, nullptr));
+            std::fclose(file);
+        }
+        ASSERT_TRUE(certificate);
+        for (const std::string& address : MachineAddresses())
+            EXPECT_EQ(X509_check_ip_asc(certificate.get(), address.c_str(), 0), 1) << address;
+
+        // Over IPv6 the list names the IPv6 address reached, as written for
+        // the certificate's check.
+        if (everyAddress == "::") {
+            CRawPeer peer(server.UpdatePort(), "::1");
+            qnp::CReqFileData request;
+            request.requestId = 1;
+            request.path = "_JSON_GAME_AREA";
+            auto chunk = std::make_unique<qnp::CRespFileData>();
+            ASSERT_TRUE(peer.Connected() && peer.StartTls() && peer.SendPackage(request));
+            ASSERT_TRUE(peer.WaitForPackage(qnp::PID_RESPFILEDATA, *chunk));
+            Json::Value overIPv6;
+            ASSERT_TRUE(qnp::ParseJson(std::string(reinterpret_cast<const char*>(chunk->data.data()), chunk->length),
+                                       overIPv6));
+            EXPECT_EQ(overIPv6["update_host"].asString(), "::1");
+            EXPECT_EQ(overIPv6["areas"][0]["host"].asString(), "::1");
+        }
+    }
 }
 
 TEST(ServerUpdateRole, ServesTheConfiguredAreaListRefusesAMissingPageAnswersNotNewerAndCloses)
