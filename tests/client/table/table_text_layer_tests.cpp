@@ -188,8 +188,7 @@ TEST(TableTextLayer, UnknownLevelEndsTheBlockAfterTheReplayLines)
     t.f.clientData.m_GameState = 2;
     t.f.clientData.m_CardCounterTime = 500;
     t.f.clientData.m_PlayLatency = 40;
-    t.DrawFrameAt(1000, 0.02f);
-    t.f.clock.SetTickCount(1600);  // a frame rate is measured by now
+    t.f.clock.Advance(600);  // the next frame measures a frame rate: none is shown
     t.Own(CGameData::Dw) = 7;  // above the highest level
     const Texts replay = {L"复盘: 3/10", L"开始: " + Utf8ToWide(FormatTime(1700000000)),
                           L"结束: " + Utf8ToWide(FormatTime(1700000600))};
@@ -464,9 +463,10 @@ TEST(TableTextLayer, FrameRateCountsTheFramesDrawnPerSecond)
     TextLayer t;
     t.MakeAdmin();
     t.f.clientData.m_PlayType = 2;
+    const uint32_t start = t.f.clock.GetTickCount();
     for (uint32_t since = 0; since <= 512; since += 16)
-        t.DrawFrameAt(100000 + since, 0.016f);
-    EXPECT_EQ(t.DrawFrameAt(100512 + 1500, 0.00013f), Texts{L"帧率: 1fps"}) << "one frame in 1.5 s";
+        t.DrawFrameAt(start + since, 0.016f);
+    EXPECT_EQ(t.DrawFrameAt(start + 512 + 1500, 0.00013f), Texts{L"帧率: 1fps"}) << "one frame in 1.5 s";
 }
 
 TEST(TableTextLayer, ServerSeatTextsReplaceNamesAndBlock)
