@@ -8,6 +8,7 @@
 #include "client/table/TableButtonTable.h"
 #include "client/table/TableGeometry.h"
 #include "client/table/TableTexts.h"
+#include "platform/core/clock.h"
 #include "qnp/json_helpers.h"
 #include "scene/CHWAProgress.h"
 #include "scene/CHWAProgressHorizontal.h"
@@ -74,6 +75,7 @@ void CTableTexts::DrawMatchPanel()
     CHgeData& hge = m_Context.hgeData;
     if (!hge.m_Root || !hge.m_InfoFont)
         return;
+    m_FrameRate.FrameDrawn(m_Context.clock.GetTickCount());
     const Frame frame{*hge.m_InfoFont, static_cast<int>(hge.m_Root->GetWidth()),
                       static_cast<int>(hge.m_Root->GetHeight())};
     DrawCardCounterLines(frame);
@@ -354,12 +356,10 @@ std::vector<CTableTexts::TextRect> CTableTexts::InformationLineRects() const
     return rects;
 }
 
-void CTableTexts::DrawInformationBlock(const Frame& frame)
+void CTableTexts::DrawInformationBlock(const Frame& frame) const
 {
     const CHgeData& hge = m_Context.hgeData;
     InfoBlock block = InformationBlock();
-    if (block.frameRateTop >= 0)
-        CountFrame();
     AddFrameRateLines(block);
     frame.font.SetColor(White);
     for (const InfoLine& line : block.lines)
@@ -462,19 +462,6 @@ void CTableTexts::PlaceLevelWidgets(const Frame& frame, int row) const
     }
 }
 
-void CTableTexts::CountFrame()
-{
-    const CHgeData& hge = m_Context.hgeData;
-    m_FrameTimeSum += hge.m_FrameTime;
-    ++m_FramesSince;
-    if (hge.m_LastFrameTime - m_MeasuredAt >= FrameRatePeriodMs) {
-        m_AverageFrameTime = m_FrameTimeSum / m_FramesSince;
-        m_MeasuredAt = hge.m_LastFrameTime;
-        m_FrameTimeSum = 0;
-        m_FramesSince = 0;
-    }
-}
-
 void CTableTexts::AddFrameRateLines(InfoBlock& block) const
 {
     if (block.frameRateTop < 0)
@@ -482,9 +469,10 @@ void CTableTexts::AddFrameRateLines(InfoBlock& block) const
     int y = block.frameRateTop;
     const int m = m_Context.hgeData.m_BaseFontSize;
     const int lineHeight = m + m / 4;
-    if (m_AverageFrameTime > 0) {
+    const double averageFrameTime = m_FrameRate.AverageFrameTime();
+    if (averageFrameTime > 0) {
         block.lines.push_back(
-            {FormatStringW(L"帧率: %dfps", tabletexts::ShownFramesPerSecond(m_AverageFrameTime)), y});
+            {FormatStringW(L"帧率: %dfps", tabletexts::ShownFramesPerSecond(averageFrameTime)), y});
         y += lineHeight + 2;
     }
     if (m_Context.clientData.m_PlayLatency > 0) {

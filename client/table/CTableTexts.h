@@ -24,6 +24,7 @@
 
 #include "client/table/CTableContext.h"
 #include "client/table/TableGeometry.h"
+#include "client/table/TableTexts.h"
 #include "scene/SceneSize.h"
 
 #include <array>
@@ -40,7 +41,8 @@ public:
     static constexpr uint32_t White = 0xFFFFFFFF;
     static constexpr uint32_t Yellow = 0xFFFFFF00;
     static constexpr uint32_t CardCounterColour = 0xFF00FFFF;
-    // A new frame-rate average is taken after this many milliseconds.
+    // A new frame rate is measured once a period of at least this many
+    // milliseconds from frame to frame is over.
     static constexpr uint32_t FrameRatePeriodMs = 500;
 
     CTableTexts(CTableContext& context, CTableServices& table);
@@ -120,7 +122,7 @@ private:
         int frameRateTop = -1;  // an administrator's frame-rate lines; -1: none
     };
     InfoBlock InformationBlock() const;
-    void DrawInformationBlock(const Frame& frame);
+    void DrawInformationBlock(const Frame& frame) const;
     // The match lines of the player outside a table in play type 1; y is the
     // next line's top.
     void AddPlacementLines(InfoBlock& block, int& y) const;
@@ -129,15 +131,10 @@ private:
     void AddFrameRateLines(InfoBlock& block) const;
     // The "blood" bar and tips at row, the challenge bars at the bottom-left.
     void PlaceLevelWidgets(const Frame& frame, int row) const;
-    // Counts this frame into the frame-rate average.
-    void CountFrame();
 
     CTableContext& m_Context;
     CTableServices& m_Table;
-    // The frame-rate counters: the last measurement's frame time (ms), the
-    // average frame time (s), the sum of frame times and the frames since.
-    uint32_t m_MeasuredAt = 0;
-    double m_AverageFrameTime = 0;
-    double m_FrameTimeSum = 0;
-    int m_FramesSince = 0;
+    // The frames drawn per second, counted every frame (whether the line is
+    // shown or not, so that a period holds every frame drawn in it).
+    tabletexts::CDrawnFrameRate m_FrameRate{FrameRatePeriodMs};
 };

@@ -26,6 +26,7 @@ constexpr int64_t MinutesFrom = 180;
 constexpr int ShownAsSixtyFrom = 55;
 constexpr int ShownAsSixtyTo = 65;
 constexpr int SixtyFramesPerSecond = 60;
+constexpr double MillisecondsPerSecond = 1000;
 constexpr int Seats = 4;
 constexpr const wchar_t* PlaceholderOpen = L"{PC";
 
@@ -51,6 +52,21 @@ int ShownFramesPerSecond(double averageSeconds)
     const double rate = std::trunc(1.0 / averageSeconds + 0.5);
     const int fps = rate >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(rate);
     return fps >= ShownAsSixtyFrom && fps <= ShownAsSixtyTo ? SixtyFramesPerSecond : fps;
+}
+
+void CDrawnFrameRate::FrameDrawn(uint32_t now)
+{
+    if (!m_PeriodStart) {
+        m_PeriodStart = now;
+        return;
+    }
+    ++m_FramesSince;
+    const uint32_t length = now - *m_PeriodStart;
+    if (length < m_PeriodMs)
+        return;
+    m_AverageFrameTime = length / MillisecondsPerSecond / m_FramesSince;
+    m_PeriodStart = now;
+    m_FramesSince = 0;
 }
 
 std::wstring RateText(int64_t tenths)

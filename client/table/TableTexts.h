@@ -1,9 +1,9 @@
 #pragma once
 // The window-free pieces of the table's text layer: the card-counter status
-// line, the shown frame rate, the partner box's rate text, the {PCn}
-// placeholders of the server's seat texts, and the typed reads of the
-// server's text JSON (a member of the wrong type reads as absent, nothing
-// throws: these run inside the render callback).
+// line, the measured and the shown frame rate, the partner box's rate text,
+// the {PCn} placeholders of the server's seat texts, and the typed reads of
+// the server's text JSON (a member of the wrong type reads as absent,
+// nothing throws: these run inside the render callback).
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +24,28 @@ std::wstring CardCounterText(int64_t seconds, int64_t hands);
 // trunc(1 / average + 0.5) frames per second, shown as 60 from 55 to 65;
 // 0 for an average of 0 or less.
 int ShownFramesPerSecond(double averageSeconds);
+
+// The time per drawn frame, measured on the wall clock: a period runs from
+// one drawn frame to the first frame drawn at least periodMs later, and its
+// length divided by the frames drawn after its start is the average. The
+// engine's delta is no measure of this: its timer restarts when a change
+// wakes the frames from rest, so a frame drawn just after one has a delta
+// near 0 however long the table stood still.
+class CDrawnFrameRate {
+public:
+    explicit CDrawnFrameRate(uint32_t periodMs) : m_PeriodMs(periodMs) {}
+
+    // A frame is drawn at tick count now (milliseconds, may wrap).
+    void FrameDrawn(uint32_t now);
+    // Seconds per frame over the last whole period; 0 before the first.
+    double AverageFrameTime() const { return m_AverageFrameTime; }
+
+private:
+    const uint32_t m_PeriodMs;
+    std::optional<uint32_t> m_PeriodStart;  // none before the first frame
+    int m_FramesSince = 0;
+    double m_AverageFrameTime = 0;
+};
 
 // A rate in tenths of a percent as " (52.3%)"; 7 gives " (0.7%)".
 std::wstring RateText(int64_t tenths);

@@ -80,6 +80,17 @@ struct TextLayer {
         f.table.DrawMatchPanel();
         return font->Drawn();
     }
+    // Draws a frame as the main window runs one: the engine's delta for the
+    // frame function, the frame at tick count tick, then the throttle's time
+    // of the last frame.
+    Texts DrawFrameAt(uint32_t tick, float delta)
+    {
+        f.clock.SetTickCount(tick);
+        f.hgeData.m_FrameTime = delta;
+        Texts texts = Draw();
+        f.hgeData.m_LastFrameTime = tick;
+        return texts;
+    }
 
     TableFixture f;
     CRecordingFont* font = nullptr;  // owned by the drawing data
@@ -177,8 +188,7 @@ TEST(TableTextLayer, UnknownLevelEndsTheBlockAfterTheReplayLines)
     t.f.clientData.m_GameState = 2;
     t.f.clientData.m_CardCounterTime = 500;
     t.f.clientData.m_PlayLatency = 40;
-    t.f.hgeData.m_FrameTime = 0.02f;
-    t.f.hgeData.m_LastFrameTime = 1000;
+    t.f.clock.Advance(600);  // the next frame measures a frame rate: none is shown
     t.Own(CGameData::Dw) = 7;  // above the highest level
     const Texts replay = {L"复盘: 3/10", L"开始: " + Utf8ToWide(FormatTime(1700000000)),
                           L"结束: " + Utf8ToWide(FormatTime(1700000600))};
@@ -408,18 +418,55 @@ TEST(TableTextLayer, FrameRateAndLatencyForAdministrators)
     TextLayer t;
     t.f.clientData.m_PlayType = 2;
     t.f.clientData.m_PlayLatency = 35;
-    t.f.hgeData.m_FrameTime = 1.0f / 57;
-    t.f.hgeData.m_LastFrameTime = 400;
-    EXPECT_EQ(t.Draw(), Texts{}) << "not an administrator";
+    const uint32_t start = t.f.clock.GetTickCount();
+    EXPECT_EQ(t.DrawFrameAt(start, 1.0f / 57), Texts{}) << "not an administrator";
     t.MakeAdmin();
-    EXPECT_EQ(t.Draw(), (Texts{L"延迟: 35ms"})) << "no average before 500 ms";
-    t.f.hgeData.m_LastFrameTime = 600;
-    EXPECT_EQ(t.Draw(), (Texts{L"帧率: 60fps", L"延迟: 35ms"}));
-    t.f.hgeData.m_FrameTime = 1.0f / 66;
-    t.f.hgeData.m_LastFrameTime = 1099;
-    EXPECT_EQ(t.Draw(), (Texts{L"帧率: 60fps", L"延迟: 35ms"})) << "the average is kept for 500 ms";
-    t.f.hgeData.m_LastFrameTime = 1100;
-    EXPECT_EQ(t.Draw(), (Texts{L"帧率: 66fps", L"延迟: 35ms"}));
+    EXPECT_EQ(t.DrawFrameAt(start + 17, 1.0f / 57), (Texts{L"延迟: 35ms"})) << "no average before 500 ms";
+    // About 56 frames a second: 28 frames in the 500 ms after the first.
+    for (uint32_t frame = 2; frame < 28; ++frame)
+        t.DrawFrameAt(start + frame * 500 / 28, 1.0f / 57);
+    EXPECT_EQ(t.DrawFrameAt(start + 500, 1.0f / 57), (Texts{L"帧率: 60fps", L"延迟: 35ms"}));
+    // 66 frames a second: 33 frames in the next 500 ms.
+    for (uint32_t frame = 1; frame < 33; ++frame)
+        EXPECT_EQ(t.DrawFrameAt(start + 500 + frame * 500 / 33, 1.0f / 66), (Texts{L"帧率: 60fps", L"延迟: 35ms"}))
+            << "the average is kept for 500 ms";
+    EXPECT_EQ(t.DrawFrameAt(start + 1000, 1.0f / 66), (Texts{L"帧率: 66fps", L"延迟: 35ms"}));
+}
+
+TEST(TableTextLayer, FrameRateCountsTheFramesDrawnPerSecond)
+{
+    // The engine's timer restarts when a change wakes the frames from rest,
+    // so the delta of a frame drawn just after a change is only the moment
+    // since it; the line counts the frames drawn in each period instead.
+    struct Case {
+        const char* name;
+        uint32_t start;
+        uint32_t apart;  // milliseconds from frame to frame
+        float delta;     // the engine's delta of every frame
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {"busy, the timer restarted before each frame", 100000, 16, 0.00013f, L"帧率: 60fps"},
+        {"idle, a frame every 250 ms after a change", 0xFFFFFF00u, 250, 0.00013f, L"帧率: 4fps"},
+        {"busy, the engine's delta true", 100000, 20, 0.02f, L"帧率: 50fps"},
+    };
+    for (const Case& c : cases) {
+        TextLayer t;
+        t.MakeAdmin();
+        t.f.clientData.m_PlayType = 2;
+        Texts shown;
+        for (uint32_t since = 0; since <= 1100; since += c.apart)
+            shown = t.DrawFrameAt(c.start + since, c.delta);
+        EXPECT_EQ(shown, Texts{c.shown}) << c.name;
+    }
+    // A frame after a rest ends a period that holds the rest.
+    TextLayer t;
+    t.MakeAdmin();
+    t.f.clientData.m_PlayType = 2;
+    const uint32_t start = t.f.clock.GetTickCount();
+    for (uint32_t since = 0; since <= 512; since += 16)
+        t.DrawFrameAt(start + since, 0.016f);
+    EXPECT_EQ(t.DrawFrameAt(start + 512 + 1500, 0.00013f), Texts{L"帧率: 1fps"}) << "one frame in 1.5 s";
 }
 
 TEST(TableTextLayer, ServerSeatTextsReplaceNamesAndBlock)
