@@ -3,51 +3,13 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include <QCoreApplication>
-#include <QImageReader>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
 namespace hgecore {
-
-namespace {
-
-// The process's end. A worker is never joined, so one may still be decoding
-// when the program ends, and a decode must not run on into the image
-// library's teardown. So the end (when the application object goes, and
-// at exit for a program without one) lets no further decode begin and waits
-// for those in progress: at most one a worker, each a picture's decode.
-std::atomic<bool> g_Ending{false};
-std::atomic<int> g_DecodesInProgress{0};
-
-void WaitForDecodesInProgress()
-{
-    g_Ending = true;
-    for (int running = g_DecodesInProgress.load(); running > 0; running = g_DecodesInProgress.load())
-        g_DecodesInProgress.wait(running);
-}
-
-// Once, from the thread that starts the first worker. The image library's
-// readers are set up first (at once where a picture was decoded before), so
-// that at exit their teardown comes after this wait.
-void WaitForDecodesAtTheEnd()
-{
-    static const bool registered = [] {
-        if (QCoreApplication::instance())
-            qAddPostRoutine(WaitForDecodesInProgress);
-        QImageReader::supportedImageFormats();
-        std::atexit(WaitForDecodesInProgress);
-        return true;
-    }();
-    (void)registered;
-}
-
-} // namespace
 
 // One picture to decode. Its state goes from Queued to Decoding to Decoded
 // on the worker, or to Abandoned on the using thread at any point before
@@ -142,18 +104,13 @@ private:
 
     void Decode(CJob& job)
     {
-        // Counted before the end is looked at, so that the end either sees
-        // this decode or this decode sees the end.
-        ++g_DecodesInProgress;
-        if (!g_Ending && job.Move(CJob::Queued, CJob::Decoding)) {
-            m_Decoder(job.m_Texture);
-            // Laid out for quarter-turned draws too, so that the first use need not.
-            job.m_Texture.Columns();
-            // Abandoned during the decode: the pixels go with the job.
-            job.Move(CJob::Decoding, CJob::Decoded);
-        }
-        if (--g_DecodesInProgress == 0)
-            g_DecodesInProgress.notify_all();
+        if (!job.Move(CJob::Queued, CJob::Decoding))
+            return; // abandoned before its turn
+        m_Decoder(job.m_Texture);
+        // Laid out for quarter-turned draws too, so that the first use need not.
+        job.m_Texture.Columns();
+        // Abandoned during the decode: the pixels go with the job.
+        job.Move(CJob::Decoding, CJob::Decoded);
     }
 
     const TextureDecoder m_Decoder;
@@ -179,7 +136,6 @@ void CDecodeAhead::Add(HTEXTURE handle, CTexture pending)
     m_Worker->HandOver(std::move(job));
     if (!m_Started) {
         m_Started = true;
-        WaitForDecodesAtTheEnd();
         std::thread([worker = m_Worker] { CWorker::Run(worker); }).detach();
     }
 }

@@ -3,19 +3,23 @@
 // the order they came, on one thread that runs only when the processor is
 // otherwise idle (the window's frames and events go first).
 //
-// A busy processor may hold that thread back for any time, so the thread
-// that uses the pictures never waits for it, neither at a first use nor
-// when the pictures go: the two share only atomics (no lock the worker could
-// be holding while it is held back), and the worker is never joined. A first
-// use takes the pixels when the worker has finished them, and otherwise
-// decodes the picture itself, as it would without the worker, in no more
-// time. A picture the worker has not begun is then never begun; one it is
-// decoding is decoded to its end and its pixels are dropped: a decode is
-// never cut short (the decoder would report a read error). A picture no
-// longer wanted, and every picture when this object goes, is treated the
-// same way; the worker then ends by itself after the decode in progress.
-// Only the program's end waits for decodes in progress (at most one a
-// worker), so that none runs on into the image library's teardown.
+// A busy processor may hold that thread back for any time, so nothing waits
+// for it: not a first use, not the pictures' going, not the program's end.
+// The thread that uses the pictures and the worker share atomics and the
+// process's heap (whose allocator holds a lock of its own for the few
+// instructions of each allocation), nothing more: the worker's decoder,
+// DecodeTextureFile on PNG files only, decodes with libpng alone
+// (pngfile.h), so the worker takes no lock of the image library, which
+// every reader of the using thread takes too, and touches nothing the
+// program's end tears down. A first use takes the pixels when the worker
+// has finished them, and otherwise decodes the picture itself, as it would
+// without the worker, in no more time. A picture the worker has not begun
+// is then never begun; one it is decoding is decoded to its end and its
+// pixels are dropped: a decode is never cut short. A picture no longer
+// wanted, and every picture when this object goes, is treated the same way;
+// the worker then ends by itself after the decode in progress. The worker
+// is never joined: a decode in progress when the program ends runs on until
+// the process is gone.
 //
 // Every operation runs on the thread that uses the pictures, and only there.
 

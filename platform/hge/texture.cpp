@@ -11,8 +11,47 @@
 #include "platform/core/qtstrings.h"
 #include "platform/hge/decodeahead.h"
 #include "platform/hge/pixels.h"
+#include "platform/hge/pngfile.h"
 
 namespace hgecore {
+
+namespace {
+
+// A PNG file's pixels are decoded by libpng alone (pngfile.h).
+bool IsPng(const CTexture& texture)
+{
+    return texture.m_PendingFormat == "png";
+}
+
+// Decodes a pending texture of another format into its pixels (premultiplied,
+// the texture's size) with Qt's image reader; false when it does not decode
+// to that size.
+bool DecodeWithImageReader(CTexture& texture)
+{
+    // Given the format, the reader probes no other decoders on the file's
+    // contents.
+    QImageReader reader(ToQString(texture.m_PendingFile), QByteArray::fromStdString(texture.m_PendingFormat));
+    // A file of 32-bit pixels with alpha decodes straight into the texture's
+    // own buffer, premultiplied there: a large picture costs one buffer's
+    // page faults and no copy. Others decode into an image of their own.
+    uchar* own = reinterpret_cast<uchar*>(texture.m_Pixels.data());
+    QImage image(own, texture.m_Width, texture.m_Height, qsizetype(texture.m_Width) * 4, QImage::Format_ARGB32);
+    if (!reader.read(&image) || image.width() != texture.m_Width || image.height() != texture.m_Height)
+        return false;
+    if (image.constBits() == own && image.format() == QImage::Format_ARGB32) {
+        image = QImage();
+        for (uint32_t& pixel : texture.m_Pixels)
+            pixel = qPremultiply(pixel);
+        return true;
+    }
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < texture.m_Height; ++y)
+        std::memcpy(texture.m_Pixels.data() + size_t(y) * texture.m_Width, image.constScanLine(y),
+                    size_t(texture.m_Width) * 4);
+    return true;
+}
+
+} // namespace
 
 uint64_t NewTextureGeneration()
 {
@@ -140,7 +179,7 @@ void CTextureTable::Clear()
 void CTextureTable::DecodeAhead(HTEXTURE handle)
 {
     auto found = m_Textures.find(handle);
-    if (found == m_Textures.end() || found->second.m_PendingFile.empty()
+    if (found == m_Textures.end() || found->second.m_PendingFile.empty() || !IsPng(found->second)
         || GetAheadState(handle) != DecodeAheadState::None)
         return;
     CTexture pending;
@@ -172,31 +211,13 @@ void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
 
 void DecodeTextureFile(CTexture& texture)
 {
-    // Given the format, the reader probes no other decoders on the file's
-    // contents: Qt probes them under a lock that every thread's reader takes.
-    QImageReader reader(ToQString(texture.m_PendingFile), QByteArray::fromStdString(texture.m_PendingFormat));
+    texture.m_Pixels.assign(size_t(texture.m_Width) * texture.m_Height, 0);
+    const bool decoded = IsPng(texture)
+        ? DecodePngFile(texture.m_PendingFile, texture.m_Width, texture.m_Height, texture.m_Pixels.data())
+        : DecodeWithImageReader(texture);
     texture.m_PendingFile.clear();
-    const size_t count = size_t(texture.m_Width) * texture.m_Height;
-    texture.m_Pixels.assign(count, 0);
-    // A file of 32-bit pixels with alpha decodes straight into the texture's
-    // own buffer, premultiplied there: a large picture costs one buffer's
-    // page faults and no copy. Others decode into an image of their own.
-    uchar* own = reinterpret_cast<uchar*>(texture.m_Pixels.data());
-    QImage image(own, texture.m_Width, texture.m_Height, qsizetype(texture.m_Width) * 4, QImage::Format_ARGB32);
-    const bool read = reader.read(&image);
-    if (!read || image.width() != texture.m_Width || image.height() != texture.m_Height) {
-        image = QImage();
+    if (!decoded)
         std::fill(texture.m_Pixels.begin(), texture.m_Pixels.end(), 0u);
-    } else if (image.constBits() == own && image.format() == QImage::Format_ARGB32) {
-        image = QImage();
-        for (uint32_t& pixel : texture.m_Pixels)
-            pixel = qPremultiply(pixel);
-    } else {
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < texture.m_Height; ++y)
-            std::memcpy(texture.m_Pixels.data() + size_t(y) * texture.m_Width, image.constScanLine(y),
-                        size_t(texture.m_Width) * 4);
-    }
     texture.UpdateOpaque();
 }
 

@@ -76,10 +76,12 @@ private:
 };
 
 // Decodes a texture's pending file into its pixels (transparent ones when the
-// file does not decode to its size) and clears m_PendingFile.
+// file does not decode to its size) and clears m_PendingFile. A PNG file is
+// decoded by libpng alone (pngfile.h), without the image library; other
+// formats through Qt's image reader.
 void DecodeTextureFile(CTexture& texture);
 
-// How the decode-ahead worker decodes a pending texture: DecodeTextureFile.
+// How the decode-ahead worker decodes a pending PNG texture: DecodeTextureFile.
 using TextureDecoder = std::function<void(CTexture& texture)>;
 
 // Where a texture's decode ahead is.
@@ -118,7 +120,9 @@ public:
     // quarter-turned draws) on the decode-ahead worker (decodeahead.h), so
     // that its first use need not: that use takes them when the worker has
     // finished them, and otherwise decodes them itself, never waiting for
-    // the worker. Nothing for a decoded texture.
+    // the worker. Only PNG files are decoded ahead, as the worker decodes
+    // without the image library (decodeahead.h says why); nothing for a
+    // texture of another format, nor for a decoded one.
     void DecodeAhead(HTEXTURE texture);
     DecodeAheadState GetAheadState(HTEXTURE texture) const;
     // True while a worker's decoded pixels of the texture wait for its first use.

@@ -1,19 +1,21 @@
 // Textures: loading through the asset path resolver, sizes, lock and unlock.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <thread>
 
 #include "engine_fixture.h"
@@ -51,6 +53,45 @@ TEST_F(TextureTest, LoadsPngBmpAndJpegWithTheirImageSize)
         EXPECT_TRUE(SameColor(0xFFC86432, PixelAt(frame, 3, 2), 3));
         m_Engine->Texture_Free(texture);
         EXPECT_EQ(m_Engine->Texture_GetWidth(texture, true), 0);
+    }
+}
+
+// PNG files are decoded by libpng directly; every kind decodes to the
+// pixels Qt's reader gives it: 32 bits with and without alpha, a palette with
+// transparent entries, 1-bit, grey, 16-bit grey and 16-bit colour.
+TEST_F(TextureTest, PngFilesOfEveryKindDecodeToThePixelsOfQtsReader)
+{
+    QImage colour(9, 7, QImage::Format_ARGB32);
+    QImage palette(9, 7, QImage::Format_Indexed8);
+    palette.setColorTable({qRgba(255, 0, 0, 255), qRgba(0, 200, 100, 128), qRgba(30, 60, 90, 0),
+                           qRgba(250, 250, 10, 7)});
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) {
+            colour.setPixel(x, y, qRgba(x * 28, y * 36, (x * y * 5) & 255, (x * 31 + y * 29) & 255));
+            palette.setPixel(x, y, uint((x + y) % 4));
+        }
+    const std::pair<const char*, QImage> kinds[] = {
+        {"32 bits with alpha", colour},
+        {"32 bits opaque", colour.convertToFormat(QImage::Format_RGB32)},
+        {"palette", palette},
+        {"1 bit", colour.convertToFormat(QImage::Format_Mono)},
+        {"grey", colour.convertToFormat(QImage::Format_Grayscale8)},
+        {"16-bit grey", colour.convertToFormat(QImage::Format_Grayscale16)},
+        {"16-bit colour with alpha", colour.convertToFormat(QImage::Format_RGBA64)},
+    };
+    hgecore::CTextureTable table;
+    for (const auto& [kind, image] : kinds) {
+        SCOPED_TRACE(kind);
+        const QString path = m_Folder.filePath(QStringLiteral("kind.png"));
+        ASSERT_TRUE(image.save(path));
+        const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const hgecore::CTexture* texture = table.Find(table.Load(path.toStdString()));
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(texture->m_Pixels.size(), 9u * 7u);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x)
+                EXPECT_EQ(texture->m_Pixels[size_t(y) * 9 + x], reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x])
+                    << x << ", " << y;
     }
 }
 
@@ -168,39 +209,6 @@ TEST_F(TextureTest, PixelsDecodedAheadOnAWorkerAreTheSameAsAtFirstUse)
     ahead.Clear();
 }
 
-// What is written to the standard error (by any thread) while it is alive:
-// the image decoders report there.
-class CCapturedErrors {
-public:
-    explicit CCapturedErrors(const QString& path) : m_Path(path)
-    {
-        std::fflush(stderr);
-        m_Saved = dup(STDERR_FILENO);
-        const int file = open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(file, STDERR_FILENO);
-        close(file);
-    }
-    ~CCapturedErrors()
-    {
-        std::fflush(stderr);
-        dup2(m_Saved, STDERR_FILENO);
-        close(m_Saved);
-    }
-    CCapturedErrors(const CCapturedErrors&) = delete;
-    CCapturedErrors& operator=(const CCapturedErrors&) = delete;
-
-    QString Written() const
-    {
-        std::fflush(stderr);
-        QFile file(m_Path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-    }
-
-private:
-    QString m_Path;
-    int m_Saved = -1;
-};
-
 // Waits for the idle-priority worker: a busy machine holds it back for a while.
 template <typename Condition>
 void WaitFor(Condition done)
@@ -228,8 +236,11 @@ public:
                 self->m_Holding = false;
             }
             hgecore::DecodeTextureFile(texture);
+            const bool whole = std::any_of(texture.m_Pixels.begin(), texture.m_Pixels.end(),
+                                           [](uint32_t pixel) { return pixel != 0; });
             std::lock_guard<std::mutex> lock(self->m_Mutex);
             ++self->m_Ended;
+            self->m_EndedWhole += whole ? 1 : 0;
             self->m_Changed.notify_all();
         };
     }
@@ -261,12 +272,19 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         return m_Begun;
     }
+    // Decodes that ended with the picture's pixels (not a transparent texture).
+    int EndedWhole()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_EndedWhole;
+    }
 
 private:
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
     int m_Begun = 0;
     int m_Ended = 0;
+    int m_EndedWhole = 0;
     int m_LetGo = 0;
     bool m_Holding = false;
 };
@@ -274,9 +292,9 @@ private:
 // The worker is never waited for, however long it is held back: a first use
 // while it decodes the picture decodes it there and then, and the worker's
 // pixels are dropped once its decode has ended whole (no decode is cut short
-// with a read error). A picture still waiting for the worker, used or freed,
-// is never begun; one freed during its decode is dropped when that ends. A
-// table cleared during a decode does not wait for it either.
+// into a transparent texture). A picture still waiting for the worker, used
+// or freed, is never begun; one freed during its decode is dropped when that
+// ends. A table cleared during a decode does not wait for it either.
 TEST_F(TextureTest, AFirstUseNeverWaitsForTheWorkerAndNoDecodeIsCutShort)
 {
     const std::string path = SaveGradient(m_Folder.filePath("ahead.png")).toStdString();
@@ -284,7 +302,6 @@ TEST_F(TextureTest, AFirstUseNeverWaitsForTheWorkerAndNoDecodeIsCutShort)
     const hgecore::LargePageVector<uint32_t> expected = lazy.Find(lazy.Load(path))->m_Pixels;
     const auto held = std::make_shared<CHeldDecoder>();
     hgecore::CTextureTable ahead(held->Decoder());
-    const CCapturedErrors errors(m_Folder.filePath("errors.txt"));
     const HTEXTURE during = ahead.Load(path), queued = ahead.Load(path), freedQueued = ahead.Load(path),
                    freedDuring = ahead.Load(path), last = ahead.Load(path), cleared = ahead.Load(path);
     for (HTEXTURE texture : {during, queued, freedQueued, freedDuring, last})
@@ -318,7 +335,56 @@ TEST_F(TextureTest, AFirstUseNeverWaitsForTheWorkerAndNoDecodeIsCutShort)
     held->LetGo();
     ASSERT_TRUE(held->WaitEnded(4));
     EXPECT_EQ(held->Begun(), 4) << "the worker began only the pictures not taken or freed before their turn";
-    EXPECT_EQ(errors.Written().toStdString(), "") << "no decode was cut short";
+    EXPECT_EQ(held->EndedWhole(), 4) << "a decode was cut short";
+}
+
+// Where the program started by the test below writes the time its end
+// begins (steady clock, nanoseconds); set only in that program.
+constexpr const char* EndBeginsFileVariable = "HGE_TESTS_END_BEGINS_FILE";
+
+// A program whose decode-ahead worker is held in a decode ends at once: its
+// end (the table dropped, the application destroyed, the exit handlers)
+// waits for no decode, and the decode left running reaches nothing that the
+// end tears down (the sanitizer build would report it). The test starts this
+// test program again, with this test alone, for the program's side.
+TEST_F(TextureTest, AProgramEndsAtOnceWhileTheWorkerIsHeldInADecode)
+{
+    if (const char* endBeginsFile = std::getenv(EndBeginsFileVariable)) {
+        const std::string path = SaveGradient(m_Folder.filePath("ahead.png")).toStdString();
+        const auto held = std::make_shared<CHeldDecoder>();
+        hgecore::CTextureTable ahead(held->Decoder());
+        ahead.DecodeAhead(ahead.Load(path));
+        ASSERT_TRUE(held->WaitHolding(1));
+        std::ofstream(endBeginsFile) << std::chrono::steady_clock::now().time_since_epoch().count();
+        return; // never let go: held for the 5 s of its bound
+    }
+    const QString endBeginsFile = m_Folder.filePath("end-begins.txt");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(EndBeginsFileVariable, endBeginsFile);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    const bool ended = program.waitForFinished(120000); // a safety net: a sanitized start-up is slow
+    const auto endedAt = std::chrono::steady_clock::now();
+    if (!ended)
+        program.kill();
+    const std::string output = program.readAll().toStdString();
+    ASSERT_TRUE(ended) << output;
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(program.exitCode(), 0) << output;
+    std::ifstream written(endBeginsFile.toStdString());
+    std::chrono::steady_clock::rep endBegan = 0;
+    ASSERT_TRUE(written >> endBegan) << output;
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(endedAt.time_since_epoch()
+                                                  - std::chrono::steady_clock::duration(endBegan))
+            .count();
+    std::printf("the program ended %.1f ms after its end began\n", milliseconds);
+    // Far below the decode's hold of 5 s: the end did not wait for it.
+    EXPECT_LT(milliseconds, 1000.0) << output;
 }
 
 TEST_F(TextureTest, CreatedTextureIsLockedWrittenAndDrawn)
