@@ -7,27 +7,26 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 #include "platform/hge/pixels.h"
 
 namespace hgecore {
 
-namespace {
-
-// The file, read through a buffer of its own with plain system calls.
-struct CFileInput {
+// Read with plain system calls.
+struct CPngReader::CFileInput {
     int m_Descriptor = -1;
     size_t m_Begin = 0, m_End = 0; // the bytes of m_Buffer not yet handed to libpng
     unsigned char m_Buffer[64 * 1024];
 };
 
+namespace {
+
 void ReadFile(png_structp png, png_bytep data, size_t length)
 {
-    auto* input = static_cast<CFileInput*>(png_get_io_ptr(png));
+    auto* input = static_cast<CPngReader::CFileInput*>(png_get_io_ptr(png));
     while (length > 0) {
         if (input->m_Begin == input->m_End) {
             const ssize_t got = ::read(input->m_Descriptor, input->m_Buffer, sizeof input->m_Buffer);
@@ -46,8 +45,8 @@ void ReadFile(png_structp png, png_bytep data, size_t length)
     }
 }
 
-// libpng's errors end the decode (back to its setjmp); its warnings are
-// dropped, as nothing is wrong with the pixels.
+// libpng's errors end the decode (back to the setjmp of the call that
+// decodes); its warnings are dropped, as nothing is wrong with the pixels.
 [[noreturn]] void Fail(png_structp png, png_const_charp)
 {
     png_longjmp(png, 1);
@@ -55,67 +54,96 @@ void ReadFile(png_structp png, png_bytep data, size_t length)
 
 void Ignore(png_structp, png_const_charp) {}
 
-// The decode proper. libpng's errors return into this frame by longjmp, so
-// it holds nothing that must be destroyed; png and info are not changed
-// after the setjmp.
-bool Decode(CFileInput* input, int width, int height, png_bytep* rows)
+} // namespace
+
+CPngReader::CPngReader(const std::string& utf8Path, int width, int height)
+    : m_Input(std::make_unique<CFileInput>()), m_Width(width), m_Height(height)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
+    m_Input->m_Descriptor = width > 0 && height > 0 ? ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (m_Input->m_Descriptor < 0 || !Start(width, height)) {
+        m_State = State::Failed;
+        Close();
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
+}
+
+CPngReader::~CPngReader()
+{
+    Close();
+}
+
+void CPngReader::Close()
+{
+    if (m_Png)
+        png_destroy_read_struct(&m_Png, m_Info ? &m_Info : nullptr, nullptr);
+    m_Png = nullptr;
+    m_Info = nullptr;
+    if (m_Input->m_Descriptor >= 0)
+        ::close(m_Input->m_Descriptor);
+    m_Input->m_Descriptor = -1;
+}
+
+// libpng's errors return into this frame and Read's by longjmp, so neither
+// holds anything that must be destroyed.
+bool CPngReader::Start(int width, int height)
+{
+    m_Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
+    if (!m_Png)
         return false;
-    }
-    png_set_read_fn(png, input, ReadFile);
-    png_read_info(png, info);
-    if (png_get_image_width(png, info) != png_uint_32(width) || png_get_image_height(png, info) != png_uint_32(height))
-        png_error(png, "not the size its header was read with");
-    const int colorType = png_get_color_type(png, info);
+    m_Info = png_create_info_struct(m_Png);
+    if (!m_Info)
+        return false;
+    if (setjmp(png_jmpbuf(m_Png)))
+        return false;
+    png_set_read_fn(m_Png, m_Input.get(), ReadFile);
+    png_read_info(m_Png, m_Info);
+    if (png_get_image_width(m_Png, m_Info) != png_uint_32(width)
+        || png_get_image_height(m_Png, m_Info) != png_uint_32(height))
+        return false;
+    const int colorType = png_get_color_type(m_Png, m_Info);
     // Every kind of file becomes 8-bit B, G, R, A bytes: 0xAARRGGBB words.
-    png_set_expand(png); // palettes, grey below 8 bits, transparency chunks as alpha
-    png_set_scale_16(png);
+    png_set_expand(m_Png); // palettes, grey below 8 bits, transparency chunks as alpha
+    png_set_scale_16(m_Png);
     if (!(colorType & PNG_COLOR_MASK_COLOR))
-        png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(width) * 4)
-        png_error(png, "not 32 bits a pixel after the transformations");
-    png_read_image(png, rows);
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
+        png_set_gray_to_rgb(m_Png);
+    png_set_bgr(m_Png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(m_Png, m_Info, PNG_INFO_tRNS))
+        png_set_filler(m_Png, 0xFF, PNG_FILLER_AFTER);
+    m_Passes = png_set_interlace_handling(m_Png);
+    png_read_update_info(m_Png, m_Info);
+    return png_get_rowbytes(m_Png, m_Info) == size_t(width) * 4;
+}
+
+bool CPngReader::Read(uint32_t* pixels, int rows)
+{
+    if (m_State != State::Reading)
+        return m_State == State::Finished;
+    if (setjmp(png_jmpbuf(m_Png))) {
+        m_State = State::Failed;
+        Close();
+        return false;
+    }
+    for (int done = 0; done < rows && m_Pass < m_Passes; ++done) {
+        uint32_t* row = pixels + size_t(m_Row) * m_Width;
+        // Each pass writes its own pixels of the row: the row is whole after the last.
+        png_read_row(m_Png, reinterpret_cast<png_bytep>(row), nullptr);
+        if (m_Pass == m_Passes - 1)
+            std::transform(row, row + m_Width, row, PremultiplyPixel);
+        if (++m_Row == m_Height) {
+            m_Row = 0;
+            ++m_Pass;
+        }
+    }
+    if (m_Pass < m_Passes)
+        return false;
+    png_read_end(m_Png, nullptr);
+    m_State = State::Finished;
+    Close();
     return true;
 }
 
-} // namespace
-
 bool DecodePngFile(const std::string& utf8Path, int width, int height, uint32_t* pixels)
 {
-    if (width <= 0 || height <= 0)
-        return false;
-    auto input = std::make_unique<CFileInput>();
-    input->m_Descriptor = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input->m_Descriptor < 0)
-        return false;
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[size_t(y)] = reinterpret_cast<png_bytep>(pixels + size_t(y) * width);
-    const bool decoded = Decode(input.get(), width, height, rows.data());
-    ::close(input->m_Descriptor);
-    if (!decoded)
-        return false;
-    const size_t count = size_t(width) * height;
-    for (size_t i = 0; i < count; ++i)
-        pixels[i] = PremultiplyPixel(pixels[i]);
-    return true;
+    return CPngReader(utf8Path, width, height).Read(pixels, INT_MAX);
 }
 
 } // namespace hgecore

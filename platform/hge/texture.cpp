@@ -5,6 +5,7 @@
 #include <QRgb>
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -17,7 +18,8 @@ namespace hgecore {
 
 namespace {
 
-// A PNG file's pixels are decoded by libpng alone (pngfile.h).
+// A PNG file's pixels are decoded by libpng (pngfile.h), ahead of their
+// first use too.
 bool IsPng(const CTexture& texture)
 {
     return texture.m_PendingFormat == "png";
@@ -154,9 +156,9 @@ HTEXTURE CTextureTable::Insert(CTexture texture)
     return handle;
 }
 
-CTextureTable::CTextureTable() : CTextureTable(DecodeTextureFile) {}
+CTextureTable::CTextureTable() : CTextureTable(INT_MAX) {}
 
-CTextureTable::CTextureTable(TextureDecoder aheadDecoder) : m_AheadDecoder(std::move(aheadDecoder)) {}
+CTextureTable::CTextureTable(int aheadRowsAStep) : m_AheadRowsAStep(aheadRowsAStep) {}
 
 CTextureTable::~CTextureTable()
 {
@@ -188,7 +190,7 @@ void CTextureTable::DecodeAhead(HTEXTURE handle)
     pending.m_PendingFile = found->second.m_PendingFile;
     pending.m_PendingFormat = found->second.m_PendingFormat;
     if (!m_Ahead)
-        m_Ahead = std::make_unique<CDecodeAhead>(m_AheadDecoder);
+        m_Ahead = std::make_unique<CDecodeAhead>(m_AheadRowsAStep);
     m_Ahead->Add(handle, std::move(pending));
 }
 
@@ -204,7 +206,7 @@ void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
         DecodeTextureFile(texture);
         return;
     }
-    // The worker's copy has the texture's size, the pixels, their runs,
+    // The copy decoded ahead has the texture's size, the pixels, their runs,
     // generation and columns, and no lock.
     texture = std::move(*decoded);
 }
