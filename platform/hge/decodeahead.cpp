@@ -20,7 +20,7 @@ constexpr int RowsBetweenClockReadings = 8;
 
 // One picture to decode: queued until its first rows are decoded, then
 // decoding until its pixels are whole (transparent when the file fails),
-// then decoded.
+// then decoded; done once its columns are laid out too.
 class CDecodeAhead::CJob {
 public:
     explicit CJob(CTexture pending) : m_Texture(std::move(pending)) {}
@@ -53,7 +53,20 @@ public:
         return true;
     }
 
+    // Decodes up to rows more rows, or once the pixels are whole, lays out
+    // up to rows more rows of their columns for quarter-turned draws, so
+    // that the first use need not; true once both are done.
+    bool Advance(int rows)
+    {
+        if (!m_Decoded) {
+            Decode(rows);
+            return false;
+        }
+        return m_Texture.LayOutColumns(rows);
+    }
+
     CTexture m_Texture;
+    bool m_Done = false; // decoded and laid out
 
 private:
     std::unique_ptr<CPngReader> m_Reader; // while decoding
@@ -81,7 +94,7 @@ CDecodeAhead::CJob* CDecodeAhead::Next()
 {
     for (; !m_Order.empty(); m_Order.pop_front()) {
         auto found = m_Jobs.find(m_Order.front());
-        if (found != m_Jobs.end() && found->second->GetState() != DecodeAheadState::Decoded)
+        if (found != m_Jobs.end() && !found->second->m_Done)
             return found->second.get();
     }
     return nullptr;
@@ -97,9 +110,7 @@ void CDecodeAhead::Step()
             return;
         const int now = std::min(rows, RowsBetweenClockReadings);
         rows -= now;
-        // Laid out for quarter-turned draws too, so that the first use need not.
-        if (job->Decode(now))
-            job->m_Texture.Columns();
+        job->m_Done = job->Advance(now);
     }
     if (Next())
         m_Step.start();

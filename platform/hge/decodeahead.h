@@ -55,11 +55,11 @@ private:
     // Decodes for about a millisecond, then leaves the next step to the
     // event loop while pictures remain.
     void Step();
-    // The first picture whose decode is not done, or null.
+    // The first picture whose decode or layout is not done, or null.
     CJob* Next();
 
     std::map<HTEXTURE, std::unique_ptr<CJob>> m_Jobs;
-    std::deque<HTEXTURE> m_Order; // the order the pictures came in, until they are decoded
+    std::deque<HTEXTURE> m_Order; // the order the pictures came in, until they are done
     const int m_RowsAStep;
     QTimer m_Step; // single shot, no interval: fires once the event loop has nothing else
 };

@@ -65,6 +65,7 @@ void CTexture::UpdateOpaque()
 {
     m_Generation = NewTextureGeneration();
     m_Columns.clear();
+    m_ColumnRows = 0;
     m_Opaque = true;
     m_OpaqueRuns.clear();
     m_RowRuns.assign(size_t(m_Height) + 1, 0);
@@ -89,15 +90,25 @@ void CTexture::UpdateOpaque()
 
 const uint32_t* CTexture::Columns() const
 {
+    LayOutColumns(m_Height);
+    return m_Columns.data();
+}
+
+bool CTexture::LayOutColumns(int rows) const
+{
+    // Cleared when the pixels change.
     if (m_Columns.size() != m_Pixels.size()) {
         m_Columns.resize(m_Pixels.size());
-        for (int y = 0; y < m_Height; ++y) {
-            const uint32_t* row = m_Pixels.data() + size_t(y) * m_Width;
-            for (int x = 0; x < m_Width; ++x)
-                m_Columns[size_t(x) * m_Height + y] = row[x];
-        }
+        m_ColumnRows = 0;
     }
-    return m_Columns.data();
+    const int end = m_ColumnRows + std::min(rows, m_Height - m_ColumnRows);
+    for (int y = m_ColumnRows; y < end; ++y) {
+        const uint32_t* row = m_Pixels.data() + size_t(y) * m_Width;
+        for (int x = 0; x < m_Width; ++x)
+            m_Columns[size_t(x) * m_Height + y] = row[x];
+    }
+    m_ColumnRows = end;
+    return m_ColumnRows == m_Height;
 }
 
 HTEXTURE CTextureTable::Load(const std::string& utf8Path)

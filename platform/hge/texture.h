@@ -69,9 +69,13 @@ struct CTexture {
     // x * m_Height): what a quad turned a quarter reads along its pixel rows.
     // Built on first use and kept until the pixels change.
     const uint32_t* Columns() const;
+    // Lays out up to rows more rows of the columns, from where the layout
+    // is, so that they can be built a part at a time; true once whole.
+    bool LayOutColumns(int rows) const;
 
 private:
     mutable LargePageVector<uint32_t> m_Columns;
+    mutable int m_ColumnRows = 0; // the rows laid out in m_Columns
 };
 
 // Decodes a texture's pending file into its pixels (transparent ones when the

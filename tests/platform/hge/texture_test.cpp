@@ -233,12 +233,14 @@ TEST_F(TextureTest, PixelsDecodedAheadAreTheSameAsAtFirstUse)
         EXPECT_EQ(ahead.GetAheadState(aheadTexture), hgecore::DecodeAheadState::Queued);
         EXPECT_TRUE(ahead.Peek(aheadTexture)->m_Pixels.empty()) << "taken at the first use";
         ASSERT_TRUE(ProcessEventsUntil([&] { return ahead.DecodedAhead(aheadTexture); }));
+        for (int step = 0; step < 10; ++step)
+            QCoreApplication::processEvents(); // some of the columns laid out ahead, the rest at their first use
         const hgecore::CTexture* expected = lazy.Find(lazyTexture);
         const hgecore::CTexture* decoded = ahead.Find(aheadTexture);
         EXPECT_EQ(decoded->m_Pixels, expected->m_Pixels);
         EXPECT_EQ(decoded->m_Opaque, expected->m_Opaque);
         EXPECT_EQ(decoded->m_RowRuns, expected->m_RowRuns);
-        // Laid out column by column ahead too, as a quarter-turned draw reads them.
+        // Laid out column by column as a quarter-turned draw reads them.
         EXPECT_TRUE(std::equal(decoded->Columns(), decoded->Columns() + 40 * 30, expected->Columns()));
         EXPECT_NE(decoded->m_Generation, expected->m_Generation);
         EXPECT_FALSE(ahead.DecodedAhead(aheadTexture));
