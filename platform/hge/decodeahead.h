@@ -8,13 +8,20 @@
 // process ends only once each of its threads has run again, and a thread
 // kept to the processor's idle time is held back for seconds by a busy
 // program on its processor: a worker thread that decoded at idle priority
-// held the program's end for as long (1.6 - 26 s beside one busy loop).
-// So nothing waits for a decode ahead: a first use takes the pixels when
-// they are finished, finishes a decode in progress (in less time than a
-// decode of its own), and decodes a picture not begun itself; a picture no
-// longer wanted, and every picture when this object goes, is dropped
-// wherever its decode is; and the program ends without a decode ahead
-// between it and its end.
+// held the program's end for as long, even with nothing waiting for its
+// decode (4.5 - 26 s beside one busy loop), and a lower priority cannot be
+// raised again without privileges. So nothing waits for a decode ahead: a
+// first use takes the pixels when they are finished, finishes a decode in
+// progress (in less time than a decode of its own), and decodes a picture
+// not begun itself; a picture no longer wanted, and every picture when
+// this object goes, is dropped wherever its decode is; and the program's
+// end has no decode ahead to wait for.
+//
+// A step decodes a few rows at a time until its millisecond is up, or lays
+// out a few rows of the columns once the pixels are whole; the steps that
+// first touch a picture's fresh buffers take longer (2 - 24 ms of processor
+// time for a 1470 x 600 card sheet on a busy virtual machine, where a fresh
+// 3.5 MB buffer alone costs 7 - 8 ms).
 //
 // Every operation runs on the thread that uses the pictures, and only there.
 
