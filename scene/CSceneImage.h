@@ -21,8 +21,8 @@ public:
     // no engine or the file does not load.
     bool Load(HGE* engine, const std::wstring& path);
     void Free();
-    // Has the picture decoded on a worker once the engine has shown a frame,
-    // so that the frame that first draws it need not decode it.
+    // Has the picture decoded ahead once the engine has shown a frame, so
+    // that the frame that first draws it need not decode it.
     void DecodeAhead() const;
 
     bool IsLoaded() const { return m_Texture != 0; }

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ccache mold
   clang-14 libclang-rt-14-dev llvm-14
   libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev openssl libjsoncpp-dev liblz4-dev libsqlite3-dev liblua5.4-dev
+  libssl-dev openssl libjsoncpp-dev liblz4-dev libsqlite3-dev liblua5.4-dev libpng-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
   qt6-qpa-plugins libgl-dev qt6-translations-l10n
   fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core

@@ -1,205 +1,125 @@
 #include "platform/hge/decodeahead.h"
 
-#include <pthread.h>
-#include <sched.h>
-
-#include <QCoreApplication>
-#include <QImageReader>
-
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
-#include <cstdlib>
-#include <thread>
-#include <vector>
+#include <chrono>
+#include <climits>
+
+#include "platform/hge/pngfile.h"
 
 namespace hgecore {
 
 namespace {
 
-// The process's end. A worker is never joined, so one may still be decoding
-// when the program ends, and a decode must not run on into the image
-// library's teardown. So the end (when the application object goes, and
-// at exit for a program without one) lets no further decode begin and waits
-// for those in progress: at most one a worker, each a picture's decode.
-std::atomic<bool> g_Ending{false};
-std::atomic<int> g_DecodesInProgress{0};
-
-void WaitForDecodesInProgress()
-{
-    g_Ending = true;
-    for (int running = g_DecodesInProgress.load(); running > 0; running = g_DecodesInProgress.load())
-        g_DecodesInProgress.wait(running);
-}
-
-// Once, from the thread that starts the first worker. The image library's
-// readers are set up first (at once where a picture was decoded before), so
-// that at exit their teardown comes after this wait.
-void WaitForDecodesAtTheEnd()
-{
-    static const bool registered = [] {
-        if (QCoreApplication::instance())
-            qAddPostRoutine(WaitForDecodesInProgress);
-        QImageReader::supportedImageFormats();
-        std::atexit(WaitForDecodesInProgress);
-        return true;
-    }();
-    (void)registered;
-}
+// How long a step decodes: a frame or an event that comes meanwhile waits
+// at most about this long.
+constexpr std::chrono::microseconds StepTime{1000};
+// Rows decoded between two readings of the clock.
+constexpr int RowsBetweenClockReadings = 8;
 
 } // namespace
 
-// One picture to decode. Its state goes from Queued to Decoding to Decoded
-// on the worker, or to Abandoned on the using thread at any point before
-// Decoded. The texture is the worker's until Decoded, the using thread's
-// after.
-struct CDecodeAhead::CJob {
-    enum State { Queued, Decoding, Decoded, Abandoned };
-
+// One picture to decode: queued until its first rows are decoded, then
+// decoding until its pixels are whole (transparent when the file fails),
+// then decoded; done once its columns are laid out too.
+class CDecodeAhead::CJob {
+public:
     explicit CJob(CTexture pending) : m_Texture(std::move(pending)) {}
 
-    // False when the job is no longer at from.
-    bool Move(State from, State to) { return m_State.compare_exchange_strong(from, to, std::memory_order_acq_rel); }
-    // Abandons the job unless it is decoded; true when it was abandoned.
-    bool Abandon()
+    DecodeAheadState GetState() const
     {
-        State state = m_State.load(std::memory_order_acquire);
-        while (state != Decoded)
-            if (m_State.compare_exchange_weak(state, Abandoned, std::memory_order_acq_rel, std::memory_order_acquire))
-                return true;
-        return false;
+        if (m_Decoded)
+            return DecodeAheadState::Decoded;
+        return m_Reader ? DecodeAheadState::Decoding : DecodeAheadState::Queued;
     }
 
-    std::atomic<State> m_State{Queued};
+    // Decodes up to rows more rows; true once the pixels are whole, their
+    // runs found.
+    bool Decode(int rows)
+    {
+        if (m_Decoded)
+            return true;
+        if (!m_Reader) {
+            m_Texture.m_Pixels.assign(size_t(m_Texture.m_Width) * m_Texture.m_Height, 0);
+            m_Reader = std::make_unique<CPngReader>(m_Texture.m_PendingFile, m_Texture.m_Width, m_Texture.m_Height);
+        }
+        if (!m_Reader->Read(m_Texture.m_Pixels.data(), rows) && !m_Reader->Failed())
+            return false;
+        if (m_Reader->Failed())
+            std::fill(m_Texture.m_Pixels.begin(), m_Texture.m_Pixels.end(), 0u);
+        m_Reader.reset();
+        m_Texture.m_PendingFile.clear();
+        m_Texture.UpdateOpaque();
+        m_Decoded = true;
+        return true;
+    }
+
+    // Decodes up to rows more rows, or once the pixels are whole, lays out
+    // up to rows more rows of their columns for quarter-turned draws, so
+    // that the first use need not; true once both are done.
+    bool Advance(int rows)
+    {
+        if (!m_Decoded) {
+            Decode(rows);
+            return false;
+        }
+        return m_Texture.LayOutColumns(rows);
+    }
+
     CTexture m_Texture;
-};
-
-// The worker's side: the jobs handed over to it, its wake-ups and its stop.
-class CDecodeAhead::CWorker {
-public:
-    explicit CWorker(TextureDecoder decoder) : m_Decoder(std::move(decoder)) {}
-    CWorker(const CWorker&) = delete;
-    CWorker& operator=(const CWorker&) = delete;
-    ~CWorker() { TakeHandedOver(); }
-
-    // On the using thread.
-    void HandOver(std::shared_ptr<CJob> job)
-    {
-        // The worker only ever takes the whole list at once: no node is taken
-        // from under this push.
-        auto* node = new CHandOver{std::move(job), m_HandedOver.load(std::memory_order_relaxed)};
-        while (!m_HandedOver.compare_exchange_weak(node->m_Next, node, std::memory_order_release,
-                                                   std::memory_order_relaxed)) {
-        }
-        Wake();
-    }
-    void Stop()
-    {
-        m_Stop = true;
-        Wake();
-    }
-
-    // The worker's thread.
-    static void Run(const std::shared_ptr<CWorker>& worker)
-    {
-        sched_param idle{};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-        while (!worker->m_Stop) {
-            const uint32_t wakes = worker->m_Wakes.load(std::memory_order_acquire);
-            for (const std::shared_ptr<CJob>& job : worker->TakeHandedOver()) {
-                if (worker->m_Stop)
-                    return;
-                worker->Decode(*job);
-            }
-            worker->m_Wakes.wait(wakes, std::memory_order_acquire);
-        }
-    }
+    bool m_Done = false; // decoded and laid out
 
 private:
-    struct CHandOver {
-        std::shared_ptr<CJob> m_Job;
-        CHandOver* m_Next = nullptr; // the node handed over before it; owned by the list, as this one is
-    };
-
-    void Wake()
-    {
-        m_Wakes.fetch_add(1, std::memory_order_release);
-        m_Wakes.notify_one();
-    }
-
-    // The jobs handed over since the last call, in the order they came.
-    std::vector<std::shared_ptr<CJob>> TakeHandedOver()
-    {
-        std::vector<std::shared_ptr<CJob>> jobs;
-        std::unique_ptr<CHandOver> node(m_HandedOver.exchange(nullptr, std::memory_order_acquire));
-        while (node) {
-            jobs.push_back(std::move(node->m_Job));
-            node.reset(node->m_Next);
-        }
-        std::reverse(jobs.begin(), jobs.end());
-        return jobs;
-    }
-
-    void Decode(CJob& job)
-    {
-        // Counted before the end is looked at, so that the end either sees
-        // this decode or this decode sees the end.
-        ++g_DecodesInProgress;
-        if (!g_Ending && job.Move(CJob::Queued, CJob::Decoding)) {
-            m_Decoder(job.m_Texture);
-            // Laid out for quarter-turned draws too, so that the first use need not.
-            job.m_Texture.Columns();
-            // Abandoned during the decode: the pixels go with the job.
-            job.Move(CJob::Decoding, CJob::Decoded);
-        }
-        if (--g_DecodesInProgress == 0)
-            g_DecodesInProgress.notify_all();
-    }
-
-    const TextureDecoder m_Decoder;
-    // Jobs handed over and not yet taken by the worker, the latest first.
-    std::atomic<CHandOver*> m_HandedOver{nullptr};
-    std::atomic<uint32_t> m_Wakes{0}; // changes with every job handed over and at the stop
-    std::atomic<bool> m_Stop{false};
+    std::unique_ptr<CPngReader> m_Reader; // while decoding
+    bool m_Decoded = false;
 };
 
-CDecodeAhead::CDecodeAhead(TextureDecoder decoder) : m_Worker(std::make_shared<CWorker>(std::move(decoder))) {}
-
-CDecodeAhead::~CDecodeAhead()
+CDecodeAhead::CDecodeAhead(int rowsAStep) : m_RowsAStep(std::max(rowsAStep, 1))
 {
-    for (auto& [handle, job] : m_Jobs)
-        job->Abandon();
-    m_Worker->Stop();
+    m_Step.setSingleShot(true);
+    m_Step.setInterval(0);
+    QObject::connect(&m_Step, &QTimer::timeout, [this] { Step(); });
 }
+
+CDecodeAhead::~CDecodeAhead() = default;
 
 void CDecodeAhead::Add(HTEXTURE handle, CTexture pending)
 {
-    auto job = std::make_shared<CJob>(std::move(pending));
-    m_Jobs[handle] = job;
-    m_Worker->HandOver(std::move(job));
-    if (!m_Started) {
-        m_Started = true;
-        WaitForDecodesAtTheEnd();
-        std::thread([worker = m_Worker] { CWorker::Run(worker); }).detach();
+    m_Jobs[handle] = std::make_unique<CJob>(std::move(pending));
+    m_Order.push_back(handle);
+    if (!m_Step.isActive())
+        m_Step.start();
+}
+
+CDecodeAhead::CJob* CDecodeAhead::Next()
+{
+    for (; !m_Order.empty(); m_Order.pop_front()) {
+        auto found = m_Jobs.find(m_Order.front());
+        if (found != m_Jobs.end() && !found->second->m_Done)
+            return found->second.get();
     }
+    return nullptr;
+}
+
+void CDecodeAhead::Step()
+{
+    const auto end = std::chrono::steady_clock::now() + StepTime;
+    int rows = m_RowsAStep;
+    while (rows > 0 && std::chrono::steady_clock::now() < end) {
+        CJob* job = Next();
+        if (!job)
+            return;
+        const int now = std::min(rows, RowsBetweenClockReadings);
+        rows -= now;
+        job->m_Done = job->Advance(now);
+    }
+    if (Next())
+        m_Step.start();
 }
 
 DecodeAheadState CDecodeAhead::GetState(HTEXTURE handle) const
 {
     auto found = m_Jobs.find(handle);
-    if (found == m_Jobs.end())
-        return DecodeAheadState::None;
-    switch (found->second->m_State.load(std::memory_order_acquire)) {
-    case CJob::Queued:
-        return DecodeAheadState::Queued;
-    case CJob::Decoding:
-        return DecodeAheadState::Decoding;
-    case CJob::Decoded:
-        return DecodeAheadState::Decoded;
-    case CJob::Abandoned:
-        break;
-    }
-    return DecodeAheadState::None;
+    return found == m_Jobs.end() ? DecodeAheadState::None : found->second->GetState();
 }
 
 std::optional<CTexture> CDecodeAhead::Take(HTEXTURE handle)
@@ -207,20 +127,17 @@ std::optional<CTexture> CDecodeAhead::Take(HTEXTURE handle)
     auto found = m_Jobs.find(handle);
     if (found == m_Jobs.end())
         return std::nullopt;
-    const std::shared_ptr<CJob> job = std::move(found->second);
+    const std::unique_ptr<CJob> job = std::move(found->second);
     m_Jobs.erase(found);
-    if (job->Abandon())
+    if (job->GetState() == DecodeAheadState::Queued)
         return std::nullopt;
+    job->Decode(INT_MAX);
     return std::move(job->m_Texture);
 }
 
 void CDecodeAhead::Drop(HTEXTURE handle)
 {
-    auto found = m_Jobs.find(handle);
-    if (found == m_Jobs.end())
-        return;
-    found->second->Abandon();
-    m_Jobs.erase(found);
+    m_Jobs.erase(handle);
 }
 
 } // namespace hgecore

@@ -75,8 +75,9 @@ public:
     // now. Until then nothing is decoded ahead and the audio output stays
     // closed, so neither competes with them.
     void SetOnScreen();
-    // Has the texture's pixels decoded on a worker once the first frame is
-    // on the screen (start-up is not held up by it).
+    // Has the texture's pixels decoded ahead, in the event loop's idle
+    // moments, once the first frame is on the screen (start-up is not held
+    // up by it).
     void DecodeAhead(HTEXTURE texture);
     bool IsDecodingAhead(HTEXTURE texture) const { return m_Textures.IsDecodingAhead(texture); }
     // Opens the audio output from the event loop once the first frame is

@@ -21,12 +21,13 @@ uint64_t Gfx_GetDrawnPixelCount(HGE* engine);
 // window that holds it knows when): pictures asked to be decoded ahead and
 // the audio output asked to be opened ahead, held until then, start now.
 void System_SetOnScreen(HGE* engine);
-// Has a loaded picture decoded on a worker thread once the engine's first
-// frame is on the screen (System_SetOnScreen), so that the frame that first draws it need not wait
-// for the decode (the card faces before the first deal).
+// Has a loaded PNG picture decoded ahead, in the event loop's idle moments,
+// once the engine's first frame is on the screen (System_SetOnScreen), so
+// that the frame that first draws it need not decode it (the card faces
+// before the first deal).
 void Texture_DecodeAhead(HGE* engine, HTEXTURE texture);
-// For tests: a worker decodes the picture (or has, and its first use has not
-// taken the pixels yet).
+// For tests: the picture is being decoded ahead (or has been, and its first
+// use has not taken the pixels yet).
 bool Texture_IsDecodingAhead(HGE* engine, HTEXTURE texture);
 // Opens the audio output once the engine's first frame is on the screen, from
 // the event loop, so that the first sound played need not open it.

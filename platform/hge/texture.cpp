@@ -5,14 +5,55 @@
 #include <QRgb>
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <memory>
 
 #include "platform/core/qtstrings.h"
 #include "platform/hge/decodeahead.h"
 #include "platform/hge/pixels.h"
+#include "platform/hge/pngfile.h"
 
 namespace hgecore {
+
+namespace {
+
+// A PNG file's pixels are decoded by libpng (pngfile.h), ahead of their
+// first use too.
+bool IsPng(const CTexture& texture)
+{
+    return texture.m_PendingFormat == "png";
+}
+
+// Decodes a pending texture of another format into its pixels (premultiplied,
+// the texture's size) with Qt's image reader; false when it does not decode
+// to that size.
+bool DecodeWithImageReader(CTexture& texture)
+{
+    // Given the format, the reader probes no other decoders on the file's
+    // contents.
+    QImageReader reader(ToQString(texture.m_PendingFile), QByteArray::fromStdString(texture.m_PendingFormat));
+    // A file of 32-bit pixels with alpha decodes straight into the texture's
+    // own buffer, premultiplied there: a large picture costs one buffer's
+    // page faults and no copy. Others decode into an image of their own.
+    uchar* own = reinterpret_cast<uchar*>(texture.m_Pixels.data());
+    QImage image(own, texture.m_Width, texture.m_Height, qsizetype(texture.m_Width) * 4, QImage::Format_ARGB32);
+    if (!reader.read(&image) || image.width() != texture.m_Width || image.height() != texture.m_Height)
+        return false;
+    if (image.constBits() == own && image.format() == QImage::Format_ARGB32) {
+        image = QImage();
+        for (uint32_t& pixel : texture.m_Pixels)
+            pixel = qPremultiply(pixel);
+        return true;
+    }
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < texture.m_Height; ++y)
+        std::memcpy(texture.m_Pixels.data() + size_t(y) * texture.m_Width, image.constScanLine(y),
+                    size_t(texture.m_Width) * 4);
+    return true;
+}
+
+} // namespace
 
 uint64_t NewTextureGeneration()
 {
@@ -24,6 +65,7 @@ void CTexture::UpdateOpaque()
 {
     m_Generation = NewTextureGeneration();
     m_Columns.clear();
+    m_ColumnRows = 0;
     m_Opaque = true;
     m_OpaqueRuns.clear();
     m_RowRuns.assign(size_t(m_Height) + 1, 0);
@@ -48,15 +90,25 @@ void CTexture::UpdateOpaque()
 
 const uint32_t* CTexture::Columns() const
 {
+    LayOutColumns(m_Height);
+    return m_Columns.data();
+}
+
+bool CTexture::LayOutColumns(int rows) const
+{
+    // Cleared when the pixels change.
     if (m_Columns.size() != m_Pixels.size()) {
         m_Columns.resize(m_Pixels.size());
-        for (int y = 0; y < m_Height; ++y) {
-            const uint32_t* row = m_Pixels.data() + size_t(y) * m_Width;
-            for (int x = 0; x < m_Width; ++x)
-                m_Columns[size_t(x) * m_Height + y] = row[x];
-        }
+        m_ColumnRows = 0;
     }
-    return m_Columns.data();
+    const int end = m_ColumnRows + std::min(rows, m_Height - m_ColumnRows);
+    for (int y = m_ColumnRows; y < end; ++y) {
+        const uint32_t* row = m_Pixels.data() + size_t(y) * m_Width;
+        for (int x = 0; x < m_Width; ++x)
+            m_Columns[size_t(x) * m_Height + y] = row[x];
+    }
+    m_ColumnRows = end;
+    return m_ColumnRows == m_Height;
 }
 
 HTEXTURE CTextureTable::Load(const std::string& utf8Path)
@@ -115,9 +167,9 @@ HTEXTURE CTextureTable::Insert(CTexture texture)
     return handle;
 }
 
-CTextureTable::CTextureTable() : CTextureTable(DecodeTextureFile) {}
+CTextureTable::CTextureTable() : CTextureTable(INT_MAX) {}
 
-CTextureTable::CTextureTable(TextureDecoder aheadDecoder) : m_AheadDecoder(std::move(aheadDecoder)) {}
+CTextureTable::CTextureTable(int aheadRowsAStep) : m_AheadRowsAStep(aheadRowsAStep) {}
 
 CTextureTable::~CTextureTable()
 {
@@ -140,7 +192,7 @@ void CTextureTable::Clear()
 void CTextureTable::DecodeAhead(HTEXTURE handle)
 {
     auto found = m_Textures.find(handle);
-    if (found == m_Textures.end() || found->second.m_PendingFile.empty()
+    if (found == m_Textures.end() || found->second.m_PendingFile.empty() || !IsPng(found->second)
         || GetAheadState(handle) != DecodeAheadState::None)
         return;
     CTexture pending;
@@ -149,7 +201,7 @@ void CTextureTable::DecodeAhead(HTEXTURE handle)
     pending.m_PendingFile = found->second.m_PendingFile;
     pending.m_PendingFormat = found->second.m_PendingFormat;
     if (!m_Ahead)
-        m_Ahead = std::make_unique<CDecodeAhead>(m_AheadDecoder);
+        m_Ahead = std::make_unique<CDecodeAhead>(m_AheadRowsAStep);
     m_Ahead->Add(handle, std::move(pending));
 }
 
@@ -165,38 +217,20 @@ void CTextureTable::DecodePending(HTEXTURE handle, CTexture& texture)
         DecodeTextureFile(texture);
         return;
     }
-    // The worker's copy has the texture's size, the pixels, their runs,
+    // The copy decoded ahead has the texture's size, the pixels, their runs,
     // generation and columns, and no lock.
     texture = std::move(*decoded);
 }
 
 void DecodeTextureFile(CTexture& texture)
 {
-    // Given the format, the reader probes no other decoders on the file's
-    // contents: Qt probes them under a lock that every thread's reader takes.
-    QImageReader reader(ToQString(texture.m_PendingFile), QByteArray::fromStdString(texture.m_PendingFormat));
+    texture.m_Pixels.assign(size_t(texture.m_Width) * texture.m_Height, 0);
+    const bool decoded = IsPng(texture)
+        ? DecodePngFile(texture.m_PendingFile, texture.m_Width, texture.m_Height, texture.m_Pixels.data())
+        : DecodeWithImageReader(texture);
     texture.m_PendingFile.clear();
-    const size_t count = size_t(texture.m_Width) * texture.m_Height;
-    texture.m_Pixels.assign(count, 0);
-    // A file of 32-bit pixels with alpha decodes straight into the texture's
-    // own buffer, premultiplied there: a large picture costs one buffer's
-    // page faults and no copy. Others decode into an image of their own.
-    uchar* own = reinterpret_cast<uchar*>(texture.m_Pixels.data());
-    QImage image(own, texture.m_Width, texture.m_Height, qsizetype(texture.m_Width) * 4, QImage::Format_ARGB32);
-    const bool read = reader.read(&image);
-    if (!read || image.width() != texture.m_Width || image.height() != texture.m_Height) {
-        image = QImage();
+    if (!decoded)
         std::fill(texture.m_Pixels.begin(), texture.m_Pixels.end(), 0u);
-    } else if (image.constBits() == own && image.format() == QImage::Format_ARGB32) {
-        image = QImage();
-        for (uint32_t& pixel : texture.m_Pixels)
-            pixel = qPremultiply(pixel);
-    } else {
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < texture.m_Height; ++y)
-            std::memcpy(texture.m_Pixels.data() + size_t(y) * texture.m_Width, image.constScanLine(y),
-                        size_t(texture.m_Width) * 4);
-    }
     texture.UpdateOpaque();
 }
 

@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,17 +69,20 @@ struct CTexture {
     // x * m_Height): what a quad turned a quarter reads along its pixel rows.
     // Built on first use and kept until the pixels change.
     const uint32_t* Columns() const;
+    // Lays out up to rows more rows of the columns, from where the layout
+    // is, so that they can be built a part at a time; true once whole.
+    bool LayOutColumns(int rows) const;
 
 private:
     mutable LargePageVector<uint32_t> m_Columns;
+    mutable int m_ColumnRows = 0; // the rows laid out in m_Columns
 };
 
 // Decodes a texture's pending file into its pixels (transparent ones when the
-// file does not decode to its size) and clears m_PendingFile.
+// file does not decode to its size) and clears m_PendingFile. A PNG file is
+// decoded by libpng (pngfile.h), as a decode ahead decodes it; other formats
+// through Qt's image reader.
 void DecodeTextureFile(CTexture& texture);
-
-// How the decode-ahead worker decodes a pending texture: DecodeTextureFile.
-using TextureDecoder = std::function<void(CTexture& texture)>;
 
 // Where a texture's decode ahead is.
 enum class DecodeAheadState { None, Queued, Decoding, Decoded };
@@ -108,20 +110,23 @@ public:
     void Unlock(HTEXTURE texture);
 
     CTextureTable();
-    // With the decoder the decode-ahead worker uses in place of DecodeTextureFile.
-    explicit CTextureTable(TextureDecoder aheadDecoder);
+    // With at most aheadRowsAStep rows decoded ahead a step: what a test
+    // takes to see a decode ahead in progress.
+    explicit CTextureTable(int aheadRowsAStep);
     CTextureTable(const CTextureTable&) = delete;
     CTextureTable& operator=(const CTextureTable&) = delete;
     ~CTextureTable();
 
-    // Has a texture's pending pixels decoded (and its columns laid out for
-    // quarter-turned draws) on the decode-ahead worker (decodeahead.h), so
-    // that its first use need not: that use takes them when the worker has
-    // finished them, and otherwise decodes them itself, never waiting for
-    // the worker. Nothing for a decoded texture.
+    // Has a texture's pending pixels decoded ahead (and its columns laid out
+    // for quarter-turned draws), a step at a time whenever the event loop
+    // has nothing else to do (decodeahead.h), so that its first use need not
+    // decode them all: that use takes them when they are finished, and
+    // otherwise finishes their decode or decodes them itself. Only PNG files
+    // are decoded ahead (a step decodes a few of their rows); nothing for a
+    // texture of another format, nor for a decoded one.
     void DecodeAhead(HTEXTURE texture);
     DecodeAheadState GetAheadState(HTEXTURE texture) const;
-    // True while a worker's decoded pixels of the texture wait for its first use.
+    // True while the texture's pixels decoded ahead wait for its first use.
     bool DecodedAhead(HTEXTURE texture) const { return GetAheadState(texture) == DecodeAheadState::Decoded; }
     // True from DecodeAhead until the texture's first use.
     bool IsDecodingAhead(HTEXTURE texture) const { return GetAheadState(texture) != DecodeAheadState::None; }
@@ -129,12 +134,11 @@ public:
 private:
     HTEXTURE Insert(CTexture texture);
     // Decodes a pending texture's pixels (transparent ones when the file does
-    // not decode to its size), or takes them from the decode-ahead worker
-    // when it has finished them.
+    // not decode to its size), or takes those decoded ahead.
     void DecodePending(HTEXTURE handle, CTexture& texture);
 
     std::map<HTEXTURE, CTexture> m_Textures;
-    TextureDecoder m_AheadDecoder;
+    int m_AheadRowsAStep;
     std::unique_ptr<CDecodeAhead> m_Ahead; // made with the first decode ahead
     HTEXTURE m_NextHandle = 1; // handles are never reused
 };

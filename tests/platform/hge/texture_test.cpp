@@ -1,20 +1,22 @@
-// Textures: loading through the asset path resolver, sizes, lock and unlock.
+// Textures: loading through the asset path resolver, sizes, decoding (at the
+// first use and ahead of it), lock and unlock.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <csetjmp>
 #include <cstdio>
-#include <memory>
-#include <mutex>
+#include <cstdlib>
+#include <fstream>
+#include <tuple>
+#include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <thread>
+#include <png.h>
 
 #include "engine_fixture.h"
 #include "platform/hge/hgesprite.h"
@@ -30,6 +32,34 @@ protected:
 std::wstring Wide(const QString& text)
 {
     return text.toStdWString();
+}
+
+// Saves image as an interlaced 8-bit PNG with alpha (Qt's writer makes none).
+bool SaveInterlaced(const QImage& image, const QString& path)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < pixels.height(); ++y)
+        rows.push_back(const_cast<png_bytep>(pixels.constScanLine(y)));
+    FILE* file = std::fopen(path.toLocal8Bit().constData(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(pixels.width()), png_uint_32(pixels.height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png); // 0xAARRGGBB words are B, G, R, A bytes
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
 }
 
 TEST_F(TextureTest, LoadsPngBmpAndJpegWithTheirImageSize)
@@ -51,6 +81,46 @@ TEST_F(TextureTest, LoadsPngBmpAndJpegWithTheirImageSize)
         EXPECT_TRUE(SameColor(0xFFC86432, PixelAt(frame, 3, 2), 3));
         m_Engine->Texture_Free(texture);
         EXPECT_EQ(m_Engine->Texture_GetWidth(texture, true), 0);
+    }
+}
+
+// PNG files are decoded by libpng directly; every kind decodes to the
+// pixels Qt's reader gives it: 32 bits with and without alpha, a palette with
+// transparent entries, 1-bit, grey, 16-bit grey, 16-bit colour, interlaced.
+TEST_F(TextureTest, PngFilesOfEveryKindDecodeToThePixelsOfQtsReader)
+{
+    QImage colour(9, 7, QImage::Format_ARGB32);
+    QImage palette(9, 7, QImage::Format_Indexed8);
+    palette.setColorTable({qRgba(255, 0, 0, 255), qRgba(0, 200, 100, 128), qRgba(30, 60, 90, 0),
+                           qRgba(250, 250, 10, 7)});
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) {
+            colour.setPixel(x, y, qRgba(x * 28, y * 36, (x * y * 5) & 255, (x * 31 + y * 29) & 255));
+            palette.setPixel(x, y, uint((x + y) % 4));
+        }
+    const std::tuple<const char*, QImage, bool> kinds[] = {
+        {"32 bits with alpha", colour, false},
+        {"32 bits opaque", colour.convertToFormat(QImage::Format_RGB32), false},
+        {"palette", palette, false},
+        {"1 bit", colour.convertToFormat(QImage::Format_Mono), false},
+        {"grey", colour.convertToFormat(QImage::Format_Grayscale8), false},
+        {"16-bit grey", colour.convertToFormat(QImage::Format_Grayscale16), false},
+        {"16-bit colour with alpha", colour.convertToFormat(QImage::Format_RGBA64), false},
+        {"interlaced", colour, true},
+    };
+    hgecore::CTextureTable table;
+    for (const auto& [kind, image, interlaced] : kinds) {
+        SCOPED_TRACE(kind);
+        const QString path = m_Folder.filePath(QStringLiteral("kind.png"));
+        ASSERT_TRUE(interlaced ? SaveInterlaced(image, path) : image.save(path));
+        const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const hgecore::CTexture* texture = table.Find(table.Load(path.toStdString()));
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(texture->m_Pixels.size(), 9u * 7u);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x)
+                EXPECT_EQ(texture->m_Pixels[size_t(y) * 9 + x], reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x])
+                    << x << ", " << y;
     }
 }
 
@@ -118,207 +188,191 @@ TEST_F(TextureTest, PixelsAreDecodedAtFirstUseAndABrokenBodyIsTransparent)
     table.Unlock(brokenTexture);
 }
 
-// A 40 x 30 picture, its left half opaque, saved as a PNG at path.
-QString SaveGradient(const QString& path)
+// A 40 x 30 picture, its left half opaque.
+QImage Gradient()
 {
     QImage image(40, 30, QImage::Format_ARGB32);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
             image.setPixel(x, y, qRgba(x * 6, y * 8, 99, x < 20 ? 255 : 128));
-    EXPECT_TRUE(image.save(path));
+    return image;
+}
+
+// The gradient saved as a PNG at path.
+QString SaveGradient(const QString& path)
+{
+    EXPECT_TRUE(Gradient().save(path));
     return path;
 }
 
-TEST_F(TextureTest, PixelsDecodedAheadOnAWorkerAreTheSameAsAtFirstUse)
-{
-    const QString path = SaveGradient(m_Folder.filePath("ahead.png"));
-    hgecore::CTextureTable lazy, ahead;
-    const HTEXTURE lazyTexture = lazy.Load(path.toStdString());
-    const HTEXTURE aheadTexture = ahead.Load(path.toStdString());
-    ahead.DecodeAhead(aheadTexture);
-    EXPECT_TRUE(ahead.Peek(aheadTexture)->m_Pixels.empty()) << "taken at the first use";
-    // The worker runs only on an idle processor: given time, it finishes.
-    for (int wait = 0; wait < 5000 && !ahead.DecodedAhead(aheadTexture); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(ahead.DecodedAhead(aheadTexture));
-    const hgecore::CTexture* expected = lazy.Find(lazyTexture);
-    const hgecore::CTexture* decoded = ahead.Find(aheadTexture);
-    EXPECT_EQ(decoded->m_Pixels, expected->m_Pixels);
-    EXPECT_EQ(decoded->m_Opaque, expected->m_Opaque);
-    EXPECT_EQ(decoded->m_RowRuns, expected->m_RowRuns);
-    // Laid out column by column on the worker too, as a quarter-turned draw reads them.
-    EXPECT_TRUE(std::equal(decoded->Columns(), decoded->Columns() + 40 * 30, expected->Columns()));
-    EXPECT_NE(decoded->m_Generation, expected->m_Generation);
-    EXPECT_FALSE(ahead.DecodedAhead(aheadTexture));
-    ahead.DecodeAhead(aheadTexture);  // decoded already: nothing to do
-    EXPECT_FALSE(ahead.DecodedAhead(aheadTexture));
-
-    // A first use before the worker has finished: the pixels are the same
-    // either way.
-    const HTEXTURE early = ahead.Load(path.toStdString());
-    ahead.DecodeAhead(early);
-    EXPECT_EQ(ahead.Find(early)->m_Pixels, expected->m_Pixels);
-
-    // A texture freed while its worker runs, and a table cleared: nothing is left waiting.
-    const HTEXTURE freed = ahead.Load(path.toStdString());
-    ahead.DecodeAhead(freed);
-    ahead.Free(freed);
-    EXPECT_EQ(ahead.Peek(freed), nullptr);
-    ahead.DecodeAhead(ahead.Load(path.toStdString()));
-    ahead.Clear();
-}
-
-// What is written to the standard error (by any thread) while it is alive:
-// the image decoders report there.
-class CCapturedErrors {
-public:
-    explicit CCapturedErrors(const QString& path) : m_Path(path)
-    {
-        std::fflush(stderr);
-        m_Saved = dup(STDERR_FILENO);
-        const int file = open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(file, STDERR_FILENO);
-        close(file);
-    }
-    ~CCapturedErrors()
-    {
-        std::fflush(stderr);
-        dup2(m_Saved, STDERR_FILENO);
-        close(m_Saved);
-    }
-    CCapturedErrors(const CCapturedErrors&) = delete;
-    CCapturedErrors& operator=(const CCapturedErrors&) = delete;
-
-    QString Written() const
-    {
-        std::fflush(stderr);
-        QFile file(m_Path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-    }
-
-private:
-    QString m_Path;
-    int m_Saved = -1;
-};
-
-// Waits for the idle-priority worker: a busy machine holds it back for a while.
+// Processes the events (a decode ahead's steps among them) until done, for
+// at most 10 s.
 template <typename Condition>
-void WaitFor(Condition done)
+bool ProcessEventsUntil(Condition done)
 {
-    for (int wait = 0; wait < 60000 && !done(); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents();
+    return done();
 }
 
-// The worker's decoder, holding each decode at its start until the test lets
-// it go: a worker that a busy processor holds back, made certain. Shared with
-// the worker's thread, which may outlive the test's table.
-class CHeldDecoder : public std::enable_shared_from_this<CHeldDecoder> {
-public:
-    hgecore::TextureDecoder Decoder()
-    {
-        return [self = shared_from_this()](hgecore::CTexture& texture) {
-            {
-                std::unique_lock<std::mutex> lock(self->m_Mutex);
-                ++self->m_Begun;
-                self->m_Holding = true;
-                self->m_Changed.notify_all();
-                // Bounded, so that a first use that waits for the worker still ends.
-                self->m_Changed.wait_for(lock, std::chrono::seconds(5), [&] { return self->m_LetGo > 0; });
-                self->m_LetGo = std::max(self->m_LetGo - 1, 0);
-                self->m_Holding = false;
-            }
-            hgecore::DecodeTextureFile(texture);
-            std::lock_guard<std::mutex> lock(self->m_Mutex);
-            ++self->m_Ended;
-            self->m_Changed.notify_all();
-        };
+// Pictures decoded ahead, a row a step here, plain and interlaced (whose
+// rows come once a pass), have the pixels, runs and columns of a decode at
+// the first use; a picture of another format is not decoded ahead.
+TEST_F(TextureTest, PixelsDecodedAheadAreTheSameAsAtFirstUse)
+{
+    const QString plain = SaveGradient(m_Folder.filePath("ahead.png"));
+    const QString interlaced = m_Folder.filePath("interlaced.png");
+    ASSERT_TRUE(SaveInterlaced(Gradient(), interlaced));
+    for (const QString& path : {plain, interlaced}) {
+        SCOPED_TRACE(path.toStdString());
+        hgecore::CTextureTable lazy, ahead(1);
+        const HTEXTURE lazyTexture = lazy.Load(path.toStdString());
+        const HTEXTURE aheadTexture = ahead.Load(path.toStdString());
+        ahead.DecodeAhead(aheadTexture);
+        EXPECT_EQ(ahead.GetAheadState(aheadTexture), hgecore::DecodeAheadState::Queued);
+        EXPECT_TRUE(ahead.Peek(aheadTexture)->m_Pixels.empty()) << "taken at the first use";
+        ASSERT_TRUE(ProcessEventsUntil([&] { return ahead.DecodedAhead(aheadTexture); }));
+        for (int step = 0; step < 10; ++step)
+            QCoreApplication::processEvents(); // some of the columns laid out ahead, the rest at their first use
+        const hgecore::CTexture* expected = lazy.Find(lazyTexture);
+        const hgecore::CTexture* decoded = ahead.Find(aheadTexture);
+        EXPECT_EQ(decoded->m_Pixels, expected->m_Pixels);
+        EXPECT_EQ(decoded->m_Opaque, expected->m_Opaque);
+        EXPECT_EQ(decoded->m_RowRuns, expected->m_RowRuns);
+        // Laid out column by column as a quarter-turned draw reads them.
+        EXPECT_TRUE(std::equal(decoded->Columns(), decoded->Columns() + 40 * 30, expected->Columns()));
+        EXPECT_NE(decoded->m_Generation, expected->m_Generation);
+        EXPECT_FALSE(ahead.DecodedAhead(aheadTexture));
+        ahead.DecodeAhead(aheadTexture); // decoded already: nothing to do
+        EXPECT_FALSE(ahead.IsDecodingAhead(aheadTexture));
     }
-    // Waits until the worker holds its count-th decode.
-    bool WaitHolding(int count)
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        return m_Changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_Begun == count && m_Holding; });
-    }
-    // Waits until the worker has ended its count-th decode.
-    bool WaitEnded(int count)
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        return m_Changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_Ended >= count; });
-    }
-    bool IsHolding()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Holding;
-    }
-    void LetGo()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        ++m_LetGo;
-        m_Changed.notify_all();
-    }
-    int Begun()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Begun;
-    }
+    const QString bmp = m_Folder.filePath("ahead.bmp");
+    ASSERT_TRUE(Gradient().save(bmp));
+    hgecore::CTextureTable table;
+    const HTEXTURE other = table.Load(bmp.toStdString());
+    table.DecodeAhead(other);
+    EXPECT_FALSE(table.IsDecodingAhead(other)) << "decoded at its first use";
+}
 
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    int m_Begun = 0;
-    int m_Ended = 0;
-    int m_LetGo = 0;
-    bool m_Holding = false;
-};
-
-// The worker is never waited for, however long it is held back: a first use
-// while it decodes the picture decodes it there and then, and the worker's
-// pixels are dropped once its decode has ended whole (no decode is cut short
-// with a read error). A picture still waiting for the worker, used or freed,
-// is never begun; one freed during its decode is dropped when that ends. A
-// table cleared during a decode does not wait for it either.
-TEST_F(TextureTest, AFirstUseNeverWaitsForTheWorkerAndNoDecodeIsCutShort)
+// Nothing waits for a decode ahead, and it takes the pictures one at a time
+// in the order they came: a first use of a picture in its decode finishes
+// it (a picture that fails to decode is transparent), a first use of one not
+// begun decodes it there and then, a picture freed at any point is dropped,
+// and so is every picture of a table cleared.
+TEST_F(TextureTest, AFirstUseFinishesADecodeAheadInProgressAndNothingWaitsForIt)
 {
     const std::string path = SaveGradient(m_Folder.filePath("ahead.png")).toStdString();
     hgecore::CTextureTable lazy;
     const hgecore::LargePageVector<uint32_t> expected = lazy.Find(lazy.Load(path))->m_Pixels;
-    const auto held = std::make_shared<CHeldDecoder>();
-    hgecore::CTextureTable ahead(held->Decoder());
-    const CCapturedErrors errors(m_Folder.filePath("errors.txt"));
+    // The header of the picture and its body cut short.
+    QFile whole(QString::fromStdString(path));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QString brokenPath = m_Folder.filePath("broken.png");
+    QFile broken(brokenPath);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(whole.readAll().chopped(20));
+    broken.close();
+
+    hgecore::CTextureTable ahead(1);
     const HTEXTURE during = ahead.Load(path), queued = ahead.Load(path), freedQueued = ahead.Load(path),
-                   freedDuring = ahead.Load(path), last = ahead.Load(path), cleared = ahead.Load(path);
-    for (HTEXTURE texture : {during, queued, freedQueued, freedDuring, last})
+                   freedDuring = ahead.Load(path), failing = ahead.Load(brokenPath.toStdString()),
+                   last = ahead.Load(path), cleared = ahead.Load(path);
+    ASSERT_NE(failing, 0u);
+    for (HTEXTURE texture : {during, queued, freedQueued, freedDuring, failing, last})
         ahead.DecodeAhead(texture);
-    ASSERT_TRUE(held->WaitHolding(1));
-    EXPECT_EQ(ahead.GetAheadState(during), hgecore::DecodeAheadState::Decoding);
-    EXPECT_EQ(ahead.GetAheadState(queued), hgecore::DecodeAheadState::Queued);
+    const auto state = [&](HTEXTURE texture) { return ahead.GetAheadState(texture); };
+    using State = hgecore::DecodeAheadState;
+    ASSERT_TRUE(ProcessEventsUntil([&] { return state(during) == State::Decoding; }));
+    for (HTEXTURE texture : {queued, freedQueued, freedDuring, failing, last})
+        EXPECT_EQ(state(texture), State::Queued);
 
     EXPECT_EQ(ahead.Find(queued)->m_Pixels, expected);
-    EXPECT_EQ(ahead.GetAheadState(queued), hgecore::DecodeAheadState::None);
+    EXPECT_EQ(state(queued), State::None);
     ahead.Free(freedQueued);
     EXPECT_EQ(ahead.Find(during)->m_Pixels, expected);
-    EXPECT_TRUE(held->IsHolding()) << "the first use waited for the worker";
-    EXPECT_EQ(ahead.GetAheadState(during), hgecore::DecodeAheadState::None);
+    EXPECT_EQ(state(during), State::None);
 
-    held->LetGo();
-    ASSERT_TRUE(held->WaitHolding(2));
-    EXPECT_EQ(ahead.GetAheadState(freedDuring), hgecore::DecodeAheadState::Decoding);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return state(freedDuring) == State::Decoding; }));
     ahead.Free(freedDuring);
-    held->LetGo();
-    ASSERT_TRUE(held->WaitHolding(3));
-    held->LetGo();
-    WaitFor([&] { return ahead.DecodedAhead(last); });
-    ASSERT_TRUE(ahead.DecodedAhead(last));
+    EXPECT_EQ(ahead.Peek(freedDuring), nullptr);
+    // Its only data chunk ends early: the first rows fail already.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return state(failing) == State::Decoded; }));
+    const hgecore::CTexture* transparent = ahead.Find(failing);
+    EXPECT_EQ(transparent->m_Pixels.size(), expected.size());
+    EXPECT_TRUE(std::all_of(transparent->m_Pixels.begin(), transparent->m_Pixels.end(),
+                            [](uint32_t pixel) { return pixel == 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ahead.DecodedAhead(last); }));
     EXPECT_EQ(ahead.Find(last)->m_Pixels, expected);
 
     ahead.DecodeAhead(cleared);
-    ASSERT_TRUE(held->WaitHolding(4));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return state(cleared) == State::Decoding; }));
     ahead.Clear();
-    EXPECT_TRUE(held->IsHolding()) << "clearing waited for the worker";
-    held->LetGo();
-    ASSERT_TRUE(held->WaitEnded(4));
-    EXPECT_EQ(held->Begun(), 4) << "the worker began only the pictures not taken or freed before their turn";
-    EXPECT_EQ(errors.Written().toStdString(), "") << "no decode was cut short";
+    EXPECT_EQ(ahead.Peek(cleared), nullptr);
+    for (int round = 0; round < 10; ++round)
+        QCoreApplication::processEvents(); // no step is left to run on what is gone
+}
+
+// The threads of this process.
+int ThreadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Where the program started by the test below writes the time its end
+// begins (steady clock, nanoseconds); set only in that program.
+constexpr const char* EndBeginsFileVariable = "HGE_TESTS_END_BEGINS_FILE";
+
+// A program ends at once while a picture is being decoded ahead: its end
+// (the table dropped, the application destroyed, the exit handlers) waits
+// for no decode, and the decode ahead runs on no thread of its own, which a
+// busy processor could hold back and the process's end would wait for. The
+// test starts this test program again, with this test alone, for the
+// program's side.
+TEST_F(TextureTest, AProgramEndsAtOnceWhileAPictureIsBeingDecodedAhead)
+{
+    if (const char* endBeginsFile = std::getenv(EndBeginsFileVariable)) {
+        const std::string path = SaveGradient(m_Folder.filePath("ahead.png")).toStdString();
+        hgecore::CTextureTable ahead(1);
+        const HTEXTURE texture = ahead.Load(path);
+        const int threads = ThreadCount();
+        ahead.DecodeAhead(texture);
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] { return ahead.GetAheadState(texture) == hgecore::DecodeAheadState::Decoding; }));
+        EXPECT_EQ(ThreadCount(), threads) << "the decode ahead started a thread";
+        std::ofstream(endBeginsFile) << std::chrono::steady_clock::now().time_since_epoch().count();
+        return;
+    }
+    const QString endBeginsFile = m_Folder.filePath("end-begins.txt");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(EndBeginsFileVariable, endBeginsFile);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    const bool ended = program.waitForFinished(120000); // a safety net: a sanitized start-up is slow
+    const auto endedAt = std::chrono::steady_clock::now();
+    if (!ended)
+        program.kill();
+    const std::string output = program.readAll().toStdString();
+    ASSERT_TRUE(ended) << output;
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(program.exitCode(), 0) << output;
+    std::ifstream written(endBeginsFile.toStdString());
+    std::chrono::steady_clock::rep endBegan = 0;
+    ASSERT_TRUE(written >> endBegan) << output;
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(endedAt.time_since_epoch()
+                                                  - std::chrono::steady_clock::duration(endBegan))
+            .count();
+    std::printf("the program ended %.1f ms after its end began\n", milliseconds);
+    // A safety net, far above a program's own end (tens of milliseconds on
+    // a quiet machine, up to 0.8 s with four programs to each processor):
+    // an end that waited for a decode held back took 5 s here, and one that
+    // waited for a worker thread held back to end took seconds.
+    EXPECT_LT(milliseconds, 2000.0) << output;
 }
 
 TEST_F(TextureTest, CreatedTextureIsLockedWrittenAndDrawn)

@@ -147,7 +147,7 @@ TEST_F(EngineWindowTest, TheShownWindowHoldsTheFramesPixels)
 }
 
 // A picture asked to be decoded ahead waits until the engine is told that
-// its first pixels are on the screen: its worker would share the processor
+// its first pixels are on the screen: its decode would share the processor
 // with them. A frame drawn and painted does not tell it (the window that
 // holds the engine decides when its pixels are shown).
 TEST_F(EngineWindowTest, PicturesAreDecodedAheadOnceTheEngineIsToldItIsOnTheScreen)
