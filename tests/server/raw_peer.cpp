@@ -11,11 +11,7 @@
 #include <chrono>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "qnp/messages_login.h"
-#include "qnp/messages_register.h"
-#include "server_fixture.h"
 
 CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress)
 {
@@ -207,20 +203,4 @@ int LogInGuest(CRawPeer& peer)
         !peer.WaitForPackage(qnp::PID_RESPLOBBYLOGIN, reply))
         return -1;
     return reply.result;
-}
-
-Captcha FetchCaptcha(CRunningServer& server)
-{
-    CRawPeer peer(server.LobbyPort());
-    EXPECT_TRUE(peer.StartTls());
-    qnp::CReqGVC request;
-    request.kind = 4;
-    EXPECT_TRUE(peer.SendPackage(request));
-    qnp::CRespGVC reply;
-    EXPECT_TRUE(peer.WaitForPackage(qnp::PID_RESP_GVC, reply));
-    Captcha captcha;
-    captcha.id = reply.captchaId;
-    captcha.answer = server.Server().Registration().Captchas().PeekAnswer(reply.captchaId).value_or("");
-    captcha.replyBytes.assign(reinterpret_cast<const char*>(reply.picture.data()), reply.length);
-    return captcha;
 }

@@ -68,15 +68,3 @@ bool SendAccountLogin(CRawPeer& peer, const std::string& account, const std::str
                       const std::string& machineId);
 // The same with a guest login; the login reply's result, -1 when none came.
 int LogInGuest(CRawPeer& peer);
-
-class CRunningServer;
-
-struct Captcha {
-    uint32_t id = 0;
-    std::string answer;
-    std::string replyBytes;  // the picture as it came
-};
-
-// A captcha of server's and its answer, fetched on a connection of its own
-// as the registration program does.
-Captcha FetchCaptcha(CRunningServer& server);
