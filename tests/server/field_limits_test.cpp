@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "overlong_messages.h"
+#include "captcha_fetch.h"
 #include "raw_peer.h"
 #include "server/lobby_login.h"
 #include "server/login_gate.h"

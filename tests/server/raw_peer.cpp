@@ -16,8 +16,6 @@
 #include <vector>
 
 #include "qnp/messages_login.h"
-#include "qnp/messages_register.h"
-#include "server_fixture.h"
 
 namespace {
 
@@ -282,41 +280,4 @@ bool SendGuestLogin(CRawPeer& peer)
 int LogInGuest(CRawPeer& peer)
 {
     return SendGuestLogin(peer) ? LoginReplyResult(peer) : -1;
-}
-
-Captcha FetchCaptcha(CRunningServer& server)
-{
-    CRawPeer peer(server.LobbyPort());
-    qnp::CReqGVC request;
-    request.kind = 4;
-    qnp::CRespGVC reply;
-    if (!peer.StartTls() || !peer.SendPackage(request) || !peer.WaitForPackage(qnp::PID_RESP_GVC, reply))
-        return {};
-    Captcha captcha;
-    captcha.id = reply.captchaId;
-    captcha.answer = server.Server().Registration().Captchas().PeekAnswer(reply.captchaId).value_or("");
-    captcha.replyBytes.assign(reinterpret_cast<const char*>(reply.picture.data()), reply.length);
-    return captcha;
-}
-
-uint32_t LogInGuestAs(CRawPeer& peer, const std::function<void(uint16_t id, qnp::bistream& body)>& each)
-{
-    if (!SendGuestLogin(peer))
-        return 0;
-    uint32_t uid = 0;
-    bool answered = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(CRawPeer::HANG_GUARD_MS);
-    while (!answered && std::chrono::steady_clock::now() < end) {
-        peer.ReadPackages(1 << 20, [&](uint16_t id, qnp::bistream& body) {
-            if (id == qnp::PID_RESPLOBBYLOGIN) {
-                qnp::CRespLobbyLogin reply;
-                reply.read(body);
-                uid = reply.result == 0 ? reply.uid : 0;
-                answered = true;
-            } else if (each) {
-                each(id, body);
-            }
-        }, 50);
-    }
-    return uid;
 }

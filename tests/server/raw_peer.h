@@ -88,14 +88,3 @@ int LogInGuest(CRawPeer& peer);
 // came. The packages read with the reply and after it go to each (when given).
 uint32_t LogInGuestAs(CRawPeer& peer, const std::function<void(uint16_t id, qnp::bistream& body)>& each = {});
 
-class CRunningServer;
-
-struct Captcha {
-    uint32_t id = 0;
-    std::string answer;
-    std::string replyBytes;  // the picture as it came
-};
-
-// A captcha of server's and its answer, fetched on a connection of its own
-// as the registration program does; an empty one (id 0) when it fails.
-Captcha FetchCaptcha(CRunningServer& server);

@@ -8,6 +8,7 @@
 #include "lobby_test_client.h"
 #include "qnp/messages_login.h"
 #include "qnp/messages_register.h"
+#include "captcha_fetch.h"
 #include "raw_peer.h"
 #include "server/login_gate.h"
 #include "server/registration.h"
