@@ -281,3 +281,25 @@ int LogInGuest(CRawPeer& peer)
 {
     return SendGuestLogin(peer) ? LoginReplyResult(peer) : -1;
 }
+
+uint32_t LogInGuestAs(CRawPeer& peer, const std::function<void(uint16_t id, qnp::bistream& body)>& each)
+{
+    if (!SendGuestLogin(peer))
+        return 0;
+    uint32_t uid = 0;
+    bool answered = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(CRawPeer::HANG_GUARD_MS);
+    while (!answered && std::chrono::steady_clock::now() < end) {
+        peer.ReadPackages(1 << 20, [&](uint16_t id, qnp::bistream& body) {
+            if (id == qnp::PID_RESPLOBBYLOGIN) {
+                qnp::CRespLobbyLogin reply;
+                reply.read(body);
+                uid = reply.result == 0 ? reply.uid : 0;
+                answered = true;
+            } else if (each) {
+                each(id, body);
+            }
+        }, 50);
+    }
+    return uid;
+}
