@@ -180,7 +180,8 @@ void CTableHall::OnHoldTimer()
         const auto& person = table->people[static_cast<size_t>(hold.seat)];
         if (!person->held)
             continue;
-        Log(6, "%u did not come back to table %d in time", hold.uid, table->id);
+        LogSummarised(6, "did not come back in time", LogOrigin(*table), "%u did not come back to table %d in time",
+                      hold.uid, table->id);
         // As if it had left: a computer plays the seat to the hand's end.
         RemovePersonAt(*table, hold.seat, false);
     }

@@ -5,6 +5,7 @@
 #include "qnp/streams.h"
 #include "rules/engine_clock.h"
 #include "server/event_loop.h"
+#include "server/log_summary.h"
 
 namespace {
 
@@ -174,7 +175,8 @@ void CTableHand::OnTurnLimit(int seat, uint64_t playCount)
     if (m_Ended || m_PlayCount != playCount || m_Engine->GetTurn() != seat)
         return;
     ++m_TimeoutsInARow[static_cast<size_t>(seat)];
-    Log(6, "turn limit of seat %d ran out", seat);
+    // Players who let their turns run out at many tables are one origin.
+    LogSummarised(6, "turn limit ran out", "the tables", "turn limit of seat %d ran out", seat);
     m_ArmedSeat = -1;
     m_Engine->PlayTimeOut(seat);
     AfterStep();
