@@ -324,16 +324,21 @@ bool CServerSession::WriteWaitingNews()
 {
     // A failed write closes the session, and the journal then lets go of it.
     const size_t written =
-        WriteFrom({m_News->bytes.data() + (m_NewsPosition - m_News->start), NewsWaiting()}, SEAL_START);
+        WriteFrom({m_News->bytes.data() + (m_NewsPosition - m_News->start), NewsWaiting()}, FirstSeal());
     if (m_Closed || !m_News)
         return false;
     m_NewsPosition += written;
     return true;
 }
 
+size_t CServerSession::FirstSeal() const
+{
+    return m_Records.PeerKeepsUp(SEAL_START) ? SEAL_START_KEEPING_UP : SEAL_START;
+}
+
 bool CServerSession::WriteView()
 {
-    size_t limit = SEAL_START;
+    size_t limit = FirstSeal();
     for (;;) {
         const std::span<const uint8_t> piece = m_Journal->ViewPiece(m_Settings, m_ViewCursor, limit);
         if (piece.empty())

@@ -70,13 +70,15 @@ constexpr int64_t PRESENCE_FLUSH_MS = 50;
 // With this many bytes framed, a session writes at once instead of at the
 // end of the round (below the allocator's mapping threshold when doubled).
 constexpr size_t SEND_EAGER_FLUSH = 32 * 1024;
-// News and the lobby view are sealed this much at a time, and twice as much
-// each time the socket took all while its peer keeps up (has acknowledged
-// nearly all of it), up to 256 KiB: the socket of a client that does not
-// read stops taking in the middle of one such piece, and what it did not
-// take stays sealed in the session; the rest stays in the journal or the
-// lobby's own data.
+// News and the lobby view are sealed SEAL_START at first, or
+// SEAL_START_KEEPING_UP when the peer keeps up (has acknowledged nearly all
+// that was sent), and twice as much each time the socket took all while the
+// peer keeps up, up to 256 KiB: the socket of a client that does not read
+// stops taking in the middle of one such piece, and what it did not take
+// stays sealed in the session; the rest stays in the journal or the lobby's
+// own data.
 constexpr size_t SEAL_START = 4 * 1024;
+constexpr size_t SEAL_START_KEEPING_UP = 32 * 1024;
 
 class ISessionHost {
 public:
@@ -260,6 +262,8 @@ private:
     void ShowLobbyInsteadOfNews();
     // Asks the host for a flush at the round's end (once until it runs).
     void RequestOutput();
+    // How much news or lobby view to seal first (SEAL_START).
+    size_t FirstSeal() const;
     // Seals bytes into TLS records, kept for the next SendRecords; the count
     // sealed (all unless TLS failed, which closes the session).
     size_t Seal(std::span<const uint8_t> bytes);
