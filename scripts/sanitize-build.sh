@@ -14,7 +14,18 @@ sanitize_jobs=${SANITIZE_JOBS:-$(nproc)}
 # programs too (the asset generator, the test listing of each test program).
 # Every report stops the program with a non-zero status and a stack; leaks are
 # checked at exit, with only scripts/lsan.supp's entries let through.
-export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1
+#
+# intercept_tls_get_addr=0: the runtime of LLVM 16 and older records every
+# dynamic TLS block through its __tls_get_addr interceptor and, when a block
+# happens to start at one offset in a page, takes the allocator header that
+# an older glibc wrote there for its own and reads past the block. At exit the
+# leak checker's tracer then dies with signal 11 ("LeakSanitizer has
+# encountered a fatal error") after the program's tests all passed, at random,
+# about one run in a dozen of the programs that start threads and load
+# plug-ins. The option is the runtime's documented way round it; leaks are
+# still found with it (the sanitizer build's test sanitizer_leak_is_reported
+# runs a program that leaks under these options and expects the report).
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 if [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ]; then

@@ -212,8 +212,17 @@ run_lobby() {
 run_table() {
     local home="$work/table"
     mkdir -p "$home/data" "$home/config"
-    cp "$source_dir/fuzz/client/replay/corpus/golden-writer.qns" "$home/game.qns"
+    # The sample game the saved-game writer makes (the replay tests pin it
+    # byte for byte): four hands dealt and the plays of a whole hand.
+    cp "$source_dir/fuzz/client/replay/corpus/writer-sample.qns" "$home/game.qns"
     start_kavrel "$home" table "main window is open" "Kavrel did not start" "$home/game.qns"
+    # Kavrel reads the file before its window opens; a refused file leaves
+    # an empty table, whose figures would say nothing about a saved game.
+    if grep -q "file is refused" "$work/kavrel-table.log"; then
+        echo "Kavrel refused the saved game, so the table would be empty:" >&2
+        cat "$work/kavrel-table.log" >&2
+        exit 1
+    fi
     sample_beside_minimal table "Idle at a table (a saved game shown, no turn running), $seconds s, processor $cpu:"
     kill "$kavrel_pid" "$minimal_pid" 2>/dev/null || true
 }

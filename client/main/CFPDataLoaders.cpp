@@ -184,7 +184,7 @@ bool CFPData::LoadQnsBytes(const std::string& bytes)
     const uint8_t kind = m_Kind;
     Clear();
     if (bytes.size() < QnsHeaderSize + QnsFixedRecord)
-        return false;
+        return Refuse(*this, "saved-game", "it is shorter than a record");
     if (bytes.size() > QnsHeaderSize + RECORD_SIZE)
         return Refuse(*this, "saved-game", "the record is longer than 4096 bytes");
 
