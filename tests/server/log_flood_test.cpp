@@ -277,21 +277,7 @@ TEST(ServerLog, AFloodFromMoreOriginsThanTheSummaryHoldsHidesNoLoginOrAccountCha
             admin.WaitForPackage(qnp::PID_RESPCHANGEPWD, changed))
             passwordChange = changed.result;
 
-        const Captcha captcha = FetchCaptcha(server);
-        qnp::CReqRegister request;
-        request.userName = registered;
-        request.password = "Secret99";
-        request.email = "player@example.cn";
-        request.realName = "王小明";
-        request.idCard = "11010119900101123X";
-        request.phone = "13912345678";
-        request.captchaId = captcha.id;
-        request.captchaText = captcha.answer;
-        CRawPeer newcomer(server.LobbyPort());
-        qnp::CRespRegister reply;
-        if (newcomer.StartTls() && newcomer.SendPackage(request) &&
-            newcomer.WaitForPackage(qnp::PID_RESPREGISTER, reply))
-            registration = reply.result;
+        registration = Register(server, RegistrationRequest(registered, "13912345678", FetchCaptcha(server))).result;
     });
     EXPECT_NE(guest, 0u);
     EXPECT_EQ(login, 0);
