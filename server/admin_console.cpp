@@ -14,7 +14,6 @@
 #include "server/fly_message.h"
 #include "server/game_data_push.h"
 #include "server/json_commands.h"
-#include "server/log_summary.h"
 #include "server/lobby_presence.h"
 #include "server/player_values.h"
 #include "server/popup_desk.h"
@@ -252,8 +251,7 @@ bool CAdminCommandRun::Kick()
     target->SendJson(qnp::WriteJson(kick));
     m_Services.presence.Leave(*target);
     target->CloseAfterFlush();
-    LogSummarised(5, "an administrator kicked a player", m_Admin.PeerAddress(), "administrator %u kicked %u",
-                  m_Admin.Player().uid, uid);
+    Log(5, "administrator %u kicked %u", m_Admin.Player().uid, uid);
     Say("已断开 " + std::to_string(uid));
     return true;
 }
@@ -398,8 +396,8 @@ bool CAdminCommandRun::Give()
     if (!m_Services.values->AddProps(*uid, func + "_" + kind, *count))
         return Fail("道具数没有改 (结果不能小于 0)");
     PushPropCounts(m_Services, *uid);
-    LogSummarised(5, "an administrator gave props", m_Admin.PeerAddress(), "administrator %u gave %u %s_%s %lld",
-                  m_Admin.Player().uid, *uid, func, kind, static_cast<long long>(*count));
+    Log(5, "administrator %u gave %u %s_%s %lld", m_Admin.Player().uid, *uid, func, kind,
+        static_cast<long long>(*count));
     Say("已给 " + uidWord + " " + func + "_" + kind + " " + std::to_string(*count));
     return true;
 }
@@ -454,8 +452,7 @@ bool CAdminCommandRun::Set()
     const std::string text = qnp::WriteJson(update);
     for (CServerSession* session : m_Services.presence.Online())
         session->SendJson(text);
-    LogSummarised(5, "an administrator set a value", m_Admin.PeerAddress(), "administrator %u set %s of %u",
-                  m_Admin.Player().uid, key, *uid);
+    Log(5, "administrator %u set %s of %u", m_Admin.Player().uid, key, *uid);
     Say("已改 " + uidWord + " 的 " + key);
     return true;
 }

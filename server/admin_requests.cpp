@@ -40,8 +40,8 @@ public:
         if (!IsAdministratorNow(m_Services, session))
             return false;
         const auto start = std::chrono::steady_clock::now();
-        LogSummarised(6, "an administrator's command", session.PeerAddress(), "administrator %u: \"%s\"",
-                      session.Player().uid, LogText(text));
+        // An administrator's lines are written whatever the summary holds.
+        Log(6, "administrator %u: \"%s\"", session.Player().uid, LogText(text));
         std::string reason;
         m_Console.Run(session, text, reason);
         Json::Value complete;
@@ -80,8 +80,7 @@ public:
             }
             return m_Console.Run(*admin, line, reason);
         };
-        LogSummarised(6, "an administrator runs a script", session.PeerAddress(), "administrator %u runs a script",
-                      session.Player().uid);
+        Log(6, "administrator %u runs a script", session.Player().uid);
         auto done = [this, sessionId, start, answer](const std::string& error) mutable {
             answer["err"] = error;
             answer["time"] = Json::Int64(MicrosecondsSince(start));

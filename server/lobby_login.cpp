@@ -96,8 +96,13 @@ void Accept(CServerSession& session, SessionPlayer player, ServerServices& servi
     services.presence.Join(session);
     if (!player.guest && services.tables)
         services.tables->Rejoin(session);
-    LogSummarised(6, "logged in", session.PeerAddress(), "\"%s\" logged in from %s as %u",
-                  LogText(player.record.username), session.PeerAddress(), player.uid);
+    // An account's login took its password: written whatever the summary
+    // holds. Anyone may come as a guest: that line is summarised.
+    if (player.guest)
+        LogSummarised(6, "a guest logged in", session.PeerAddress(), "\"%s\" logged in from %s as %u",
+                      LogText(player.record.username), session.PeerAddress(), player.uid);
+    else
+        Log(6, "\"%s\" logged in from %s as %u", LogText(player.record.username), session.PeerAddress(), player.uid);
     StartSpeedTest(session, services.options);
 }
 

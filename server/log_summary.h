@@ -1,6 +1,12 @@
 #pragma once
 // CLogSummary: keeps floods of alike lines out of the server's log. Every
-// line a peer can make the server write goes through it. Lines are grouped
+// line a peer can make the server write goes through it, but for those it
+// cannot cause without an account's password or an administrator's right:
+// an account's login let in, its password changed, an account registered,
+// an administrator's command and what it did. These are written as they
+// are (Log), so that no flood, however many origins it comes from, hides
+// them; each costs a password check, a registration within its address's
+// and machine's rate (registration.h) or an administrator. Lines are grouped
 // into runs by their kind (what happened, with neither figures nor any text
 // from the peer: "login refused with 9", "file refused") and their origin
 // (a peer address, or a table). The first line of a run is written; the

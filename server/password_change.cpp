@@ -64,8 +64,13 @@ void Finish(uint64_t sessionId, const std::string& account, const std::string& a
     } else {
         services.gate.ClearFailures(account, address);
     }
-    LogSummarised(6, FormatString("password change answered with %d", static_cast<int>(result)), address,
-                  "password change of \"%s\" from %s: %d", LogText(account), address, static_cast<int>(result));
+    // A change made took the old password: written whatever the summary
+    // holds. A refused one did not, and is summarised.
+    if (result == CHANGE_PASSWORD_OK)
+        Log(6, "password change of \"%s\" from %s: %d", LogText(account), address, static_cast<int>(result));
+    else
+        LogSummarised(6, FormatString("password change answered with %d", static_cast<int>(result)), address,
+                      "password change of \"%s\" from %s: %d", LogText(account), address, static_cast<int>(result));
     if (session)
         Answer(*session, result);
 }

@@ -101,8 +101,10 @@ void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices&
             desk.EndHashing(sessionId);
             const uint8_t result = desk.Create(secrets->request, password, answer, address);
             const std::string name = LogText(secrets->request.userName);
+            // Registrations made are few (a captcha each, within the rates
+            // per address and machine): written whatever the summary holds.
             if (result == REGISTER_OK)
-                LogSummarised(6, "account registered", address, "account \"%s\" registered from %s", name, address);
+                Log(6, "account \"%s\" registered from %s", name, address);
             else
                 LogSummarised(5, FormatString("registration failed with %d", static_cast<int>(result)), address,
                               "registration of \"%s\" from %s failed with %d", name, address, static_cast<int>(result));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "qnp/messages_register.h"
 #include "raw_peer.h"
 #include "server_fixture.h"
 
@@ -20,4 +19,29 @@ Captcha FetchCaptcha(CRunningServer& server)
     captcha.answer = server.Server().Registration().Captchas().PeekAnswer(reply.captchaId).value_or("");
     captcha.replyBytes.assign(reinterpret_cast<const char*>(reply.picture.data()), reply.length);
     return captcha;
+}
+
+qnp::CReqRegister RegistrationRequest(const std::string& name, const std::string& phone, const Captcha& captcha)
+{
+    qnp::CReqRegister request;
+    request.userName = name;
+    request.password = "Secret99";
+    request.email = "player@example.cn";
+    request.realName = "王小明";
+    request.idCard = "11010119900101123X";
+    request.phone = phone;
+    request.machineId = "0123456789abcdef0123456789abcdef";
+    request.captchaId = captcha.id;
+    request.captchaText = captcha.answer;
+    return request;
+}
+
+qnp::CRespRegister Register(CRunningServer& server, const qnp::CReqRegister& request)
+{
+    CRawPeer peer(server.LobbyPort());
+    EXPECT_TRUE(peer.StartTls());
+    EXPECT_TRUE(peer.SendPackage(request));
+    qnp::CRespRegister reply;
+    EXPECT_TRUE(peer.WaitForPackage(qnp::PID_RESPREGISTER, reply));
+    return reply;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // A captcha for the registration tests, fetched from a running server on a
 // connection of its own as the registration program does, with its answer
-// read from the server's captcha store.
+// read from the server's captcha store; and a registration with it.
 
 #include <cstdint>
 #include <string>
+
+#include "qnp/messages_register.h"
 
 class CRunningServer;
 
@@ -15,3 +17,8 @@ struct Captcha {
 };
 
 Captcha FetchCaptcha(CRunningServer& server);
+
+// A registration the server takes, with captcha (fetched from 127.0.0.1).
+qnp::CReqRegister RegistrationRequest(const std::string& name, const std::string& phone, const Captcha& captcha);
+// Sends request from 127.0.0.1 on a connection of its own; the reply.
+qnp::CRespRegister Register(CRunningServer& server, const qnp::CReqRegister& request);

@@ -2,24 +2,34 @@
 // requests, file reports or registrations from one connection that never
 // logs in writes its first line and, at the latest when the server stops,
 // one count, while another account logs in; and a line feed in a path or an
-// account name writes no line of its own, in any line that names it.
+// account name writes no line of its own, in any line that names it; and
+// when a flood from more origins than the summary holds runs, a login let
+// in, a password changed, an account registered and an administrator's
+// command are still written, while a guest's login is only counted.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "captcha_fetch.h"
 #include "lobby_test_client.h"
 #include "qnp/log.h"
 #include "qnp/messages_control.h"
 #include "qnp/messages_files.h"
+#include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
 #include "qnp/messages_register.h"
 #include "raw_peer.h"
+#include "server/account_store.h"
+#include "server/log_summary.h"
 #include "server/login_gate.h"
 #include "server/password_change.h"
+#include "server/registration.h"
 #include "server_fixture.h"
 
 namespace {
@@ -78,6 +88,30 @@ bool AllTaken(CRawPeer& peer)
     question.text = "{\"proto\":\"req_quit\",\"uid\":0}\n";
     qnp::CProtocolJSON answer;
     return peer.SendPackage(question) && peer.WaitForPackage(qnp::PID_PROTOCOL_JSON, answer);
+}
+
+// Makes a stored account an administrator: right bit 0 and adminright's top byte 255.
+bool MakeAdministrator(const std::string& account)
+{
+    CAccountStore store;
+    std::string error;
+    return store.Open(TestDataFolder() + "/accounts.sqlite", error) &&
+           store.SetAccountValue(account, "right", "1") == AccountChange::Done &&
+           store.SetAccountValue(account, "adminright", "4278190080") == AccountChange::Done;
+}
+
+// Waits (with the hang guard) until the process's summary holds more runs
+// than its bound, so that lines of new kinds and origins share one run.
+bool SummaryIsFull()
+{
+    const size_t bound = LogSummaryLimits{}.maxRuns;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(CRawPeer::HANG_GUARD_MS);
+    while (ServerLogSummary().OpenRuns() <= bound) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 }  // namespace
@@ -205,4 +239,55 @@ TEST(ServerLog, ALineFeedInAPathOrAnAccountNameWritesNoLineOfItsOwn)
     EXPECT_EQ(CountContaining(lines, "password change of \"forger\\u2028@CRIT: FORGED\" from 127.0.0.1"), 1);
     // The long path is cut to a bound, and the cut is marked.
     EXPECT_EQ(CountContaining(lines, "file \"" + longPath.substr(0, LOG_TEXT_LIMIT) + "\\...\" refused"), 1);
+}
+
+TEST(ServerLog, AFloodFromMoreOriginsThanTheSummaryHoldsHidesNoLoginOrAccountChangeButStillCountsAGuest)
+{
+    const std::string account = "many-origins-admin";
+    ASSERT_NE(AddTestAccount(account, "pw"), 0u);
+    ASSERT_TRUE(MakeAdministrator(account));
+    const std::string registered = "万源注册者";
+    int login = -1, passwordChange = -1, registration = -1;
+    uint32_t guest = 0;
+    const std::vector<std::string> lines = LogOfServer([&](CRunningServer& server) {
+        // Each origin connects and leaves without a handshake: one line each.
+        const size_t origins = LogSummaryLimits{}.maxRuns + 64;
+        for (size_t i = 0; i < origins; ++i) {
+            CRawPeer peer(server.LobbyPort(),
+                          "127.20." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1));
+            ASSERT_TRUE(peer.Connected()) << i;
+        }
+        ASSERT_TRUE(SummaryIsFull());
+
+        // From addresses of their own: a guest, and an administrator who
+        // gives a command and changes its password.
+        CRawPeer guestPeer(server.LobbyPort(), "127.21.0.1");
+        guest = LogInGuestAs(guestPeer);
+        CRawPeer admin(server.LobbyPort(), "127.21.0.2");
+        login = LogInAccount(admin, account, "pw");
+        qnp::CChatMsg command;
+        command.scope = 3;
+        command.text = "/status";
+        qnp::CReqChangePwd change;
+        change.oldPassword = "pw";
+        change.newPassword = "NewSecret99";
+        qnp::CRespChangePwd changed;
+        // Packages are taken in order: once the change is answered, the command was run.
+        if (admin.SendPackage(command) && admin.SendPackage(change) &&
+            admin.WaitForPackage(qnp::PID_RESPCHANGEPWD, changed))
+            passwordChange = changed.result;
+
+        registration = Register(server, RegistrationRequest(registered, "13912345678", FetchCaptcha(server))).result;
+    });
+    EXPECT_NE(guest, 0u);
+    EXPECT_EQ(login, 0);
+    EXPECT_EQ(passwordChange, CHANGE_PASSWORD_OK);
+    EXPECT_EQ(registration, REGISTER_OK);
+    EXPECT_EQ(CountContaining(lines, "\"" + account + "\" logged in from 127.21.0.2"), 1);
+    EXPECT_EQ(CountContaining(lines, ": \"/status\""), 1) << "the administrator's command";
+    EXPECT_EQ(CountContaining(lines, "password change of \"" + account + "\" from 127.21.0.2: 0"), 1);
+    EXPECT_EQ(CountContaining(lines, "account \"" + registered + "\" registered from 127.0.0.1"), 1);
+    // A guest's login needs no password: it keeps to the summary's bound.
+    EXPECT_EQ(CountContaining(lines, "logged in from 127.21.0.1"), 0);
+    EXPECT_GE(CountContaining(lines, "more lines of other kinds or origins"), 1);
 }

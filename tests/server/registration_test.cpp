@@ -9,37 +9,11 @@
 #include "qnp/messages_login.h"
 #include "qnp/messages_register.h"
 #include "captcha_fetch.h"
-#include "raw_peer.h"
 #include "server/login_gate.h"
 #include "server/registration.h"
 #include "server_fixture.h"
 
 namespace {
-
-qnp::CReqRegister Request(const std::string& name, const std::string& phone, const Captcha& captcha)
-{
-    qnp::CReqRegister request;
-    request.userName = name;
-    request.password = "Secret99";
-    request.email = "player@example.cn";
-    request.realName = "王小明";
-    request.idCard = "11010119900101123X";
-    request.phone = phone;
-    request.machineId = "0123456789abcdef0123456789abcdef";
-    request.captchaId = captcha.id;
-    request.captchaText = captcha.answer;
-    return request;
-}
-
-qnp::CRespRegister Register(CRunningServer& server, const qnp::CReqRegister& request)
-{
-    CRawPeer peer(server.LobbyPort());
-    EXPECT_TRUE(peer.StartTls());
-    EXPECT_TRUE(peer.SendPackage(request));
-    qnp::CRespRegister reply;
-    EXPECT_TRUE(peer.WaitForPackage(qnp::PID_RESPREGISTER, reply));
-    return reply;
-}
 
 TEST(Registration, CaptchaThenRegistrationThenTheAccountLogsIn)
 {
@@ -51,7 +25,7 @@ TEST(Registration, CaptchaThenRegistrationThenTheAccountLogsIn)
     ASSERT_GT(captcha.replyBytes.size(), 8u);
     EXPECT_EQ(captcha.replyBytes.find(captcha.answer), std::string::npos);
 
-    const qnp::CRespRegister reply = Register(server, Request("注册者甲", "13800000001", captcha));
+    const qnp::CRespRegister reply = Register(server, RegistrationRequest("注册者甲", "13800000001", captcha));
     EXPECT_EQ(reply.result, REGISTER_OK);
     EXPECT_EQ(reply.text.find(captcha.answer), std::string::npos);
 
@@ -70,9 +44,9 @@ TEST(Registration, UsedCaptchaAndTakenNameAreRefused)
     CRunningServer server;
     ASSERT_TRUE(server.Started());
     const Captcha captcha = FetchCaptcha(server);
-    EXPECT_EQ(Register(server, Request("注册者乙", "13800000002", captcha)).result, REGISTER_OK);
-    EXPECT_EQ(Register(server, Request("注册者丙", "13800000003", captcha)).result, REGISTER_BAD_CAPTCHA);
-    EXPECT_EQ(Register(server, Request("注册者乙", "13800000004", FetchCaptcha(server))).result,
+    EXPECT_EQ(Register(server, RegistrationRequest("注册者乙", "13800000002", captcha)).result, REGISTER_OK);
+    EXPECT_EQ(Register(server, RegistrationRequest("注册者丙", "13800000003", captcha)).result, REGISTER_BAD_CAPTCHA);
+    EXPECT_EQ(Register(server, RegistrationRequest("注册者乙", "13800000004", FetchCaptcha(server))).result,
               REGISTER_NAME_TAKEN);
 }
 
