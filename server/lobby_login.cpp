@@ -254,10 +254,11 @@ LoginResult AdmitCheck(CheckedLogin& login, int64_t now, ServerServices& service
     }
     gate.CountCheck(login.account, login.address, login.machineId);
     login.addressCounted = true;
-    // Guesses from origins the account never saw wait their turn; its own
-    // places and machines pass at once.
+    // Guesses from origins the account never saw wait their turn, an
+    // account's in a record of its own whatever is guessed at other names;
+    // its own places and machines pass at once.
     if (!login.seen.Known()) {
-        const GuessTurn turn = gate.AdmitGuess(login.account, login.address, now);
+        const GuessTurn turn = gate.AdmitGuess(login.account, login.address, now, login.record.has_value());
         if (turn.waitMs > 0) {
             TakeBackCheck(login, services);
             text = FormatString(LOGIN_TEXT_WAIT, static_cast<int>((turn.waitMs + 999) / 1000));

@@ -171,23 +171,31 @@ int64_t CLoginGate::TakeTurn(Guesses& guesses, int freeGuesses, int64_t nowMs) c
     return 0;
 }
 
-GuessTurn CLoginGate::AdmitGuess(const std::string& account, const std::string& address, int64_t nowMs)
+GuessTurn CLoginGate::AdmitGuess(const std::string& account, const std::string& address, int64_t nowMs,
+                                 bool isAccount)
 {
     if (++m_RecordsSinceSweep >= SWEEP_EVERY)
         ForgetPassed(nowMs);
     const int64_t window = m_Limits.windowMs;
     auto passed = [&](const Guesses& guesses) { return nowMs - guesses.lastMs >= window; };
-    // The name's record; for a name without one and no place for it, its
-    // address's; for an address without one and no place for it either,
-    // the shared one, without free guesses.
-    GuessRecord countedIn = GuessRecord::Name;
-    const Guesses* record = m_Guesses.Find(account);
-    if (!record && !m_Guesses.HasPlace(passed)) {
-        countedIn = GuessRecord::Address;
-        record = m_GuessesByAddress.Find(address);
-        if (!record && !m_GuessesByAddress.HasPlace(passed)) {
-            countedIn = GuessRecord::Shared;
-            record = &m_SharedGuesses;
+    // An account's own record. For a name with no account, the name's
+    // record; for a name without one and no place for it, its address's;
+    // for an address without one and no place for it either, the shared
+    // one, without free guesses.
+    GuessRecord countedIn = isAccount ? GuessRecord::Account : GuessRecord::Name;
+    const Guesses* record = nullptr;
+    if (isAccount) {
+        auto found = m_AccountGuesses.find(account);
+        record = found == m_AccountGuesses.end() ? nullptr : &found->second;
+    } else {
+        record = m_Guesses.Find(account);
+        if (!record && !m_Guesses.HasPlace(passed)) {
+            countedIn = GuessRecord::Address;
+            record = m_GuessesByAddress.Find(address);
+            if (!record && !m_GuessesByAddress.HasPlace(passed)) {
+                countedIn = GuessRecord::Shared;
+                record = &m_SharedGuesses;
+            }
         }
     }
     Guesses guesses = record ? *record : Guesses{};
@@ -198,7 +206,8 @@ GuessTurn CLoginGate::AdmitGuess(const std::string& account, const std::string& 
         return GuessTurn{waitMs, GuessRecord::None};
     // Now the newest (records go by their last guess); Touch makes the
     // record, as there was one or a place for it.
-    Guesses* kept = countedIn == GuessRecord::Name      ? m_Guesses.Touch(account, passed)
+    Guesses* kept = countedIn == GuessRecord::Account   ? &m_AccountGuesses[account]
+                    : countedIn == GuessRecord::Name    ? m_Guesses.Touch(account, passed)
                     : countedIn == GuessRecord::Address ? m_GuessesByAddress.Touch(address, passed)
                                                         : &m_SharedGuesses;
     if (kept)
@@ -209,6 +218,11 @@ GuessTurn CLoginGate::AdmitGuess(const std::string& account, const std::string& 
 void CLoginGate::ForgiveGuess(const std::string& account, const std::string& address, GuessRecord countedIn)
 {
     switch (countedIn) {
+    case GuessRecord::Account:
+        if (auto found = m_AccountGuesses.find(account);
+            found != m_AccountGuesses.end() && --found->second.count <= 0)
+            m_AccountGuesses.erase(found);
+        break;
     case GuessRecord::Name:
         TakeBackGuess(m_Guesses, account);
         break;
@@ -300,6 +314,7 @@ void CLoginGate::ForgetPassed(int64_t nowMs)
     EraseIf(m_LastAddressFailure, [&](int64_t lastMs) { return nowMs - lastMs >= window; });
     EraseIf(m_LastMachineFailure, [&](int64_t lastMs) { return nowMs - lastMs >= window; });
     auto guessesPassed = [&](const Guesses& guesses) { return nowMs - guesses.lastMs >= window; };
+    EraseIf(m_AccountGuesses, guessesPassed);
     m_Guesses.EraseIf(guessesPassed);
     m_GuessesByAddress.EraseIf(guessesPassed);
     EraseIf(m_MachineChecks, [&](MachineChecks& checks) {

@@ -19,14 +19,16 @@
 //   origin with recent failures is not clean, and its password checks wait
 //   behind those of clean origins (hash_workers.h);
 // - per account, the guesses from origins that never logged in to it
-//   (login_origins.h), from all addresses together (but see the bound on
-//   records below): after a few, each further one has to wait for its
-//   turn, and the waits double up to a longest one, so however many
-//   addresses guess, few guesses an hour reach the account's password
-//   check. An origin that logged in to the account before is not held
-//   back. A guess counts when it is let through to the check (so a burst
-//   of concurrent guesses cannot slip past the count before their answers
-//   come) and is forgiven when the password matched or the check never ran.
+//   (login_origins.h), from all addresses together, whatever is guessed at
+//   other names: after a few, each further one has to wait for its turn,
+//   and the waits double up to a longest one, so however many addresses
+//   guess, few guesses an hour reach the account's password check. An
+//   origin that logged in to the account before is not held back. A guess
+//   counts when it is let through to the check (so a burst of concurrent
+//   guesses cannot slip past the count before their answers come) and is
+//   forgiven when the password matched or the check never ran. A name with
+//   no account is counted the same way, in records of its own (but see
+//   the bound on those below).
 //
 // And per account and known machine id, the checks made with it: those
 // waiting or failed since its last right password, and those failed within
@@ -53,37 +55,56 @@
 // without looking the account up.
 //
 // Counts whose window has passed are dropped now and then, so names,
-// addresses and machine ids tried once do not pile up. The records per
-// account name (the guesses, and the failures per account and address) are
-// also bounded by count (LoginGateLimits::nameRecords), and so are the
-// records per address that stand in for them at that bound
-// (addressRecords). A record within its window is never dropped for a new
-// one, so no number of logins at other names or from other addresses
-// shortens what one account's guessers face; only a record whose window has
-// passed gives way. A guess record exists only while a guess counts (one
-// forgiven to none is dropped), so logins dropped or refused before their
-// checks leave none. While the records per name have no place for a new
-// one, the logins at names without a record are counted per peer address,
-// so that the logins from one address wait only for that address's turns,
-// and those from other addresses keep what they had before:
-// - a guess at a name without a record counts in its address's record of
-//   such guesses, with the free guesses, waits and window of a name's;
+// addresses and machine ids tried once do not pile up. The guesses at
+// accounts are kept apart from those at names with no account (the
+// account store says which a name is before the check): an account has
+// one record of its own, which no number of guesses at other names or from
+// other addresses takes away or shares. The records per name with no
+// account and the failures per account name and address are bounded by
+// count instead (LoginGateLimits::nameRecords), and so are the records per
+// address that stand in for them at that bound (addressRecords). A record
+// within its window is never dropped for a new one, so no number of logins
+// at other names or from other addresses shortens what one account's
+// guessers face; only a record whose window has passed gives way. A guess
+// record exists only while a guess counts (one forgiven to none is
+// dropped), so logins dropped or refused before their checks leave none.
+// While the records per name have no place for a new one, the logins at
+// names without a record are counted per peer address, so that the logins
+// from one address wait only for that address's turns, and those from
+// other addresses keep what they had before:
+// - a guess at a name with no account and no record counts in its
+//   address's record of such guesses, with the free guesses, waits and
+//   window of a name's;
 // - a failure at an account and address without a record counts in its
 //   address's record of such failures, and a login at an account and
 //   address without a record is refused as too many failures while that
 //   record holds maxFailures (until windowMs has passed since its first),
 //   unless its machine is one the account knows.
-// So there an address gets at names without a record together what it
-// gets at one account, and the guesses at such a name are bounded per
-// address, not per name. While the records per address have no place
-// either, an address without one is held by a last resort: such addresses
-// share one record of guesses at names without a record, without free
-// guesses, and a failure counted nowhere marks its address, which is then
-// refused at accounts without a record (unless the machine is one the
-// account knows) while there is still no place, at most until windowMs has
-// passed since its last failure. Logins from known origins pass no guess
-// record at all. AdmitGuess says which record counted a guess, and
-// ForgiveGuess gives it back to that one only.
+// So there an address gets at names with no account and no record
+// together what it gets at one account, and the guesses at such a name are
+// bounded per address, not per name; an account's guesses stay counted in
+// its own record, from all addresses together. While the records per
+// address have no place either, an address without one is held by a last
+// resort: such addresses share one record of guesses at names with no
+// account and no record, without free guesses, and a failure counted
+// nowhere marks its address, which is then refused at accounts without a
+// record (unless the machine is one the account knows) while there is
+// still no place, at most until windowMs has passed since its last failure.
+// Logins from known origins pass no guess record at all. AdmitGuess says
+// which record counted a guess, and ForgiveGuess gives it back to that one
+// only.
+//
+// What bounds each set of records (a record costs about 200 bytes):
+// - guesses per account: the accounts (one each), and the guesses that
+//   reached a check within a window (a record lives only while one counts);
+// - guesses per name with no account, failures per account name and
+//   address: nameRecords each; per address in their stead: addressRecords
+//   each; the shared record: one;
+// - the last failure per address and per machine id: the failed checks
+//   within a window;
+// - checks under way: the sessions (one each);
+// - checks per account and known machine: the machines each account knows
+//   or knew within the window.
 //
 // Thread affinity: one thread (the event loop's).
 
@@ -136,10 +157,12 @@ struct LoginGateLimits {
     // unknown until the window has passed. Above knownMachineChecks, so an
     // owner's own typos cleared by its right passwords rarely reach it.
     int knownMachineWindowFailures = 20;
-    // Records kept of each kind per account name, and per peer address for
-    // the names without one (see above). A record costs about 200 bytes, so
-    // each kind stays within some 13 MB. Records within their window are
-    // never dropped for new ones.
+    // Records kept of each kind per name (guesses at names with no
+    // account, failures per account name and address), and per peer
+    // address for the names without one (see above). A record costs about
+    // 200 bytes, so each kind stays within some 13 MB. Records within their
+    // window are never dropped for new ones. Guesses at accounts are not
+    // bounded here: one record per account.
     size_t nameRecords = 65536;
     size_t addressRecords = 65536;
 };
@@ -147,8 +170,9 @@ struct LoginGateLimits {
 // The record in which AdmitGuess counted a guess it let through (see above).
 enum class GuessRecord : uint8_t {
     None,     // not counted
-    Name,     // the account name's
-    Address,  // the peer address's, for a name without a record
+    Account,  // the account's own
+    Name,     // the name's, for a name with no account
+    Address,  // the peer address's, for a name with no account and no record
     Shared,   // the one of addresses without a record, for such names
 };
 
@@ -182,13 +206,16 @@ public:
 
     // A guess at account from an unknown origin at address: let through
     // now and counted (waitMs 0, with the record that counted it), or the
-    // milliseconds until its turn.
-    GuessTurn AdmitGuess(const std::string& account, const std::string& address, int64_t nowMs);
+    // milliseconds until its turn. isAccount: the name is an account's
+    // (the store found it); else it is a name with no account.
+    GuessTurn AdmitGuess(const std::string& account, const std::string& address, int64_t nowMs,
+                         bool isAccount = false);
     // A guess let through by AdmitGuess had the right password, or never
     // reached the check: taken back from the record countedIn names.
     void ForgiveGuess(const std::string& account, const std::string& address, GuessRecord countedIn);
-    // Records kept per account name, and per address: guesses and failures
-    // together.
+    // Records kept per name (guesses at names with no account, and
+    // failures per account name and address), and per address: guesses and
+    // failures together.
     size_t NameRecords() const;
     size_t AddressRecords() const;
 
@@ -250,6 +277,8 @@ private:
     // The last failure of each address and machine id.
     std::unordered_map<std::string, int64_t> m_LastAddressFailure;
     std::unordered_map<std::string, int64_t> m_LastMachineFailure;
+    // Per account, bounded by the accounts; per name with no account.
+    std::unordered_map<std::string, Guesses> m_AccountGuesses;
     CRecentRecords<std::string, Guesses> m_Guesses;
     // Per address, the guesses at names without a record while m_Guesses
     // has no place for them; and those of addresses without a record while

@@ -1,8 +1,9 @@
 // The failed-login counts: per account and address (with the checks under
 // way), per address and machine whatever the account, the guesses at one
 // account from unknown origins, and the checks of a known machine; the
-// bound on the records per account name, the records per address that
-// stand in for them there, and the one shared record beyond both.
+// bound on the records per name, the records per address that stand in for
+// them there, and the one shared record beyond both, none of which takes an
+// account's own record of guesses.
 #include <gtest/gtest.h>
 
 #include "server/login_gate.h"
@@ -40,6 +41,8 @@ const char* RecordName(GuessRecord record)
     switch (record) {
     case GuessRecord::None:
         return "none";
+    case GuessRecord::Account:
+        return "account";
     case GuessRecord::Name:
         return "name";
     case GuessRecord::Address:
@@ -48,6 +51,18 @@ const char* RecordName(GuessRecord record)
         return "shared";
     }
     return "?";
+}
+
+// A wrong password at name from address, taken as the server takes it:
+// true when it reached the check (and failed there), false when it was
+// refused for too many failures or told to wait for its turn.
+bool CheckedWrongPassword(CLoginGate& gate, const std::string& name, const std::string& address, int64_t at,
+                          bool isAccount)
+{
+    if (gate.TooManyFailures(name, address, at) || gate.AdmitGuess(name, address, at, isAccount).waitMs > 0)
+        return false;
+    gate.RecordFailure(name, address, at);
+    return true;
 }
 
 }  // namespace
@@ -387,6 +402,50 @@ TEST(LoginGate, AtTheNameBoundEachAddressWaitsOnlyItsOwnTurns)
     EXPECT_LE(gate.AddressRecords(), limits.addressRecords);
 }
 
+TEST(LoginGate, AtTheNameBoundAnAccountGuessedFromManyAddressesGetsNoMoreChecksThanBefore)
+{
+    // Records for 4 names and 64 addresses; 3 free guesses at a name, then
+    // waits of 1 s doubling up to 4 s.
+    LoginGateLimits limits = BoundedLimits(5, 3, 4, 64);
+    limits.longestWaitMs = 4000;
+    // Wrong passwords before the guessing, each at a name of its own: from
+    // one address or each from its own, at names with no account or at
+    // other accounts.
+    struct Case {
+        const char* filled;
+        int names;
+        bool fromOneAddress;
+        bool accounts;
+    };
+    const Case cases[] = {
+        {"nothing", 0, true, false},
+        {"the name records", 4, true, false},
+        {"the name records and those of addresses", 4 + 64, false, false},
+        {"more than both hold", 200, false, false},
+        {"other accounts, from one address", 100, true, true},
+        {"other accounts, each from its own address", 100, false, true},
+    };
+    // Then 48 addresses that took no part in that guess in turn at one
+    // account, each every 250 ms for 20 s: the checks it gets.
+    auto checksAtTheAccount = [&limits](const Case& row) {
+        CLoginGate gate(limits);
+        for (int i = 0; i < row.names; ++i) {
+            const std::string from =
+                row.fromOneAddress ? "10.9.0.0" : "10.8." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+            CheckedWrongPassword(gate, "filler-" + std::to_string(i), from, 0, row.accounts);
+        }
+        int checks = 0;
+        for (int64_t at = 1; at < 20000; at += 250)
+            for (int address = 0; address < 48; ++address)
+                checks += CheckedWrongPassword(gate, "guessed", "10.1.0." + std::to_string(address), at, true);
+        return checks;
+    };
+    // Before the bound: the free guesses, then the turns at 1, 3, 7, 11, 15 and 19 s.
+    ASSERT_EQ(checksAtTheAccount(cases[0]), 3 + 6);
+    for (const Case& row : cases)
+        EXPECT_EQ(checksAtTheAccount(row), 3 + 6) << "filled: " << row.filled;
+}
+
 TEST(LoginGate, EveryGuessIsGivenBackToTheRecordThatCountedItOnly)
 {
     CLoginGate gate(BoundedLimits(5, 1, 1, 1));
@@ -395,22 +454,25 @@ TEST(LoginGate, EveryGuessIsGivenBackToTheRecordThatCountedItOnly)
         const char* address;
         GuessRecord countedIn;
     };
-    // One guess in each record: the name's, then (with the names' bound
-    // reached) the address's, then (with that one reached) the shared one.
+    // One guess in each record: an account's, a name's, then (with the
+    // names' bound reached) the address's, then (with that one reached) the
+    // shared one.
     const Case cases[] = {
+        {"an-account", "10.0.0.1", GuessRecord::Account},
         {"named", "10.0.0.1", GuessRecord::Name},
         {"new-2", "10.0.0.2", GuessRecord::Address},
         {"new-3", "10.0.0.3", GuessRecord::Shared},
     };
+    auto isAccount = [](const Case& row) { return row.countedIn == GuessRecord::Account; };
     for (const Case& row : cases) {
-        const GuessTurn turn = gate.AdmitGuess(row.account, row.address, 0);
+        const GuessTurn turn = gate.AdmitGuess(row.account, row.address, 0, isAccount(row));
         EXPECT_EQ(turn.waitMs, 0) << row.account;
         EXPECT_STREQ(RecordName(turn.countedIn), RecordName(row.countedIn)) << row.account;
     }
     // Whether the next guess counted where row's was is let through; one
     // let through is given back at once, so the probe leaves the counts.
     auto letThrough = [&](const Case& row) {
-        const GuessTurn turn = gate.AdmitGuess(row.account, row.address, 1);
+        const GuessTurn turn = gate.AdmitGuess(row.account, row.address, 1, isAccount(row));
         gate.ForgiveGuess(row.account, row.address, turn.countedIn);
         return turn.waitMs == 0;
     };

@@ -17,7 +17,8 @@
 // account knows is held to the address's limit, and logins at ever new names
 // do not shorten the waits at a guessed account; with the records per name
 // full, pollers at one address wait their address's turns and take none of
-// the logins from other addresses, nor shut out the others behind it.
+// the logins from other addresses, nor shut out the others behind it, and
+// many addresses guessing at one account get only its own free guesses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -704,8 +705,8 @@ TEST(ServerPasswordCheck, LoginsAtEverNewNamesDoNotShortenTheWaitsAtAGuessedAcco
     // one turn; the owner's known place is not touched.
     const qnp::CRespLobbyLogin after = guess();
     EXPECT_TRUE(TellsToWait(after)) << int{after.result} << " " << after.text;
-    EXPECT_EQ(checked, static_cast<int>(limits.nameRecords - 1 + limits.addressRecords + 1))
-        << "the names that found a record free, the addresses that did, then one turn";
+    EXPECT_EQ(checked, static_cast<int>(limits.nameRecords + limits.addressRecords + 1))
+        << "the names that found a record free (the account's is apart), the addresses that did, then one turn";
     EXPECT_EQ(held, named - checked);
     EXPECT_EQ(ReplyOf(StartLogin(port, "127.0.0.3", "names-guessed", "right", machine)).result, LOGIN_OK);
     ASSERT_TRUE(Fence(run.watcher));
@@ -816,4 +817,45 @@ TEST(ServerPasswordCheck, AtTheNameBoundPollersAtOneAddressTakeNoTurnsOfLoginsFr
     // player gets in with a machine his account does not know.
     EXPECT_EQ(atOnce(pollers, "bound-hall", "hall", "hall-laptop"), ok) << "behind the pollers' address";
     ASSERT_TRUE(otherPlayer());
+}
+
+TEST(ServerPasswordCheck, AtTheNameBoundGuessesAtAnAccountFromManyAddressesGetOnlyItsOwnFreeGuesses)
+{
+    AddTestAccount("bound-guessed", "right");
+    CServerOptions options = WithFreeGuesses(2);
+    const LoginGateLimits limits = WithRecordBound(options, 16);
+    CWatchedServer run(options, limits);
+    ASSERT_NE(run.watcher.uid, 0u);
+    const uint16_t port = run.port;
+    const std::string home = "127.0.0.3";
+    ASSERT_EQ(ReplyOf(StartLogin(port, home, "bound-guessed", "right", "owner-machine")).result, LOGIN_OK);
+    // One address fills the records per name with wrong passwords at new names.
+    const std::string filler = LoopbackAddress(14, 0);
+    for (size_t i = 0; i < limits.nameRecords; ++i)
+        ASSERT_EQ(ReplyOf(StartLogin(port, filler, "bound-filler-" + std::to_string(i), "guess")).text,
+                  LOGIN_TEXT_BAD_CREDENTIALS)
+            << i;
+
+    // Eight addresses that took no part in that guess at the account, twice
+    // each, all at once: the account's free guesses are checked, as before
+    // the bound, and no more.
+    int checked = 0, held = 0;
+    for (int wave = 0; wave < 2; ++wave) {
+        SCOPED_TRACE(wave);
+        std::vector<std::unique_ptr<CRawPeer>> guesses;
+        for (int i = 0; i < 8; ++i)
+            guesses.push_back(StartLogin(port, LoopbackAddress(14, 1 + i), "bound-guessed", "guess"));
+        for (const qnp::CRespLobbyLogin& reply : Replies(guesses)) {
+            checked += reply.text == LOGIN_TEXT_BAD_CREDENTIALS;
+            held += TellsToWait(reply);
+        }
+    }
+    EXPECT_EQ(checked, options.accountFreeGuesses);
+    EXPECT_EQ(held, 16 - options.accountFreeGuesses);
+    // The owner gets in at once from home; a name without an account from
+    // one of those addresses still has that address's free guess.
+    EXPECT_EQ(ReplyOf(StartLogin(port, home, "bound-guessed", "right", "owner-laptop")).result, LOGIN_OK);
+    EXPECT_EQ(ReplyOf(StartLogin(port, LoopbackAddress(14, 1), "bound-filler-new", "guess")).text,
+              LOGIN_TEXT_BAD_CREDENTIALS);
+    ASSERT_TRUE(Fence(run.watcher));
 }
