@@ -94,7 +94,8 @@ void Accept(CServerSession& session, SessionPlayer player, ServerServices& servi
     if (session.IsClosed())
         return;
     services.presence.Join(session);
-    if (!player.guest && services.tables)
+    // A session closed meanwhile leaves a kept seat kept for the next login.
+    if (!player.guest && services.tables && !session.IsClosed())
         services.tables->Rejoin(session);
     // An account's login took its password: written whatever the summary
     // holds. Anyone may come as a guest: that line is summarised.
@@ -167,14 +168,18 @@ void TakeBackCheck(const CheckedLogin& login, ServerServices& services)
         services.gate.ForgiveKnownMachine(login.account, login.machineId);
 }
 
-// Whether a login finds a place among the logged-in players. uid: the
-// account's, none for a guest or an unknown account. An account online
-// needs no place: its login replaces its session.
+// Whether a login finds a place among the logged-in players and the seats
+// kept for players whose connection dropped. uid: the account's, none for a
+// guest or an unknown account. An account online needs no place: its login
+// replaces its session; nor one with a seat kept: its login takes the
+// seat's place back (the seat is no longer kept once it is online).
 bool HasPlace(std::optional<uint32_t> uid, const ServerServices& services)
 {
-    if (uid && services.presence.FindByUid(*uid))
+    const CTableHall* tables = services.tables.get();
+    if (uid && (services.presence.FindByUid(*uid) || (tables && tables->KeepsSeatFor(*uid))))
         return true;
-    return services.presence.Count() < services.options.maxSessions;
+    const size_t kept = tables ? tables->KeptSeats() : 0;
+    return services.presence.Count() + kept < services.options.maxSessions;
 }
 
 // Back on the loop after the password check. renewed is the password hashed

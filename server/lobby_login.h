@@ -15,11 +15,13 @@
 // except one whose login breaks a field limit, which no client of ours
 // sends (LOGIN_TEXT_FIELD_TOO_LONG below).
 //
-// With every place taken (maxSessions players logged in), a login is
-// refused as busy unless its account is online: that one needs no place,
-// since it replaces the account's session, and is checked as always. An
-// account's place is judged again when its password check ends, as the
-// server may have filled meanwhile or the account's session gone. Guests
+// With every place taken (maxSessions players logged in or with a seat kept
+// after their connection dropped, table_hall.h), a login is refused as busy
+// unless its account is online or has its seat kept: that one needs no
+// place, since it replaces the account's session or takes the seat's place
+// back, and is checked as always. An account's place is judged again when
+// its password check ends, as the server may have filled meanwhile, or the
+// account's session gone or its seat given up. Guests
 // are refused as busy beyond their share of the places (GuestPlaces,
 // server_options.h) and beyond the bound per address, so that guests from
 // a few addresses never keep the accounts out.

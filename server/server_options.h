@@ -48,9 +48,10 @@
 //   --max-hash-jobs-per-address N   checks of one address waiting or running at
 //                           once, apart from logins to accounts it logged in to
 //                           before (default 4)
-//   --max-sessions N        logged-in players before logins are refused as busy,
-//                           but for an account online, whose login replaces its
-//                           session (default 5000)
+//   --max-sessions N        logged-in players and seats kept for dropped players
+//                           (--seat-hold) before logins are refused as busy, but
+//                           for an account online, whose login replaces its
+//                           session, or with its seat kept (default 5000)
 //   --account-share P       percent of --max-sessions kept for accounts: guests
 //                           beyond the rest are refused as busy (default 20)
 //   --max-guests-per-address N      logged-in guests from one address; a guest
@@ -85,7 +86,8 @@
 //                           each deal drawn from the system's cryptographic source)
 //   --seat-hold S           seconds a seated person who dropped out of a running
 //                           hand, a single game or the time between hands
-//                           keeps its seat for a new login (default 120)
+//                           keeps its seat, and its place among the
+//                           --max-sessions, for a new login (default 120)
 //   --game-settings FILE    the energy market, placement match, today's tasks and
 //                           match list (game_settings.h; default
 //                           server-settings/gamesettings.json beside the program)

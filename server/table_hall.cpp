@@ -327,6 +327,10 @@ void CTableHall::OnSessionClosed(CServerSession& session)
 {
     const uint64_t id = session.Id();
     m_ListingRoom.erase(id);
+    // A seat to keep is kept at once (nothing is sent for it): the place it
+    // holds among the logged-in players is never free between the close
+    // and the hold.
+    KeepSeatOf(id);
     if (!TableOf(id) && !m_Onlookers->Watches(id))
         return;
     // Not inside the send that may have closed it: on the loop's next round.

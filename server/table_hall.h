@@ -107,6 +107,11 @@ public:
     // uid stored new look-on settings: its watchers get what they allow.
     void LookOnChanged(uint32_t uid);
     // Rejoining and quitting (table_hall_seats.cpp).
+    // Whether a seat is kept for uid after its connection dropped, and how
+    // many are: each holds its person's place among the logged-in players
+    // until taken back or given up (lobby_login.h).
+    bool KeepsSeatFor(uint32_t uid) const;
+    size_t KeptSeats() const;
     // Whether uid has a seat (kept or still taken by another session) at a
     // table whose hand runs: its new login rejoins that hand.
     bool KeepsRunningSeatFor(uint32_t uid) const;
@@ -246,6 +251,10 @@ private:
     void NoteSingleGameRunning(const Table& table, bool running);
     void StartSingleGame(CServerSession& session, uint8_t option);
     // table_hall_seats.cpp
+    // Keeps the seat of a closed session when its hand runs or the next is
+    // due, with nothing sent.
+    void KeepSeatOf(uint64_t sessionId);
+    // A closed session's seat not kept, and its watching, end.
     void OnSessionGone(uint64_t sessionId);
     void RemovePersonAt(Table& table, int seat, bool tellLeaver);
     void DropTableIfEmpty(Table& table);

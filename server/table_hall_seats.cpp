@@ -135,17 +135,15 @@ void CTableHall::LookOnChanged(uint32_t uid)
     m_Onlookers->OnLookOnChanged(uid);
 }
 
-void CTableHall::OnSessionGone(uint64_t sessionId)
+void CTableHall::KeepSeatOf(uint64_t sessionId)
 {
-    m_Onlookers->Stop(sessionId, false);
     int seat = -1;
     Table* table = TableOf(sessionId, &seat);
     if (!table)
         return;
     Person& person = *table->people[static_cast<size_t>(seat)];
-    const bool keep = (table->hand || person.afterHand) && !person.guest && m_Services.options.seatHoldMs > 0;
-    if (!keep)
-        return RemovePersonAt(*table, seat, false);
+    if (!(table->hand || person.afterHand) || person.guest || m_Services.options.seatHoldMs <= 0)
+        return;
     // The seat waits for a new login; the turn limits play for it meanwhile
     // (a single game waits for it).
     m_TableOfSession.erase(sessionId);
@@ -155,6 +153,13 @@ void CTableHall::OnSessionGone(uint64_t sessionId)
     LogSummarised(6, "dropped out, the seat kept", LogOrigin(*table), "%u dropped out of table %d seat %d; the seat is kept",
                   person.uid, table->id, seat);
     ArmHoldTimer();
+}
+
+void CTableHall::OnSessionGone(uint64_t sessionId)
+{
+    m_Onlookers->Stop(sessionId, false);
+    // A seat not kept (KeepSeatOf) is left as if its person had left.
+    RemovePerson(sessionId, false);
 }
 
 void CTableHall::ArmHoldTimer()
@@ -186,6 +191,16 @@ void CTableHall::OnHoldTimer()
         RemovePersonAt(*table, hold.seat, false);
     }
     ArmHoldTimer();
+}
+
+bool CTableHall::KeepsSeatFor(uint32_t uid) const
+{
+    return m_Holds.Holds(uid);
+}
+
+size_t CTableHall::KeptSeats() const
+{
+    return m_Holds.Count();
 }
 
 bool CTableHall::KeepsRunningSeatFor(uint32_t uid) const

@@ -2,7 +2,8 @@
 // loopback TLS: an onlooker never receives a hidden card; a person who drops
 // out of a running hand logs in again into it, and its snapshot plus the
 // plays relayed after it are the stored hand; a second login takes a seat
-// over; a kept seat is given up at the hold's end; the quit question; and
+// over; a kept seat is given up at the hold's end; on a full server a kept
+// seat keeps its person's place until then; the quit question; and
 // the invitations with their answers, refusals, cancel and pairing; a
 // newcomer's online list shows each player's lobby status as it is now.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "qnp/messages_game.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
+#include "server/event_loop.h"
 #include "server/player_values.h"
 #include "server/saved_game_store.h"
 #include "server_fixture.h"
@@ -123,6 +125,16 @@ public:
         return plays;
     }
     bool WaitForResult() { return WaitForPackage(qnp::PID_GAME_KAVREL_RESULT); }
+    // The result of a login that may be refused; -1 when no reply came.
+    int TryLogIn(uint16_t port)
+    {
+        Connect(port);
+        qnp::CRespLobbyLogin reply;
+        if (!WaitForPackage(qnp::PID_RESPLOBBYLOGIN) || !ReadPackage(qnp::PID_RESPLOBBYLOGIN, reply))
+            return -1;
+        m_Uid = reply.uid;
+        return reply.result;
+    }
 
     uint32_t m_Uid = 0;
 };
@@ -487,6 +499,118 @@ TEST(ServerSeats, AKeptSeatIsGivenUpAtTheHoldsEndAndTheNextLoginJoinsNothing)
     EXPECT_EQ(later.CountJson("join_table"), 0);
     EXPECT_EQ(later.CountJson("kavrel_continue"), 0);
     EXPECT_EQ(leaves(), 1);
+}
+
+// How many players the server has online.
+size_t OnlineCount(CRunningServer& server)
+{
+    size_t online = SIZE_MAX;
+    server.OnLoop([&](CServer& running) { online = running.Presence().Count(); });
+    return online;
+}
+
+// Logins that poll for a place (as guests, or as the account named); one
+// that gets in stays.
+class CPlacePoller {
+public:
+    explicit CPlacePoller(uint16_t port) : m_Port(port) {}
+    int Poll(const std::string& account = {})
+    {
+        auto poller = std::make_unique<CSeatPlayer>(account);
+        const int result = poller->TryLogIn(m_Port);
+        if (result == LOGIN_OK)
+            m_In.push_back(std::move(poller));
+        return result;
+    }
+
+private:
+    uint16_t m_Port;
+    std::vector<std::unique_ptr<CSeatPlayer>> m_In;
+};
+
+// The account logs in, sits alone with computers at a room table and, once
+// the hand is dealt, is gone without a word, as a killed client goes. The
+// time just before it went; 0 when it did not get so far.
+int64_t DropInADealtHand(uint16_t port, const std::string& account)
+{
+    CSeatPlayer person(account);
+    if (person.LogIn(port).uid == 0)
+        return 0;
+    person.Sit(1, 0);
+    if (!person.Json("join_table").isObject())
+        return 0;
+    person.Ready();
+    if (!person.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI))
+        return 0;
+    return CEventLoop::NowMs();
+}
+
+// On a full server a person whose seat is kept after a drop keeps its
+// place: nobody else gets in meanwhile, its own login needs no free place
+// (a wrong password is refused as always), and once back it counts once.
+TEST(ServerSeats, ADroppedPersonKeepsItsPlaceOnAFullServerAndGetsBackIntoItsHand)
+{
+    AddTestAccount("seat-full-bo", "pw");
+    AddTestAccount("seat-full-cy", "pw");
+    AddTestAccount("seat-full-late", "pw");
+    CServerOptions options = SeatServerOptions(60000);
+    options.maxSessions = 4;
+    options.accountSharePercent = 25;  // guests may hold 3 of the 4 places
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+    CSeatPlayer cy("seat-full-cy");
+    ASSERT_EQ(cy.TryLogIn(port), LOGIN_OK);
+    auto guest = std::make_unique<CSeatPlayer>();
+    CSeatPlayer otherGuest;
+    ASSERT_EQ(guest->TryLogIn(port), LOGIN_OK);
+    ASSERT_EQ(otherGuest.TryLogIn(port), LOGIN_OK);
+    ASSERT_NE(DropInADealtHand(port, "seat-full-bo"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return OnlineCount(server) == 3; })) << "the server saw the drop";
+    CPlacePoller poller(port);
+    EXPECT_EQ(poller.Poll(), LOGIN_BUSY) << "a guest while the seat is kept";
+    EXPECT_EQ(poller.Poll("seat-full-late"), LOGIN_BUSY) << "an account while the seat is kept";
+    CSeatPlayer guessed("seat-full-bo");
+    guessed.m_Login.password = "wrong";
+    EXPECT_EQ(guessed.TryLogIn(port), LOGIN_TEXT) << "a wrong password for the dropped person";
+    EXPECT_EQ(poller.Poll("seat-full-late"), LOGIN_BUSY) << "after the wrong password";
+
+    CSeatPlayer again("seat-full-bo");
+    ASSERT_EQ(again.TryLogIn(port), LOGIN_OK);
+    EXPECT_EQ(again.Read<qnp::CRespLobbyLogin>(qnp::PID_RESPLOBBYLOGIN).flag, 1u);
+    EXPECT_EQ(again.Json("join_table")["sitidx"].asInt(), 0);
+    EXPECT_TRUE(again.Json("kavrel_continue")["play"].asBool());
+    EXPECT_EQ(poller.Poll("seat-full-late"), LOGIN_BUSY) << "with the person back";
+    // Back, it holds one place, not two: a guest's leaving frees one.
+    guest.reset();
+    ASSERT_TRUE(PumpUntil([&] { return OnlineCount(server) == 3; })) << "the server saw the guest leave";
+    CSeatPlayer late("seat-full-late");
+    EXPECT_EQ(late.TryLogIn(port), LOGIN_OK) << "in the guest's place";
+    EXPECT_EQ(OnlineCount(server), 4u);
+}
+
+// A kept place is freed with the seat at the hold's end, and the person's
+// login then needs a free place like any other.
+TEST(ServerSeats, APlaceKeptForADroppedPersonIsFreedAtTheHoldsEnd)
+{
+    AddTestAccount("seat-hold-bo", "pw");
+    AddTestAccount("seat-hold-late", "pw");
+    CServerOptions options = SeatServerOptions(60000);
+    options.maxSessions = 2;
+    options.seatHoldMs = 300;
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+    CSeatPlayer guest;
+    ASSERT_EQ(guest.TryLogIn(port), LOGIN_OK);
+    const int64_t beforeDrop = DropInADealtHand(port, "seat-hold-bo");
+    ASSERT_NE(beforeDrop, 0);
+    // Another account polls for the place until it gets in.
+    CPlacePoller poller(port);
+    int result = -1;
+    for (int poll = 0; poll < 500 && result != LOGIN_OK; ++poll)
+        result = poller.Poll("seat-hold-late");
+    ASSERT_EQ(result, LOGIN_OK);
+    EXPECT_GE(CEventLoop::NowMs() - beforeDrop, options.seatHoldMs) << "a place came free before the hold's end";
+    EXPECT_EQ(poller.Poll("seat-hold-bo"), LOGIN_BUSY) << "its seat is no longer kept";
 }
 
 TEST(ServerSeats, ANewcomersOnlineListShowsTheLobbyStatusAPlayerHasNow)
