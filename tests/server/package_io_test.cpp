@@ -1,8 +1,11 @@
 // The server side of the frame: packages cut from received bytes however they
-// arrive, the CRC switch, and hostile lengths refused at the prefix.
+// arrive, the CRC switch, hostile lengths refused at the prefix, and the
+// buffer given back once a large package has passed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 
 #include "qnp/crc16.h"
 #include "qnp/messages_control.h"
@@ -210,6 +213,8 @@ TEST(PackageIo, OversizedPackageWithoutAnAnswerOrTooLongOrCompressedClosesAtItsI
     }
 }
 
+// A large package grows the buffer while it is read; once it has passed,
+// the buffer is as small as when the reader began, however the package came.
 TEST(PackageIo, BufferGoesBackToItsUsualSizeOnceALargePackageHasPassed)
 {
     constexpr size_t CHUNK = 16384;  // what a session reads at a time
@@ -264,6 +269,8 @@ TEST(PackageIo, BufferGoesBackToItsUsualSizeOnceALargePackageHasPassed)
     }
 }
 
+// Packages of a few KiB grow the buffer once and keep it (no new buffer
+// for each), large ones in between give it back every time.
 TEST(PackageIo, BufferKeepsWhatSmallerPackagesGrewItToAndGoesBackAfterEveryLargeOne)
 {
     FrameSettings settings;
