@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "qnp/log.h"
+#include "server/heap_trim.h"
 
 namespace {
 
@@ -50,6 +51,23 @@ std::span<const uint8_t> Frame(const qnp::IProtocol& message, const FrameSetting
 
 bool CPackageReader::CutPackages(const DeliverFunction& deliver, const std::function<bool()>& stop,
                                  const OversizedPackages* oversized)
+{
+    const bool usable = CutWhole(deliver, stop, oversized);
+    GiveBackRoom();
+    return usable;
+}
+
+void CPackageReader::GiveBackRoom()
+{
+    const size_t capacity = m_Buffer.Capacity();
+    if (capacity <= READ_BUFFER_KEEP || capacity <= 2 * m_Buffer.Size()) [[likely]]
+        return;
+    m_Buffer.ShrinkTo(READ_BUFFER_START);
+    CountFreedBuffer(capacity);
+}
+
+bool CPackageReader::CutWhole(const DeliverFunction& deliver, const std::function<bool()>& stop,
+                              const OversizedPackages* oversized)
 {
     while ((m_Buffer.Size() > 0 || m_ReadingPast) && !stop()) {
         if (m_ReadingPast) {

@@ -23,6 +23,17 @@
 #include "qnp/frame.h"
 #include "qnp/protocolbase.h"
 
+// The reader's buffer starts at READ_BUFFER_START bytes and grows to what a
+// read and the package it completes take. Once its packages are cut, a
+// buffer larger than READ_BUFFER_KEEP and than twice what it still holds is
+// given back for one that holds just that (READ_BUFFER_START at least), so
+// that a session at rest does not keep room for the largest package it once
+// received. What packages of ordinary size grow it to stays: they fit
+// READ_BUFFER_KEEP however many come. Only a package larger than that, or
+// a whole read behind part of a package, costs a new buffer, and only once
+// for each such package or read.
+constexpr size_t READ_BUFFER_START = 256;
+constexpr size_t READ_BUFFER_KEEP = 16 * 1024;
 // A package longer than MAX_PACKAGE_LEN is read past only up to this size.
 constexpr size_t MAX_REFUSED_PACKAGE_LEN = 256 * 1024;
 // Of a package read past, the body's first bytes are kept: more than any
@@ -50,8 +61,15 @@ public:
     bool CutPackages(const DeliverFunction& deliver, const std::function<bool()>& stop,
                      const OversizedPackages* oversized = nullptr);
     size_t BufferedSize() const { return m_Buffer.Size() + m_PastHead.size(); }
+    // The bytes its buffers take, held or not.
+    size_t BufferCapacity() const { return m_Buffer.Capacity() + m_PastHead.capacity(); }
 
 private:
+    // CutPackages' work, before the buffer is looked at.
+    bool CutWhole(const DeliverFunction& deliver, const std::function<bool()>& stop,
+                  const OversizedPackages* oversized);
+    // Gives a buffer back that is larger than what it holds calls for.
+    void GiveBackRoom();
     enum class PastStart { Begun, Wait, Refused };
     PastStart BeginReadingPast(const PackageLength& found, const OversizedPackages* oversized);
     // Drops what the buffer holds of the package read past, keeping its
@@ -59,7 +77,7 @@ private:
     bool ReadPast();
 
     const FrameSettings& m_Settings;
-    CDataStream m_Buffer{256};
+    CDataStream m_Buffer{READ_BUFFER_START};
     // The package being read past: its bytes still to come, and its id and
     // body's head so far.
     bool m_ReadingPast = false;

@@ -112,7 +112,8 @@ void CServerSession::ReadAll()
     // Packages are cut after every chunk, so a client that keeps sending
     // never makes the reader hold more than one package and one chunk: an
     // unframeable stream, or an oversized package that has no answer, closes
-    // the session at once.
+    // the session at once. The reader gives back what a large package grew
+    // its buffer to once the package has passed (package_io.h).
     const OversizedPackages oversized{
         [this](uint16_t id) { return m_Host.AnswersOversizedPackage(*this, id); },
         [this](const uint8_t* data, size_t length) { Deliver(data, length, true); }};
@@ -141,6 +142,7 @@ void CServerSession::ReadAll()
         // Reading may have sealed records of its own (a key update's answer).
         if (!m_Closed && m_Records.HasPending())
             SendRecords();
+        TrimHeapWhenDue(m_Loop);
         return;
     }
 }

@@ -12,8 +12,16 @@
 // growth per guest is printed, and the highest resident set (VmHWM) the
 // server reached, per guest.
 //
+// With --large-package, every guest then sends one package just under the
+// frame limit (LARGE_PACKAGE_LEN bytes: a file data request whose path
+// fills it, refused at once for its length) and waits for its answer; each
+// thread sends its guests' packages first and then reads the answers, so
+// that the server holds many at once. S seconds after the last answer the
+// resident set is read again: what the guests hold more once their
+// packages were answered.
+//
 // Usage: guest_memory_bench [--server PATH] [--max-sessions C] [--guests N]
-//        [--per-address P] [--burst T] [--settle S] [--drain]
+//        [--per-address P] [--burst T] [--settle S] [--drain] [--large-package]
 #include <sys/resource.h>
 
 #include <atomic>
@@ -26,11 +34,15 @@
 #include <thread>
 #include <vector>
 
+#include "overlong_messages.h"
 #include "qnp/messages_login.h"
 #include "raw_peer.h"
 #include "server_process.h"
 
 namespace {
+
+constexpr size_t LARGE_PACKAGE_LEN = 61400;
+constexpr uint32_t LARGE_REQUEST_ID = 61;
 
 struct Settings {
     std::string serverBinary = TESSORAN_BIN_DIR "/tessoran-server";
@@ -40,6 +52,7 @@ struct Settings {
     int threads = 1;
     int settleSeconds = 5;
     bool drain = false;
+    bool largePackage = false;
 };
 
 // The n-th address, 127.1.x.y.
@@ -55,6 +68,10 @@ bool Parse(int argc, char** argv, Settings& settings)
         const std::string name = argv[i];
         if (name == "--drain") {
             settings.drain = true;
+            continue;
+        }
+        if (name == "--large-package") {
+            settings.largePackage = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -80,6 +97,43 @@ bool Parse(int argc, char** argv, Settings& settings)
     return settings.maxSessions > 0 && settings.guests > 0 && settings.perAddress > 0 && settings.threads > 0;
 }
 
+using Peers = std::vector<std::vector<std::unique_ptr<CRawPeer>>>;
+
+// A file data request of LARGE_PACKAGE_LEN bytes framed, its path filling it.
+COverlongFileRequest<qnp::CReqFileData> LargeRequest()
+{
+    COverlongFileRequest<qnp::CReqFileData> request;
+    request.requestId = LARGE_REQUEST_ID;
+    request.path.assign(1000, 'p');
+    std::vector<uint8_t> package;
+    EncodePackage(package, request, FrameSettings{});
+    request.path.assign(LARGE_PACKAGE_LEN - (package.size() - request.path.size()), 'p');
+    return request;
+}
+
+// Every thread's guests send the large request, then read its answer; the
+// number of guests answered.
+int SendLargePackages(Peers& peers)
+{
+    const COverlongFileRequest<qnp::CReqFileData> request = LargeRequest();
+    std::atomic<int> answered{0};
+    std::vector<std::thread> threads;
+    for (auto& own : peers) {
+        threads.emplace_back([&] {
+            for (auto& peer : own)
+                peer->SendPackage(request);
+            for (auto& peer : own) {
+                qnp::CRespFileData answer;
+                if (peer->WaitForPackage(qnp::PID_RESPFILEDATA, answer) && answer.requestId == LARGE_REQUEST_ID)
+                    ++answered;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return answered;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -87,7 +141,7 @@ int main(int argc, char** argv)
     Settings settings;
     if (!Parse(argc, argv, settings)) {
         std::fprintf(stderr, "usage: guest_memory_bench [--server PATH] [--max-sessions C] [--guests N] "
-                             "[--per-address P] [--burst T] [--settle S] [--drain]\n");
+                             "[--per-address P] [--burst T] [--settle S] [--drain] [--large-package]\n");
         return 2;
     }
     rlimit limit{};
@@ -111,7 +165,7 @@ int main(int argc, char** argv)
     const long before = ResidentKib(server);
 
     // Thread t logs in the guests t, t + T, t + 2T, ...; each keeps its peers.
-    std::vector<std::vector<std::unique_ptr<CRawPeer>>> peers(static_cast<size_t>(settings.threads));
+    Peers peers(static_cast<size_t>(settings.threads));
     std::atomic<int> failed{0};
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
@@ -155,6 +209,23 @@ int main(int argc, char** argv)
         std::printf("per logged-in guest: %.1f KiB (%.1f KiB at the last login, %.1f KiB at the highest)\n",
                     static_cast<double>(after - before) / in, static_cast<double>(atLastLogin - before) / in,
                     static_cast<double>(peak - before) / in);
+    if (settings.largePackage) {
+        std::vector<uint8_t> package;
+        EncodePackage(package, LargeRequest(), FrameSettings{});
+        const auto sent = std::chrono::steady_clock::now();
+        const int answered = SendLargePackages(peers);
+        const double answerSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        std::this_thread::sleep_for(std::chrono::seconds(settings.settleSeconds));
+        const long afterLarge = ResidentKib(server);
+        std::printf("packages of %zu bytes answered: %d of %d in %.1f s; server resident set %d s later: %.1f MiB, "
+                    "%.1f MiB at its highest\n",
+                    package.size(), answered, in, answerSeconds, settings.settleSeconds, afterLarge / 1024.0,
+                    PeakResidentKib(server) / 1024.0);
+        if (answered > 0)
+            std::printf("held more per answered guest: %.1f KiB\n", static_cast<double>(afterLarge - after) / answered);
+        if (answered != in)
+            failed += in - answered;
+    }
     peers.clear();
     Stop(server);
     std::filesystem::remove_all(data);

@@ -1,8 +1,11 @@
 // The server side of the frame: packages cut from received bytes however they
-// arrive, the CRC switch, and hostile lengths refused at the prefix.
+// arrive, the CRC switch, hostile lengths refused at the prefix, and the
+// buffer given back once a large package has passed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 
 #include "qnp/crc16.h"
 #include "qnp/messages_control.h"
@@ -208,4 +211,87 @@ TEST(PackageIo, OversizedPackageWithoutAnAnswerOrTooLongOrCompressedClosesAtItsI
         EXPECT_FALSE(cut.usable);
         EXPECT_TRUE(cut.refused.empty());
     }
+}
+
+// A large package grows the buffer while it is read; once it has passed,
+// the buffer is as small as when the reader began, however the package came.
+TEST(PackageIo, BufferGoesBackToItsUsualSizeOnceALargePackageHasPassed)
+{
+    constexpr size_t CHUNK = 16384;  // what a session reads at a time
+    constexpr size_t WHOLE = SIZE_MAX;
+    FrameSettings settings;
+    const std::vector<uint8_t> large = HandFramed(qnp::PID_CHECKACT, 61400 - 5 - 2, false);  // just under the limit
+    const std::vector<uint8_t> readPast = HandFramed(qnp::PID_REQLOBBYLOGIN, 70000, false);
+    qnp::CCheckAct keepAlive;
+    const std::vector<uint8_t> small = Framed(keepAlive, settings);
+    const std::vector<uint8_t> smallStart(small.begin(), small.begin() + 2);
+    auto joined = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> bytes;
+        for (const std::vector<uint8_t>& part : parts)
+            bytes.insert(bytes.end(), part.begin(), part.end());
+        return bytes;
+    };
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t chunk;
+        size_t packages;
+        size_t refused;
+        size_t left;  // bytes of a package still to come
+    };
+    const Case cases[] = {
+        {"a package just under the limit, in one read", large, WHOLE, 1, 0, 0},
+        {"the same in reads of 16 KiB", large, CHUNK, 1, 0, 0},
+        {"the same with a small package's first bytes behind it", joined({small, large, smallStart}), CHUNK, 2, 0, 2},
+        {"two of them, in one read", joined({large, large}), WHOLE, 2, 0, 0},
+        {"an oversized package read past, in one read", joined({readPast, small}), WHOLE, 1, 1, 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CPackageReader reader(settings);
+        const size_t usual = reader.BufferCapacity();
+        Cut cut;
+        for (size_t offset = 0; offset < row.bytes.size(); offset += std::min(row.chunk, row.bytes.size())) {
+            reader.Append(row.bytes.data() + offset, std::min(row.chunk, row.bytes.size() - offset));
+            Cut part = CutAll(reader, qnp::PID_REQLOBBYLOGIN);
+            ASSERT_TRUE(part.usable);
+            cut.packages.insert(cut.packages.end(), part.packages.begin(), part.packages.end());
+            cut.refused.insert(cut.refused.end(), part.refused.begin(), part.refused.end());
+        }
+        EXPECT_EQ(cut.packages.size(), row.packages);
+        EXPECT_EQ(cut.refused.size(), row.refused);
+        EXPECT_EQ(reader.BufferedSize(), row.left);
+        EXPECT_EQ(reader.BufferCapacity(), usual);
+        // The stream goes on in step behind it.
+        reader.Append(small.data() + row.left, small.size() - row.left);
+        EXPECT_EQ(CutAll(reader).packages.size(), 1u);
+    }
+}
+
+// Packages of a few KiB grow the buffer once and keep it (no new buffer
+// for each), large ones in between give it back every time.
+TEST(PackageIo, BufferKeepsWhatSmallerPackagesGrewItToAndGoesBackAfterEveryLargeOne)
+{
+    FrameSettings settings;
+    const std::vector<uint8_t> large = HandFramed(qnp::PID_CHECKACT, 61400 - 5 - 2, false);
+    const std::vector<uint8_t> medium = HandFramed(qnp::PID_CHECKACT, 4000, false);
+    CPackageReader reader(settings);
+    const size_t usual = reader.BufferCapacity();
+    size_t afterMedium = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        reader.Append(large.data(), large.size());
+        ASSERT_EQ(CutAll(reader).packages.size(), 1u);
+        EXPECT_EQ(reader.BufferCapacity(), usual);
+        for (int i = 0; i < 5; ++i) {
+            reader.Append(medium.data(), medium.size());
+            ASSERT_EQ(CutAll(reader).packages.size(), 1u);
+            // Grown once for the first, and kept for the others.
+            if (afterMedium == 0)
+                afterMedium = reader.BufferCapacity();
+            EXPECT_EQ(reader.BufferCapacity(), afterMedium);
+        }
+    }
+    EXPECT_GT(afterMedium, usual);
 }
