@@ -22,9 +22,11 @@ sanitize_jobs=${SANITIZE_JOBS:-$(nproc)}
 # leak checker's tracer then dies with signal 11 ("LeakSanitizer has
 # encountered a fatal error") after the program's tests all passed, at random,
 # about one run in a dozen of the programs that start threads and load
-# plug-ins. The option is the runtime's documented way round it; leaks are
-# still found with it (the sanitizer build's test sanitizer_leak_is_reported
-# runs a program that leaks under these options and expects the report).
+# plug-ins. The option is the runtime's documented way round it. The
+# sanitizer build's test sanitizer_leak_is_reported (tests/sanitizer/) runs
+# a program that leaks while 256 threads hold dynamic TLS, under these
+# options, and expects the report of just its two blocks: without the option
+# the checker dies there every time, with it the leak is still reported.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
