@@ -324,21 +324,25 @@ bool CServerSession::WriteWaitingNews()
 {
     // A failed write closes the session, and the journal then lets go of it.
     const size_t written =
-        WriteFrom({m_News->bytes.data() + (m_NewsPosition - m_News->start), NewsWaiting()}, FirstSeal());
+        WriteFrom({m_News->bytes.data() + (m_NewsPosition - m_News->start), NewsWaiting()}, FirstSeal(NewsWaiting()));
     if (m_Closed || !m_News)
         return false;
     m_NewsPosition += written;
     return true;
 }
 
-size_t CServerSession::FirstSeal() const
+size_t CServerSession::FirstSeal(size_t bytes)
 {
-    return m_Records.PeerKeepsUp(SEAL_START) ? SEAL_START_KEEPING_UP : SEAL_START;
+    if (bytes <= SEAL_START)
+        return SEAL_START;
+    const size_t room = m_Records.RoomKeepingUp(std::min(bytes, SEAL_START_KEEPING_UP), SEAL_START);
+    return std::clamp(room, SEAL_START, SEAL_START_KEEPING_UP);
 }
 
 bool CServerSession::WriteView()
 {
-    size_t limit = FirstSeal();
+    // The view's size is not known ahead; it is mostly more than the first seal.
+    size_t limit = FirstSeal(SEAL_START_KEEPING_UP);
     for (;;) {
         const std::span<const uint8_t> piece = m_Journal->ViewPiece(m_Settings, m_ViewCursor, limit);
         if (piece.empty())
@@ -415,7 +419,8 @@ size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes, size_t firstSea
 {
     // Seals up to firstSeal, then twice as much each time while the peer
     // keeps up (at most SEAL_CHUNK), and sends the records, with any sealed
-    // before, in one call; stops while the socket holds some back.
+    // before, in one call; stops while the socket holds some back. The peer
+    // is asked only when more is left than the next seal takes anyway.
     size_t written = 0;
     size_t sealLimit = firstSeal;
     while (written < bytes.size()) {
@@ -424,7 +429,7 @@ size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes, size_t firstSea
         written += sealed;
         if (m_Closed || !SendRecords() || m_Records.HasPending() || sealed < chunk)
             break;
-        if (sealLimit < SEAL_CHUNK && m_Records.PeerKeepsUp(SEAL_START))
+        if (sealLimit < SEAL_CHUNK && bytes.size() - written > sealLimit && m_Records.PeerKeepsUp(SEAL_START))
             sealLimit = std::min(2 * sealLimit, SEAL_CHUNK);
     }
     return written;
