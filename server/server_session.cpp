@@ -343,6 +343,7 @@ bool CServerSession::WriteView()
 {
     // The view's size is not known ahead; it is mostly more than the first seal.
     size_t limit = FirstSeal(SEAL_START_KEEPING_UP);
+    bool growing = limit > SEAL_START;
     for (;;) {
         const std::span<const uint8_t> piece = m_Journal->ViewPiece(m_Settings, m_ViewCursor, limit);
         if (piece.empty())
@@ -355,8 +356,7 @@ bool CServerSession::WriteView()
         }
         if (!SendRecords() || m_Records.HasPending())
             return false;
-        if (limit < SEAL_CHUNK && m_Records.PeerKeepsUp(SEAL_START))
-            limit = std::min(2 * limit, SEAL_CHUNK);
+        GrowSeal(limit, growing);
     }
     m_ShowingLobby = false;
     // What was sealed before the view leaves even when the view had nothing more.
@@ -423,16 +423,26 @@ size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes, size_t firstSea
     // is asked only when more is left than the next seal takes anyway.
     size_t written = 0;
     size_t sealLimit = firstSeal;
+    bool growing = firstSeal > SEAL_START;
     while (written < bytes.size()) {
         const size_t chunk = std::min(bytes.size() - written, sealLimit);
         const size_t sealed = Seal(bytes.subspan(written, chunk));
         written += sealed;
         if (m_Closed || !SendRecords() || m_Records.HasPending() || sealed < chunk)
             break;
-        if (sealLimit < SEAL_CHUNK && bytes.size() - written > sealLimit && m_Records.PeerKeepsUp(SEAL_START))
-            sealLimit = std::min(2 * sealLimit, SEAL_CHUNK);
+        if (bytes.size() - written > sealLimit)
+            GrowSeal(sealLimit, growing);
     }
     return written;
+}
+
+void CServerSession::GrowSeal(size_t& limit, bool& growing)
+{
+    if (!growing || limit >= SEAL_CHUNK)
+        return;
+    growing = m_Records.PeerKeepsUp(SEAL_START);
+    if (growing)
+        limit = std::min(2 * limit, SEAL_CHUNK);
 }
 
 bool CServerSession::SendRecords()

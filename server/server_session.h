@@ -266,8 +266,13 @@ private:
     // Asks the host for a flush at the round's end (once until it runs).
     void RequestOutput();
     // How much of a write of bytes (news or lobby view) to seal first
-    // (SEAL_START).
+    // (SEAL_START). A first seal of SEAL_START grows no further in its
+    // write: the peer was found behind, or its socket holds little.
     size_t FirstSeal(size_t bytes);
+    // After a seal the socket took whole: doubles limit (at most SEAL_CHUNK)
+    // while the peer keeps up. A peer found behind does not catch up within
+    // one write, so growing is cleared and it is not asked again in it.
+    void GrowSeal(size_t& limit, bool& growing);
     // Seals bytes into TLS records, kept for the next SendRecords; the count
     // sealed (all unless TLS failed, which closes the session).
     size_t Seal(std::span<const uint8_t> bytes);
