@@ -326,21 +326,26 @@ bool CServerSession::WriteWaitingNews()
 {
     // A failed write closes the session, and the journal then lets go of it.
     const size_t written =
-        WriteFrom({m_News->bytes.data() + (m_NewsPosition - m_News->start), NewsWaiting()}, FirstSeal());
+        WriteFrom({m_News->bytes.data() + (m_NewsPosition - m_News->start), NewsWaiting()}, FirstSeal(NewsWaiting()));
     if (m_Closed || !m_News)
         return false;
     m_NewsPosition += written;
     return true;
 }
 
-size_t CServerSession::FirstSeal() const
+size_t CServerSession::FirstSeal(size_t bytes)
 {
-    return m_Records.PeerKeepsUp(SEAL_START) ? SEAL_START_KEEPING_UP : SEAL_START;
+    if (bytes <= SEAL_START)
+        return SEAL_START;
+    const size_t room = m_Records.RoomKeepingUp(std::min(bytes, SEAL_START_KEEPING_UP), SEAL_START);
+    return std::clamp(room, SEAL_START, SEAL_START_KEEPING_UP);
 }
 
 bool CServerSession::WriteView()
 {
-    size_t limit = FirstSeal();
+    // The view's size is not known ahead; it is mostly more than the first seal.
+    size_t limit = FirstSeal(SEAL_START_KEEPING_UP);
+    bool growing = limit > SEAL_START;
     for (;;) {
         const std::span<const uint8_t> piece = m_Journal->ViewPiece(m_Settings, m_ViewCursor, limit);
         if (piece.empty())
@@ -353,8 +358,7 @@ bool CServerSession::WriteView()
         }
         if (!SendRecords() || m_Records.HasPending())
             return false;
-        if (limit < SEAL_CHUNK && m_Records.PeerKeepsUp(SEAL_START))
-            limit = std::min(2 * limit, SEAL_CHUNK);
+        GrowSeal(limit, growing);
     }
     m_ShowingLobby = false;
     // What was sealed before the view leaves even when the view had nothing more.
@@ -417,19 +421,30 @@ size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes, size_t firstSea
 {
     // Seals up to firstSeal, then twice as much each time while the peer
     // keeps up (at most SEAL_CHUNK), and sends the records, with any sealed
-    // before, in one call; stops while the socket holds some back.
+    // before, in one call; stops while the socket holds some back. The peer
+    // is asked only when more is left than the next seal takes anyway.
     size_t written = 0;
     size_t sealLimit = firstSeal;
+    bool growing = firstSeal > SEAL_START;
     while (written < bytes.size()) {
         const size_t chunk = std::min(bytes.size() - written, sealLimit);
         const size_t sealed = Seal(bytes.subspan(written, chunk));
         written += sealed;
         if (m_Closed || !SendRecords() || m_Records.HasPending() || sealed < chunk)
             break;
-        if (sealLimit < SEAL_CHUNK && m_Records.PeerKeepsUp(SEAL_START))
-            sealLimit = std::min(2 * sealLimit, SEAL_CHUNK);
+        if (bytes.size() - written > sealLimit)
+            GrowSeal(sealLimit, growing);
     }
     return written;
+}
+
+void CServerSession::GrowSeal(size_t& limit, bool& growing)
+{
+    if (!growing || limit >= SEAL_CHUNK)
+        return;
+    growing = m_Records.PeerKeepsUp(SEAL_START);
+    if (growing)
+        limit = std::min(2 * limit, SEAL_CHUNK);
 }
 
 bool CServerSession::SendRecords()

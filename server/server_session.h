@@ -70,13 +70,16 @@ constexpr int64_t PRESENCE_FLUSH_MS = 50;
 // With this many bytes framed, a session writes at once instead of at the
 // end of the round (below the allocator's mapping threshold when doubled).
 constexpr size_t SEND_EAGER_FLUSH = 32 * 1024;
-// News and the lobby view are sealed SEAL_START at first, or
+// News and the lobby view are sealed SEAL_START at first, or up to
 // SEAL_START_KEEPING_UP when the peer keeps up (has acknowledged nearly all
-// that was sent), and twice as much each time the socket took all while the
-// peer keeps up, up to 256 KiB: the socket of a client that does not read
-// stops taking in the middle of one such piece, and what it did not take
-// stays sealed in the session; the rest stays in the journal or the lobby's
-// own data.
+// that was sent) and its socket is sure to take that much whole, and twice
+// as much each time the socket took all while the peer keeps up, up to 256
+// KiB: the socket of a client that does not read stops taking in the middle
+// of one such piece, and what it did not take stays sealed in the session;
+// the rest stays in the journal or the lobby's own data. Whether the peer
+// keeps up is not asked for a write of SEAL_START or less (sealed whole
+// either way), nor at first while the room its socket was measured with
+// lasts (CTlsRecordOutput::RoomKeepingUp): news to a reader costs one send.
 constexpr size_t SEAL_START = 4 * 1024;
 constexpr size_t SEAL_START_KEEPING_UP = 32 * 1024;
 
@@ -262,8 +265,14 @@ private:
     void ShowLobbyInsteadOfNews();
     // Asks the host for a flush at the round's end (once until it runs).
     void RequestOutput();
-    // How much news or lobby view to seal first (SEAL_START).
-    size_t FirstSeal() const;
+    // How much of a write of bytes (news or lobby view) to seal first
+    // (SEAL_START). A first seal of SEAL_START grows no further in its
+    // write: the peer was found behind, or its socket holds little.
+    size_t FirstSeal(size_t bytes);
+    // After a seal the socket took whole: doubles limit (at most SEAL_CHUNK)
+    // while the peer keeps up. A peer found behind does not catch up within
+    // one write, so growing is cleared and it is not asked again in it.
+    void GrowSeal(size_t& limit, bool& growing);
     // Seals bytes into TLS records, kept for the next SendRecords; the count
     // sealed (all unless TLS failed, which closes the session).
     size_t Seal(std::span<const uint8_t> bytes);

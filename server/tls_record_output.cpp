@@ -107,11 +107,13 @@ CTlsRecordOutput::SendResult CTlsRecordOutput::Send()
         const ssize_t sent = send(m_Fd, m_Bytes.data() + m_Start, length, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             m_Start += static_cast<size_t>(sent);
+            m_Room -= std::min(m_Room, static_cast<size_t>(sent));
             continue;
         }
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            m_Room = 0;
             KeepOnlyPending();
             return SendResult::Full;
         }
@@ -125,10 +127,29 @@ CTlsRecordOutput::SendResult CTlsRecordOutput::Send()
     return SendResult::Done;
 }
 
-bool CTlsRecordOutput::PeerKeepsUp(size_t bytes) const
+bool CTlsRecordOutput::PeerKeepsUp(size_t bytes)
 {
     int unacknowledged = 0;
-    return ioctl(m_Fd, SIOCOUTQ, &unacknowledged) == 0 && static_cast<size_t>(unacknowledged) < bytes;
+    if (ioctl(m_Fd, SIOCOUTQ, &unacknowledged) == 0 && static_cast<size_t>(unacknowledged) < bytes)
+        return true;
+    m_Room = 0;
+    return false;
+}
+
+size_t CTlsRecordOutput::RoomKeepingUp(size_t wanted, size_t behind)
+{
+    if (m_Room >= wanted)
+        return m_Room;
+    m_Room = 0;
+    int unacknowledged = 0;
+    int sendBuffer = 0;
+    socklen_t length = sizeof sendBuffer;
+    if (ioctl(m_Fd, SIOCOUTQ, &unacknowledged) != 0 || static_cast<size_t>(unacknowledged) >= behind ||
+        getsockopt(m_Fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &length) != 0)
+        return 0;
+    const size_t sure = static_cast<size_t>(std::max(sendBuffer, 0)) / 4;
+    m_Room = sure > static_cast<size_t>(unacknowledged) ? sure - static_cast<size_t>(unacknowledged) : 0;
+    return m_Room;
 }
 
 void CTlsRecordOutput::KeepOnlyPending()

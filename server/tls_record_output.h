@@ -45,8 +45,17 @@ public:
     bool HasPending() const { return m_Start < m_Bytes.size(); }
     size_t PendingSize() const { return m_Bytes.size() - m_Start; }
     // The peer has acknowledged all but less than bytes of what was sent to
-    // it: it takes what comes as fast as it comes.
-    bool PeerKeepsUp(size_t bytes) const;
+    // it: it takes what comes as fast as it comes. Asks the socket; a peer
+    // found behind loses the room below.
+    bool PeerKeepsUp(size_t bytes);
+    // How much may be sealed at once for a peer that keeps up, with the
+    // socket sure to take it whole: 0 for a peer behind by behind bytes or
+    // more. The room is measured when the peer is seen keeping up (a quarter
+    // of the socket's send buffer, which holds at least that much besides
+    // its overhead, less what was unacknowledged then) and spent by every
+    // byte sent since; the socket is asked again only once it holds less
+    // than wanted, so writes to a peer that keeps up cost no question each.
+    size_t RoomKeepingUp(size_t wanted, size_t behind);
     // Gathers sealed bytes behind those pending (the BIO's write).
     void Append(const uint8_t* data, size_t length);
 
@@ -60,4 +69,5 @@ private:
     int m_Fd;
     std::vector<uint8_t> m_Bytes;
     size_t m_Start = 0;  // bytes before this were sent
+    size_t m_Room = 0;   // RoomKeepingUp's, less what was sent since
 };
