@@ -304,7 +304,7 @@ TEST(ServerPasswordCheck, GuessersFromManyAddressesDoNotKeepCleanLoginsFromTheir
     // A job queued behind the two holds the worker again once the clean
     // checks before it have run: most guesses are still waiting then.
     const uint64_t runBefore = server.Server().Hashing().JobsRun();
-    CWorkerHold behind(server.Server());
+    CWorkerHold behind(server.Server(), CWorkerHold::Start::Queued);
     ASSERT_TRUE(behind.Held());
     hold.Open();
     for (const qnp::CRespLobbyLogin& reply : Replies(players))
@@ -513,7 +513,7 @@ TEST(ServerPasswordCheck, OneAccountLoggingInFromManyPlacesTakesTurnsWithOtherKn
     other.push_back(StartLogin(port, "127.0.0.4", "known-other", "other", "other-machine"));
     ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == flood.size() + 1; }));
     // A job in the next lane holds the worker again after three known checks.
-    CWorkerHold behind(run.server.Server());
+    CWorkerHold behind(run.server.Server(), CWorkerHold::Start::Queued);
     ASSERT_TRUE(behind.Held());
     hold.Open();
     EXPECT_EQ(Replies(other)[0].result, LOGIN_OK) << "the other player's check runs second, not after the flood";

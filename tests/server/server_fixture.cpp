@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 
 #include "net_test_support.h"
 #include "server/account_store.h"
@@ -53,9 +54,18 @@ CRunningServer::~CRunningServer()
         m_Thread.join();
 }
 
-CWorkerHold::CWorkerHold(CServer& server) : m_Released(m_Release.get_future().share())
+CWorkerHold::CWorkerHold(CServer& server, Start start) : m_Released(m_Release.get_future().share())
 {
-    m_Held = server.Hashing().Submit(0, "test", [released = m_Released] { released.wait(); });
+    auto running = std::make_shared<std::promise<void>>();
+    std::future<void> ran = running->get_future();
+    m_Held = server.Hashing().Submit(0, "test", [running, released = m_Released] {
+        running->set_value();
+        released.wait();
+    });
+    // A worker that has not woken yet may take a job submitted after the
+    // hold first: the hold holds only once it runs.
+    if (m_Held && start == Start::Running)
+        m_Held = ran.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
 }
 
 void CWorkerHold::Open()

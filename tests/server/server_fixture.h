@@ -44,14 +44,18 @@ private:
 };
 
 // Holds the server's only password worker until opened (at the latest when
-// it goes, so the server's workers can stop).
+// it goes, so the server's workers can stop). A hold that must hold at once
+// returns when its job runs, so no job submitted after it can run before
+// it; one queued behind the jobs waiting returns when it is submitted.
 class CWorkerHold {
 public:
-    explicit CWorkerHold(CServer& server);
+    enum class Start { Running, Queued };
+    explicit CWorkerHold(CServer& server, Start start = Start::Running);
     ~CWorkerHold() { Open(); }
     CWorkerHold(const CWorkerHold&) = delete;
     CWorkerHold& operator=(const CWorkerHold&) = delete;
 
+    // Submitted, and running when it had to.
     bool Held() const { return m_Held; }
     void Open();
 
