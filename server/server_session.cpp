@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "qnp/frame.h"
 #include "qnp/log.h"
 #include "qnp/messages_control.h"
 #include "server/event_loop.h"
@@ -254,7 +255,7 @@ void CServerSession::FollowNews(CNewsJournal* journal, const NewsBlock* news, ui
 {
     m_Journal = journal;
     m_News = news;
-    m_NewsPosition = position;
+    m_NewsPosition = m_NewsPackageEnd = position;
     if (!journal) {
         m_ShowingLobby = false;
         m_SendBeforeView = 0;
@@ -276,7 +277,11 @@ void CServerSession::ShowLobby()
 
 void CServerSession::ShowLobbyInsteadOfNews()
 {
-    m_NewsPosition = m_News->End();
+    // A package whose start was written is finished before the view: the
+    // client would read the view's first bytes as the rest of it.
+    if (m_NewsPackageEnd > m_NewsPosition)
+        m_SendBuffer->Append(m_News->bytes.data() + (m_NewsPosition - m_News->start), m_NewsPackageEnd - m_NewsPosition);
+    m_NewsPosition = m_NewsPackageEnd = m_News->End();
     ShowLobby();
 }
 
@@ -291,7 +296,7 @@ void CServerSession::TakeNews()
         return;
     }
     m_SendBuffer->Append(m_News->bytes.data() + (m_NewsPosition - m_News->start), waiting);
-    m_NewsPosition = m_News->End();
+    m_NewsPosition = m_NewsPackageEnd = m_News->End();
 }
 
 size_t CServerSession::NewsWaiting() const
@@ -330,6 +335,20 @@ bool CServerSession::WriteWaitingNews()
     if (m_Closed || !m_News)
         return false;
     m_NewsPosition += written;
+    if (m_NewsPosition == m_News->End()) {
+        m_NewsPackageEnd = m_NewsPosition;
+        return true;
+    }
+    // The write stopped where the socket did, mostly in the middle of a
+    // package: walk the packages written now to find where that one ends.
+    while (m_NewsPackageEnd < m_NewsPosition) {
+        const uint64_t left = m_News->End() - m_NewsPackageEnd;
+        const PackageLength package = ParseLength(m_News->bytes.data() + (m_NewsPackageEnd - m_News->start),
+                                                  static_cast<size_t>(left), m_Settings.varLength);
+        // The journal holds whole packages; should one not parse, no end
+        // beyond the position is claimed.
+        m_NewsPackageEnd = package.total > 0 ? m_NewsPackageEnd + package.total : m_NewsPosition;
+    }
     return true;
 }
 

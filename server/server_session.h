@@ -323,6 +323,10 @@ private:
     CNewsJournal* m_Journal = nullptr;
     const NewsBlock* m_News = nullptr;
     uint64_t m_NewsPosition = 0;
+    // Where the package the position lies in ends: the position itself,
+    // unless a write stopped in the middle of a package, whose rest must
+    // leave before anything else does.
+    uint64_t m_NewsPackageEnd = 0;
     // The lobby is being shown: how far, and how many bytes at the front of
     // the send buffer were sent before the view began.
     bool m_ShowingLobby = false;

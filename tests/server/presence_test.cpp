@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "lobby_test_client.h"
+#include "qnp/messages_control.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
 #include "raw_peer.h"
@@ -391,7 +392,10 @@ TEST(ServerPresence, DeparturesFromAnyPlaceReachEveryoneStillThereAndLeaveTheLis
 
 TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsItIs)
 {
-    constexpr int GUESTS = 1000;
+    // No socket of the slow one's takes the news of this many guests (about
+    // 700 KiB): a hang guard, not the point of the test.
+    constexpr int MOST_GUESTS = 5000;
+    constexpr int GUESTS_WHILE_READING = 200;
     CServerOptions options = TestServerOptions();
     options.cryptChange = false;  // the raw peers frame without CRC
     options.unreadNewsLimit = 8 * 1024;
@@ -402,42 +406,58 @@ TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsI
     auto tell = [](ToldList& list) { return [&list](uint16_t id, qnp::bistream& body) { list.Apply(id, body); }; };
     CRawPeer slow(port, "127.0.0.2", true);
     std::vector<uint32_t> online{LogInGuestAs(slow, tell(slowList))};
+    ASSERT_NE(online[0], 0u);
+    ASSERT_TRUE(ReadUntil({{&slow, tell(slowList)}}, [&] { return slowList.replacements == 1; })) << "its first list";
     CRawPeer reader(port, "127.0.0.3");
     online.push_back(LogInGuestAs(reader, tell(readerList)));
-
-    // Guests come and go, every hundredth stays; the slow one reads a
-    // little now and then (more often towards the end), the reader all that
-    // came. The news of 800 guests (about 110 KiB) is more than the slow
-    // one's socket takes.
-    std::vector<std::unique_ptr<CRawPeer>> staying;
-    ASSERT_NE(online[0], 0u);
     ASSERT_NE(online[1], 0u);
-    for (int i = 1; i <= GUESTS; ++i) {
+
+    // Guests come and go, every hundredth stays; the reader reads all that
+    // came after each.
+    std::vector<std::unique_ptr<CRawPeer>> staying;
+    int guests = 0;
+    auto guestComesAndGoes = [&] {
         auto guest = std::make_unique<CRawPeer>(port, "127.0.0.4");
         const uint32_t uid = LogInGuestAs(*guest);
         ASSERT_NE(uid, 0u);
-        if (i % 100 == 0) {
+        if (++guests % 100 == 0) {
             online.push_back(uid);
             staying.push_back(std::move(guest));
         }
-        if (i % (i <= 800 ? 100 : 5) == 0)
-            slow.ReadPackages(512, tell(slowList));
         reader.ReadPackages(1 << 20, tell(readerList));
+    };
+    // The slow one reads nothing until its socket is full and the server,
+    // more news behind than the limit, shows it the lobby instead (which
+    // waits in the server while the socket takes nothing)...
+    while (!ShowsTheLobby(server, online[0])) {
+        ASSERT_LT(guests, MOST_GUESTS) << "the slow one was never shown the lobby again";
+        guestComesAndGoes();
     }
-    // Then both read all there is, until nothing more has come for a second.
-    for (auto quietSince = std::chrono::steady_clock::now();
-         std::chrono::steady_clock::now() - quietSince < std::chrono::seconds(1);) {
-        if (slow.ReadPackages(1 << 20, tell(slowList)) + reader.ReadPackages(1 << 20, tell(readerList)) > 0)
-            quietSince = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // ...then it reads a little now and then while more come and go.
+    for (int i = 1; i <= GUESTS_WHILE_READING; ++i) {
+        guestComesAndGoes();
+        if (i % 5 == 0)
+            slow.ReadPackages(512, tell(slowList));
     }
+    // Both read all there is until the reader has been told everyone and
+    // the slow one's list holds everyone there; then each asks a question,
+    // whose answer leaves behind all that was sent before it.
     std::sort(online.begin(), online.end());
+    const int departures = guests - static_cast<int>(staying.size());
+    auto toldAll = [&] {
+        return readerList.arrivals == guests && readerList.departures == departures && slowList.Sorted() == online;
+    };
+    ASSERT_TRUE(ReadUntil({{&slow, tell(slowList)}, {&reader, tell(readerList)}}, toldAll))
+        << "the reader was told " << readerList.arrivals << " arrivals and " << readerList.departures
+        << " departures; the slow one lists " << slowList.order.size() << " players";
+    for (auto [peer, list] : {std::pair{&slow, &slowList}, std::pair{&reader, &readerList}})
+        ASSERT_TRUE(AskAndReadTheAnswer(*peer, tell(*list)));
     EXPECT_EQ(slowList.Sorted(), online) << "the slow one's list, each player once";
     EXPECT_GE(slowList.replacements, 2) << "it fell behind and was shown the list again";
     EXPECT_EQ(readerList.Sorted(), online) << "the reader's list, each player once";
     EXPECT_EQ(readerList.replacements, 1);
-    EXPECT_EQ(readerList.arrivals, GUESTS) << "the reader is told every arrival";
-    EXPECT_EQ(readerList.departures, GUESTS - GUESTS / 100) << "and every departure";
+    EXPECT_EQ(readerList.arrivals, guests) << "the reader is told every arrival";
+    EXPECT_EQ(readerList.departures, departures) << "and every departure";
     EXPECT_TRUE(slow.IsOpen());
     EXPECT_TRUE(reader.IsOpen());
 }

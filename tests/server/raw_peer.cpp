@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "qnp/messages_control.h"
 #include "qnp/messages_login.h"
 
 namespace {
@@ -302,4 +303,33 @@ uint32_t LogInGuestAs(CRawPeer& peer, const std::function<void(uint16_t id, qnp:
         }, 50);
     }
     return uid;
+}
+
+bool ReadUntil(const std::vector<std::pair<CRawPeer*, PackageHandler>>& peers, const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        for (const auto& [peer, each] : peers)
+            peer->ReadPackages(1 << 20, each, 10);
+    }
+    return true;
+}
+
+bool AskAndReadTheAnswer(CRawPeer& peer, const PackageHandler& each)
+{
+    qnp::CProtocolJSON ask;
+    ask.text = "{\"proto\":\"req_quit\",\"uid\":0}\n";
+    if (!peer.SendPackage(ask))
+        return false;
+    bool answered = false;
+    auto answerOrEach = [&](uint16_t id, qnp::bistream& body) {
+        if (id != qnp::PID_PROTOCOL_JSON)
+            return each(id, body);
+        qnp::CProtocolJSON json;
+        json.read(body);
+        answered = answered || json.text.find("\"resp_quit\"") != std::string::npos;
+    };
+    return ReadUntil({{&peer, answerOrEach}}, [&] { return answered; });
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qnp/protocolbase.h"
@@ -72,6 +73,17 @@ private:
     // The first package of each id that came, id first.
     std::map<uint16_t, std::string> m_FirstOfId;
 };
+
+using PackageHandler = std::function<void(uint16_t id, qnp::bistream& body)>;
+
+// Reads what comes to each peer, handing every package to the peer's
+// handler, until done; false when it is not done within a minute (a hang
+// guard).
+bool ReadUntil(const std::vector<std::pair<CRawPeer*, PackageHandler>>& peers, const std::function<bool()>& done);
+// Asks the quit question and reads until its answer has come, handing every
+// other package to each: the server sends the answer behind everything it
+// sent the peer before, so the peer has read all that was sent until then.
+bool AskAndReadTheAnswer(CRawPeer& peer, const PackageHandler& each);
 
 // Completes TLS on a connected peer and sends the version request and an
 // account login, as the client does; false when one of them failed.

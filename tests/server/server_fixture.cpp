@@ -7,6 +7,7 @@
 #include "net_test_support.h"
 #include "server/account_store.h"
 #include "server/certificate_authority.h"
+#include "server/server_session.h"
 #include "util/settings.h"
 
 const std::string& TestDataFolder()
@@ -84,6 +85,16 @@ bool CRunningServer::OnLoop(const std::function<void(CServer&)>& task)
         done->set_value();
     });
     return ran.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+}
+
+bool ShowsTheLobby(CRunningServer& server, uint32_t uid)
+{
+    bool shows = false;
+    server.OnLoop([&](CServer& running) {
+        const CServerSession* session = running.Presence().FindByUid(uid);
+        shows = session && session->ShowsLobby();
+    });
+    return shows;
 }
 
 uint32_t AddTestAccount(const std::string& name, const std::string& password)

@@ -43,6 +43,10 @@ private:
     std::thread m_Thread;
 };
 
+// Whether the online player uid is being shown the whole lobby and its
+// socket has not taken it all yet (false when it is not online).
+bool ShowsTheLobby(CRunningServer& server, uint32_t uid);
+
 // Holds the server's only password worker until opened (at the latest when
 // it goes, so the server's workers can stop). A hold that must hold at once
 // returns when its job runs, so no job submitted after it can run before
