@@ -357,7 +357,12 @@ TEST(ServerAdministration, KickClosesTheConnectionWithTheText)
 
 TEST(ServerAdministration, ScriptsPrintRunCommandsAndReportErrors)
 {
-    CRunningServer server;
+    CServerOptions options = TestServerOptions();
+    // The instruction and memory limits end the loop and the allocation
+    // here: the time backstop lies far beyond them, however slowly the
+    // machine runs the script.
+    options.scriptLimits.time = std::chrono::minutes(1);
+    CRunningServer server(options);
     TestPlayer admin = LogInAdministrator(server);
     TestPlayer other = LogInPlayer(server);
     ASSERT_TRUE(admin.uid && other.uid);

@@ -22,7 +22,9 @@ struct ScriptRun {
     std::vector<std::string> commands;
 };
 
-// Limits small enough that a stopped script stops quickly.
+// Limits small enough that a stopped script stops quickly; the time
+// backstop lies far beyond them, so that each script is stopped by the limit
+// it runs into however slowly the machine runs it.
 LuaLimits SmallLimits()
 {
     LuaLimits limits;
@@ -30,7 +32,7 @@ LuaLimits SmallLimits()
     limits.memoryBytes = 4 * 1024 * 1024;
     limits.outputBytes = 64 * 1024;
     limits.outputMessages = 1000;
-    limits.time = std::chrono::milliseconds(300);
+    limits.time = std::chrono::minutes(1);
     return limits;
 }
 
@@ -141,7 +143,14 @@ TEST(LuaSandbox, EndlessLoopsAndHugeAllocationsAreStopped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptRun run = RunScript(c.script);
+        // Either the instructions or the time ends a script that runs too
+        // long (recursion through pcall runs few of them, slowly); the
+        // others have the time backstop of SmallLimits, which they never
+        // reach, however slowly the machine runs them.
+        LuaLimits limits = SmallLimits();
+        if (std::string(c.error) == "ran too long")
+            limits.time = std::chrono::milliseconds(300);
+        ScriptRun run = RunScript(c.script, limits);
         EXPECT_FALSE(run.error.empty());
         EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
     }
@@ -248,7 +257,14 @@ TEST(LuaSandbox, ErrorsComeBackAsText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptRun run = RunScript(c.script);
+        // Either the instructions or the time ends a script that runs too
+        // long (recursion through pcall runs few of them, slowly); the
+        // others have the time backstop of SmallLimits, which they never
+        // reach, however slowly the machine runs them.
+        LuaLimits limits = SmallLimits();
+        if (std::string(c.error) == "ran too long")
+            limits.time = std::chrono::milliseconds(300);
+        ScriptRun run = RunScript(c.script, limits);
         EXPECT_FALSE(run.error.empty());
         EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
     }

@@ -276,7 +276,8 @@ TEST(ServerSessions, LoggedInPlayersSurviveAnotherConnectionsTlsFailure)
 TEST(ServerSessions, KeepAlivesDoNotPostponeTheLoginDeadline)
 {
     CServerOptions options = TestServerOptions();
-    options.loginTimeoutMs = 1000;
+    // The player below must log in within it, however busy the machine.
+    options.loginTimeoutMs = 5000;
     CRunningServer server(options);
     std::vector<std::unique_ptr<CLobbyTestClient>> players;
     players.push_back(std::make_unique<CLobbyTestClient>());
@@ -422,6 +423,9 @@ TEST(ServerSessions, IdleSessionsFromAFewAddressesDoNotKeepANewPlayerOut)
 
 TEST(ServerSessions, APlayerWhoReadsNothingIsKeptABoundedBacklogWhileOthersComeAndGo)
 {
+    // No socket of the idle one's takes the news of this many guests (about
+    // 700 KiB): a hang guard, not the point of the test.
+    constexpr int MOST_GUESTS = 5000;
     CServerOptions options = TestServerOptions();
     options.cryptChange = false;  // the raw peers frame without CRC
     options.unreadNewsLimit = 8 * 1024;
@@ -431,33 +435,38 @@ TEST(ServerSessions, APlayerWhoReadsNothingIsKeptABoundedBacklogWhileOthersComeA
     CRawPeer idle(port, "127.0.0.2", true);
     const uint32_t idleUid = LogInGuestAs(idle);
     ASSERT_NE(idleUid, 0u);
+    // One that reads everything, to know when the server has sent the news.
+    CRawPeer reader(port, "127.0.0.3");
+    ASSERT_NE(LogInGuestAs(reader), 0u);
+    int guests = 0, departuresTold = 0;
+    auto countDepartures = [&](uint16_t id, qnp::bistream&) { departuresTold += id == qnp::PID_GAME_USERLEAVE; };
+    auto guestComesAndGoes = [&] {
+        CRawPeer guest(port, "127.0.0.4");
+        EXPECT_NE(LogInGuestAs(guest), 0u);
+        ++guests;
+        reader.ReadPackages(1 << 20, countDepartures);
+    };
 
-    // What the server keeps for the idle player once the news of the
-    // arrivals and departures so far was flushed: its own bytes, and the
-    // news the journal keeps for everyone.
-    struct Kept {
-        size_t session = 0;
-        size_t journal = 0;
-    };
-    auto keptAfter = [&](int guests) {
-        for (int i = 0; i < guests; ++i) {
-            CRawPeer guest(port, "127.0.0.4");
-            EXPECT_NE(LogInGuestAs(guest), 0u);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        Kept kept;
-        EXPECT_TRUE(server.OnLoop([&](CServer& running) {
-            if (const CServerSession* session = running.Presence().FindByUid(idleUid))
-                kept.session = session->UnsentBytes();
-            kept.journal = running.Presence().NewsKeptBytes();
-        }));
-        return kept;
-    };
-    // The news of 600 guests (about 85 KiB) is about what the idle player's
-    // socket takes; that of 600 more is kept for it, or not.
-    const Kept half = keptAfter(600);
-    const Kept full = keptAfter(600);
-    EXPECT_LT(full.session, 24u * 1024) << "after 600 guests " << half.session << " bytes";
-    EXPECT_LT(full.journal, 24u * 1024) << "after 600 guests " << half.journal << " bytes";
+    // Guests come and go until the idle one's socket is full and it is so
+    // far behind that the server shows it the lobby instead of the news.
+    while (!ShowsTheLobby(server, idleUid)) {
+        ASSERT_LT(guests, MOST_GUESTS) << "the idle one was never shown the lobby again";
+        guestComesAndGoes();
+    }
+    // Then 600 more (about 85 KiB of news), each of which the server tells
+    // the reader of with the same flush as everyone else: what it keeps for
+    // the idle player once the last departure has reached the reader is its
+    // own bytes and the news the journal keeps for everyone.
+    for (int i = 0; i < 600; ++i)
+        guestComesAndGoes();
+    ASSERT_TRUE(ReadUntil({{&reader, countDepartures}}, [&] { return departuresTold == guests; }));
+    size_t keptBySession = 0, keptByJournal = 0;
+    ASSERT_TRUE(server.OnLoop([&](CServer& running) {
+        if (const CServerSession* session = running.Presence().FindByUid(idleUid))
+            keptBySession = session->UnsentBytes();
+        keptByJournal = running.Presence().NewsKeptBytes();
+    }));
+    EXPECT_LT(keptBySession, 24u * 1024);
+    EXPECT_LT(keptByJournal, 24u * 1024);
     EXPECT_TRUE(idle.IsOpen()) << "it is not closed for reading nothing";
 }
