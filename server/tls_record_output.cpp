@@ -127,10 +127,18 @@ CTlsRecordOutput::SendResult CTlsRecordOutput::Send()
     return SendResult::Done;
 }
 
-bool CTlsRecordOutput::PeerKeepsUp(size_t bytes)
+std::optional<size_t> CTlsRecordOutput::Unacknowledged() const
 {
     int unacknowledged = 0;
-    if (ioctl(m_Fd, SIOCOUTQ, &unacknowledged) == 0 && static_cast<size_t>(unacknowledged) < bytes)
+    if (ioctl(m_Fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged < 0)
+        return std::nullopt;
+    return static_cast<size_t>(unacknowledged);
+}
+
+bool CTlsRecordOutput::PeerKeepsUp(size_t bytes)
+{
+    const std::optional<size_t> unacknowledged = Unacknowledged();
+    if (unacknowledged && *unacknowledged < bytes)
         return true;
     m_Room = 0;
     return false;
@@ -141,14 +149,14 @@ size_t CTlsRecordOutput::RoomKeepingUp(size_t wanted, size_t behind)
     if (m_Room >= wanted)
         return m_Room;
     m_Room = 0;
-    int unacknowledged = 0;
+    const std::optional<size_t> unacknowledged = Unacknowledged();
     int sendBuffer = 0;
     socklen_t length = sizeof sendBuffer;
-    if (ioctl(m_Fd, SIOCOUTQ, &unacknowledged) != 0 || static_cast<size_t>(unacknowledged) >= behind ||
+    if (!unacknowledged || *unacknowledged >= behind ||
         getsockopt(m_Fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &length) != 0)
         return 0;
     const size_t sure = static_cast<size_t>(std::max(sendBuffer, 0)) / 4;
-    m_Room = sure > static_cast<size_t>(unacknowledged) ? sure - static_cast<size_t>(unacknowledged) : 0;
+    m_Room = sure > *unacknowledged ? sure - *unacknowledged : 0;
     return m_Room;
 }
 

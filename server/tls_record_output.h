@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class CTlsRecordOutput {
@@ -60,6 +61,9 @@ public:
     void Append(const uint8_t* data, size_t length);
 
 private:
+    // The bytes sent that the peer has not acknowledged yet; none when the
+    // socket cannot say.
+    std::optional<size_t> Unacknowledged() const;
     // Gives the emptied buffer back to the thread's spare, or frees it.
     void Release();
     // Moves the pending bytes into a buffer of their size when the one they
