@@ -91,8 +91,9 @@ extern const char* const REGISTER_TEXT_FIELD_TOO_LONG;
 
 struct RegistrationLimits {
     // Pictures: a user asks for one per attempt and for a few more when one
-    // is hard to read, each on a connection of its own; an address serves
-    // some tens of such users within the window.
+    // is hard to read, each on a connection of its own (a client that keeps
+    // its connection still gets a few on it); an address serves some tens
+    // of such users within the window.
     size_t captchasPerConnection = 5;
     size_t captchasPerAddress = 300;
     int64_t captchaWindowMs = 10 * 60 * 1000;
