@@ -62,7 +62,7 @@ void OnReqGVC(CServerSession& session, qnp::bistream& body, CRegistrationDesk& d
 {
     qnp::CReqGVC request;
     request.read(body);
-    session.Send(desk.AnswerCaptchaRequest(session.PeerAddress(), CEventLoop::NowMs()));
+    session.Send(desk.AnswerCaptchaRequest(session.PeerAddress(), session.m_CaptchasAsked, CEventLoop::NowMs()));
 }
 
 // A request whose secrets are wiped however it ends.
@@ -101,8 +101,9 @@ void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices&
             desk.EndHashing(sessionId);
             const uint8_t result = desk.Create(secrets->request, password, answer, address);
             const std::string name = LogText(secrets->request.userName);
-            // Registrations made are few (a captcha each, within the rates
-            // per address and machine): written whatever the summary holds.
+            // Registrations made are few (a right captcha each, within the
+            // rates per address and machine): written whatever the summary
+            // holds.
             if (result == REGISTER_OK)
                 Log(6, "account \"%s\" registered from %s", name, address);
             else
@@ -150,17 +151,36 @@ std::string Utf16LeWithTerminator(const std::string& utf8)
     return bytes;
 }
 
+bool CRegistrationDesk::OriginRate::WouldAllow(const std::string& from, const std::string& machineId, int64_t nowMs)
+{
+    return address.WouldAllow(from, nowMs) && (machineId.empty() || machine.WouldAllow(machineId, nowMs));
+}
+
+void CRegistrationDesk::OriginRate::Count(const std::string& from, const std::string& machineId, int64_t nowMs)
+{
+    address.Allow(from, nowMs);
+    if (!machineId.empty())
+        machine.Allow(machineId, nowMs);
+}
+
 CRegistrationDesk::CRegistrationDesk(CAccountStore& accounts, RegistrationLimits limits)
     : m_Accounts(accounts),
+      m_CaptchasPerConnection(limits.captchasPerConnection),
       m_CaptchaRate(limits.captchasPerAddress, limits.captchaWindowMs),
-      m_AddressRate(limits.registrationsPerAddress, limits.registrationWindowMs),
-      m_MachineRate(limits.registrationsPerMachine, limits.registrationWindowMs)
+      m_Made{CRateLimit(limits.registrationsPerAddress, limits.registrationWindowMs),
+             CRateLimit(limits.registrationsPerMachine, limits.registrationWindowMs)},
+      m_Failures{CRateLimit(limits.failuresPerAddress, limits.failureWindowMs),
+                 CRateLimit(limits.failuresPerMachine, limits.failureWindowMs)}
 {
 }
 
-qnp::CRespGVC CRegistrationDesk::AnswerCaptchaRequest(const std::string& address, int64_t nowMs)
+qnp::CRespGVC CRegistrationDesk::AnswerCaptchaRequest(const std::string& address, size_t& picturesAsked,
+                                                      int64_t nowMs)
 {
     qnp::CRespGVC reply;
+    if (picturesAsked >= m_CaptchasPerConnection)
+        return reply;
+    ++picturesAsked;
     if (!m_CaptchaRate.Allow(address, nowMs))
         return reply;
     const IssuedCaptcha captcha = m_Captchas.Issue(address, nowMs);
@@ -175,15 +195,25 @@ qnp::CRespGVC CRegistrationDesk::AnswerCaptchaRequest(const std::string& address
 uint8_t CRegistrationDesk::Check(const qnp::CReqRegister& request, const std::string& address, int64_t nowMs,
                                  std::string& text)
 {
-    const bool byMachine = !request.machineId.empty();
-    if (!m_AddressRate.WouldAllow(address, nowMs) || (byMachine && !m_MachineRate.WouldAllow(request.machineId, nowMs)))
+    if (!m_Made.WouldAllow(address, request.machineId, nowMs))
         return REGISTER_BUSY;
-    m_AddressRate.Allow(address, nowMs);
-    if (byMachine)
-        m_MachineRate.Allow(request.machineId, nowMs);
+    const bool failedTooOften = !m_Failures.WouldAllow(address, request.machineId, nowMs);
+    const uint8_t verdict = Judge(request, address, nowMs, text);
+    if (verdict == REGISTER_OK) {
+        m_Made.Count(address, request.machineId, nowMs);
+        return verdict;
+    }
+    if (failedTooOften && verdict == REGISTER_BAD_CAPTCHA)
+        return REGISTER_BUSY;
+    m_Failures.Count(address, request.machineId, nowMs);
+    return verdict;
+}
 
+uint8_t CRegistrationDesk::Judge(const qnp::CReqRegister& request, const std::string& address, int64_t nowMs,
+                                 std::string& text)
+{
     if (m_Accounts.IsBanned(BanKind::Address, address) ||
-        (byMachine && m_Accounts.IsBanned(BanKind::Machine, request.machineId))) {
+        (!request.machineId.empty() && m_Accounts.IsBanned(BanKind::Machine, request.machineId))) {
         text = Utf16LeWithTerminator(REGISTER_TEXT_BANNED);
         return REGISTER_TEXT;
     }

@@ -4,27 +4,46 @@
 // CRespRegister).
 //
 // A captcha is handed out with a random id and kept for the asking address
-// (captcha.h); beyond the address's rate the reply carries no picture
-// (length 0, id 0).
+// (captcha.h). One connection gets at most captchasPerConnection pictures
+// (the registration program asks for each on a connection of its own), and
+// an address captchasPerAddress within a window; a request beyond either is
+// answered without a picture (length 0, id 0), and one refused for its
+// connection counts nothing against the address. So a peer that asks for
+// pictures it never uses spends its address's share only a few at a time
+// per connection, and the share is large enough for the users of an address
+// many share (a school's, a café's).
 //
 // A registration is judged in this order, the first failing check giving
-// the verdict: the rate per address and per machine id (12), a banned
-// address or machine id (98, with a UTF-16LE text), the captcha (13; it is
-// spent whatever the outcome), the account name's rule (2), the name taken
-// (1), the password's rule (3), the e-mail (4), the security answer (6), the
-// real name (7), the ID card (8), the phone (9), the phone taken (14), an
-// unknown referrer (10). Then the password and the security answer are
-// hashed on a password worker (a full queue answers 12), and back on the
-// loop the account is made with its registration record: 0, or 1 when the
-// name was taken meanwhile, 11 when the database fails.
+// the verdict: the rate of registrations made per address and per machine
+// id (12), a banned address or machine id (98, with a UTF-16LE text), the
+// captcha (13; it is spent whatever the outcome), the account name's rule
+// (2), the name taken (1), the password's rule (3), the e-mail (4), the
+// security answer (6), the real name (7), the ID card (8), the phone (9),
+// the phone taken (14), an unknown referrer (10). Then the password and the
+// security answer are hashed on a password worker (a full queue answers
+// 12), and back on the loop the account is made with its registration
+// record: 0, or 1 when the name was taken meanwhile, 11 when the database
+// fails.
+//
+// Only a request that passed every check counts toward the rate of
+// registrations made (registrationsPerAddress, registrationsPerMachine);
+// one refused by that rate counts nothing and spends no captcha. Every
+// other refusal (a ban, no captcha, a wrong, used or expired one, a field)
+// counts as a failure per address and per machine id, in a bound of its own
+// (failuresPerAddress, failuresPerMachine), as failed logins do. At either
+// failure bound a request whose captcha is not right is refused with 12
+// and counts nothing more; a right captcha goes on to the field checks as
+// ever. So requests that never pass the captcha leave the rate of an
+// address others share as it was, and however many fail there, a user with
+// a right captcha is still heard.
 //
 // A request with a text beyond its limit is answered at once, before the
-// rate, the captcha and the other checks (it counts toward none of them and
-// costs no password work), with the verdict of the rule that text breaks by
-// its length: the name 2, the password 3, the e-mail 4, the security
-// question or answer 6, the real name 7, the ID card 8, the phone 9, the
-// referrer 10 (no account has a name that long), the captcha text 13 (no
-// answer is that long). The machine id and the spare text, which no one
+// rates, the captcha and the other checks (it counts toward none of them
+// and costs no password work), with the verdict of the rule that text
+// breaks by its length: the name 2, the password 3, the e-mail 4, the
+// security question or answer 6, the real name 7, the ID card 8, the phone
+// 9, the referrer 10 (no account has a name that long), the captcha text 13
+// (no answer is that long). The machine id and the spare text, which no one
 // types, and a request too long for a frame with every text within its
 // limit get 98 with REGISTER_TEXT_FIELD_TOO_LONG.
 //
@@ -71,21 +90,34 @@ extern const char* const REGISTER_TEXT_BANNED;
 extern const char* const REGISTER_TEXT_FIELD_TOO_LONG;
 
 struct RegistrationLimits {
-    size_t captchasPerAddress = 30;
+    // Pictures: a user asks for one per attempt and for a few more when one
+    // is hard to read, each on a connection of its own (a client that keeps
+    // its connection still gets a few on it); an address serves some tens
+    // of such users within the window.
+    size_t captchasPerConnection = 5;
+    size_t captchasPerAddress = 300;
     int64_t captchaWindowMs = 10 * 60 * 1000;
+    // Registrations made.
     size_t registrationsPerAddress = 10;
     size_t registrationsPerMachine = 5;
     int64_t registrationWindowMs = 60 * 60 * 1000;
+    // Requests refused: room for several users' mistyped captchas and taken
+    // names within the window.
+    size_t failuresPerAddress = 20;
+    size_t failuresPerMachine = 20;
+    int64_t failureWindowMs = 10 * 60 * 1000;
 };
 
 class CRegistrationDesk {
 public:
     explicit CRegistrationDesk(CAccountStore& accounts, RegistrationLimits limits = {});
 
-    // The reply to a captcha request from address.
-    qnp::CRespGVC AnswerCaptchaRequest(const std::string& address, int64_t nowMs);
+    // The reply to a captcha request from address on a connection that has
+    // asked for picturesAsked pictures before (counted on here).
+    qnp::CRespGVC AnswerCaptchaRequest(const std::string& address, size_t& picturesAsked, int64_t nowMs);
     // Every check before the hashes, in the order above; REGISTER_OK when
-    // the account may be made. For REGISTER_TEXT, text gets the reply's text.
+    // the account may be made, which counts it as made toward the rate. For
+    // REGISTER_TEXT, text gets the reply's text.
     uint8_t Check(const qnp::CReqRegister& request, const std::string& address, int64_t nowMs, std::string& text);
     // Makes the checked account; answer is absent without a security answer.
     uint8_t Create(const qnp::CReqRegister& request, const PasswordHash& password,
@@ -99,11 +131,23 @@ public:
     void EndHashing(uint64_t sessionId) { m_Hashing.erase(sessionId); }
 
 private:
+    // Events per address and per machine id, each within its own maximum
+    // (a request without a machine id counts by its address alone).
+    struct OriginRate {
+        CRateLimit address;
+        CRateLimit machine;
+        bool WouldAllow(const std::string& from, const std::string& machineId, int64_t nowMs);
+        void Count(const std::string& from, const std::string& machineId, int64_t nowMs);
+    };
+    // The checks after the rate, from the ban to the referrer.
+    uint8_t Judge(const qnp::CReqRegister& request, const std::string& address, int64_t nowMs, std::string& text);
+
     CAccountStore& m_Accounts;
     CCaptchaStore m_Captchas;
+    const size_t m_CaptchasPerConnection;
     CRateLimit m_CaptchaRate;
-    CRateLimit m_AddressRate;
-    CRateLimit m_MachineRate;
+    OriginRate m_Made;
+    OriginRate m_Failures;
     std::unordered_set<uint64_t> m_Hashing;
 };
 

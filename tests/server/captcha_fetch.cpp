@@ -5,9 +5,9 @@
 #include "raw_peer.h"
 #include "server_fixture.h"
 
-Captcha FetchCaptcha(CRunningServer& server)
+Captcha FetchCaptcha(CRunningServer& server, const std::string& from)
 {
-    CRawPeer peer(server.LobbyPort());
+    CRawPeer peer(server.LobbyPort(), from);
     EXPECT_TRUE(peer.StartTls());
     qnp::CReqGVC request;
     request.kind = 4;
@@ -36,9 +36,9 @@ qnp::CReqRegister RegistrationRequest(const std::string& name, const std::string
     return request;
 }
 
-qnp::CRespRegister Register(CRunningServer& server, const qnp::CReqRegister& request)
+qnp::CRespRegister Register(CRunningServer& server, const qnp::CReqRegister& request, const std::string& from)
 {
-    CRawPeer peer(server.LobbyPort());
+    CRawPeer peer(server.LobbyPort(), from);
     EXPECT_TRUE(peer.StartTls());
     EXPECT_TRUE(peer.SendPackage(request));
     qnp::CRespRegister reply;

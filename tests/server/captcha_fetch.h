@@ -1,7 +1,8 @@
 #pragma once
 // A captcha for the registration tests, fetched from a running server on a
 // connection of its own as the registration program does, with its answer
-// read from the server's captcha store; and a registration with it.
+// read from the server's captcha store; and a registration with it. Both
+// connect from a loopback address, 127.0.0.1 unless told.
 
 #include <cstdint>
 #include <string>
@@ -16,9 +17,11 @@ struct Captcha {
     std::string replyBytes;  // the picture as it came
 };
 
-Captcha FetchCaptcha(CRunningServer& server);
+Captcha FetchCaptcha(CRunningServer& server, const std::string& from = "127.0.0.1");
 
-// A registration the server takes, with captcha (fetched from 127.0.0.1).
+// A registration the server takes, with captcha (from the address it was
+// fetched from).
 qnp::CReqRegister RegistrationRequest(const std::string& name, const std::string& phone, const Captcha& captcha);
-// Sends request from 127.0.0.1 on a connection of its own; the reply.
-qnp::CRespRegister Register(CRunningServer& server, const qnp::CReqRegister& request);
+// Sends request on a connection of its own; the reply.
+qnp::CRespRegister Register(CRunningServer& server, const qnp::CReqRegister& request,
+                            const std::string& from = "127.0.0.1");

@@ -1,6 +1,6 @@
 // Registration without a network: the field rules, the captcha store and
-// picture, the rate limits, and the desk's checks in their order down to
-// the account made in the store.
+// picture, the rate limits, the desk's checks in their order down to the
+// account made in the store, and what counts toward the desk's bounds.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -163,7 +163,8 @@ protected:
         request.phone = "13800138000";
         request.referrer = "老会员";
         request.machineId = "0123456789abcdef0123456789abcdef";
-        qnp::CRespGVC captcha = desk.AnswerCaptchaRequest(address, m_Now);
+        size_t picturesAsked = 0;  // on a connection of its own
+        qnp::CRespGVC captcha = desk.AnswerCaptchaRequest(address, picturesAsked, m_Now);
         request.captchaId = captcha.captchaId;
         request.captchaText = desk.Captchas().PeekAnswer(captcha.captchaId).value_or("");
         return request;
@@ -282,34 +283,112 @@ TEST_F(RegistrationDeskTest, BannedAddressOrMachineGets98InUtf16)
 TEST_F(RegistrationDeskTest, LimitsBitePerAddressPerMachineAndForCaptchas)
 {
     RegistrationLimits limits;
+    limits.captchasPerConnection = 2;
     limits.captchasPerAddress = 3;
     limits.registrationsPerAddress = 2;
     limits.registrationsPerMachine = 1;
     CRegistrationDesk desk(m_Store, limits);
 
+    // Made registrations: one a machine, two an address.
+    EXPECT_EQ(Check(desk, ValidRequest(desk)), REGISTER_OK);
     qnp::CReqRegister request = ValidRequest(desk);
-    request.userName = "1";  // refused later on, but it counts
-    EXPECT_EQ(Check(desk, request), REGISTER_BAD_NAME);
-    request = ValidRequest(desk);
     EXPECT_EQ(Check(desk, request), REGISTER_BUSY) << "second from the same machine";
     EXPECT_TRUE(desk.Captchas().PeekAnswer(request.captchaId)) << "a refusal by rate spends no captcha";
-
-    // A third captcha still comes, the fourth has no picture.
-    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.1", m_Now).length, 0);
-    const qnp::CRespGVC refused = desk.AnswerCaptchaRequest("10.0.0.1", m_Now);
-    EXPECT_EQ(refused.length, 0);
-    EXPECT_EQ(refused.captchaId, 0u);
-
-    // Another machine from the same address: one more, then the address's limit.
     request.machineId = "ffffffffffffffffffffffffffffffff";
-    request.userName = "1";
-    EXPECT_EQ(Check(desk, request), REGISTER_BAD_NAME);
+    EXPECT_EQ(Check(desk, request), REGISTER_OK) << "another machine from the same address";
+    request = ValidRequest(desk, "10.0.0.2");
     request.machineId = "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee";
-    EXPECT_EQ(Check(desk, request), REGISTER_BUSY);
+    EXPECT_EQ(Check(desk, request, "10.0.0.2"), REGISTER_OK) << "the address's limit is its own";
+    request = ValidRequest(desk);
+    request.machineId = "dddddddddddddddddddddddddddddddd";
+    EXPECT_EQ(Check(desk, request), REGISTER_BUSY) << "a third from the address";
+
+    // Pictures, at an address of their own: a connection past its bound
+    // counts nothing against the address.
+    size_t first = 0, second = 0;
+    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.3", first, m_Now).length, 0);
+    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.3", first, m_Now).length, 0);
+    for (int i = 0; i < 5; ++i) {
+        const qnp::CRespGVC refused = desk.AnswerCaptchaRequest("10.0.0.3", first, m_Now);
+        EXPECT_EQ(refused.length, 0) << "beyond the connection's bound";
+        EXPECT_EQ(refused.captchaId, 0u);
+    }
+    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.3", second, m_Now).length, 0) << "the address's third";
+    EXPECT_EQ(desk.AnswerCaptchaRequest("10.0.0.3", second, m_Now).length, 0) << "beyond the address's bound";
+
     // After the window everything comes back.
     m_Now += limits.registrationWindowMs;
-    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.1", m_Now).length, 0);
+    size_t later = 0;
+    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.3", later, m_Now).length, 0);
     EXPECT_EQ(Check(desk, ValidRequest(desk)), REGISTER_OK);
+}
+
+TEST_F(RegistrationDeskTest, OnlyARegistrationThatPassedEveryCheckSpendsTheRateOfThoseMade)
+{
+    RegistrationLimits limits;
+    limits.registrationsPerAddress = limits.registrationsPerMachine = 1;
+    limits.failuresPerAddress = limits.failuresPerMachine = 100;
+    CRegistrationDesk desk(m_Store, limits);
+    const std::string banned = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+    ASSERT_TRUE(m_Store.SetBanned(BanKind::Machine, banned, true));
+    struct Case {
+        const char* name;
+        std::function<void(qnp::CReqRegister&)> change;
+        uint8_t verdict;
+    };
+    const std::vector<Case> cases = {
+        {"no captcha", [](qnp::CReqRegister& r) { r.captchaId = 0, r.captchaText.clear(); }, REGISTER_BAD_CAPTCHA},
+        {"wrong captcha", [](qnp::CReqRegister& r) { r.captchaText = "????"; }, REGISTER_BAD_CAPTCHA},
+        {"unknown captcha id", [](qnp::CReqRegister& r) { r.captchaId ^= 1; }, REGISTER_BAD_CAPTCHA},
+        {"a field", [](qnp::CReqRegister& r) { r.userName = "老会员"; }, REGISTER_NAME_TAKEN},
+        {"banned machine", [&](qnp::CReqRegister& r) { r.machineId = banned; }, REGISTER_TEXT},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            qnp::CReqRegister request = ValidRequest(desk);
+            c.change(request);
+            EXPECT_EQ(Check(desk, request), c.verdict) << c.name << ", round " << round;
+        }
+    }
+    EXPECT_EQ(Check(desk, ValidRequest(desk)), REGISTER_OK);
+    EXPECT_EQ(Check(desk, ValidRequest(desk)), REGISTER_BUSY) << "the one made spent the rate";
+}
+
+TEST_F(RegistrationDeskTest, AtTheFailureBoundOnlyARightCaptchaIsHeard)
+{
+    RegistrationLimits limits;
+    limits.failuresPerAddress = 3;
+    limits.failuresPerMachine = 4;
+    CRegistrationDesk desk(m_Store, limits);
+    auto wrongCaptcha = [&](const std::string& address) {
+        qnp::CReqRegister request = ValidRequest(desk, address);
+        request.captchaText = "????";
+        return request;
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Check(desk, wrongCaptcha("10.0.0.1")), REGISTER_BAD_CAPTCHA) << i;
+
+    // The address is at its bound (the machine has one to go): what has no
+    // right captcha is refused as busy, counting nothing more.
+    const qnp::CReqRegister refused = wrongCaptcha("10.0.0.1");
+    EXPECT_EQ(Check(desk, refused), REGISTER_BUSY);
+    EXPECT_FALSE(desk.Captchas().PeekAnswer(refused.captchaId)) << "the captcha is spent";
+    qnp::CReqRegister none = ValidRequest(desk);
+    none.captchaId = 0;
+    none.captchaText.clear();
+    EXPECT_EQ(Check(desk, none), REGISTER_BUSY) << "no captcha";
+    EXPECT_EQ(Check(desk, wrongCaptcha("10.0.0.2"), "10.0.0.2"), REGISTER_BAD_CAPTCHA) << "the machine's fourth";
+    EXPECT_EQ(Check(desk, wrongCaptcha("10.0.0.2"), "10.0.0.2"), REGISTER_BUSY) << "the machine at its bound";
+
+    // At both bounds a right captcha is heard as ever.
+    qnp::CReqRegister field = ValidRequest(desk);
+    field.userName = "老会员";
+    EXPECT_EQ(Check(desk, field), REGISTER_NAME_TAKEN) << "a right captcha goes on to the fields";
+    EXPECT_EQ(Check(desk, ValidRequest(desk)), REGISTER_OK);
+    EXPECT_EQ(Check(desk, ValidRequest(desk, "10.0.0.2"), "10.0.0.2"), REGISTER_OK);
+
+    m_Now += limits.failureWindowMs;
+    EXPECT_EQ(Check(desk, wrongCaptcha("10.0.0.1")), REGISTER_BAD_CAPTCHA) << "after the window";
 }
 
 }  // namespace
