@@ -13,13 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "lobby_test_client.h"
-#include "qnp/messages_control.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
 #include "raw_peer.h"

@@ -4,7 +4,6 @@
 // address a hostile peer shares with him.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "captcha_fetch.h"
@@ -18,18 +17,16 @@
 
 namespace {
 
-// Sends message count times on peer and waits (with the hang guard) until a
-// package of replyId has come for each; false when one is missing.
+// Sends message count times on peer and waits (with ReadUntil's hang guard)
+// until a package of replyId has come for each; false when one is missing.
 bool SendEachAnswered(CRawPeer& peer, const qnp::IProtocol& message, uint16_t replyId, int count)
 {
     for (int i = 0; i < count; ++i)
         if (!peer.SendPackage(message))
             return false;
     int replies = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(CRawPeer::HANG_GUARD_MS);
-    while (replies < count && std::chrono::steady_clock::now() < end)
-        peer.ReadPackages(1 << 20, [&](uint16_t id, qnp::bistream&) { replies += id == replyId ? 1 : 0; }, 50);
-    return replies == count;
+    return ReadUntil({{&peer, [&](uint16_t id, qnp::bistream&) { replies += id == replyId ? 1 : 0; }}},
+                     [&] { return replies == count; });
 }
 
 TEST(Registration, CaptchaThenRegistrationThenTheAccountLogsIn)
