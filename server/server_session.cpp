@@ -33,6 +33,9 @@ CServerSession::CServerSession(uint64_t id, int fd, SSL* tls, std::string peerAd
     m_Settings.varLength = true;
     // Without it TLS writes each record to the socket itself, which works the same, only slower.
     m_Records.Attach(m_Tls);
+    if (!m_Records.LimitUnsent(KERNEL_UNSENT_LIMIT))
+        LogSummarised(4, "unsent limit refused", "the sessions", "the kernel refused to limit a socket's unsent bytes: %s",
+                      std::strerror(errno));
 }
 
 CServerSession::~CServerSession()

@@ -61,6 +61,19 @@ constexpr uint8_t SESSION_LOGIN = 8;
 constexpr size_t MAX_PENDING_SEND = 8 * 1024 * 1024;
 // The same for a session that has not logged in, apart from its allowance.
 constexpr size_t MAX_PENDING_SEND_BEFORE_LOGIN = 64 * 1024;
+// What the kernel may hold for one connection that it has not sent yet:
+// past it the socket refuses, so a client that stops reading reaches the
+// session's own bounds (MAX_PENDING_SEND, the news journal's unread and lag
+// limits) instead of having the kernel grow its send buffer toward
+// tcp_wmem's top (4 MiB by default) for it, which a few thousand such
+// clients turn into gigabytes and memory pressure for every TCP socket of
+// the machine. Bytes in flight do not count: a reader on a distant link
+// keeps its whole window. So the kernel holds for a client that stops
+// reading about this much, one segment more (at most 64 KiB) and what the
+// client's receive window took. Between writes the socket still holds
+// half of it, enough for the news of a second and a piece of the lobby
+// view; a large write (the view, a file) goes on as the socket drains.
+constexpr size_t KERNEL_UNSENT_LIMIT = 64 * 1024;
 constexpr size_t SEND_BUFFER_START = 256;
 constexpr size_t SEND_BUFFER_KEEP = 16 * 1024;
 // News of other players waits this long (and longer with many players

@@ -1,6 +1,8 @@
 #include "server/tls_record_output.h"
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -84,6 +86,13 @@ bool CTlsRecordOutput::Attach(SSL* tls)
     return true;
 }
 
+bool CTlsRecordOutput::LimitUnsent(size_t bytes)
+{
+    m_UnsentLimit = bytes;
+    const int limit = static_cast<int>(std::min<size_t>(bytes, INT_MAX));
+    return setsockopt(m_Fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &limit, sizeof limit) == 0;
+}
+
 void CTlsRecordOutput::Append(const uint8_t* data, size_t length)
 {
     if (m_Bytes.capacity() == 0)
@@ -135,6 +144,15 @@ std::optional<size_t> CTlsRecordOutput::Unacknowledged() const
     return static_cast<size_t>(unacknowledged);
 }
 
+std::optional<size_t> CTlsRecordOutput::SendBufferSize() const
+{
+    int sendBuffer = 0;
+    socklen_t length = sizeof sendBuffer;
+    if (getsockopt(m_Fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &length) != 0 || sendBuffer < 0)
+        return std::nullopt;
+    return static_cast<size_t>(sendBuffer);
+}
+
 bool CTlsRecordOutput::PeerKeepsUp(size_t bytes)
 {
     const std::optional<size_t> unacknowledged = Unacknowledged();
@@ -150,12 +168,14 @@ size_t CTlsRecordOutput::RoomKeepingUp(size_t wanted, size_t behind)
         return m_Room;
     m_Room = 0;
     const std::optional<size_t> unacknowledged = Unacknowledged();
-    int sendBuffer = 0;
-    socklen_t length = sizeof sendBuffer;
-    if (!unacknowledged || *unacknowledged >= behind ||
-        getsockopt(m_Fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &length) != 0)
+    if (!unacknowledged || *unacknowledged >= behind)
         return 0;
-    const size_t sure = static_cast<size_t>(std::max(sendBuffer, 0)) / 4;
+    const std::optional<size_t> sendBuffer = SendBufferSize();
+    if (!sendBuffer)
+        return 0;
+    // Not yet sent is at most what is unacknowledged, so the unsent limit
+    // lets at least the difference in.
+    const size_t sure = std::min(*sendBuffer / 4, m_UnsentLimit);
     m_Room = sure > *unacknowledged ? sure - *unacknowledged : 0;
     return m_Room;
 }

@@ -17,6 +17,11 @@
 // and the large one given back, so a client that stops reading holds only
 // its unsent bytes.
 //
+// The kernel is told to hold at most about a limit of bytes not yet sent
+// for the socket (LimitUnsent), whatever its send buffer grows to for the
+// bytes in flight: past it the socket refuses, so a peer that stops reading
+// costs the machine that limit, not the buffer's size.
+//
 // Thread affinity: the thread that uses the TLS object (the event loop's).
 
 #include <openssl/ssl.h>
@@ -33,12 +38,17 @@ public:
     explicit CTlsRecordOutput(int fd) : m_Fd(fd) {}
     CTlsRecordOutput(const CTlsRecordOutput&) = delete;
     CTlsRecordOutput& operator=(const CTlsRecordOutput&) = delete;
-    ~CTlsRecordOutput();
+    virtual ~CTlsRecordOutput();
 
     // Makes this tls's write side; tls keeps reading from its socket BIO.
     // False (tls unchanged, writing straight to the socket) when the BIO
     // cannot be made. This object must outlive tls.
     bool Attach(SSL* tls);
+    // Has the kernel refuse more once bytes are queued and not yet sent
+    // (TCP_NOTSENT_LOWAT; it may take one segment's worth past them), and
+    // counts on no more room than that; false when the socket refused the
+    // option (then only the room is held to it).
+    bool LimitUnsent(size_t bytes);
     // Writes the gathered records to the socket as far as it takes them:
     // Done (nothing left), Full (the rest waits for the socket) or Failed
     // (the socket failed; errno as the write left it).
@@ -53,17 +63,22 @@ public:
     // socket sure to take it whole: 0 for a peer behind by behind bytes or
     // more. The room is measured when the peer is seen keeping up (a quarter
     // of the socket's send buffer, which holds at least that much besides
-    // its overhead, less what was unacknowledged then) and spent by every
-    // byte sent since; the socket is asked again only once it holds less
-    // than wanted, so writes to a peer that keeps up cost no question each.
+    // its overhead, or the unsent limit when that is less, less what was
+    // unacknowledged then) and spent by every byte sent since; the socket is
+    // asked again only once it holds less than wanted, so writes to a peer
+    // that keeps up cost no question each.
     size_t RoomKeepingUp(size_t wanted, size_t behind);
     // Gathers sealed bytes behind those pending (the BIO's write).
     void Append(const uint8_t* data, size_t length);
 
+protected:
+    // What the kernel says of the socket: the bytes sent that the peer has
+    // not acknowledged yet, and the send buffer's size; none when it cannot
+    // say.
+    virtual std::optional<size_t> Unacknowledged() const;
+    virtual std::optional<size_t> SendBufferSize() const;
+
 private:
-    // The bytes sent that the peer has not acknowledged yet; none when the
-    // socket cannot say.
-    std::optional<size_t> Unacknowledged() const;
     // Gives the emptied buffer back to the thread's spare, or frees it.
     void Release();
     // Moves the pending bytes into a buffer of their size when the one they
@@ -74,4 +89,5 @@ private:
     std::vector<uint8_t> m_Bytes;
     size_t m_Start = 0;  // bytes before this were sent
     size_t m_Room = 0;   // RoomKeepingUp's, less what was sent since
+    size_t m_UnsentLimit = SIZE_MAX;
 };

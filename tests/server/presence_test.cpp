@@ -14,13 +14,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "kernel_queues.h"
 #include "lobby_test_client.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
 #include "raw_peer.h"
 #include "server/lobby_chat.h"
+#include "server/server_session.h"
 #include "server_fixture.h"
 
 namespace {
@@ -401,7 +404,7 @@ TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsI
     // The slow one's socket takes little of what it leaves unread.
     ToldList slowList, readerList;
     auto tell = [](ToldList& list) { return [&list](uint16_t id, qnp::bistream& body) { list.Apply(id, body); }; };
-    CRawPeer slow(port, "127.0.0.2", true);
+    CRawPeer slow(port, "127.0.0.2", CRawPeer::Receive::Narrow);
     std::vector<uint32_t> online{LogInGuestAs(slow, tell(slowList))};
     ASSERT_NE(online[0], 0u);
     ASSERT_TRUE(ReadUntil({{&slow, tell(slowList)}}, [&] { return slowList.replacements == 1; })) << "its first list";
@@ -457,4 +460,70 @@ TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsI
     EXPECT_EQ(readerList.departures, departures) << "and every departure";
     EXPECT_TRUE(slow.IsOpen());
     EXPECT_TRUE(reader.IsOpen());
+}
+
+TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShownTheLobbyOnceItReads)
+{
+    // What the server's socket of the connection may hold: the kernel's
+    // unsent limit and one segment past it (what is in flight to a peer
+    // whose window is shut is next to nothing).
+    constexpr size_t KERNEL_BOUND = KERNEL_UNSENT_LIMIT + 64 * 1024;
+    // The news of this many guests (about 700 KiB) is far past any bound:
+    // a hang guard.
+    constexpr int MOST_GUESTS = 5000;
+    constexpr int GUESTS_AFTER_THE_LOBBY = 200;
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peers frame without CRC
+    options.unreadNewsLimit = 8 * 1024;
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+    ToldList idleList, readerList;
+    auto tell = [](ToldList& list) { return [&list](uint16_t id, qnp::bistream& body) { list.Apply(id, body); }; };
+    // It reads its first view of the lobby, then nothing; its socket has
+    // the usual segments, so the kernel sizes the server's for it as for
+    // any client.
+    CRawPeer idle(port, "127.0.0.2", CRawPeer::Receive::Small);
+    std::vector<uint32_t> online{LogInGuestAs(idle, tell(idleList))};
+    ASSERT_NE(online[0], 0u);
+    ASSERT_TRUE(ReadUntil({{&idle, tell(idleList)}}, [&] { return idleList.replacements == 1; })) << "its first list";
+    CRawPeer reader(port, "127.0.0.3");
+    online.push_back(LogInGuestAs(reader, tell(readerList)));
+    ASSERT_NE(online[1], 0u);
+    auto kernelQueue = [&] { return TcpSendQueue(port, idle.LocalPort()); };
+    int guests = 0;
+    auto guestComesAndGoes = [&] {
+        CRawPeer guest(port, "127.0.0.4");
+        ASSERT_NE(LogInGuestAs(guest), 0u);
+        ++guests;
+        reader.ReadPackages(1 << 20, tell(readerList));
+    };
+
+    // Guests come and go until the server, its socket refusing more, shows
+    // the idle one the lobby instead of the news; the kernel's queue grows
+    // only while the idle one reads nothing, so it is at its largest last.
+    while (!ShowsTheLobby(server, online[0])) {
+        ASSERT_LT(guests, MOST_GUESTS) << "the idle one was never shown the lobby again";
+        guestComesAndGoes();
+        if (guests % 50 == 0) {
+            ASSERT_LE(kernelQueue().value_or(0), KERNEL_BOUND) << "after " << guests << " guests";
+        }
+    }
+    for (int i = 0; i < GUESTS_AFTER_THE_LOBBY; ++i)
+        guestComesAndGoes();
+    ASSERT_TRUE(ReadUntil({{&reader, tell(readerList)}}, [&] { return readerList.departures == guests; }));
+    const std::optional<size_t> queued = kernelQueue();
+    ASSERT_TRUE(queued) << "the connection is still there";
+    EXPECT_LE(*queued, KERNEL_BOUND) << "after " << guests << " guests";
+
+    // Once it reads, it is shown the lobby as it is, and then its news.
+    std::sort(online.begin(), online.end());
+    ASSERT_TRUE(ReadUntil({{&idle, tell(idleList)}}, [&] { return idleList.Sorted() == online; }))
+        << "the idle one lists " << idleList.order.size() << " players";
+    for (auto [peer, list] : {std::pair{&idle, &idleList}, std::pair{&reader, &readerList}})
+        ASSERT_TRUE(AskAndReadTheAnswer(*peer, tell(*list)));
+    EXPECT_EQ(idleList.Sorted(), online) << "the idle one's list, each player once";
+    EXPECT_GE(idleList.replacements, 2) << "it was shown the lobby again";
+    EXPECT_EQ(readerList.Sorted(), online);
+    EXPECT_EQ(readerList.arrivals, guests);
+    EXPECT_TRUE(idle.IsOpen()) << "it is not closed for reading nothing";
 }

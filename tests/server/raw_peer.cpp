@@ -45,7 +45,7 @@ bool NumericAddress(const std::string& text, uint16_t port, sockaddr_storage& ad
 
 }  // namespace
 
-CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress, bool narrow)
+CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress, Receive receive)
 {
     const bool ipv6 = sourceAddress.find(':') != std::string::npos;
     sockaddr_storage source{}, target{};
@@ -59,11 +59,14 @@ CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress, bool narrow)
     const int noDelay = 1;
     if (fd >= 0)
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-    if (fd >= 0 && narrow) {
+    if (fd >= 0 && receive == Receive::Narrow) {
         const int receiveBuffer = 1;  // the least the system allows
         const int segment = 536;
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+    } else if (fd >= 0 && receive == Receive::Small) {
+        const int receiveBuffer = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     }
     if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&source), length) != 0 ||
         connect(fd, reinterpret_cast<sockaddr*>(&target), length) != 0) {
@@ -73,6 +76,16 @@ CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress, bool narrow)
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     m_Fd = fd;
+}
+
+uint16_t CRawPeer::LocalPort() const
+{
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (m_Fd < 0 || getsockname(m_Fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return 0;
+    return ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(local).sin6_port
+                                             : reinterpret_cast<const sockaddr_in&>(local).sin_port);
 }
 
 CRawPeer::~CRawPeer()

@@ -25,17 +25,25 @@ public:
     // Far beyond anything the loopback needs: a hang, not a speed limit.
     static constexpr int HANG_GUARD_MS = 20000;
 
-    // Connects from sourceAddress (any port) to 127.0.0.1:port, or, from an
-    // IPv6 address, to [::1]:port. A narrow peer has a small receive buffer
-    // and small segments, so that the server's socket, whose send buffer the
+    // How the peer's socket receives. Narrow: the least receive buffer and
+    // small segments, so that the server's socket, whose send buffer the
     // segment size scales, takes only some tens of KiB of what the peer
-    // leaves unread.
-    explicit CRawPeer(uint16_t port, const std::string& sourceAddress = "127.0.0.1", bool narrow = false);
+    // leaves unread. Small: a receive buffer of 4 KiB with the usual
+    // segments, as a client that stops reading on purpose may have: the
+    // kernel sizes the server's socket for it as for any client.
+    enum class Receive { Usual, Narrow, Small };
+
+    // Connects from sourceAddress (any port) to 127.0.0.1:port, or, from an
+    // IPv6 address, to [::1]:port.
+    explicit CRawPeer(uint16_t port, const std::string& sourceAddress = "127.0.0.1",
+                      Receive receive = Receive::Usual);
     ~CRawPeer();
     CRawPeer(const CRawPeer&) = delete;
     CRawPeer& operator=(const CRawPeer&) = delete;
 
     bool Connected() const { return m_Fd >= 0; }
+    // The port this peer's end of the connection has (0 when unconnected).
+    uint16_t LocalPort() const;
     // Plain bytes, outside TLS.
     bool SendBytes(const std::string& bytes);
     // Completes the TLS handshake (the server's certificate is not checked:

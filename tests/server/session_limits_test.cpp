@@ -431,7 +431,7 @@ TEST(ServerSessions, APlayerWhoReadsNothingIsKeptABoundedBacklogWhileOthersComeA
     CRunningServer server(options);
     const uint16_t port = server.LobbyPort();
     // Reads its login reply, then nothing; its socket takes little.
-    CRawPeer idle(port, "127.0.0.2", true);
+    CRawPeer idle(port, "127.0.0.2", CRawPeer::Receive::Narrow);
     const uint32_t idleUid = LogInGuestAs(idle);
     ASSERT_NE(idleUid, 0u);
     // One that reads everything, to know when the server has sent the news.

@@ -1,17 +1,16 @@
-// The room a session's record output gives a peer that keeps up, over a
-// loopback pair whose reading end reads only when told: answered from what
-// was measured while it lasts, spent by what is sent, measured anew once
-// spent, and none for a peer found behind until it has read.
+// The room a session's record output gives a peer that keeps up: answered
+// from what was measured while it lasts, spent by what is sent, measured
+// anew once spent, none for a peer found behind until it has read, and
+// never more than the socket's unsent limit. The kernel's answers (the
+// bytes unacknowledged, the send buffer's size) are the test's own, so
+// what is checked is what the output decides from them, not what a loopback
+// socket takes on a busy machine; the records go to a local socket pair.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "server/tls_record_output.h"
@@ -20,90 +19,114 @@ namespace {
 
 constexpr size_t SEAL = 32 * 1024;
 constexpr size_t BEHIND = 4 * 1024;
+constexpr size_t SEND_BUFFER = 512 * 1024;
 
-// A connected loopback pair: the sending end non-blocking, the reading end
-// with the smallest receive buffer, so what it leaves unread stays
-// unacknowledged at the sender.
-struct LoopbackPair {
-    int sender = -1;
-    int reader = -1;
+// A record output whose socket says what the test tells it, and counts the
+// questions asked of it.
+class CToldRecordOutput : public CTlsRecordOutput {
+public:
+    explicit CToldRecordOutput(int fd) : CTlsRecordOutput(fd) {}
 
-    LoopbackPair()
+    size_t unacknowledged = 0;
+    size_t sendBuffer = SEND_BUFFER;
+    mutable int questions = 0;
+
+protected:
+    std::optional<size_t> Unacknowledged() const override
     {
-        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            if (listener >= 0)
-                close(listener);
-            return;
-        }
-        reader = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int smallest = 1;
-        setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
-        if (connect(reader, reinterpret_cast<sockaddr*>(&address), length) == 0)
-            sender = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        close(listener);
+        ++questions;
+        return unacknowledged;
     }
-    ~LoopbackPair()
+    std::optional<size_t> SendBufferSize() const override { return sendBuffer; }
+};
+
+// Where the records go: a local stream pair, whose reading end is emptied
+// after each send so that it never refuses.
+struct LocalPair {
+    int ends[2] = {-1, -1};
+    LocalPair() { socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends); }
+    ~LocalPair()
     {
-        if (sender >= 0)
-            close(sender);
-        if (reader >= 0)
-            close(reader);
+        for (int end : ends)
+            if (end >= 0)
+                close(end);
     }
-    // Reads bytes (blocking, at most a few seconds).
-    bool Read(size_t bytes) const
+    void Empty() const
     {
         std::vector<char> buffer(64 * 1024);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (bytes > 0 && std::chrono::steady_clock::now() < deadline) {
-            const ssize_t n = recv(reader, buffer.data(), std::min(buffer.size(), bytes), 0);
-            if (n <= 0)
-                return false;
-            bytes -= static_cast<size_t>(n);
+        while (recv(ends[1], buffer.data(), buffer.size(), 0) > 0) {
         }
-        return bytes == 0;
     }
 };
+
+// Sends bytes through output, as a session's write does.
+void SendThrough(CTlsRecordOutput& output, const LocalPair& pair, size_t bytes)
+{
+    const std::vector<uint8_t> records(bytes, 0x5a);
+    output.Append(records.data(), records.size());
+    ASSERT_EQ(output.Send(), CTlsRecordOutput::SendResult::Done);
+    pair.Empty();
+}
 
 }  // namespace
 
 TEST(TlsRecordOutput, APeerKeepingUpIsAskedAgainOnlyOnceItsRoomIsSpentAndABehindOneHasNoneUntilItReads)
 {
-    LoopbackPair pair;
-    ASSERT_GE(pair.sender, 0);
-    CTlsRecordOutput output(pair.sender);
+    LocalPair pair;
+    ASSERT_GE(pair.ends[0], 0);
+    CToldRecordOutput output(pair.ends[0]);
     const size_t room = output.RoomKeepingUp(SEAL, BEHIND);
-    ASSERT_GE(room, 4 * SEAL) << "nothing sent yet: a quarter of the send buffer";
+    EXPECT_EQ(room, SEND_BUFFER / 4) << "nothing sent yet: a quarter of the send buffer";
+    EXPECT_EQ(output.questions, 1);
 
-    // Half the room goes out and stays unread, far more than BEHIND: the
-    // answer still comes from the room, now half spent.
-    const std::vector<uint8_t> half(room / 2, 0x5a);
-    output.Append(half.data(), half.size());
-    ASSERT_EQ(output.Send(), CTlsRecordOutput::SendResult::Done);
-    EXPECT_EQ(output.RoomKeepingUp(SEAL, BEHIND), room - half.size());
+    // Half the room goes out and stays unacknowledged, far more than
+    // BEHIND: the answer still comes from the room, now half spent, and
+    // the socket is not asked.
+    SendThrough(output, pair, room / 2);
+    output.unacknowledged = room / 2;
+    EXPECT_EQ(output.RoomKeepingUp(SEAL, BEHIND), room - room / 2);
+    EXPECT_EQ(output.questions, 1) << "the room lasts: no question";
 
     // Wanting more than is left asks the socket, which finds the peer behind.
     EXPECT_EQ(output.RoomKeepingUp(room, BEHIND), 0u);
+    EXPECT_EQ(output.questions, 2);
     EXPECT_EQ(output.RoomKeepingUp(SEAL, BEHIND), 0u) << "asked again: still behind";
+    EXPECT_EQ(output.questions, 3);
 
-    // Once it has read all, it is measured anew.
-    ASSERT_TRUE(pair.Read(half.size()));
-    size_t measured = 0;
-    for (int i = 0; i < 500 && measured == 0; ++i) {
-        measured = output.RoomKeepingUp(SEAL, BEHIND);
-        if (measured == 0)
-            usleep(1000);  // the last acknowledgement on its way
-    }
-    EXPECT_GE(measured, 4 * SEAL);
+    // Once it has acknowledged all but a little, it is measured anew, less
+    // that little.
+    output.unacknowledged = BEHIND / 2;
+    EXPECT_EQ(output.RoomKeepingUp(SEAL, BEHIND), SEND_BUFFER / 4 - BEHIND / 2);
 
     // A peer found behind by a question of its own loses the room as well.
-    output.Append(half.data(), half.size());
-    ASSERT_EQ(output.Send(), CTlsRecordOutput::SendResult::Done);
+    SendThrough(output, pair, SEAL);
+    output.unacknowledged = BEHIND;
     EXPECT_FALSE(output.PeerKeepsUp(BEHIND));
     EXPECT_EQ(output.RoomKeepingUp(SEAL, BEHIND), 0u);
+    output.unacknowledged = 0;
+    EXPECT_TRUE(output.PeerKeepsUp(BEHIND));
+}
+
+TEST(TlsRecordOutput, TheRoomIsNeverMoreThanTheSocketsUnsentLimitLeaves)
+{
+    LocalPair pair;
+    ASSERT_GE(pair.ends[0], 0);
+    constexpr size_t UNSENT_LIMIT = 64 * 1024;
+    struct Case {
+        size_t sendBuffer;
+        size_t unacknowledged;
+        size_t room;
+    };
+    const Case cases[] = {
+        {SEND_BUFFER, 0, UNSENT_LIMIT},                        // the limit is less than a quarter of the buffer
+        {SEND_BUFFER, BEHIND / 2, UNSENT_LIMIT - BEHIND / 2},  // less what may not have been sent yet
+        {128 * 1024, 0, 32 * 1024},                            // a quarter of the buffer is less than the limit
+    };
+    for (const Case& c : cases) {
+        CToldRecordOutput fresh(pair.ends[0]);
+        fresh.LimitUnsent(UNSENT_LIMIT);  // a local socket has no such option: only the room is held to it
+        fresh.sendBuffer = c.sendBuffer;
+        fresh.unacknowledged = c.unacknowledged;
+        EXPECT_EQ(fresh.RoomKeepingUp(SEAL, BEHIND), c.room) << c.sendBuffer << " / " << c.unacknowledged;
+    }
 }
