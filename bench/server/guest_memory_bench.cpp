@@ -20,24 +20,43 @@
 // resident set is read again: what the guests hold more once their
 // packages were answered.
 //
+// With --churn S, once that is read, two readers log in from addresses of
+// their own and read all they are sent, and for S seconds guests come and
+// go one at a time from another address, while the guests before stay and
+// read nothing; the kernel's share is read every second. At the end each
+// reader asks the quit question and reads up to its answer: its list must
+// hold every guest that stayed and the readers, each once, or the run
+// fails (a lost or broken package shows there too).
+//
+// Beside the server's own memory, the kernel's share is read at the same
+// times (kernel_queues.h): the bytes the server's sockets of the guests'
+// connections hold unacknowledged (their send queues: what the kernel keeps
+// for the server), the bytes the guests' sockets hold unread (their receive
+// queues: this program's side of the loopback), and the machine's TCP
+// memory in pages, with whether the kernel was in memory pressure.
+//
 // Usage: guest_memory_bench [--server PATH] [--max-sessions C] [--guests N]
-//        [--per-address P] [--burst T] [--settle S] [--drain] [--large-package]
+//        [--per-address P] [--burst T] [--settle S] [--drain] [--large-package] [--churn S]
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kernel_queues.h"
 #include "overlong_messages.h"
 #include "qnp/messages_login.h"
 #include "raw_peer.h"
 #include "server_process.h"
+#include "told_list.h"
 
 namespace {
 
@@ -53,6 +72,7 @@ struct Settings {
     int settleSeconds = 5;
     bool drain = false;
     bool largePackage = false;
+    int churnSeconds = 0;
 };
 
 // The n-th address, 127.1.x.y.
@@ -89,6 +109,8 @@ bool Parse(int argc, char** argv, Settings& settings)
             settings.threads = std::atoi(value.c_str());
         else if (name == "--settle")
             settings.settleSeconds = std::atoi(value.c_str());
+        else if (name == "--churn")
+            settings.churnSeconds = std::atoi(value.c_str());
         else
             return false;
     }
@@ -98,6 +120,38 @@ bool Parse(int argc, char** argv, Settings& settings)
 }
 
 using Peers = std::vector<std::vector<std::unique_ptr<CRawPeer>>>;
+
+// What the kernel holds for the connections to the server's port.
+struct KernelShare {
+    size_t serverQueues = 0;   // the server's sockets' send queues
+    size_t largestQueue = 0;
+    size_t guestQueues = 0;    // the guests' sockets' receive queues
+    TcpMemory machine;         // all TCP sockets of the machine
+};
+
+KernelShare ReadKernelShare(unsigned port)
+{
+    KernelShare share;
+    for (const TcpConnectionQueues& connection : EstablishedTcpConnections()) {
+        if (connection.localPort == port) {
+            share.serverQueues += connection.sendQueue;
+            share.largestQueue = std::max(share.largestQueue, connection.sendQueue);
+        } else if (connection.remotePort == port) {
+            share.guestQueues += connection.receiveQueue;
+        }
+    }
+    share.machine = MachineTcpMemory().value_or(TcpMemory{});
+    return share;
+}
+
+void PrintKernelShare(const char* when, const KernelShare& share, int guests)
+{
+    std::printf("kernel %s: server's send queues %.1f MiB (%.1f KiB a guest, largest %.1f KiB), guests' receive "
+                "queues %.1f MiB; machine's TCP memory %zu pages%s\n",
+                when, share.serverQueues / 1048576.0, guests > 0 ? share.serverQueues / 1024.0 / guests : 0.0,
+                share.largestQueue / 1024.0, share.guestQueues / 1048576.0, share.machine.pages,
+                share.machine.pressure ? ", IN MEMORY PRESSURE" : "");
+}
 
 // A file data request of LARGE_PACKAGE_LEN bytes framed, its path filling it.
 COverlongFileRequest<qnp::CReqFileData> LargeRequest()
@@ -134,6 +188,65 @@ int SendLargePackages(Peers& peers)
     return answered;
 }
 
+// The --churn scenario: while the guests in stay (their user ids), guests
+// come and go for seconds and two readers read everything. Prints what the
+// kernel held at its most; false when a reader's list is not the lobby's.
+bool Churn(unsigned port, std::vector<uint32_t> staying, int seconds)
+{
+    const uint16_t lobbyPort = static_cast<uint16_t>(port);
+    ToldList lists[2];
+    std::unique_ptr<CRawPeer> readers[2];
+    for (int r = 0; r < 2; ++r) {
+        readers[r] = std::make_unique<CRawPeer>(lobbyPort, "127.3.0." + std::to_string(r + 1));
+        staying.push_back(LogInGuestAs(*readers[r], lists[r].Handler()));
+        if (staying.back() == 0) {
+            std::fprintf(stderr, "a reader could not log in\n");
+            return false;
+        }
+    }
+    auto readAll = [&] {
+        for (int r = 0; r < 2; ++r)
+            readers[r]->ReadPackages(1 << 20, lists[r].Handler());
+    };
+    KernelShare most = ReadKernelShare(port);
+    bool pressure = most.machine.pressure;
+    int guests = 0, refused = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::seconds(seconds);
+    auto nextReading = start + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        {
+            CRawPeer guest(lobbyPort, "127.3.1.1");
+            refused += LogInGuestAs(guest) == 0;
+            ++guests;
+        }
+        readAll();
+        if (std::chrono::steady_clock::now() >= nextReading) {
+            nextReading += std::chrono::seconds(1);
+            const KernelShare now = ReadKernelShare(port);
+            pressure = pressure || now.machine.pressure;
+            most.serverQueues = std::max(most.serverQueues, now.serverQueues);
+            most.largestQueue = std::max(most.largestQueue, now.largestQueue);
+            most.guestQueues = std::max(most.guestQueues, now.guestQueues);
+            most.machine.pages = std::max(most.machine.pages, now.machine.pages);
+        }
+    }
+    most.machine.pressure = pressure;
+    std::printf("churn: %d guests came and went in %d s (%d refused)\n", guests, seconds, refused);
+    PrintKernelShare("at its most during the churn", most, static_cast<int>(staying.size()) - 2);
+    std::sort(staying.begin(), staying.end());
+    bool right = true;
+    for (int r = 0; r < 2; ++r) {
+        const bool answered = AskAndReadTheAnswer(*readers[r], lists[r].Handler());
+        const bool whole = answered && lists[r].Sorted() == staying;
+        std::printf("reader %d: %s (%zu listed of %zu, told %d arrivals and %d departures)\n", r + 1,
+                    whole ? "its list is the lobby's" : "ITS LIST IS NOT THE LOBBY'S", lists[r].order.size(),
+                    staying.size(), lists[r].arrivals, lists[r].departures);
+        right = right && whole;
+    }
+    return right && refused == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -141,7 +254,7 @@ int main(int argc, char** argv)
     Settings settings;
     if (!Parse(argc, argv, settings)) {
         std::fprintf(stderr, "usage: guest_memory_bench [--server PATH] [--max-sessions C] [--guests N] "
-                             "[--per-address P] [--burst T] [--settle S] [--drain] [--large-package]\n");
+                             "[--per-address P] [--burst T] [--settle S] [--drain] [--large-package] [--churn S]\n");
         return 2;
     }
     rlimit limit{};
@@ -163,10 +276,13 @@ int main(int argc, char** argv)
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const long before = ResidentKib(server);
+    const KernelShare kernelBefore = ReadKernelShare(port);
 
     // Thread t logs in the guests t, t + T, t + 2T, ...; each keeps its peers.
     Peers peers(static_cast<size_t>(settings.threads));
     std::atomic<int> failed{0};
+    std::vector<uint32_t> uids;
+    std::mutex uidsLock;
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
     for (int t = 0; t < settings.threads; ++t) {
@@ -174,8 +290,11 @@ int main(int argc, char** argv)
             for (int i = t; i < settings.guests; i += settings.threads) {
                 auto& own = peers[static_cast<size_t>(t)];
                 own.push_back(std::make_unique<CRawPeer>(static_cast<uint16_t>(port), Address(i / settings.perAddress)));
-                if (LogInGuest(*own.back()) != 0)
+                const uint32_t uid = LogInGuestAs(*own.back());
+                if (uid == 0)
                     ++failed;
+                const std::lock_guard<std::mutex> lock(uidsLock);
+                uids.push_back(uid);
             }
         });
     }
@@ -183,6 +302,7 @@ int main(int argc, char** argv)
         thread.join();
     const double loginSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long atLastLogin = ResidentKib(server);
+    const KernelShare kernelAtLastLogin = ReadKernelShare(port);
     const auto settleEnd = std::chrono::steady_clock::now() + std::chrono::seconds(settings.settleSeconds);
     qnp::CRespLobbyLogin none;
     do {
@@ -195,6 +315,7 @@ int main(int argc, char** argv)
     } while (std::chrono::steady_clock::now() < settleEnd);
     const long after = ResidentKib(server);
     const long peak = PeakResidentKib(server);
+    const KernelShare kernelAfter = ReadKernelShare(port);
 
     const int in = settings.guests - failed;
     std::printf("guests logged in: %d of %d from %d addresses in %.1f s, %s, at --max-sessions %d (%s)\n", in,
@@ -209,6 +330,14 @@ int main(int argc, char** argv)
         std::printf("per logged-in guest: %.1f KiB (%.1f KiB at the last login, %.1f KiB at the highest)\n",
                     static_cast<double>(after - before) / in, static_cast<double>(atLastLogin - before) / in,
                     static_cast<double>(peak - before) / in);
+    std::printf("machine's TCP memory before the guests: %zu pages (tcp_mem: pressure below %zu, from %zu, drops "
+                "from %zu)\n",
+                kernelBefore.machine.pages, kernelBefore.machine.lowMark, kernelBefore.machine.pressureMark,
+                kernelBefore.machine.highMark);
+    PrintKernelShare("at the last login", kernelAtLastLogin, in);
+    PrintKernelShare((std::to_string(settings.settleSeconds) + " s later").c_str(), kernelAfter, in);
+    if (settings.churnSeconds > 0 && !Churn(port, uids, settings.churnSeconds))
+        ++failed;
     if (settings.largePackage) {
         std::vector<uint8_t> package;
         EncodePackage(package, LargeRequest(), FrameSettings{});

@@ -72,7 +72,8 @@ std::optional<TcpMemory> MachineTcpMemory()
             pressureFound = true;
         }
     }
-    if (!pagesFound || !pressureFound)
+    std::ifstream marks("/proc/sys/net/ipv4/tcp_mem");
+    if (!pagesFound || !pressureFound || !(marks >> memory.lowMark >> memory.pressureMark >> memory.highMark))
         return std::nullopt;
     return memory;
 }

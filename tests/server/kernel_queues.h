@@ -25,8 +25,14 @@ std::vector<TcpConnectionQueues> EstablishedTcpConnections();
 // no such connection is established.
 std::optional<size_t> TcpSendQueue(uint16_t localPort, uint16_t remotePort);
 
+// The pages all TCP sockets hold, whether the kernel is in memory pressure,
+// and tcp_mem's marks: pressure begins past the middle one and ends below
+// the low one; past the high one the kernel drops traffic.
 struct TcpMemory {
     size_t pages = 0;
     bool pressure = false;
+    size_t lowMark = 0;
+    size_t pressureMark = 0;
+    size_t highMark = 0;
 };
 std::optional<TcpMemory> MachineTcpMemory();

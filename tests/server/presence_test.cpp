@@ -25,6 +25,7 @@
 #include "server/lobby_chat.h"
 #include "server/server_session.h"
 #include "server_fixture.h"
+#include "told_list.h"
 
 namespace {
 
@@ -66,45 +67,6 @@ uint32_t FirstUidOf(const CLobbyTestClient& client, uint16_t id, int index)
     EXPECT_EQ(message->count, 1);
     return message->uids[0];
 }
-
-// The lobby list as the client keeps it from what it is told: an online
-// list replaces or extends it, an arrival moves the player to its end, a
-// departure removes the player.
-struct ToldList {
-    std::vector<uint32_t> order;
-    int replacements = 0;
-    int arrivals = 0;
-    int departures = 0;
-
-    void Apply(uint16_t id, qnp::bistream& body)
-    {
-        if (id == qnp::PID_GAME_USERONLINE) {
-            auto online = std::make_unique<qnp::CGameUserOnline>();
-            online->read(body);
-            if (online->option & qnp::CGameUserOnline::OPTION_REPLACE) {
-                order.clear();
-                ++replacements;
-            }
-            order.insert(order.end(), online->uids.begin(), online->uids.begin() + online->count);
-        } else if (id == qnp::PID_GAME_USERENTER || id == qnp::PID_GAME_USERLEAVE) {
-            qnp::CGameUserEnter told;  // a departure has the same form
-            told.read(body);
-            std::erase(order, told.uid);
-            if (id == qnp::PID_GAME_USERENTER) {
-                order.push_back(told.uid);
-                ++arrivals;
-            } else {
-                ++departures;
-            }
-        }
-    }
-    std::vector<uint32_t> Sorted() const
-    {
-        std::vector<uint32_t> sorted = order;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted;
-    }
-};
 
 }  // namespace
 
@@ -478,16 +440,15 @@ TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShown
     CRunningServer server(options);
     const uint16_t port = server.LobbyPort();
     ToldList idleList, readerList;
-    auto tell = [](ToldList& list) { return [&list](uint16_t id, qnp::bistream& body) { list.Apply(id, body); }; };
     // It reads its first view of the lobby, then nothing; its socket has
     // the usual segments, so the kernel sizes the server's for it as for
     // any client.
     CRawPeer idle(port, "127.0.0.2", CRawPeer::Receive::Small);
-    std::vector<uint32_t> online{LogInGuestAs(idle, tell(idleList))};
+    std::vector<uint32_t> online{LogInGuestAs(idle, idleList.Handler())};
     ASSERT_NE(online[0], 0u);
-    ASSERT_TRUE(ReadUntil({{&idle, tell(idleList)}}, [&] { return idleList.replacements == 1; })) << "its first list";
+    ASSERT_TRUE(ReadUntil({{&idle, idleList.Handler()}}, [&] { return idleList.replacements == 1; })) << "its first list";
     CRawPeer reader(port, "127.0.0.3");
-    online.push_back(LogInGuestAs(reader, tell(readerList)));
+    online.push_back(LogInGuestAs(reader, readerList.Handler()));
     ASSERT_NE(online[1], 0u);
     auto kernelQueue = [&] { return TcpSendQueue(port, idle.LocalPort()); };
     int guests = 0;
@@ -495,7 +456,7 @@ TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShown
         CRawPeer guest(port, "127.0.0.4");
         ASSERT_NE(LogInGuestAs(guest), 0u);
         ++guests;
-        reader.ReadPackages(1 << 20, tell(readerList));
+        reader.ReadPackages(1 << 20, readerList.Handler());
     };
 
     // Guests come and go until the server, its socket refusing more, shows
@@ -510,17 +471,17 @@ TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShown
     }
     for (int i = 0; i < GUESTS_AFTER_THE_LOBBY; ++i)
         guestComesAndGoes();
-    ASSERT_TRUE(ReadUntil({{&reader, tell(readerList)}}, [&] { return readerList.departures == guests; }));
+    ASSERT_TRUE(ReadUntil({{&reader, readerList.Handler()}}, [&] { return readerList.departures == guests; }));
     const std::optional<size_t> queued = kernelQueue();
     ASSERT_TRUE(queued) << "the connection is still there";
     EXPECT_LE(*queued, KERNEL_BOUND) << "after " << guests << " guests";
 
     // Once it reads, it is shown the lobby as it is, and then its news.
     std::sort(online.begin(), online.end());
-    ASSERT_TRUE(ReadUntil({{&idle, tell(idleList)}}, [&] { return idleList.Sorted() == online; }))
+    ASSERT_TRUE(ReadUntil({{&idle, idleList.Handler()}}, [&] { return idleList.Sorted() == online; }))
         << "the idle one lists " << idleList.order.size() << " players";
     for (auto [peer, list] : {std::pair{&idle, &idleList}, std::pair{&reader, &readerList}})
-        ASSERT_TRUE(AskAndReadTheAnswer(*peer, tell(*list)));
+        ASSERT_TRUE(AskAndReadTheAnswer(*peer, list->Handler()));
     EXPECT_EQ(idleList.Sorted(), online) << "the idle one's list, each player once";
     EXPECT_GE(idleList.replacements, 2) << "it was shown the lobby again";
     EXPECT_EQ(readerList.Sorted(), online);
