@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "lobby_life_support.h"
 #include "lobby_test_client.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
@@ -213,7 +214,9 @@ TEST(ServerPresence, ABurstOfLoginsGivesEveryPlayerTheWholeListAndEachArrivalOnc
         records.insert(records.end(), after.begin(), after.end());
         EXPECT_EQ(UidsOf<qnp::CGameGlobalData>(*newcomer, qnp::PID_GAME_GLOBALDATA), records);
     }
-    PumpRounds(100);
+    // Every login has been answered: the answer to a question asked now
+    // comes behind all the news of them the server has.
+    ASSERT_TRUE(Fence(first));
     EXPECT_EQ(first.CountPackages(qnp::PID_GAME_USERENTER), NEWCOMERS) << "no arrival told twice";
 }
 
@@ -297,8 +300,9 @@ TEST(ServerPresence, LoginsOneAfterAnotherReachAnOnlinePlayerWholeAndInOrder)
 
     ASSERT_TRUE(watcher.WaitForPackage(qnp::PID_GAME_USERENTER, NEWCOMERS));
     ASSERT_TRUE(watcher.WaitForPackage(qnp::PID_GAME_USERLEAVE));
-    PumpRounds(50);
-    // Every arrival as its five packages, the departure in its place, nothing else.
+    ASSERT_TRUE(Fence(watcher));
+    // Every arrival as its five packages, the departure in its place, nothing
+    // else until the question's answer.
     const std::vector<uint16_t> arrival{qnp::PID_GAME_GLOBALDATA, qnp::PID_GAME_USERDATA_V2,
                                         qnp::PID_GAME_SINGLE_USERSTATUS, qnp::PID_GAME_SINGLE_RANKING,
                                         qnp::PID_GAME_USERENTER};
@@ -308,7 +312,9 @@ TEST(ServerPresence, LoginsOneAfterAnotherReachAnOnlinePlayerWholeAndInOrder)
             expected.push_back(qnp::PID_GAME_USERLEAVE);
         expected.insert(expected.end(), arrival.begin(), arrival.end());
     }
-    const std::vector<uint16_t> ids = watcher.PackageIds();
+    std::vector<uint16_t> ids = watcher.PackageIds();
+    ASSERT_EQ(ids.back(), qnp::PID_PROTOCOL_JSON) << "the answer comes last";
+    ids.pop_back();
     EXPECT_EQ(std::vector<uint16_t>(ids.begin() + static_cast<long>(seenBefore), ids.end()), expected);
     // Each of them about the newcomer it tells of.
     EXPECT_EQ(UidsOf<qnp::CGameGlobalData>(watcher, qnp::PID_GAME_GLOBALDATA, recordsBefore), uids);
@@ -350,7 +356,8 @@ TEST(ServerPresence, DeparturesFromAnyPlaceReachEveryoneStillThereAndLeaveTheLis
     std::sort(departed.begin(), departed.end());
     for (size_t i : staying)
         ASSERT_TRUE(clients[i]->WaitForPackage(qnp::PID_GAME_USERLEAVE, static_cast<int>(leaving.size())));
-    PumpRounds(50);
+    for (size_t i : staying)
+        ASSERT_TRUE(Fence(*clients[i]));
     for (size_t i : staying) {
         std::vector<uint32_t> told = UidsOf<qnp::CGameUserLeave>(*clients[i], qnp::PID_GAME_USERLEAVE);
         std::sort(told.begin(), told.end());
