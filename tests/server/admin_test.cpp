@@ -378,7 +378,7 @@ TEST(ServerAdministration, ScriptsPrintRunCommandsAndReportErrors)
         {"no os", "os.exit(1)", "nil value"},
         {"no io", "io.write('x')", "nil value"},
         {"no load", "load('return 1')", "nil value"},
-        {"endless loop", "while true do end", "ran too long"},
+        {"endless loop", "while true do end", "ran too long (instruction limit)"},
         {"huge allocation", "local t = {} for i = 1, 1e9 do t[i] = tostring(i) end", "not enough memory"},
     };
     int64_t id = 40;

@@ -29,15 +29,20 @@ TestPlayer LogInPlayerWithEnergy(CRunningServer& server, const std::string& acco
     return LogInPlayer(server, account, "pw");
 }
 
-bool Fence(TestPlayer& player)
+bool Fence(CLobbyTestClient& client, uint32_t uid)
 {
     std::string text;
     int answered = 0;
-    while (player.client->ReadJson("resp_quit", text, answered))
+    while (client.ReadJson("resp_quit", text, answered))
         ++answered;
     Json::Value ask;
     ask["proto"] = "req_quit";
-    ask["uid"] = player.uid;
-    return player.client->m_Socket.SendJSON(0, qnp::WriteJson(ask)) &&
-           PumpUntil([&] { return player.client->ReadJson("resp_quit", text, answered); });
+    ask["uid"] = uid;
+    return client.m_Socket.SendJSON(0, qnp::WriteJson(ask)) &&
+           PumpUntil([&] { return client.ReadJson("resp_quit", text, answered); });
+}
+
+bool Fence(TestPlayer& player)
+{
+    return Fence(*player.client, player.uid);
 }

@@ -20,7 +20,11 @@ struct TestPlayer {
 TestPlayer LogInPlayer(CRunningServer& server, const std::string& account = {}, const std::string& password = {});
 // Makes the account (password "pw") with energy ("en"), then logs it in.
 TestPlayer LogInPlayerWithEnergy(CRunningServer& server, const std::string& account, int64_t energy);
-// Sends "req_quit" and waits for its answer: everything the server sent
-// the player before it, in answer to what the player sent before it, has
-// come then.
+// Sends "req_quit" (with uid) and waits for its answer: everything the
+// server sent the client before it, in answer to what the client sent
+// before it, has come then; and, once the client has been shown the lobby,
+// so has all news of other players the server had when it answered, however
+// long that news would still have waited for its presence flush (the answer
+// takes it along).
+bool Fence(CLobbyTestClient& client, uint32_t uid = 0);
 bool Fence(TestPlayer& player);

@@ -156,6 +156,42 @@ TEST(LuaSandbox, EndlessLoopsAndHugeAllocationsAreStopped)
     }
 }
 
+// The instruction limit and the time limit each stop a script by
+// themselves and say which of them did: the other lies far beyond reach,
+// however fast or slowly the machine runs the script. Loops of known length
+// around the instruction limit (one instruction a round) pin its count.
+TEST(LuaSandbox, TheInstructionAndTimeLimitsEachStopAScriptAndSayWhich)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        uint64_t instructions;
+        std::chrono::milliseconds time;
+        const char* error;  // "" for a script that runs to its end
+    };
+    const std::chrono::minutes farTime(1);
+    const uint64_t farInstructions = 1'000'000'000'000;
+    const Case cases[] = {
+        {"endless loop, instructions", "while true do end", 2'000'000, farTime, "ran too long (instruction limit)"},
+        {"half the instructions", "for i = 1, 1000000 do end", 2'000'000, farTime, ""},
+        {"one and a half times the instructions", "for i = 1, 3000000 do end", 2'000'000, farTime,
+         "ran too long (instruction limit)"},
+        {"endless loop, time", "while true do end", farInstructions, std::chrono::milliseconds(200),
+         "ran too long (time limit)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LuaLimits limits = SmallLimits();
+        limits.instructions = c.instructions;
+        limits.time = c.time;
+        const ScriptRun run = RunScript(c.script, limits);
+        if (*c.error == '\0')
+            EXPECT_EQ(run.error, "");
+        else
+            EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
+    }
+}
+
 // Every line printed and every command run is a message to the
 // administrator: however few bytes each carries, the script is cut after
 // the limit's count of them, and the error says so.

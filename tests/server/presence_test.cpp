@@ -9,7 +9,8 @@
 // front, the middle and the end of the list reach everyone still there once
 // and leave the others in their order; a player who reads slowly while
 // others come and go ends with the list as it is, and one who reads is told
-// every arrival and departure.
+// every arrival and departure; one who stops reading costs the kernel no
+// more than the server's unsent limit and is shown the lobby once it reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "kernel_queues.h"
+#include "lobby_life_support.h"
 #include "lobby_test_client.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
@@ -178,7 +180,9 @@ TEST(ServerPresence, ABurstOfLoginsGivesEveryPlayerTheWholeListAndEachArrivalOnc
         records.insert(records.end(), after.begin(), after.end());
         EXPECT_EQ(UidsOf<qnp::CGameGlobalData>(*newcomer, qnp::PID_GAME_GLOBALDATA), records);
     }
-    PumpRounds(100);
+    // Every login has been answered: the answer to a question asked now
+    // comes behind all the news of them the server has.
+    ASSERT_TRUE(Fence(first));
     EXPECT_EQ(first.CountPackages(qnp::PID_GAME_USERENTER), NEWCOMERS) << "no arrival told twice";
 }
 
@@ -262,8 +266,9 @@ TEST(ServerPresence, LoginsOneAfterAnotherReachAnOnlinePlayerWholeAndInOrder)
 
     ASSERT_TRUE(watcher.WaitForPackage(qnp::PID_GAME_USERENTER, NEWCOMERS));
     ASSERT_TRUE(watcher.WaitForPackage(qnp::PID_GAME_USERLEAVE));
-    PumpRounds(50);
-    // Every arrival as its five packages, the departure in its place, nothing else.
+    ASSERT_TRUE(Fence(watcher));
+    // Every arrival as its five packages, the departure in its place, nothing
+    // else until the question's answer.
     const std::vector<uint16_t> arrival{qnp::PID_GAME_GLOBALDATA, qnp::PID_GAME_USERDATA_V2,
                                         qnp::PID_GAME_SINGLE_USERSTATUS, qnp::PID_GAME_SINGLE_RANKING,
                                         qnp::PID_GAME_USERENTER};
@@ -273,7 +278,9 @@ TEST(ServerPresence, LoginsOneAfterAnotherReachAnOnlinePlayerWholeAndInOrder)
             expected.push_back(qnp::PID_GAME_USERLEAVE);
         expected.insert(expected.end(), arrival.begin(), arrival.end());
     }
-    const std::vector<uint16_t> ids = watcher.PackageIds();
+    std::vector<uint16_t> ids = watcher.PackageIds();
+    ASSERT_EQ(ids.back(), qnp::PID_PROTOCOL_JSON) << "the answer comes last";
+    ids.pop_back();
     EXPECT_EQ(std::vector<uint16_t>(ids.begin() + static_cast<long>(seenBefore), ids.end()), expected);
     // Each of them about the newcomer it tells of.
     EXPECT_EQ(UidsOf<qnp::CGameGlobalData>(watcher, qnp::PID_GAME_GLOBALDATA, recordsBefore), uids);
@@ -315,7 +322,8 @@ TEST(ServerPresence, DeparturesFromAnyPlaceReachEveryoneStillThereAndLeaveTheLis
     std::sort(departed.begin(), departed.end());
     for (size_t i : staying)
         ASSERT_TRUE(clients[i]->WaitForPackage(qnp::PID_GAME_USERLEAVE, static_cast<int>(leaving.size())));
-    PumpRounds(50);
+    for (size_t i : staying)
+        ASSERT_TRUE(Fence(*clients[i]));
     for (size_t i : staying) {
         std::vector<uint32_t> told = UidsOf<qnp::CGameUserLeave>(*clients[i], qnp::PID_GAME_USERLEAVE);
         std::sort(told.begin(), told.end());
@@ -365,13 +373,12 @@ TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsI
     const uint16_t port = server.LobbyPort();
     // The slow one's socket takes little of what it leaves unread.
     ToldList slowList, readerList;
-    auto tell = [](ToldList& list) { return [&list](uint16_t id, qnp::bistream& body) { list.Apply(id, body); }; };
     CRawPeer slow(port, "127.0.0.2", CRawPeer::Receive::Narrow);
-    std::vector<uint32_t> online{LogInGuestAs(slow, tell(slowList))};
+    std::vector<uint32_t> online{LogInGuestAs(slow, slowList.Handler())};
     ASSERT_NE(online[0], 0u);
-    ASSERT_TRUE(ReadUntil({{&slow, tell(slowList)}}, [&] { return slowList.replacements == 1; })) << "its first list";
+    ASSERT_TRUE(ReadUntil({{&slow, slowList.Handler()}}, [&] { return slowList.replacements == 1; })) << "its first list";
     CRawPeer reader(port, "127.0.0.3");
-    online.push_back(LogInGuestAs(reader, tell(readerList)));
+    online.push_back(LogInGuestAs(reader, readerList.Handler()));
     ASSERT_NE(online[1], 0u);
 
     // Guests come and go, every hundredth stays; the reader reads all that
@@ -386,7 +393,7 @@ TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsI
             online.push_back(uid);
             staying.push_back(std::move(guest));
         }
-        reader.ReadPackages(1 << 20, tell(readerList));
+        reader.ReadPackages(1 << 20, readerList.Handler());
     };
     // The slow one reads nothing until its socket is full and the server,
     // more news behind than the limit, shows it the lobby instead (which
@@ -399,7 +406,7 @@ TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsI
     for (int i = 1; i <= GUESTS_WHILE_READING; ++i) {
         guestComesAndGoes();
         if (i % 5 == 0)
-            slow.ReadPackages(512, tell(slowList));
+            slow.ReadPackages(512, slowList.Handler());
     }
     // Both read all there is until the reader has been told everyone and
     // the slow one's list holds everyone there; then each asks a question,
@@ -409,11 +416,11 @@ TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsI
     auto toldAll = [&] {
         return readerList.arrivals == guests && readerList.departures == departures && slowList.Sorted() == online;
     };
-    ASSERT_TRUE(ReadUntil({{&slow, tell(slowList)}, {&reader, tell(readerList)}}, toldAll))
+    ASSERT_TRUE(ReadUntil({{&slow, slowList.Handler()}, {&reader, readerList.Handler()}}, toldAll))
         << "the reader was told " << readerList.arrivals << " arrivals and " << readerList.departures
         << " departures; the slow one lists " << slowList.order.size() << " players";
     for (auto [peer, list] : {std::pair{&slow, &slowList}, std::pair{&reader, &readerList}})
-        ASSERT_TRUE(AskAndReadTheAnswer(*peer, tell(*list)));
+        ASSERT_TRUE(AskAndReadTheAnswer(*peer, list->Handler()));
     EXPECT_EQ(slowList.Sorted(), online) << "the slow one's list, each player once";
     EXPECT_GE(slowList.replacements, 2) << "it fell behind and was shown the list again";
     EXPECT_EQ(readerList.Sorted(), online) << "the reader's list, each player once";

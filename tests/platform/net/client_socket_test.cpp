@@ -1,13 +1,22 @@
 // CClientSocket against a loopback TLS peer with a CA made at test time.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <openssl/err.h>
@@ -528,6 +537,67 @@ uint32_t SequenceOf(const Bytes& body)
     return body.size() < 4 ? ~0u : body[0] | body[1] << 8 | body[2] << 16 | static_cast<uint32_t>(body[3]) << 24;
 }
 
+// The descriptor of this process's connection to 127.0.0.1:port, -1 without one.
+int DescriptorConnectedTo(uint16_t port)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 && peer.sin_family == AF_INET &&
+            peer.sin_addr.s_addr == htonl(INADDR_LOOPBACK) && ntohs(peer.sin_port) == port)
+            return fd;
+    }
+    return -1;
+}
+
+// Waits, with a hang guard, until the next TLS record lies whole in the
+// receive queue of fd (a record's 5-byte header ends with its body's
+// length), so that a TLS read there gives its bytes at once.
+bool WaitForWholeRecord(int fd)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        uint8_t header[5];
+        int queued = 0;
+        if (recv(fd, header, sizeof header, MSG_PEEK | MSG_DONTWAIT) == static_cast<ssize_t>(sizeof header) &&
+            ioctl(fd, FIONREAD, &queued) == 0 &&
+            static_cast<size_t>(queued) >= sizeof header + (static_cast<size_t>(header[3]) << 8 | header[4]))
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        // Wakes at the first bytes; a record still coming in is looked at again shortly.
+        pollfd readable{fd, POLLIN, 0};
+        if (poll(&readable, 1, 1) > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+}
+
+// Lets a writer go on package by package, each once the reader allows it.
+class CPackageGate {
+public:
+    // The packages before count may be written.
+    void Allow(uint32_t count)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Allowed = count;
+        }
+        m_Changed.notify_all();
+    }
+    // Waits until package sequence may be written; false after a hang guard.
+    bool WaitFor(uint32_t sequence)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        return m_Changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_Allowed > sequence; });
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    uint32_t m_Allowed = 1;
+};
+
 TEST(ClientSocket, AFloodIsReadABoundedShareAtATimeAndArrivesInOrder)
 {
     constexpr uint32_t FLOOD_PACKAGES = 1500;
@@ -537,16 +607,22 @@ TEST(ClientSocket, AFloodIsReadABoundedShareAtATimeAndArrivesInOrder)
         bool peerClosesAfterwards;
     };
     for (const Case& c : {Case{"peer_stays_open", false}, Case{"peer_closes_behind_the_flood", true}}) {
+        // Each package of the flood is one TLS record, written once the
+        // client has read the one before it; before the client reads on,
+        // the record lies whole in its socket. So every read event finds
+        // more waiting, and only the client's own limit ends it, while the
+        // kernel has to hold one record at a time: it takes that much from
+        // any socket, even with TCP memory so short that each socket may
+        // queue only a few KiB.
+        CPackageGate gate;
         CTlsTestPeer peer(Certs().good.certFile, Certs().good.keyFile);
-        std::atomic<size_t> written{0};
         peer.Serve([&](CPeerConnection& connection) {
             for (uint32_t sequence = 0; sequence < FLOOD_PACKAGES; ++sequence) {
                 Bytes body(1000, static_cast<uint8_t>(sequence));
                 for (int i = 0; i < 4; ++i)
                     body[static_cast<size_t>(i)] = static_cast<uint8_t>(sequence >> (8 * i));
-                if (!connection.SendPackage(FLOOD_ID, body))
+                if (!gate.WaitFor(sequence) || !connection.SendPackage(FLOOD_ID, body))
                     return;
-                written += body.size();
             }
             uint16_t id;
             Bytes body;
@@ -554,10 +630,21 @@ TEST(ClientSocket, AFloodIsReadABoundedShareAtATimeAndArrivesInOrder)
                 connection.ReadPackage(id, body);  // until the client closes
         });
         Client client;
+        int fd = -1;
+        uint32_t delivered = 0;
+        bool fed = true;  // until a wait for the next record fails
+        client.owner.m_OnNotify = [&](const Notification& note) {
+            if (note.code == SOCKNOTIFY_READY) {
+                fd = DescriptorConnectedTo(peer.Port());
+            } else if (note.code == SOCKNOTIFY_PACKET && note.id == FLOOD_ID && ++delivered < FLOOD_PACKAGES && fed) {
+                gate.Allow(delivered + 1);
+                fed = fd >= 0 && WaitForWholeRecord(fd);
+            }
+        };
         client.socket.Connect("127.0.0.1", peer.Port());
         ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_READY)) << c.name;
-        WaitForPeerBacklog(written, 512 * 1024);
         ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_PACKET, FLOOD_PACKAGES)) << c.name;
+        ASSERT_TRUE(fed) << c.name << ": the next package never lay whole in the client's socket";
         if (c.peerClosesAfterwards) {
             ASSERT_TRUE(client.WaitFor(SOCKNOTIFY_CLOSED)) << c.name;
             EXPECT_EQ(client.owner.m_Notes.back().param0, CLOSE_NORMAL) << c.name;
@@ -573,7 +660,8 @@ TEST(ClientSocket, AFloodIsReadABoundedShareAtATimeAndArrivesInOrder)
 
         const auto& perEvent = client.owner.m_BytesPerEvent;
         EXPECT_LE(*std::max_element(perEvent.begin(), perEvent.end()), READ_EVENT_LIMIT) << c.name;
-        EXPECT_GE(std::count(perEvent.begin(), perEvent.end(), READ_EVENT_LIMIT), 1) << c.name << ": no backlog";
+        EXPECT_GE(std::count(perEvent.begin(), perEvent.end(), READ_EVENT_LIMIT), 1)
+            << c.name << ": no event stopped at the limit";
         EXPECT_LE(client.owner.m_LargestReceiveCapacity, RETAINED_BUFFER_LEN) << c.name;
         client.socket.Close(false);
         EXPECT_LE(client.socket.GetReceiveCapacity(), RETAINED_BUFFER_LEN) << c.name;
