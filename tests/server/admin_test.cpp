@@ -447,8 +447,9 @@ TEST(ServerAdministration, ScriptsEndWithinTheirLimitsWhileOthersAreServed)
         ASSERT_TRUE(PumpUntil([&] { return ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).size() > printed; }));
         EXPECT_EQ(ChatLines(admin, CHAT_CHANNEL_COMMAND_WINDOW).back().text, "started\n");
         ASSERT_TRUE(Fence(other));
-        if (c.runsToItsLimit)
+        if (c.runsToItsLimit) {
             EXPECT_EQ(JsonCommands(admin, "resp_exec_lua").size(), answered) << "answered before the script ended";
+        }
         ASSERT_TRUE(WaitForJson(admin, "resp_exec_lua", answered + 1));
         const Json::Value answer = JsonCommands(admin, "resp_exec_lua").back();
         EXPECT_EQ(answer["id"].asInt64(), id);
