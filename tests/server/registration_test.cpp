@@ -209,6 +209,33 @@ TEST(Registration, RegistrationsRefusedForAFullHashQueueLeaveTheAddressItsRate)
               REGISTER_OK);
 }
 
+// A registration queued behind the held password worker whose connection
+// closes before its hashes makes no account: the address's only place in
+// the rate of registrations made (here one) is still there.
+TEST(Registration, ARegistrationDroppedWithItsConnectionGivesItsPlaceBack)
+{
+    CServerOptions options = TestServerOptions();
+    options.hashThreads = 1;
+    options.registrationLimits.registrationsPerAddress = 1;
+    CRunningServer server(options);
+    ASSERT_TRUE(server.Started());
+    const std::string from = "127.0.0.42";
+    CWorkerHold hold(server.Server());
+    ASSERT_TRUE(hold.Held());
+    {
+        CRawPeer peer(server.LobbyPort(), from);
+        ASSERT_TRUE(peer.StartTls());
+        ASSERT_TRUE(peer.SendPackage(RegistrationRequest("离开者", "13800000042", FetchCaptcha(server, from))));
+        ASSERT_TRUE(PumpUntil([&] { return server.Server().Hashing().Waiting() == 1; }));
+        peer.EndAbruptly();
+        ASSERT_TRUE(peer.WaitForClose());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return server.Server().Hashing().Waiting() == 0; }));
+    hold.Open();
+    EXPECT_EQ(Register(server, RegistrationRequest("离开者", "13800000042", FetchCaptcha(server, from)), from).result,
+              REGISTER_OK);
+}
+
 // Twenty requests without a captcha from a shared address; a user there
 // then mistypes a captcha and is told so (13, on which the registration
 // program fetches the next picture), and registers with the next one.
