@@ -180,59 +180,49 @@ TEST(Registration, PicturesFromManyAddressesLeaveAUsersCaptchaAlive)
 
 // With the only password worker held and the shared address's one place in
 // the hash queue taken by a login at a new name, ten registrations there
-// (from ten machines) are refused as busy; once the login is answered, a
-// user there registers.
-TEST(Registration, RegistrationsRefusedForAFullHashQueueLeaveTheAddressItsRate)
+// (from ten machines) are refused as busy; the login leaves, and a
+// registration queued in its place leaves before its hashes. None made an
+// account, so a user there registers though the address may make only one
+// an hour here.
+TEST(Registration, RegistrationsThatMadeNoAccountLeaveTheAddressItsRate)
 {
     CServerOptions options = TestServerOptions();
     options.cryptChange = false;  // the raw login frames without CRC
     options.hashThreads = 1;
     options.maxHashJobsPerAddress = 1;
-    CRunningServer server(options);
-    ASSERT_TRUE(server.Started());
-    const std::string shared = "127.0.0.41";
-    CWorkerHold hold(server.Server());
-    ASSERT_TRUE(hold.Held());
-    CRawPeer login(server.LobbyPort(), shared);
-    ASSERT_TRUE(SendAccountLogin(login, "无此账号甲", "wrong-password", ""));
-    ASSERT_TRUE(PumpUntil([&] { return server.Server().Hashing().Waiting() == 1; }));
-
-    for (int i = 0; i < 10; ++i) {
-        qnp::CReqRegister request = RegistrationRequest("排队注册者", "13800000041", FetchCaptcha(server, shared));
-        request.machineId = std::string(31, 'a') + std::to_string(i);
-        EXPECT_EQ(Register(server, request, shared).result, REGISTER_BUSY) << i;
-    }
-    hold.Open();
-    EXPECT_EQ(LoginReplyResult(login), LOGIN_TEXT);
-    EXPECT_EQ(Register(server, RegistrationRequest("排队注册者", "13800000041", FetchCaptcha(server, shared)), shared)
-                  .result,
-              REGISTER_OK);
-}
-
-// A registration queued behind the held password worker whose connection
-// closes before its hashes makes no account: the address's only place in
-// the rate of registrations made (here one) is still there.
-TEST(Registration, ARegistrationDroppedWithItsConnectionGivesItsPlaceBack)
-{
-    CServerOptions options = TestServerOptions();
-    options.hashThreads = 1;
     options.registrationLimits.registrationsPerAddress = 1;
     CRunningServer server(options);
     ASSERT_TRUE(server.Started());
-    const std::string from = "127.0.0.42";
+    const std::string shared = "127.0.0.41";
+    CHashWorkers& hashing = server.Server().Hashing();
     CWorkerHold hold(server.Server());
     ASSERT_TRUE(hold.Held());
-    {
-        CRawPeer peer(server.LobbyPort(), from);
-        ASSERT_TRUE(peer.StartTls());
-        ASSERT_TRUE(peer.SendPackage(RegistrationRequest("离开者", "13800000042", FetchCaptcha(server, from))));
-        ASSERT_TRUE(PumpUntil([&] { return server.Server().Hashing().Waiting() == 1; }));
+    auto leave = [&](CRawPeer& peer) {
+        ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == 1; }));
         peer.EndAbruptly();
         ASSERT_TRUE(peer.WaitForClose());
+        ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == 0; }));
+    };
+    {
+        CRawPeer login(server.LobbyPort(), shared);
+        ASSERT_TRUE(SendAccountLogin(login, "无此账号甲", "wrong-password", ""));
+        ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == 1; }));
+        for (int i = 0; i < 10; ++i) {
+            qnp::CReqRegister request = RegistrationRequest("排队注册者", "13800000041", FetchCaptcha(server, shared));
+            request.machineId = std::string(31, 'a') + std::to_string(i);
+            EXPECT_EQ(Register(server, request, shared).result, REGISTER_BUSY) << i;
+        }
+        leave(login);
     }
-    ASSERT_TRUE(PumpUntil([&] { return server.Server().Hashing().Waiting() == 0; }));
+    {
+        CRawPeer peer(server.LobbyPort(), shared);
+        ASSERT_TRUE(peer.StartTls());
+        ASSERT_TRUE(peer.SendPackage(RegistrationRequest("排队注册者", "13800000041", FetchCaptcha(server, shared))));
+        leave(peer);
+    }
     hold.Open();
-    EXPECT_EQ(Register(server, RegistrationRequest("离开者", "13800000042", FetchCaptcha(server, from)), from).result,
+    EXPECT_EQ(Register(server, RegistrationRequest("排队注册者", "13800000041", FetchCaptcha(server, shared)), shared)
+                  .result,
               REGISTER_OK);
 }
 
