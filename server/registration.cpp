@@ -118,11 +118,11 @@ void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices&
     // Hashes dropped with their closed connection make no account.
     auto dropped = [&desk, sessionId, address, machineId = request.machineId] {
         desk.EndHashing(sessionId);
-        desk.GiveBackPlace(machineId, address);
+        desk.GiveBackPlace(address, machineId);
     };
     if (!services.hashing.Submit(sessionId, address, std::move(job), HashLane::Clean, std::move(dropped))) {
         desk.EndHashing(sessionId);
-        desk.GiveBackPlace(request.machineId, address);
+        desk.GiveBackPlace(address, request.machineId);
         Reply(session, REGISTER_BUSY);
     }
 }
@@ -221,7 +221,7 @@ uint8_t CRegistrationDesk::Check(const qnp::CReqRegister& request, const std::st
     return verdict;
 }
 
-void CRegistrationDesk::GiveBackPlace(const std::string& machineId, const std::string& address)
+void CRegistrationDesk::GiveBackPlace(const std::string& address, const std::string& machineId)
 {
     m_Made.GiveBack(address, machineId);
 }

@@ -18,46 +18,48 @@
 //
 // The bounds (RegistrationLimits), and what each protects:
 // - Pictures, per address: a bucket that refills (refilling_buckets.h),
-//   picturesAtOnce at once and then one every pictureRefillMs; a request
-//   beyond is answered without a picture (length 0, id 0) and takes
-//   nothing. It bounds the pictures an address has drawn and the captchas
-//   it holds, and so its guesses at captchas (a guess spends its picture)
-//   and its probes of names and phones (those need a right captcha). Once
-//   a peer stops asking, a user at its address has a picture within one
-//   refill, however many the peer asked for and on however many
+//   picturesAtOnce at once and then one every pictureRefillMs (40, then one
+//   a second); a request beyond is answered without a picture (length 0, id
+//   0) and takes nothing. It bounds the pictures an address has drawn and
+//   the captchas it holds, and so its guesses at captchas (a guess spends
+//   its picture) and its probes of names and phones (those need a right
+//   captcha). Once a peer stops asking, a user at its address has a picture
+//   within one refill, however many the peer asked for and on however many
 //   connections; to keep them waiting, the peer has to keep asking.
-// - Captchas held: captchasHeld in all, and per address what its bucket
-//   gives within a captcha's lifetime (picturesAtOnce + captchaLifetimeMs /
-//   pictureRefillMs), which only an address whose bucket was forgotten at
-//   the records' bound can reach. A full store drops from the address that
-//   holds the most, so pictures asked at other addresses never push out a
-//   captcha a user may still be answering, short of a flood from as many
-//   addresses as the store holds captchas.
-// - Registrations made, per address and per machine id within a window
-//   (reserved_rate.h): the accounts an origin adds to the store, which the
-//   administrator sees. A registration that passed every check holds a
-//   place while it is hashed (so registrations under way cannot pass the
-//   rate together) and keeps it only when its account is made; a full
-//   hash queue, a connection closed before its hashes, a name or phone
-//   taken meanwhile and a database failure give it back. A refusal by this
-//   rate counts nothing and spends no captcha.
-// - Records kept per set (records): picture buckets per address, and
+// - Captchas held: captchasHeld in all (20,000), and per address what its
+//   bucket gives within a captcha's lifetime (picturesAtOnce +
+//   captchaLifetimeMs / pictureRefillMs: 340), which only an address whose
+//   bucket was forgotten at the records' bound can reach. A full store drops
+//   from the address that holds the most, so pictures asked at other
+//   addresses never push out a captcha a user may still be answering, short
+//   of a flood from as many addresses as the store holds captchas.
+// - Registrations made, per address and per machine id within a window (10
+//   and 5 an hour; reserved_rate.h): the accounts an origin adds to the
+//   store, which the administrator sees. A registration that passed every
+//   check holds a place while it is hashed (so registrations under way
+//   cannot pass the rate together) and keeps it only when its account is
+//   made; a full hash queue, a connection closed before its hashes, a name
+//   or phone taken meanwhile and a database failure give it back. A refusal
+//   by this rate counts nothing and spends no captcha.
+// - Records kept per set (records, 65,536): picture buckets per address, and
 //   registrations made per address and per machine id. A bucket lives until
 //   it is full again and a record of registrations until its window has
 //   passed, each forgotten from the oldest as requests come, never by a walk
 //   over all. At the bound, a new address's bucket takes the place of the
 //   one used longest ago (which then reads full: the bound never holds an
-//   address back), while a new address or machine id with no place among
-//   the registrations made is refused with 12 until a record's window has
-//   passed (the bound never lets more accounts in). Registrations being
-//   hashed: one per session.
+//   address back), while a new address or machine id with no place among the
+//   registrations made is refused with 12 until a record's window has passed
+//   (the bound never lets more accounts in). An address has one record of
+//   each kind but the machine ids', which only registrations that passed
+//   its own rate make. Registrations being hashed: one per session.
 // Failures count nowhere. A wrong, used or expired captcha is always
-// answered 13, whatever others at the address sent; a request without a
-// right captcha costs a picture or nothing, and a ban is answered from the
-// store's ban list, so neither takes a record. Whatever machine ids, names
-// or addresses a peer varies, banned or not, each set stays within its
-// bound per address and overall, and a request costs the logarithm of a
-// set's size at most.
+// answered 13, whatever others at the address sent (only the rate of
+// registrations made, looked at first, answers before it); a request
+// without a right captcha costs a picture or nothing, and a ban is
+// answered from the store's ban list, so neither takes a record. Whatever
+// machine ids, names or addresses a peer varies, banned or not, each set
+// stays within its bound per address and overall, and a request costs the
+// logarithm of a set's size at most.
 //
 // A request with a text beyond its limit is answered at once, before the
 // rates, the captcha and the other checks (it counts toward none of them
@@ -126,7 +128,8 @@ struct RegistrationLimits {
     size_t registrationsPerAddress = 10;
     size_t registrationsPerMachine = 5;
     int64_t registrationWindowMs = 60 * 60 * 1000;
-    // Records kept per set (about 200 bytes each, so some 13 MB a set).
+    // Records kept per set (a few hundred bytes each, so at most some
+    // 20 MB a set).
     size_t records = 65536;
 };
 
@@ -148,7 +151,7 @@ public:
                    const std::optional<PasswordHash>& answer, const std::string& address, int64_t nowMs);
     // Gives back the place of a checked registration that never reaches
     // Create (its hashes were refused or dropped).
-    void GiveBackPlace(const std::string& machineId, const std::string& address);
+    void GiveBackPlace(const std::string& address, const std::string& machineId);
 
     CCaptchaStore& Captchas() { return m_Captchas; }
     // The records of all sets: picture buckets, captchas, registrations made

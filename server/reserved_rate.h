@@ -8,8 +8,8 @@
 // did not happen leaves the rate as it was.
 //
 // A record lives while it holds a place or an event within the window.
-// Records are kept in the order they were last held or kept in, which is
-// the order in which their windows pass, and those whose window has passed
+// Records are kept in the order they were last held or kept in, so the
+// oldest is the first whose window passes; those that hold nothing any more
 // are forgotten from the oldest as places are asked for, never by walking
 // them all. At most maxRecords are kept: while that many are within their
 // window, a key without a record has no place (HasPlace false) until one

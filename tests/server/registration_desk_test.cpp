@@ -504,7 +504,7 @@ TEST_F(RegistrationDeskTest, ARegistrationThatMadeNoAccountGivesItsPlaceBack)
     const std::vector<Case> cases = {
         {"hashes refused or dropped",
          [&](const qnp::CReqRegister& request) {
-             desk.GiveBackPlace(request.machineId, "10.0.0.1");
+             desk.GiveBackPlace("10.0.0.1", request.machineId);
              return REGISTER_BUSY;
          },
          REGISTER_BUSY},
