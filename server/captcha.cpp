@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "server/captcha_image.h"
 
@@ -37,7 +38,8 @@ std::string NewCaptchaAnswer()
     return answer;
 }
 
-CCaptchaStore::CCaptchaStore(int64_t lifetimeMs, size_t capacity) : m_LifetimeMs(lifetimeMs), m_Capacity(capacity)
+CCaptchaStore::CCaptchaStore(int64_t lifetimeMs, size_t capacity, size_t perAddress)
+    : m_LifetimeMs(lifetimeMs), m_Capacity(capacity < 1 ? 1 : capacity), m_PerAddress(perAddress < 1 ? 1 : perAddress)
 {
 }
 
@@ -49,15 +51,26 @@ IssuedCaptcha CCaptchaStore::Issue(const std::string& address, int64_t nowMs)
 
     std::lock_guard lock(m_Mutex);
     DropExpired(nowMs);
-    while (m_Entries.size() >= m_Capacity && !m_Order.empty()) {
-        m_Entries.erase(m_Order.front());
-        m_Order.pop_front();
+    if (auto own = m_Holders.find(address); own != m_Holders.end() && own->second.size() >= m_PerAddress)
+        DropOldestOf(own);
+    if (m_Entries.size() >= m_Capacity) {
+        // From the address holding the most; the asking one among them first.
+        const auto own = m_Holders.find(address);
+        const bool ownIsMost = own != m_Holders.end() && own->second.size() == m_ByCount.rbegin()->first;
+        DropOldestOf(ownIsMost ? own : m_Holders.find(*m_ByCount.rbegin()->second));
     }
     do
         issued.id = RandomWord();
     while (issued.id == 0 || m_Entries.count(issued.id));
-    m_Entries.emplace(issued.id, Entry{answer, address, nowMs + m_LifetimeMs});
+
+    const Holders::iterator holder = m_Holders.try_emplace(address).first;
+    std::list<uint32_t>& held = holder->second;
+    m_ByCount.erase({held.size(), &holder->first});
+    held.push_back(issued.id);
+    m_ByCount.insert({held.size(), &holder->first});
     m_Order.push_back(issued.id);
+    m_Entries.emplace(issued.id,
+                      Entry{answer, nowMs + m_LifetimeMs, holder, std::prev(m_Order.end()), std::prev(held.end())});
     return issued;
 }
 
@@ -67,15 +80,23 @@ bool CCaptchaStore::Spend(uint32_t id, const std::string& address, const std::st
     const auto found = m_Entries.find(id);
     if (found == m_Entries.end())
         return false;
-    const Entry entry = found->second;
-    m_Entries.erase(found);
-    return entry.address == address && nowMs < entry.expiresMs && Upper(answer) == entry.answer;
+    const bool right =
+        found->second.holder->first == address && nowMs < found->second.expiresMs && Upper(answer) == found->second.answer;
+    Drop(found);
+    return right;
 }
 
 size_t CCaptchaStore::Size() const
 {
     std::lock_guard lock(m_Mutex);
     return m_Entries.size();
+}
+
+size_t CCaptchaStore::HeldBy(const std::string& address) const
+{
+    std::lock_guard lock(m_Mutex);
+    const auto found = m_Holders.find(address);
+    return found == m_Holders.end() ? 0 : found->second.size();
 }
 
 std::optional<std::string> CCaptchaStore::PeekAnswer(uint32_t id) const
@@ -87,16 +108,32 @@ std::optional<std::string> CCaptchaStore::PeekAnswer(uint32_t id) const
     return found->second.answer;
 }
 
+void CCaptchaStore::Drop(Entries::iterator entry)
+{
+    const Holders::iterator holder = entry->second.holder;
+    std::list<uint32_t>& held = holder->second;
+    m_ByCount.erase({held.size(), &holder->first});
+    held.erase(entry->second.inHolder);
+    if (held.empty())
+        m_Holders.erase(holder);
+    else
+        m_ByCount.insert({held.size(), &holder->first});
+    m_Order.erase(entry->second.inOrder);
+    m_Entries.erase(entry);
+}
+
+void CCaptchaStore::DropOldestOf(Holders::iterator holder)
+{
+    Drop(m_Entries.find(holder->second.front()));
+}
+
 void CCaptchaStore::DropExpired(int64_t nowMs)
 {
-    // Ids leave the order queue only from its front: spent ones are found
-    // missing there and skipped, and expiry follows issue order.
+    // Every captcha has the same lifetime, so they expire in issue order.
     while (!m_Order.empty()) {
-        const auto found = m_Entries.find(m_Order.front());
-        if (found != m_Entries.end() && found->second.expiresMs > nowMs)
+        const auto oldest = m_Entries.find(m_Order.front());
+        if (oldest->second.expiresMs > nowMs)
             break;
-        if (found != m_Entries.end())
-            m_Entries.erase(found);
-        m_Order.pop_front();
+        Drop(oldest);
     }
 }

@@ -62,6 +62,18 @@ public:
             }
         }
     }
+    // Erases records from the one touched longest ago on, as long as
+    // passed says each may go; stops at the first that may not. Owners
+    // whose records pass in the order they were touched forget them with
+    // this one at a time, never walking them all.
+    template <typename Passed>
+    void EraseOldestWhile(Passed passed)
+    {
+        while (!m_Order.empty() && passed(m_Order.back().second)) {
+            m_Index.erase(m_Order.back().first);
+            m_Order.pop_back();
+        }
+    }
     // Whether Touch would make a record for a new key now.
     template <typename MayGo>
     bool HasPlace(MayGo mayGo) const

@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -62,7 +63,7 @@ void OnReqGVC(CServerSession& session, qnp::bistream& body, CRegistrationDesk& d
 {
     qnp::CReqGVC request;
     request.read(body);
-    session.Send(desk.AnswerCaptchaRequest(session.PeerAddress(), session.m_CaptchasAsked, CEventLoop::NowMs()));
+    session.Send(desk.AnswerCaptchaRequest(session.PeerAddress(), CEventLoop::NowMs()));
 }
 
 // A request whose secrets are wiped however it ends.
@@ -91,15 +92,16 @@ void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices&
         return Reply(session, verdict, text);
     }
     desk.BeginHashing(session.Id());
-    auto job = [&services, &desk, secrets, sessionId = session.Id(), address = session.PeerAddress(),
-                iterations = services.options.hashIterations] {
+    const uint64_t sessionId = session.Id();
+    const std::string address = session.PeerAddress();
+    auto job = [&services, &desk, secrets, sessionId, address, iterations = services.options.hashIterations] {
         const PasswordHash password = HashPassword(secrets->request.password, iterations);
         std::optional<PasswordHash> answer;
         if (!secrets->request.answer.empty())
             answer = HashPassword(secrets->request.answer, iterations);
         services.loop.Post([&services, &desk, secrets, sessionId, address, password, answer] {
             desk.EndHashing(sessionId);
-            const uint8_t result = desk.Create(secrets->request, password, answer, address);
+            const uint8_t result = desk.Create(secrets->request, password, answer, address, CEventLoop::NowMs());
             const std::string name = LogText(secrets->request.userName);
             // Registrations made are few (a right captcha each, within the
             // rates per address and machine): written whatever the summary
@@ -113,8 +115,14 @@ void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices&
                 Reply(*session, result);
         });
     };
-    if (!services.hashing.Submit(session.Id(), session.PeerAddress(), std::move(job))) {
-        desk.EndHashing(session.Id());
+    // Hashes dropped with their closed connection make no account.
+    auto dropped = [&desk, sessionId, address, machineId = request.machineId] {
+        desk.EndHashing(sessionId);
+        desk.GiveBackPlace(address, machineId);
+    };
+    if (!services.hashing.Submit(sessionId, address, std::move(job), HashLane::Clean, std::move(dropped))) {
+        desk.EndHashing(sessionId);
+        desk.GiveBackPlace(address, request.machineId);
         Reply(session, REGISTER_BUSY);
     }
 }
@@ -151,37 +159,47 @@ std::string Utf16LeWithTerminator(const std::string& utf8)
     return bytes;
 }
 
-bool CRegistrationDesk::OriginRate::WouldAllow(const std::string& from, const std::string& machineId, int64_t nowMs)
+bool CRegistrationDesk::MadeRate::HasPlace(const std::string& from, const std::string& machineId, int64_t nowMs)
 {
-    return address.WouldAllow(from, nowMs) && (machineId.empty() || machine.WouldAllow(machineId, nowMs));
+    return address.HasPlace(from, nowMs) && (machineId.empty() || machine.HasPlace(machineId, nowMs));
 }
 
-void CRegistrationDesk::OriginRate::Count(const std::string& from, const std::string& machineId, int64_t nowMs)
+void CRegistrationDesk::MadeRate::Hold(const std::string& from, const std::string& machineId, int64_t nowMs)
 {
-    address.Allow(from, nowMs);
+    address.Hold(from, nowMs);
     if (!machineId.empty())
-        machine.Allow(machineId, nowMs);
+        machine.Hold(machineId, nowMs);
+}
+
+void CRegistrationDesk::MadeRate::Keep(const std::string& from, const std::string& machineId, int64_t nowMs)
+{
+    address.Keep(from, nowMs);
+    if (!machineId.empty())
+        machine.Keep(machineId, nowMs);
+}
+
+void CRegistrationDesk::MadeRate::GiveBack(const std::string& from, const std::string& machineId)
+{
+    address.GiveBack(from);
+    if (!machineId.empty())
+        machine.GiveBack(machineId);
 }
 
 CRegistrationDesk::CRegistrationDesk(CAccountStore& accounts, RegistrationLimits limits)
     : m_Accounts(accounts),
-      m_CaptchasPerConnection(limits.captchasPerConnection),
-      m_CaptchaRate(limits.captchasPerAddress, limits.captchaWindowMs),
-      m_Made{CRateLimit(limits.registrationsPerAddress, limits.registrationWindowMs),
-             CRateLimit(limits.registrationsPerMachine, limits.registrationWindowMs)},
-      m_Failures{CRateLimit(limits.failuresPerAddress, limits.failureWindowMs),
-                 CRateLimit(limits.failuresPerMachine, limits.failureWindowMs)}
+      m_Captchas(limits.captchaLifetimeMs, limits.captchasHeld,
+                 limits.picturesAtOnce +
+                     static_cast<size_t>(limits.captchaLifetimeMs / std::max<int64_t>(limits.pictureRefillMs, 1))),
+      m_Pictures(limits.picturesAtOnce, limits.pictureRefillMs, limits.records),
+      m_Made{CReservedRate(limits.registrationsPerAddress, limits.registrationWindowMs, limits.records),
+             CReservedRate(limits.registrationsPerMachine, limits.registrationWindowMs, limits.records)}
 {
 }
 
-qnp::CRespGVC CRegistrationDesk::AnswerCaptchaRequest(const std::string& address, size_t& picturesAsked,
-                                                      int64_t nowMs)
+qnp::CRespGVC CRegistrationDesk::AnswerCaptchaRequest(const std::string& address, int64_t nowMs)
 {
     qnp::CRespGVC reply;
-    if (picturesAsked >= m_CaptchasPerConnection)
-        return reply;
-    ++picturesAsked;
-    if (!m_CaptchaRate.Allow(address, nowMs))
+    if (!m_Pictures.Take(address, nowMs))
         return reply;
     const IssuedCaptcha captcha = m_Captchas.Issue(address, nowMs);
     if (captcha.picture.empty() || captcha.picture.size() > qnp::CRespGVC::MAX_PICTURE)
@@ -195,18 +213,22 @@ qnp::CRespGVC CRegistrationDesk::AnswerCaptchaRequest(const std::string& address
 uint8_t CRegistrationDesk::Check(const qnp::CReqRegister& request, const std::string& address, int64_t nowMs,
                                  std::string& text)
 {
-    if (!m_Made.WouldAllow(address, request.machineId, nowMs))
+    if (!m_Made.HasPlace(address, request.machineId, nowMs))
         return REGISTER_BUSY;
-    const bool failedTooOften = !m_Failures.WouldAllow(address, request.machineId, nowMs);
     const uint8_t verdict = Judge(request, address, nowMs, text);
-    if (verdict == REGISTER_OK) {
-        m_Made.Count(address, request.machineId, nowMs);
-        return verdict;
-    }
-    if (failedTooOften && verdict == REGISTER_BAD_CAPTCHA)
-        return REGISTER_BUSY;
-    m_Failures.Count(address, request.machineId, nowMs);
+    if (verdict == REGISTER_OK)
+        m_Made.Hold(address, request.machineId, nowMs);
     return verdict;
+}
+
+void CRegistrationDesk::GiveBackPlace(const std::string& address, const std::string& machineId)
+{
+    m_Made.GiveBack(address, machineId);
+}
+
+size_t CRegistrationDesk::Records() const
+{
+    return m_Pictures.Size() + m_Captchas.Size() + m_Made.address.Size() + m_Made.machine.Size() + m_Hashing.size();
 }
 
 uint8_t CRegistrationDesk::Judge(const qnp::CReqRegister& request, const std::string& address, int64_t nowMs,
@@ -243,7 +265,18 @@ uint8_t CRegistrationDesk::Judge(const qnp::CReqRegister& request, const std::st
 }
 
 uint8_t CRegistrationDesk::Create(const qnp::CReqRegister& request, const PasswordHash& password,
-                                  const std::optional<PasswordHash>& answer, const std::string& address)
+                                  const std::optional<PasswordHash>& answer, const std::string& address, int64_t nowMs)
+{
+    const uint8_t result = MakeAccount(request, password, answer, address);
+    if (result == REGISTER_OK)
+        m_Made.Keep(address, request.machineId, nowMs);
+    else
+        m_Made.GiveBack(address, request.machineId);
+    return result;
+}
+
+uint8_t CRegistrationDesk::MakeAccount(const qnp::CReqRegister& request, const PasswordHash& password,
+                                       const std::optional<PasswordHash>& answer, const std::string& address)
 {
     // Checked again: another registration may have taken the phone while
     // this one was being hashed.

@@ -156,7 +156,7 @@ bool CServer::Start(std::string& error)
     RegisterQuitCommands(m_LobbyRouter, *m_Services);
     RegisterSpeedTest(m_LobbyRouter, m_Options);
     RegisterClientInfo(m_LobbyRouter);
-    m_Registration = std::make_unique<CRegistrationDesk>(m_Accounts);
+    m_Registration = std::make_unique<CRegistrationDesk>(m_Accounts, m_Options.registrationLimits);
     RegisterRegistrationHandlers(m_LobbyRouter, *m_Services, *m_Registration);
     RegisterKeepAlive(m_UpdateRouter);
     RegisterUpdateHandlers(m_UpdateRouter, *m_Services);

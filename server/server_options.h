@@ -114,6 +114,7 @@
 #include "server/deal_source.h"
 #include "server/lua_sandbox.h"
 #include "server/password_hash.h"
+#include "server/registration.h"
 
 struct CServerOptions {
     std::string address = "127.0.0.1";
@@ -192,6 +193,9 @@ struct CServerOptions {
     // Administrators' scripts (lua_sandbox.h); not on the command line, so
     // that tests may change them.
     LuaLimits scriptLimits;
+    // Registration's bounds (registration.h); not on the command line, so
+    // that tests may make them small.
+    RegistrationLimits registrationLimits;
 };
 
 // The longest texts the login notice and the fly message may have (their

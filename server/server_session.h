@@ -235,7 +235,6 @@ public:
     uint32_t m_ClientVersion = 0;
     bool m_LoginStarted = false;    // the session's one login attempt has begun
     bool m_LoginChecking = false;   // and waits for its password check
-    size_t m_CaptchasAsked = 0;     // captcha pictures asked for (registration.h)
     int m_SpeedBurstsLeft = 0;
     int64_t m_SpeedBurstStartMs = 0;
     // Lobby life: the ids of pop-ups sent with the answer flag and not yet

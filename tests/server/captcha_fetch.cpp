@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "raw_peer.h"
 #include "server_fixture.h"
 
@@ -18,6 +21,17 @@ Captcha FetchCaptcha(CRunningServer& server, const std::string& from)
     captcha.id = reply.captchaId;
     captcha.answer = server.Server().Registration().Captchas().PeekAnswer(reply.captchaId).value_or("");
     captcha.replyBytes.assign(reinterpret_cast<const char*>(reply.picture.data()), reply.length);
+    return captcha;
+}
+
+Captcha FetchCaptchaWithin(CRunningServer& server, const std::string& from, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    Captcha captcha = FetchCaptcha(server, from);
+    while (captcha.id == 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        captcha = FetchCaptcha(server, from);
+    }
     return captcha;
 }
 

@@ -1,6 +1,8 @@
 // Registration without a network: the field rules, the captcha store and
-// picture, the rate limits, the desk's checks in their order down to the
-// account made in the store, and what counts toward the desk's bounds.
+// picture, the rate limits, the refilling buckets and the rate of places
+// held and kept, the desk's checks in their order down to the account made
+// in the store, what counts toward the desk's bounds, and the desk's
+// records staying within their bounds whatever a peer varies.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -17,6 +19,8 @@
 #include "server/password_hash.h"
 #include "server/png_writer.h"
 #include "server/rate_limit.h"
+#include "server/refilling_buckets.h"
+#include "server/reserved_rate.h"
 #include "server/registration.h"
 
 namespace {
@@ -116,13 +120,42 @@ TEST(CaptchaStore, SingleUseBoundToItsAddressAndLifetime)
     const IssuedCaptcha late = store.Issue("10.0.0.1", 0);
     EXPECT_FALSE(store.Spend(late.id, "10.0.0.1", *store.PeekAnswer(late.id), 1000)) << "expired";
 
-    // Capacity: the oldest go first; expired ones are dropped as new come.
+    // Capacity, all at one address: its oldest go first; expired ones are
+    // dropped as new come.
     const IssuedCaptcha a = store.Issue("x", 2000), b = store.Issue("x", 2000), c = store.Issue("x", 2000);
     const IssuedCaptcha d = store.Issue("x", 2000);
     EXPECT_FALSE(store.PeekAnswer(a.id));
     EXPECT_TRUE(store.PeekAnswer(b.id) && store.PeekAnswer(c.id) && store.PeekAnswer(d.id));
     store.Issue("x", 5000);
     EXPECT_EQ(store.Size(), 1u);
+}
+
+TEST(CaptchaStore, AFullStoreDropsFromTheAddressHoldingTheMost)
+{
+    CCaptchaStore store(1000, 4, 3);
+    const IssuedCaptcha user = store.Issue("user", 0);
+    std::vector<IssuedCaptcha> flood;
+    for (int i = 0; i < 5; ++i)
+        flood.push_back(store.Issue("flood", 0));
+    EXPECT_EQ(store.HeldBy("flood"), 3u) << "an address within its own bound, its oldest going first";
+    EXPECT_FALSE(store.PeekAnswer(flood[1].id));
+    EXPECT_TRUE(store.PeekAnswer(flood[2].id));
+    for (int i = 0; i < 20; ++i)
+        store.Issue("other", 1);
+    EXPECT_EQ(store.Size(), 4u);
+    EXPECT_EQ(store.HeldBy("user"), 1u);
+    EXPECT_TRUE(store.Spend(user.id, "user", *store.PeekAnswer(user.id), 2));
+
+    // Every address holding one: those asking drop their own.
+    CCaptchaStore even(1000, 4, 3);
+    const IssuedCaptcha held = even.Issue("user", 0);
+    for (int round = 0; round < 10; ++round)
+        for (const char* other : {"o1", "o2", "o3"})
+            even.Issue(other, 0);
+    EXPECT_TRUE(even.PeekAnswer(held.id)) << "fewer other addresses than the store holds captchas";
+    EXPECT_EQ(even.Size(), 4u);
+    even.Issue("late", 1000);
+    EXPECT_EQ(even.Size(), 1u) << "the expired ones went";
 }
 
 TEST(RateLimit, AtMostTheMaximumWithinTheWindow)
@@ -135,6 +168,82 @@ TEST(RateLimit, AtMostTheMaximumWithinTheWindow)
     EXPECT_FALSE(limit.Allow("a", 999));
     EXPECT_TRUE(limit.Allow("a", 1000)) << "the first left the window";
     EXPECT_FALSE(limit.WouldAllow("a", 1005));
+}
+
+TEST(RefillingBuckets, ABurstThenOneARefillAndARefusalTakesNothing)
+{
+    CRefillingBuckets buckets(3, 100, 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(buckets.Take("a", 0)) << i;
+    EXPECT_FALSE(buckets.Take("a", 0));
+    EXPECT_TRUE(buckets.Take("b", 0)) << "keys apart";
+    for (int64_t t = 1; t < 100; t += 7)
+        EXPECT_FALSE(buckets.Take("a", t)) << "refused at " << t;
+    EXPECT_TRUE(buckets.Take("a", 100)) << "one refill after the last token, however often it was refused";
+    EXPECT_FALSE(buckets.Take("a", 150));
+    EXPECT_TRUE(buckets.Take("a", 200));
+
+    // A bucket full again is forgotten; a new key beyond the bound takes the
+    // place of the one used longest ago, which then reads full.
+    EXPECT_EQ(buckets.Size(), 1u) << "b's bucket is full again";
+    EXPECT_TRUE(buckets.Take("c", 200));
+    EXPECT_TRUE(buckets.Take("d", 200));
+    EXPECT_EQ(buckets.Size(), 2u) << "d took the place of a";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(buckets.Take("a", 200)) << "a forgotten at the bound reads full " << i;
+    EXPECT_TRUE(buckets.Take("z", 1000));
+    EXPECT_EQ(buckets.Size(), 1u);
+    EXPECT_FALSE(CRefillingBuckets(0, 100, 2).Take("a", 0));
+}
+
+TEST(ReservedRate, HeldPlacesCountUntilKeptOrGivenBack)
+{
+    CReservedRate rate(2, 1000, 4);
+    ASSERT_TRUE(rate.HasPlace("a", 0));
+    rate.Hold("a", 0);
+    ASSERT_TRUE(rate.HasPlace("a", 0));
+    rate.Hold("a", 0);
+    EXPECT_FALSE(rate.HasPlace("a", 0)) << "two held";
+    rate.GiveBack("a");
+    EXPECT_TRUE(rate.HasPlace("a", 10)) << "one given back";
+    rate.Hold("a", 10);
+    rate.Keep("a", 20);
+    rate.Keep("a", 30);
+    EXPECT_FALSE(rate.HasPlace("a", 1019)) << "two kept";
+    EXPECT_TRUE(rate.HasPlace("a", 1020)) << "the first left the window";
+    rate.GiveBack("a");
+    rate.Keep("a", 1020);
+    EXPECT_TRUE(rate.HasPlace("a", 1020)) << "nothing held: nothing to give back or keep";
+    EXPECT_TRUE(rate.HasPlace("b", 0));
+    rate.Hold("b", 0);
+    rate.GiveBack("b");
+    EXPECT_EQ(rate.Size(), 1u) << "a record with nothing held or kept goes";
+    EXPECT_FALSE(CReservedRate(0, 1000, 4).HasPlace("a", 0));
+}
+
+TEST(ReservedRate, RecordsStayWithinTheirBoundAndNoneIsDroppedForANewKey)
+{
+    const size_t bound = 64;
+    CReservedRate rate(1, 1000, bound);
+    size_t placed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        if (!rate.HasPlace(key, i / 100))
+            continue;
+        ++placed;
+        rate.Hold(key, i / 100);
+        if (i % 2 != 0)
+            rate.Keep(key, i / 100);
+        ASSERT_LE(rate.Size(), bound);
+    }
+    EXPECT_EQ(placed, bound) << "new keys wait for a place";
+    EXPECT_FALSE(rate.HasPlace("k0", 200)) << "a key with a record keeps what it had";
+    rate.GiveBack("k0");
+    EXPECT_TRUE(rate.HasPlace("new", 200)) << "a place given back";
+    rate.Hold("new", 200);
+    EXPECT_FALSE(rate.HasPlace("newer", 200));
+    EXPECT_TRUE(rate.HasPlace("newer", 1200)) << "the kept ones left their window";
+    EXPECT_LE(rate.Size(), bound);
 }
 
 class RegistrationDeskTest : public ::testing::Test {
@@ -163,8 +272,7 @@ protected:
         request.phone = "13800138000";
         request.referrer = "老会员";
         request.machineId = "0123456789abcdef0123456789abcdef";
-        size_t picturesAsked = 0;  // on a connection of its own
-        qnp::CRespGVC captcha = desk.AnswerCaptchaRequest(address, picturesAsked, m_Now);
+        qnp::CRespGVC captcha = desk.AnswerCaptchaRequest(address, m_Now);
         request.captchaId = captcha.captchaId;
         request.captchaText = desk.Captchas().PeekAnswer(captcha.captchaId).value_or("");
         return request;
@@ -175,10 +283,27 @@ protected:
         std::string text;
         return desk.Check(request, address, m_Now, text);
     }
+    // ValidRequest with a name and phone no other has had.
+    qnp::CReqRegister FreshRequest(CRegistrationDesk& desk, const std::string& address = "10.0.0.1")
+    {
+        qnp::CReqRegister request = ValidRequest(desk, address);
+        request.userName = "玩家" + std::to_string(++m_Fresh);
+        request.phone = std::to_string(13900000000 + m_Fresh);
+        return request;
+    }
+    // Check, and when it passes Create: the account made or the verdict.
+    uint8_t Register(CRegistrationDesk& desk, const qnp::CReqRegister& request, const std::string& address = "10.0.0.1")
+    {
+        const uint8_t verdict = Check(desk, request, address);
+        if (verdict != REGISTER_OK)
+            return verdict;
+        return desk.Create(request, HashPassword(request.password, 1), std::nullopt, address, m_Now);
+    }
 
     std::string m_Folder;
     CAccountStore m_Store;
     int64_t m_Now = 1000000;
+    int m_Fresh = 0;
 };
 
 TEST_F(RegistrationDeskTest, EveryRefusalInItsOrder)
@@ -226,7 +351,7 @@ TEST_F(RegistrationDeskTest, AccountIsMadeWithHashesAndThePhoneIsTakenAfterwards
     const qnp::CReqRegister request = ValidRequest(desk);
     ASSERT_EQ(Check(desk, request), REGISTER_OK);
     ASSERT_EQ(desk.Create(request, HashPassword(request.password, 1000), HashPassword(request.answer, 1000),
-                          "10.0.0.1"),
+                          "10.0.0.1", m_Now),
               REGISTER_OK);
     std::optional<AccountRecord> account = m_Store.FindAccount("新玩家");
     ASSERT_TRUE(account);
@@ -235,10 +360,10 @@ TEST_F(RegistrationDeskTest, AccountIsMadeWithHashesAndThePhoneIsTakenAfterwards
     EXPECT_TRUE(m_Store.IsPhoneRegistered("13800138000"));
     // Made meanwhile by another registration: the phone is looked at again,
     // and the store refuses a taken name.
-    EXPECT_EQ(desk.Create(request, HashPassword("x", 1), std::nullopt, "10.0.0.1"), REGISTER_PHONE_TAKEN);
+    EXPECT_EQ(desk.Create(request, HashPassword("x", 1), std::nullopt, "10.0.0.1", m_Now), REGISTER_PHONE_TAKEN);
     qnp::CReqRegister sameName = request;
     sameName.phone = "13900139000";
-    EXPECT_EQ(desk.Create(sameName, HashPassword("x", 1), std::nullopt, "10.0.0.1"), REGISTER_NAME_TAKEN);
+    EXPECT_EQ(desk.Create(sameName, HashPassword("x", 1), std::nullopt, "10.0.0.1", m_Now), REGISTER_NAME_TAKEN);
     EXPECT_FALSE(m_Store.IsPhoneRegistered("13900139000")) << "nothing of the refused one stays";
 
     qnp::CReqRegister second = ValidRequest(desk);
@@ -256,7 +381,7 @@ TEST_F(RegistrationDeskTest, DatabaseFailureGives11AndLeavesNoHalfAccount)
     ASSERT_EQ(sqlite3_open((m_Folder + "/accounts.sqlite").c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "DROP TABLE registrations", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
-    EXPECT_EQ(desk.Create(request, HashPassword(request.password, 1000), std::nullopt, "10.0.0.1"),
+    EXPECT_EQ(desk.Create(request, HashPassword(request.password, 1000), std::nullopt, "10.0.0.1", m_Now),
               REGISTER_DATABASE_ERROR);
     EXPECT_FALSE(m_Store.FindAccount(request.userName)) << "the account went back with its record";
 }
@@ -280,54 +405,53 @@ TEST_F(RegistrationDeskTest, BannedAddressOrMachineGets98InUtf16)
     EXPECT_FALSE(text.empty());
 }
 
-TEST_F(RegistrationDeskTest, LimitsBitePerAddressPerMachineAndForCaptchas)
+TEST_F(RegistrationDeskTest, LimitsBitePerAddressPerMachineAndForPictures)
 {
     RegistrationLimits limits;
-    limits.captchasPerConnection = 2;
-    limits.captchasPerAddress = 3;
+    limits.picturesAtOnce = 3;
+    limits.pictureRefillMs = 1000;
     limits.registrationsPerAddress = 2;
     limits.registrationsPerMachine = 1;
     CRegistrationDesk desk(m_Store, limits);
 
-    // Made registrations: one a machine, two an address.
-    EXPECT_EQ(Check(desk, ValidRequest(desk)), REGISTER_OK);
-    qnp::CReqRegister request = ValidRequest(desk);
+    // Registrations made: one a machine, two an address.
+    EXPECT_EQ(Register(desk, FreshRequest(desk)), REGISTER_OK);
+    qnp::CReqRegister request = FreshRequest(desk);
     EXPECT_EQ(Check(desk, request), REGISTER_BUSY) << "second from the same machine";
     EXPECT_TRUE(desk.Captchas().PeekAnswer(request.captchaId)) << "a refusal by rate spends no captcha";
     request.machineId = "ffffffffffffffffffffffffffffffff";
-    EXPECT_EQ(Check(desk, request), REGISTER_OK) << "another machine from the same address";
-    request = ValidRequest(desk, "10.0.0.2");
+    EXPECT_EQ(Register(desk, request), REGISTER_OK) << "another machine from the same address";
+    request = FreshRequest(desk, "10.0.0.2");
     request.machineId = "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee";
-    EXPECT_EQ(Check(desk, request, "10.0.0.2"), REGISTER_OK) << "the address's limit is its own";
-    request = ValidRequest(desk);
+    EXPECT_EQ(Register(desk, request, "10.0.0.2"), REGISTER_OK) << "the address's limit is its own";
+    m_Now += limits.pictureRefillMs;
+    request = FreshRequest(desk);
     request.machineId = "dddddddddddddddddddddddddddddddd";
     EXPECT_EQ(Check(desk, request), REGISTER_BUSY) << "a third from the address";
 
-    // Pictures, at an address of their own: a connection past its bound
-    // counts nothing against the address.
-    size_t first = 0, second = 0;
-    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.3", first, m_Now).length, 0);
-    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.3", first, m_Now).length, 0);
-    for (int i = 0; i < 5; ++i) {
-        const qnp::CRespGVC refused = desk.AnswerCaptchaRequest("10.0.0.3", first, m_Now);
-        EXPECT_EQ(refused.length, 0) << "beyond the connection's bound";
+    // Pictures, at an address of their own: a burst, then one a refill,
+    // whatever was asked between; other addresses untouched.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.3", m_Now).length, 0) << i;
+    for (int i = 0; i < 50; ++i) {
+        const qnp::CRespGVC refused = desk.AnswerCaptchaRequest("10.0.0.3", m_Now + i);
+        EXPECT_EQ(refused.length, 0) << "beyond the burst";
         EXPECT_EQ(refused.captchaId, 0u);
     }
-    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.3", second, m_Now).length, 0) << "the address's third";
-    EXPECT_EQ(desk.AnswerCaptchaRequest("10.0.0.3", second, m_Now).length, 0) << "beyond the address's bound";
+    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.4", m_Now).length, 0) << "another address";
+    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.3", m_Now + limits.pictureRefillMs).length, 0) << "one refill on";
+    EXPECT_EQ(desk.AnswerCaptchaRequest("10.0.0.3", m_Now + limits.pictureRefillMs).length, 0);
 
     // After the window everything comes back.
     m_Now += limits.registrationWindowMs;
-    size_t later = 0;
-    EXPECT_NE(desk.AnswerCaptchaRequest("10.0.0.3", later, m_Now).length, 0);
-    EXPECT_EQ(Check(desk, ValidRequest(desk)), REGISTER_OK);
+    EXPECT_EQ(Register(desk, FreshRequest(desk)), REGISTER_OK);
 }
 
-TEST_F(RegistrationDeskTest, OnlyARegistrationThatPassedEveryCheckSpendsTheRateOfThoseMade)
+TEST_F(RegistrationDeskTest, RefusalsCountNowhereAndAWrongCaptchaIsAlways13)
 {
     RegistrationLimits limits;
+    limits.picturesAtOnce = 1000;
     limits.registrationsPerAddress = limits.registrationsPerMachine = 1;
-    limits.failuresPerAddress = limits.failuresPerMachine = 100;
     CRegistrationDesk desk(m_Store, limits);
     const std::string banned = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
     ASSERT_TRUE(m_Store.SetBanned(BanKind::Machine, banned, true));
@@ -343,52 +467,122 @@ TEST_F(RegistrationDeskTest, OnlyARegistrationThatPassedEveryCheckSpendsTheRateO
         {"a field", [](qnp::CReqRegister& r) { r.userName = "老会员"; }, REGISTER_NAME_TAKEN},
         {"banned machine", [&](qnp::CReqRegister& r) { r.machineId = banned; }, REGISTER_TEXT},
     };
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 20; ++round) {
         for (const Case& c : cases) {
             qnp::CReqRegister request = ValidRequest(desk);
             c.change(request);
-            EXPECT_EQ(Check(desk, request), c.verdict) << c.name << ", round " << round;
+            ASSERT_EQ(Check(desk, request), c.verdict) << c.name << ", round " << round;
         }
     }
+    EXPECT_EQ(desk.Records(), 1 + desk.Captchas().Size()) << "the address's picture bucket and captchas alone";
+    qnp::CReqRegister mistyped = ValidRequest(desk);
+    mistyped.captchaText = "????";
+    EXPECT_EQ(Check(desk, mistyped), REGISTER_BAD_CAPTCHA);
+    EXPECT_EQ(Check(desk, mistyped), REGISTER_BAD_CAPTCHA) << "used";
+    qnp::CReqRegister late = ValidRequest(desk);
+    m_Now += CAPTCHA_LIFETIME_MS;
+    EXPECT_EQ(Check(desk, late), REGISTER_BAD_CAPTCHA) << "expired";
     EXPECT_EQ(Check(desk, ValidRequest(desk)), REGISTER_OK);
-    EXPECT_EQ(Check(desk, ValidRequest(desk)), REGISTER_BUSY) << "the one made spent the rate";
+    EXPECT_EQ(Check(desk, ValidRequest(desk)), REGISTER_BUSY) << "the place held for the one checked";
 }
 
-TEST_F(RegistrationDeskTest, AtTheFailureBoundOnlyARightCaptchaIsHeard)
+TEST_F(RegistrationDeskTest, ARegistrationThatMadeNoAccountGivesItsPlaceBack)
 {
     RegistrationLimits limits;
-    limits.failuresPerAddress = 3;
-    limits.failuresPerMachine = 4;
+    limits.registrationsPerAddress = limits.registrationsPerMachine = 1;
     CRegistrationDesk desk(m_Store, limits);
-    auto wrongCaptcha = [&](const std::string& address) {
-        qnp::CReqRegister request = ValidRequest(desk, address);
-        request.captchaText = "????";
-        return request;
+    // What ends a checked registration without an account, and its verdict
+    // (none for hashes refused or dropped: the handler answers 12 or no one).
+    struct Case {
+        const char* name;
+        std::function<uint8_t(const qnp::CReqRegister&)> end;
+        uint8_t verdict;
     };
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Check(desk, wrongCaptcha("10.0.0.1")), REGISTER_BAD_CAPTCHA) << i;
+    auto create = [&](const qnp::CReqRegister& request) {
+        return desk.Create(request, HashPassword(request.password, 1), std::nullopt, "10.0.0.1", m_Now);
+    };
+    const std::vector<Case> cases = {
+        {"hashes refused or dropped",
+         [&](const qnp::CReqRegister& request) {
+             desk.GiveBackPlace("10.0.0.1", request.machineId);
+             return REGISTER_BUSY;
+         },
+         REGISTER_BUSY},
+        {"name taken meanwhile",
+         [&](const qnp::CReqRegister& request) {
+             EXPECT_EQ(m_Store.AddAccount(request.userName, "other", 1), AccountChange::Done);
+             return create(request);
+         },
+         REGISTER_NAME_TAKEN},
+        {"phone taken meanwhile",
+         [&](const qnp::CReqRegister& request) {
+             qnp::CReqRegister other = FreshRequest(desk, "10.0.0.2");
+             other.phone = request.phone;
+             other.machineId = "cccccccccccccccccccccccccccccccc";
+             EXPECT_EQ(Check(desk, other, "10.0.0.2"), REGISTER_OK);
+             EXPECT_EQ(desk.Create(other, HashPassword("x", 1), std::nullopt, "10.0.0.2", m_Now), REGISTER_OK);
+             return create(request);
+         },
+         REGISTER_PHONE_TAKEN},
+        {"database failure",
+         [&](const qnp::CReqRegister& request) {
+             sqlite3* other = nullptr;
+             EXPECT_EQ(sqlite3_open((m_Folder + "/accounts.sqlite").c_str(), &other), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(other, "ALTER TABLE registrations RENAME TO away", nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(other);
+             const uint8_t verdict = create(request);
+             EXPECT_EQ(sqlite3_open((m_Folder + "/accounts.sqlite").c_str(), &other), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(other, "ALTER TABLE away RENAME TO registrations", nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(other);
+             return verdict;
+         },
+         REGISTER_DATABASE_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qnp::CReqRegister request = FreshRequest(desk);
+        ASSERT_EQ(Check(desk, request), REGISTER_OK);
+        EXPECT_EQ(Check(desk, FreshRequest(desk)), REGISTER_BUSY) << "held while it is hashed";
+        EXPECT_EQ(c.end(request), c.verdict);
+    }
+    // Every place came back: the next one is made, and spends it.
+    EXPECT_EQ(Register(desk, FreshRequest(desk)), REGISTER_OK);
+    EXPECT_EQ(Check(desk, FreshRequest(desk)), REGISTER_BUSY) << "the one made spent the rate";
+}
 
-    // The address is at its bound (the machine has one to go): what has no
-    // right captcha is refused as busy, counting nothing more.
-    const qnp::CReqRegister refused = wrongCaptcha("10.0.0.1");
-    EXPECT_EQ(Check(desk, refused), REGISTER_BUSY);
-    EXPECT_FALSE(desk.Captchas().PeekAnswer(refused.captchaId)) << "the captcha is spent";
-    qnp::CReqRegister none = ValidRequest(desk);
-    none.captchaId = 0;
-    none.captchaText.clear();
-    EXPECT_EQ(Check(desk, none), REGISTER_BUSY) << "no captcha";
-    EXPECT_EQ(Check(desk, wrongCaptcha("10.0.0.2"), "10.0.0.2"), REGISTER_BAD_CAPTCHA) << "the machine's fourth";
-    EXPECT_EQ(Check(desk, wrongCaptcha("10.0.0.2"), "10.0.0.2"), REGISTER_BUSY) << "the machine at its bound";
+// A peer varying addresses and machine ids, banned or not, among thousands
+// of requests: each record set of the desk stays within its bound.
+TEST_F(RegistrationDeskTest, EveryRecordSetStaysWithinItsBoundWhateverAPeerVaries)
+{
+    RegistrationLimits limits;
+    limits.records = 64;
+    limits.captchasHeld = 64;
+    CRegistrationDesk desk(m_Store, limits);
+    const size_t bound = 4 * 64;  // buckets, captchas, made per address and per machine
 
-    // At both bounds a right captcha is heard as ever.
-    qnp::CReqRegister field = ValidRequest(desk);
-    field.userName = "老会员";
-    EXPECT_EQ(Check(desk, field), REGISTER_NAME_TAKEN) << "a right captcha goes on to the fields";
-    EXPECT_EQ(Check(desk, ValidRequest(desk)), REGISTER_OK);
-    EXPECT_EQ(Check(desk, ValidRequest(desk, "10.0.0.2"), "10.0.0.2"), REGISTER_OK);
+    ASSERT_TRUE(m_Store.SetBanned(BanKind::Address, "10.9.9.9", true));
+    qnp::CReqRegister banned = ValidRequest(desk, "10.9.9.9");
+    for (int i = 0; i < 20000; ++i) {
+        banned.machineId = "m" + std::to_string(i);
+        std::string text;
+        ASSERT_EQ(desk.Check(banned, "10.9.9.9", m_Now, text), REGISTER_TEXT) << i;
+    }
+    EXPECT_LE(desk.Records(), 2u) << "a banned address's requests leave nothing";
 
-    m_Now += limits.failureWindowMs;
-    EXPECT_EQ(Check(desk, wrongCaptcha("10.0.0.1")), REGISTER_BAD_CAPTCHA) << "after the window";
+    // Pictures from ever new addresses; registrations held from them, each
+    // with a machine id of its own, never given back.
+    size_t held = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string address = "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250);
+        qnp::CReqRegister request = ValidRequest(desk, address);
+        request.machineId = "n" + std::to_string(i);
+        held += Check(desk, request, address) == REGISTER_OK ? 1 : 0;
+        ASSERT_LE(desk.Records(), bound) << i;
+    }
+    EXPECT_EQ(held, 64u) << "new origins wait for a place among the registrations made";
+    EXPECT_LE(desk.Captchas().Size(), 64u);
 }
 
 }  // namespace

@@ -1,16 +1,24 @@
 // Registration on the lobby port over loopback TLS: a captcha, then the
 // registration, then a login with the new account; a captcha used twice; a
-// refusal; no reply that gives a captcha's answer away; and a user at an
-// address a hostile peer shares with him.
+// refusal; no reply that gives a captcha's answer away; a user at an
+// address a hostile peer shares with him, whom no burst of pictures, no
+// requests without a captcha and no flood of logins filling the address's
+// share of the password workers keep out once they end; a user's captcha
+// outliving pictures asked at many other addresses; and a banned address's
+// requests with a new machine id each, which leave the desk no record.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "captcha_fetch.h"
 #include "lobby_test_client.h"
+#include "net_test_support.h"
 #include "qnp/messages_login.h"
 #include "qnp/messages_register.h"
 #include "raw_peer.h"
+#include "server/account_store.h"
 #include "server/login_gate.h"
 #include "server/registration.h"
 #include "server_fixture.h"
@@ -106,6 +114,177 @@ TEST(Registration, RequestsWithoutACaptchaAndUnusedPicturesLeaveAUserAtTheSameAd
         EXPECT_NE(captcha.id, 0u) << "a picture for the user";
         EXPECT_EQ(Register(server, RegistrationRequest(row.user, row.phone, captcha), row.shared).result, REGISTER_OK);
     }
+}
+
+// A peer at a shared address asks for 310 pictures on 62 connections, 5
+// each; once it stops, a user there gets a picture within a refill of the
+// address's bucket (10 s is a hang guard, far beyond it), and a user at
+// another address gets one at once.
+TEST(Registration, ABurstOfPicturesOnManyConnectionsHoldsItsAddressBackOnlyUntilARefill)
+{
+    CRunningServer server;
+    ASSERT_TRUE(server.Started());
+    const std::string shared = "127.0.0.21";
+    qnp::CReqGVC picture;
+    picture.kind = 4;
+    int drawn = 0;
+    for (int connection = 0; connection < 62; ++connection) {
+        CRawPeer peer(server.LobbyPort(), shared);
+        ASSERT_TRUE(peer.StartTls());
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(peer.SendPackage(picture));
+        int replies = 0;
+        ASSERT_TRUE(ReadUntil({{&peer,
+                                [&](uint16_t id, qnp::bistream& body) {
+                                    if (id != qnp::PID_RESP_GVC)
+                                        return;
+                                    qnp::CRespGVC reply;
+                                    reply.read(body);
+                                    ++replies;
+                                    drawn += reply.length != 0 ? 1 : 0;
+                                }}},
+                              [&] { return replies == 5; }));
+    }
+    EXPECT_LT(drawn, 310) << "the address's pictures ran out";
+    EXPECT_NE(FetchCaptcha(server, "127.0.0.22").id, 0u) << "another address";
+
+    const Captcha captcha = FetchCaptchaWithin(server, shared, 10000);
+    ASSERT_NE(captcha.id, 0u) << "a picture for the user at the peer's address";
+    EXPECT_EQ(Register(server, RegistrationRequest("图片后用户", "13800000021", captcha), shared).result, REGISTER_OK);
+}
+
+// A user holds a captcha while ten other addresses ask for twenty pictures
+// each, four times what the (here small) store holds: the user's right
+// answer is heard.
+TEST(Registration, PicturesFromManyAddressesLeaveAUsersCaptchaAlive)
+{
+    CServerOptions options = TestServerOptions();
+    options.registrationLimits.captchasHeld = 50;
+    CRunningServer server(options);
+    ASSERT_TRUE(server.Started());
+    const Captcha captcha = FetchCaptcha(server, "127.0.0.31");
+    ASSERT_NE(captcha.id, 0u);
+    qnp::CReqGVC picture;
+    picture.kind = 4;
+    for (int address = 1; address <= 10; ++address) {
+        for (int connection = 0; connection < 4; ++connection) {
+            CRawPeer peer(server.LobbyPort(), "127.0.3." + std::to_string(address));
+            ASSERT_TRUE(peer.StartTls());
+            ASSERT_TRUE(SendEachAnswered(peer, picture, qnp::PID_RESP_GVC, 5));
+        }
+    }
+    ASSERT_EQ(server.Server().Registration().Captchas().Size(), 50u) << "the store is full";
+    EXPECT_EQ(Register(server, RegistrationRequest("久候用户", "13800000031", captcha), "127.0.0.31").result,
+              REGISTER_OK);
+}
+
+// With the only password worker held and the shared address's one place in
+// the hash queue taken by a login at a new name, ten registrations there
+// (from ten machines) are refused as busy; the login leaves, and a
+// registration queued in its place leaves before its hashes. None made an
+// account, so a user there registers though the address may make only one
+// an hour here.
+TEST(Registration, RegistrationsThatMadeNoAccountLeaveTheAddressItsRate)
+{
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw login frames without CRC
+    options.hashThreads = 1;
+    options.maxHashJobsPerAddress = 1;
+    options.registrationLimits.registrationsPerAddress = 1;
+    CRunningServer server(options);
+    ASSERT_TRUE(server.Started());
+    const std::string shared = "127.0.0.41";
+    CHashWorkers& hashing = server.Server().Hashing();
+    CWorkerHold hold(server.Server());
+    ASSERT_TRUE(hold.Held());
+    auto leave = [&](CRawPeer& peer) {
+        ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == 1; }));
+        peer.EndAbruptly();
+        ASSERT_TRUE(peer.WaitForClose());
+        ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == 0; }));
+    };
+    {
+        CRawPeer login(server.LobbyPort(), shared);
+        ASSERT_TRUE(SendAccountLogin(login, "无此账号甲", "wrong-password", ""));
+        ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == 1; }));
+        for (int i = 0; i < 10; ++i) {
+            qnp::CReqRegister request = RegistrationRequest("排队注册者", "13800000041", FetchCaptcha(server, shared));
+            request.machineId = std::string(31, 'a') + std::to_string(i);
+            EXPECT_EQ(Register(server, request, shared).result, REGISTER_BUSY) << i;
+        }
+        leave(login);
+    }
+    {
+        CRawPeer peer(server.LobbyPort(), shared);
+        ASSERT_TRUE(peer.StartTls());
+        ASSERT_TRUE(peer.SendPackage(RegistrationRequest("排队注册者", "13800000041", FetchCaptcha(server, shared))));
+        leave(peer);
+    }
+    hold.Open();
+    EXPECT_EQ(Register(server, RegistrationRequest("排队注册者", "13800000041", FetchCaptcha(server, shared)), shared)
+                  .result,
+              REGISTER_OK);
+}
+
+// Twenty requests without a captcha from a shared address; a user there
+// then mistypes a captcha and is told so (13, on which the registration
+// program fetches the next picture), and registers with the next one.
+TEST(Registration, AMistypedCaptchaIsToldAsSuchWhateverItsAddressSentBefore)
+{
+    CRunningServer server;
+    ASSERT_TRUE(server.Started());
+    const std::string shared = "127.0.0.51";
+    qnp::CReqRegister noCaptcha;
+    noCaptcha.userName = "闯入者";
+    noCaptcha.password = "Secret99";
+    CRawPeer peer(server.LobbyPort(), shared);
+    ASSERT_TRUE(peer.StartTls());
+    ASSERT_TRUE(SendEachAnswered(peer, noCaptcha, qnp::PID_RESPREGISTER, 20));
+
+    qnp::CReqRegister mistyped = RegistrationRequest("误输用户", "13800000051", FetchCaptcha(server, shared));
+    mistyped.captchaText = "????";
+    EXPECT_EQ(Register(server, mistyped, shared).result, REGISTER_BAD_CAPTCHA);
+    EXPECT_EQ(Register(server, RegistrationRequest("误输用户", "13800000051", FetchCaptcha(server, shared)), shared)
+                  .result,
+              REGISTER_OK);
+}
+
+// An address the administrator banned sends 500 registrations, each with a
+// machine id of its own: each is refused with 98, and the desk keeps no
+// record of any.
+TEST(Registration, ABannedAddressVaryingItsMachineIdLeavesTheDeskNoRecord)
+{
+    const std::string banned = "127.0.0.61";
+    {
+        CAccountStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(TestDataFolder() + "/accounts.sqlite", error)) << error;
+        ASSERT_TRUE(store.SetBanned(BanKind::Address, banned, true));
+    }
+    CRunningServer server;
+    ASSERT_TRUE(server.Started());
+    qnp::CReqRegister request = RegistrationRequest("被禁者", "13800000061", Captcha{});
+    CRawPeer peer(server.LobbyPort(), banned);
+    ASSERT_TRUE(peer.StartTls());
+    int refused = 0;
+    for (int batch = 0; batch < 10; ++batch) {
+        for (int i = 0; i < 50; ++i) {
+            request.machineId = std::to_string(1000000 + batch * 50 + i) + std::string(25, 'b');
+            ASSERT_TRUE(peer.SendPackage(request));
+        }
+        ASSERT_TRUE(ReadUntil({{&peer,
+                                [&](uint16_t id, qnp::bistream& body) {
+                                    qnp::CRespRegister reply;
+                                    if (id != qnp::PID_RESPREGISTER)
+                                        return;
+                                    reply.read(body);
+                                    refused += reply.result == REGISTER_TEXT ? 1 : 0;
+                                }}},
+                              [&] { return refused == (batch + 1) * 50; }));
+    }
+    size_t records = SIZE_MAX;
+    ASSERT_TRUE(server.OnLoop([&](CServer& running) { records = running.Registration().Records(); }));
+    EXPECT_EQ(records, 0u);
 }
 
 }  // namespace
