@@ -120,9 +120,9 @@ void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices&
         desk.EndHashing(sessionId);
         desk.GiveBackPlace(address, machineId);
     };
-    if (!services.hashing.Submit(sessionId, address, std::move(job), HashLane::Clean, std::move(dropped))) {
-        desk.EndHashing(sessionId);
-        desk.GiveBackPlace(address, request.machineId);
+    // A full queue refuses the job before it is queued: the same give-back.
+    if (!services.hashing.Submit(sessionId, address, std::move(job), HashLane::Clean, dropped)) {
+        dropped();
         Reply(session, REGISTER_BUSY);
     }
 }

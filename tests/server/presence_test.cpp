@@ -70,6 +70,65 @@ uint32_t FirstUidOf(const CLobbyTestClient& client, uint16_t id, int index)
     return message->uids[0];
 }
 
+// A lobby whose players may leave 8 KiB of news unread, for raw peers
+// (framed without CRC): a lagging player whose socket receives as the test
+// says, and a reader that reads everything; guests come and go from
+// 127.0.0.4, the reader reading what came after each.
+struct LaggingLobby {
+    CRunningServer server{Options()};
+    CRawPeer lagging;
+    CRawPeer reader;
+    ToldList laggingList, readerList;
+    // The lagging player and the reader, then the guests that stayed.
+    std::vector<uint32_t> online;
+    std::vector<std::unique_ptr<CRawPeer>> staying;
+    int guests = 0;
+
+    explicit LaggingLobby(CRawPeer::Receive receive)
+        : lagging(server.LobbyPort(), "127.0.0.2", receive), reader(server.LobbyPort(), "127.0.0.3")
+    {
+    }
+    static CServerOptions Options()
+    {
+        CServerOptions options = TestServerOptions();
+        options.cryptChange = false;
+        options.unreadNewsLimit = 8 * 1024;
+        return options;
+    }
+    // Logs in the lagging player, which reads its first list, then the reader.
+    bool LogIn()
+    {
+        online.push_back(LogInGuestAs(lagging, laggingList.Handler()));
+        auto firstList = [&] { return laggingList.replacements == 1; };
+        if (online.back() == 0 || !ReadUntil({{&lagging, laggingList.Handler()}}, firstList))
+            return false;
+        online.push_back(LogInGuestAs(reader, readerList.Handler()));
+        return online.back() != 0;
+    }
+    // A guest logs in, the reader reads, and the guest leaves unless it stays.
+    bool GuestComesAndGoes(bool stays = false)
+    {
+        auto guest = std::make_unique<CRawPeer>(server.LobbyPort(), "127.0.0.4");
+        const uint32_t uid = LogInGuestAs(*guest);
+        if (uid == 0)
+            return false;
+        ++guests;
+        if (stays) {
+            online.push_back(uid);
+            staying.push_back(std::move(guest));
+        }
+        reader.ReadPackages(1 << 20, readerList.Handler());
+        return true;
+    }
+    bool ShowsTheLaggingOneTheLobby() { return ShowsTheLobby(server, online[0]); }
+    // Each asks the quit question and reads up to its answer, which the
+    // server sends behind all it sent before.
+    bool BothAskAndReadTheAnswer()
+    {
+        return AskAndReadTheAnswer(lagging, laggingList.Handler()) && AskAndReadTheAnswer(reader, readerList.Handler());
+    }
+};
+
 }  // namespace
 
 TEST(ServerPresence, SecondPlayerSeesTheFirstAndTheFirstSeesTheSecondArriveAndLeave)
@@ -366,61 +425,40 @@ TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsI
     // 700 KiB): a hang guard, not the point of the test.
     constexpr int MOST_GUESTS = 5000;
     constexpr int GUESTS_WHILE_READING = 200;
-    CServerOptions options = TestServerOptions();
-    options.cryptChange = false;  // the raw peers frame without CRC
-    options.unreadNewsLimit = 8 * 1024;
-    CRunningServer server(options);
-    const uint16_t port = server.LobbyPort();
     // The slow one's socket takes little of what it leaves unread.
-    ToldList slowList, readerList;
-    CRawPeer slow(port, "127.0.0.2", CRawPeer::Receive::Narrow);
-    std::vector<uint32_t> online{LogInGuestAs(slow, slowList.Handler())};
-    ASSERT_NE(online[0], 0u);
-    ASSERT_TRUE(ReadUntil({{&slow, slowList.Handler()}}, [&] { return slowList.replacements == 1; })) << "its first list";
-    CRawPeer reader(port, "127.0.0.3");
-    online.push_back(LogInGuestAs(reader, readerList.Handler()));
-    ASSERT_NE(online[1], 0u);
+    LaggingLobby lobby(CRawPeer::Receive::Narrow);
+    ASSERT_TRUE(lobby.LogIn());
+    CRawPeer& slow = lobby.lagging;
+    ToldList &slowList = lobby.laggingList, &readerList = lobby.readerList;
 
-    // Guests come and go, every hundredth stays; the reader reads all that
-    // came after each.
-    std::vector<std::unique_ptr<CRawPeer>> staying;
-    int guests = 0;
-    auto guestComesAndGoes = [&] {
-        auto guest = std::make_unique<CRawPeer>(port, "127.0.0.4");
-        const uint32_t uid = LogInGuestAs(*guest);
-        ASSERT_NE(uid, 0u);
-        if (++guests % 100 == 0) {
-            online.push_back(uid);
-            staying.push_back(std::move(guest));
-        }
-        reader.ReadPackages(1 << 20, readerList.Handler());
-    };
-    // The slow one reads nothing until its socket is full and the server,
-    // more news behind than the limit, shows it the lobby instead (which
-    // waits in the server while the socket takes nothing)...
-    while (!ShowsTheLobby(server, online[0])) {
-        ASSERT_LT(guests, MOST_GUESTS) << "the slow one was never shown the lobby again";
-        guestComesAndGoes();
+    // Guests come and go, every hundredth stays. The slow one reads nothing
+    // until its socket is full and the server, more news behind than the
+    // limit, shows it the lobby instead (which waits in the server while
+    // the socket takes nothing)...
+    while (!lobby.ShowsTheLaggingOneTheLobby()) {
+        ASSERT_LT(lobby.guests, MOST_GUESTS) << "the slow one was never shown the lobby again";
+        ASSERT_TRUE(lobby.GuestComesAndGoes((lobby.guests + 1) % 100 == 0));
     }
     // ...then it reads a little now and then while more come and go.
     for (int i = 1; i <= GUESTS_WHILE_READING; ++i) {
-        guestComesAndGoes();
+        ASSERT_TRUE(lobby.GuestComesAndGoes((lobby.guests + 1) % 100 == 0));
         if (i % 5 == 0)
             slow.ReadPackages(512, slowList.Handler());
     }
     // Both read all there is until the reader has been told everyone and
     // the slow one's list holds everyone there; then each asks a question,
     // whose answer leaves behind all that was sent before it.
+    std::vector<uint32_t> online = lobby.online;
     std::sort(online.begin(), online.end());
-    const int departures = guests - static_cast<int>(staying.size());
+    const int guests = lobby.guests;
+    const int departures = guests - static_cast<int>(lobby.staying.size());
     auto toldAll = [&] {
         return readerList.arrivals == guests && readerList.departures == departures && slowList.Sorted() == online;
     };
-    ASSERT_TRUE(ReadUntil({{&slow, slowList.Handler()}, {&reader, readerList.Handler()}}, toldAll))
+    ASSERT_TRUE(ReadUntil({{&slow, slowList.Handler()}, {&lobby.reader, readerList.Handler()}}, toldAll))
         << "the reader was told " << readerList.arrivals << " arrivals and " << readerList.departures
         << " departures; the slow one lists " << slowList.order.size() << " players";
-    for (auto [peer, list] : {std::pair{&slow, &slowList}, std::pair{&reader, &readerList}})
-        ASSERT_TRUE(AskAndReadTheAnswer(*peer, list->Handler()));
+    ASSERT_TRUE(lobby.BothAskAndReadTheAnswer());
     EXPECT_EQ(slowList.Sorted(), online) << "the slow one's list, each player once";
     EXPECT_GE(slowList.replacements, 2) << "it fell behind and was shown the list again";
     EXPECT_EQ(readerList.Sorted(), online) << "the reader's list, each player once";
@@ -428,7 +466,7 @@ TEST(ServerPresence, APlayerWhoReadsSlowlyWhileOthersComeAndGoEndsWithTheListAsI
     EXPECT_EQ(readerList.arrivals, guests) << "the reader is told every arrival";
     EXPECT_EQ(readerList.departures, departures) << "and every departure";
     EXPECT_TRUE(slow.IsOpen());
-    EXPECT_TRUE(reader.IsOpen());
+    EXPECT_TRUE(lobby.reader.IsOpen());
 }
 
 TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShownTheLobbyOnceItReads)
@@ -441,54 +479,39 @@ TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShown
     // a hang guard.
     constexpr int MOST_GUESTS = 5000;
     constexpr int GUESTS_AFTER_THE_LOBBY = 200;
-    CServerOptions options = TestServerOptions();
-    options.cryptChange = false;  // the raw peers frame without CRC
-    options.unreadNewsLimit = 8 * 1024;
-    CRunningServer server(options);
-    const uint16_t port = server.LobbyPort();
-    ToldList idleList, readerList;
-    // It reads its first view of the lobby, then nothing; its socket has
-    // the usual segments, so the kernel sizes the server's for it as for
-    // any client.
-    CRawPeer idle(port, "127.0.0.2", CRawPeer::Receive::Small);
-    std::vector<uint32_t> online{LogInGuestAs(idle, idleList.Handler())};
-    ASSERT_NE(online[0], 0u);
-    ASSERT_TRUE(ReadUntil({{&idle, idleList.Handler()}}, [&] { return idleList.replacements == 1; })) << "its first list";
-    CRawPeer reader(port, "127.0.0.3");
-    online.push_back(LogInGuestAs(reader, readerList.Handler()));
-    ASSERT_NE(online[1], 0u);
-    auto kernelQueue = [&] { return TcpSendQueue(port, idle.LocalPort()); };
-    int guests = 0;
-    auto guestComesAndGoes = [&] {
-        CRawPeer guest(port, "127.0.0.4");
-        ASSERT_NE(LogInGuestAs(guest), 0u);
-        ++guests;
-        reader.ReadPackages(1 << 20, readerList.Handler());
-    };
+    // The idle one reads its first view of the lobby, then nothing; its
+    // socket has the usual segments, so the kernel sizes the server's for
+    // it as for any client.
+    LaggingLobby lobby(CRawPeer::Receive::Small);
+    ASSERT_TRUE(lobby.LogIn());
+    CRawPeer& idle = lobby.lagging;
+    ToldList &idleList = lobby.laggingList, &readerList = lobby.readerList;
+    auto kernelQueue = [&] { return TcpSendQueue(lobby.server.LobbyPort(), idle.LocalPort()); };
 
     // Guests come and go until the server, its socket refusing more, shows
     // the idle one the lobby instead of the news; the kernel's queue grows
     // only while the idle one reads nothing, so it is at its largest last.
-    while (!ShowsTheLobby(server, online[0])) {
-        ASSERT_LT(guests, MOST_GUESTS) << "the idle one was never shown the lobby again";
-        guestComesAndGoes();
-        if (guests % 50 == 0) {
-            ASSERT_LE(kernelQueue().value_or(0), KERNEL_BOUND) << "after " << guests << " guests";
+    while (!lobby.ShowsTheLaggingOneTheLobby()) {
+        ASSERT_LT(lobby.guests, MOST_GUESTS) << "the idle one was never shown the lobby again";
+        ASSERT_TRUE(lobby.GuestComesAndGoes());
+        if (lobby.guests % 50 == 0) {
+            ASSERT_LE(kernelQueue().value_or(0), KERNEL_BOUND) << "after " << lobby.guests << " guests";
         }
     }
     for (int i = 0; i < GUESTS_AFTER_THE_LOBBY; ++i)
-        guestComesAndGoes();
-    ASSERT_TRUE(ReadUntil({{&reader, readerList.Handler()}}, [&] { return readerList.departures == guests; }));
+        ASSERT_TRUE(lobby.GuestComesAndGoes());
+    const int guests = lobby.guests;
+    ASSERT_TRUE(ReadUntil({{&lobby.reader, readerList.Handler()}}, [&] { return readerList.departures == guests; }));
     const std::optional<size_t> queued = kernelQueue();
     ASSERT_TRUE(queued) << "the connection is still there";
     EXPECT_LE(*queued, KERNEL_BOUND) << "after " << guests << " guests";
 
     // Once it reads, it is shown the lobby as it is, and then its news.
+    std::vector<uint32_t> online = lobby.online;
     std::sort(online.begin(), online.end());
     ASSERT_TRUE(ReadUntil({{&idle, idleList.Handler()}}, [&] { return idleList.Sorted() == online; }))
         << "the idle one lists " << idleList.order.size() << " players";
-    for (auto [peer, list] : {std::pair{&idle, &idleList}, std::pair{&reader, &readerList}})
-        ASSERT_TRUE(AskAndReadTheAnswer(*peer, list->Handler()));
+    ASSERT_TRUE(lobby.BothAskAndReadTheAnswer());
     EXPECT_EQ(idleList.Sorted(), online) << "the idle one's list, each player once";
     EXPECT_GE(idleList.replacements, 2) << "it was shown the lobby again";
     EXPECT_EQ(readerList.Sorted(), online);
