@@ -15,7 +15,7 @@
 #include "server/server_options.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
-#include "util/files.h"
+#include "server/shared_files.h"
 #include "util/paths.h"
 
 namespace {
@@ -26,17 +26,13 @@ const char* const BACKUP_RANKING_LIST = "_BACKUP_RANKINGLIST_";
 // Pages are small; a larger file in the folder is not served.
 constexpr size_t MAX_PAGE_SIZE = 1024 * 1024;
 
-std::optional<std::string> ReadPage(const std::string& page, const CServerOptions& options)
+std::shared_ptr<const PreparedFile> PreparedPage(const std::string& page, const ServerServices& services)
 {
+    const CServerOptions& options = services.options;
     if (options.pagesFolder.empty())
-        return std::nullopt;
+        return nullptr;
     std::optional<std::string> path = SafeChildPath(options.pagesFolder, page);
-    if (!path)
-        return std::nullopt;
-    std::optional<std::string> bytes = ReadWholeFile(*path);
-    if (!bytes || bytes->size() > MAX_PAGE_SIZE)
-        return std::nullopt;
-    return bytes;
+    return path ? services.sharedFiles->Get(*path, true, MAX_PAGE_SIZE) : nullptr;
 }
 
 void OnReqFileData(CServerSession& session, qnp::bistream& body, ServerServices& services)
@@ -46,24 +42,27 @@ void OnReqFileData(CServerSession& session, qnp::bistream& body, ServerServices&
     FileTransfer transfer;
     transfer.requestId = request.requestId;
     transfer.name = request.path;
-    std::optional<std::string> bytes;
+    std::shared_ptr<const PreparedFile> file;
     if (!session.IsLoggedIn()) {
-        bytes = std::nullopt;
+        file = nullptr;
     } else if (request.path.rfind(PAGE_PREFIX, 0) == 0) {
-        bytes = ReadPage(request.path.substr(std::string(PAGE_PREFIX).size()), services.options);
+        file = PreparedPage(request.path.substr(std::string(PAGE_PREFIX).size()), services);
     } else if (request.path == RANKING_LIST) {
-        bytes = BuildRankingListJson(services.accounts.RankingRows(RANKING_LIST_ROWS), std::time(nullptr));
+        file = PrepareFile(BuildRankingListJson(services.accounts.RankingRows(RANKING_LIST_ROWS), std::time(nullptr)),
+                           transfer.compress);
         transfer.report = true;
     } else if (request.path == BACKUP_RANKING_LIST && IsAdministrator(session.Player().record)) {
-        bytes = BuildRankingListJson(services.accounts.RankingRows(BACKUP_RANKING_LIST_ROWS), std::time(nullptr));
+        file = PrepareFile(
+            BuildRankingListJson(services.accounts.RankingRows(BACKUP_RANKING_LIST_ROWS), std::time(nullptr)),
+            transfer.compress);
         transfer.report = true;
     }
-    if (!bytes) {
+    if (!file) {
         LogSummarised(6, "file refused", session.PeerAddress(), "file \"%s\" refused to %s", LogText(request.path),
                       session.PeerAddress());
         return RefuseFileTransfer(session, request.requestId, request.path);
     }
-    SendFileTransfer(session, transfer, *bytes);
+    SendFileTransfer(session, transfer, std::move(file));
 }
 
 }  // namespace

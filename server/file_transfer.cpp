@@ -9,6 +9,8 @@
 #include "qnp/log.h"
 #include "qnp/messages_files.h"
 #include "server/broken_limits.h"
+#include "server/outgoing_file.h"
+#include "server/package_io.h"
 #include "server/server_session.h"
 
 namespace {
@@ -17,9 +19,6 @@ constexpr uint8_t CHUNK_LAST = 0;
 constexpr uint8_t CHUNK_MORE = 1;
 constexpr uint8_t CHUNK_ABORT = 4;
 constexpr uint32_t FIRST_PUSHED_REQUEST_ID = 1000000001;
-// Per header and per chunk: the frame prefix, CRC, id and the fields.
-constexpr size_t HEADER_ROOM = 600;
-constexpr size_t CHUNK_ROOM = 32;
 
 // One LZ4 block of bytes; empty when the compressor fails.
 std::string Compress(const std::string& bytes)
@@ -35,49 +34,78 @@ std::string Compress(const std::string& bytes)
     return block;
 }
 
+// The header (94), then the chunks (95) of one requested or pushed file.
+class CFileTransferStream final : public COutgoingFile {
+public:
+    CFileTransferStream(const FileTransfer& transfer, std::shared_ptr<const PreparedFile> file)
+        : COutgoingFile(std::shared_ptr<const std::string>(file, &file->stored), qnp::CRespFileData::MAX_DATA),
+          m_RequestId(transfer.requestId)
+    {
+        m_Header.requestId = transfer.requestId;
+        m_Header.result = transfer.report ? 1 : 0;
+        m_Header.name = transfer.name;
+        m_Header.name2 = transfer.name2;
+        m_Header.numbers = {0, static_cast<uint32_t>(file->stored.size()), static_cast<uint32_t>(file->fullSize)};
+        if (file->lz4)
+            m_Header.mode = qnp::CRespFileDataHeader::MODE_LZ4;
+    }
+
+protected:
+    bool FrameHead(CDataStream& out, const FrameSettings& settings) override
+    {
+        return AppendPackage(out, m_Header, settings);
+    }
+
+    bool FrameChunk(CDataStream& out, std::span<const uint8_t> bytes, bool last, const FrameSettings& settings) override
+    {
+        // Too large for the stack; one serves every chunk framed on this thread.
+        thread_local auto chunk = std::make_unique<qnp::CRespFileData>();
+        chunk->requestId = m_RequestId;
+        chunk->length = static_cast<uint16_t>(bytes.size());
+        std::memcpy(chunk->data.data(), bytes.data(), bytes.size());
+        chunk->more = last ? CHUNK_LAST : CHUNK_MORE;
+        return AppendPackage(out, *chunk, settings);
+    }
+
+private:
+    uint32_t m_RequestId;
+    qnp::CRespFileDataHeader m_Header;
+};
+
 }  // namespace
 
-size_t FileTransferOverhead(size_t storedSize)
-{
-    return HEADER_ROOM + (storedSize / qnp::CRespFileData::MAX_DATA + 1) * CHUNK_ROOM;
-}
-
-bool SendFileTransfer(CServerSession& session, const FileTransfer& transfer, const std::string& bytes)
+std::shared_ptr<const PreparedFile> PrepareFile(std::string bytes, bool compress)
 {
     if (bytes.size() > UINT32_MAX)
-        return false;
-    qnp::CRespFileDataHeader header;
-    header.requestId = transfer.requestId;
-    header.result = transfer.report ? 1 : 0;
-    header.name = transfer.name;
-    header.name2 = transfer.name2;
-    std::string compressed;
-    if (transfer.compress && bytes.size() > FILE_COMPRESS_ABOVE) {
-        compressed = Compress(bytes);
-        if (compressed.empty()) {
-            Log(3, "cannot compress \"%s\"", LogText(transfer.name));
-            return false;
-        }
-        header.mode = qnp::CRespFileDataHeader::MODE_LZ4;
+        return nullptr;
+    auto file = std::make_shared<PreparedFile>();
+    file->fullSize = bytes.size();
+    if (compress && bytes.size() > FILE_COMPRESS_ABOVE) {
+        file->stored = Compress(bytes);
+        if (file->stored.empty())
+            return nullptr;
+        file->lz4 = true;
+    } else {
+        file->stored = std::move(bytes);
     }
-    const std::string& stored = header.mode == qnp::CRespFileDataHeader::MODE_LZ4 ? compressed : bytes;
-    header.numbers = {0, static_cast<uint32_t>(stored.size()), static_cast<uint32_t>(bytes.size())};
-    if (!session.Send(header))
-        return false;
+    return file;
+}
 
-    auto chunk = std::make_unique<qnp::CRespFileData>();
-    chunk->requestId = transfer.requestId;
-    size_t offset = 0;
-    do {
-        const size_t length = std::min(stored.size() - offset, qnp::CRespFileData::MAX_DATA);
-        chunk->length = static_cast<uint16_t>(length);
-        std::memcpy(chunk->data.data(), stored.data() + offset, length);
-        offset += length;
-        chunk->more = offset < stored.size() ? CHUNK_MORE : CHUNK_LAST;
-        if (!session.Send(*chunk))
-            return false;
-    } while (offset < stored.size());
-    return true;
+bool SendFileTransfer(CServerSession& session, const FileTransfer& transfer, std::shared_ptr<const PreparedFile> file)
+{
+    if (!file)
+        return false;
+    return session.SendFile(std::make_unique<CFileTransferStream>(transfer, std::move(file)));
+}
+
+bool SendFileTransfer(CServerSession& session, const FileTransfer& transfer, std::string bytes)
+{
+    std::shared_ptr<const PreparedFile> file = PrepareFile(std::move(bytes), transfer.compress);
+    if (!file) {
+        Log(3, "cannot prepare \"%s\" for sending", LogText(transfer.name));
+        return false;
+    }
+    return SendFileTransfer(session, transfer, std::move(file));
 }
 
 void RefuseFileTransfer(CServerSession& session, uint32_t requestId, const std::string& name)

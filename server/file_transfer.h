@@ -14,9 +14,14 @@
 // byte as the result) and no sizes, and one chunk with the flag 4: the
 // client drops the transfer without a report. The client's own request numbers stay at or
 // below 10^9; files the server pushes on its own use numbers above that.
+//
+// A file goes out from its prepared bytes, shared by every session sent the
+// same file, as the session's socket takes it (outgoing_file.h,
+// server_session.h): the header and chunks are framed as they are written.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "qnp/streams.h"
@@ -25,8 +30,6 @@ class CServerSession;
 
 // Files above this size go as one LZ4 block.
 constexpr size_t FILE_COMPRESS_ABOVE = 4 * 1024;
-// Room a file's header and chunk framing take beyond its bytes.
-size_t FileTransferOverhead(size_t storedSize);
 
 struct FileTransfer {
     uint32_t requestId = 0;
@@ -36,9 +39,26 @@ struct FileTransfer {
     bool compress = true;    // LZ4 above FILE_COMPRESS_ABOVE
 };
 
-// Frames the header and chunks into the session's send buffer; false when
-// the session refused them (it closed).
-bool SendFileTransfer(CServerSession& session, const FileTransfer& transfer, const std::string& bytes);
+// A file's bytes as they are sent: one LZ4 block of the file (lz4), or the
+// file as it is.
+struct PreparedFile {
+    std::string stored;
+    size_t fullSize = 0;
+    bool lz4 = false;
+};
+
+// bytes prepared for sending: compressed when compress and above
+// FILE_COMPRESS_ABOVE; null when too large for a header or the compressor
+// fails.
+std::shared_ptr<const PreparedFile> PrepareFile(std::string bytes, bool compress);
+
+// Sends file to the session behind what was framed before (the header and
+// chunks leave as its socket takes them); false when the session refused it
+// (it closed). transfer.compress is the prepared file's business.
+bool SendFileTransfer(CServerSession& session, const FileTransfer& transfer,
+                      std::shared_ptr<const PreparedFile> file);
+// The same for bytes of the session's own, prepared as transfer.compress says.
+bool SendFileTransfer(CServerSession& session, const FileTransfer& transfer, std::string bytes);
 void RefuseFileTransfer(CServerSession& session, uint32_t requestId, const std::string& name);
 // Refuses a data request (93) whose path is beyond its limit, read from
 // body (CMessageRouter::On): under its request number, naming no file.

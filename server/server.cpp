@@ -28,6 +28,7 @@
 #include "server/password_change.h"
 #include "server/prop_commands.h"
 #include "server/saved_game_commands.h"
+#include "server/shared_files.h"
 #include "server/session_commands.h"
 #include "server/single_levels.h"
 #include "server/socket_addresses.h"
@@ -141,6 +142,7 @@ bool CServer::Start(std::string& error)
                                         HashPassword("decoy", m_Options.hashIterations)});
     m_Services->savedGames = &m_SavedGames;
     m_Services->loginOrigins = std::make_unique<CLoginOrigins>();
+    m_Services->sharedFiles = std::make_unique<CSharedFiles>();
     if (!m_Services->loginOrigins->Open(m_Options.dataFolder + "/accounts.sqlite", error))
         return false;
     m_Services->setup = std::move(setup);
@@ -493,6 +495,13 @@ TrafficCount CServer::Traffic() const
         total.sent += session->BytesSent();
     }
     return total;
+}
+
+void CServer::VisitSessions(const std::function<void(const CServerSession& session)>& visit) const
+{
+    for (const auto& [id, session] : m_Sessions)
+        if (!session->IsClosed())
+            visit(*session);
 }
 
 CServerSession* CServer::FindSession(uint64_t id)

@@ -86,6 +86,8 @@ public:
     // lobby presence, which only such a task may look at.
     CEventLoop& Loop() { return m_Loop; }
     const CLobbyPresence& Presence() const { return m_Presence; }
+    // For tests, on the loop's thread: each live session.
+    void VisitSessions(const std::function<void(const CServerSession& session)>& visit) const;
 
     // ISessionHost
     void OnSessionReady(CServerSession& session) override;

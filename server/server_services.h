@@ -24,6 +24,7 @@ class CLoginGate;
 class CLoginOrigins;
 class CPopupDesk;
 class CSavedGameStore;
+class CSharedFiles;
 class CTableHall;
 class CUsageReports;
 class CInvitationDesk;
@@ -59,6 +60,9 @@ struct ServerServices {
     // --setup, null when none is served.
     CSavedGameStore* savedGames = nullptr;
     std::shared_ptr<const ServedSetup> setup = nullptr;
+    // The files on disk sent to many sessions, one copy each
+    // (shared_files.h); set by CServer::Start.
+    std::unique_ptr<CSharedFiles> sharedFiles;
     // The game-area list served to an update session when none is
     // configured, naming the ports bound and the address the server listens
     // on, or the one the session reached it on when it listens on every

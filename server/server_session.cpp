@@ -48,6 +48,7 @@ CServerSession::~CServerSession()
 
 bool CServerSession::Start()
 {
+    m_WatchedEvents = EPOLLIN;
     return m_Loop.Watch(m_Fd, EPOLLIN, [this](uint32_t events) { OnEvents(events); });
 }
 
@@ -67,6 +68,16 @@ void CServerSession::OnEvents(uint32_t events)
         ReadAll();
     if (!m_Closed && (events & EPOLLOUT))
         Flush();
+    if (m_Closed || !m_ReadHeld || !(events & EPOLLOUT))
+        return;
+    // The socket took what was sent: the peer reads. Once it has taken all
+    // the replies, the packages that waited are read.
+    m_LastActivityMs = CEventLoop::NowMs();
+    if (RepliesWaiting())
+        return;
+    m_ReadHeld = false;
+    UpdateWatch();
+    ReadAll();
 }
 
 bool CServerSession::Handshake()
@@ -121,21 +132,25 @@ void CServerSession::ReadAll()
     const OversizedPackages oversized{
         [this](uint16_t id) { return m_Host.AnswersOversizedPackage(*this, id); },
         [this](const uint8_t* data, size_t length) { Deliver(data, length, true); }};
+    // False when the session closed.
+    const auto cut = [this, &oversized] {
+        const bool usable = m_Reader.CutPackages([this](const uint8_t* data, size_t length) { Deliver(data, length); },
+                                                 [this] { return m_Closed || HoldsReading(); }, &oversized);
+        if (!usable && !m_Closed)
+            CloseForError("unusable package stream");
+        return !m_Closed;
+    };
+    if (m_Reader.BufferedSize() > 0 && !cut())
+        return;
     uint8_t chunk[READ_CHUNK];
-    for (;;) {
+    while (!m_ReadHeld) {
         ERR_clear_error();
         int n = SSL_read(m_Tls, chunk, sizeof chunk);
         if (n > 0) {
             m_BytesReceived += static_cast<size_t>(n);
             m_Reader.Append(chunk, static_cast<size_t>(n));
-            bool usable = m_Reader.CutPackages([this](const uint8_t* data, size_t length) { Deliver(data, length); },
-                                               [this] { return m_Closed; }, &oversized);
-            if (m_Closed)
+            if (!cut())
                 return;
-            if (!usable) {
-                CloseForError("unusable package stream");
-                return;
-            }
             continue;
         }
         int error = SSL_get_error(m_Tls, n);
@@ -143,12 +158,35 @@ void CServerSession::ReadAll()
             WatchWrite(true);
         else if (error != SSL_ERROR_WANT_READ)
             CloseForTlsFailure("TLS read", error);  // the peer has closed, or TLS failed for good
-        // Reading may have sealed records of its own (a key update's answer).
-        if (!m_Closed && m_Records.HasPending())
-            SendRecords();
-        TrimHeapWhenDue(m_Loop);
-        return;
+        break;
     }
+    // Reading may have sealed records of its own (a key update's answer).
+    if (!m_Closed && m_Records.HasPending())
+        SendRecords();
+    TrimHeapWhenDue(m_Loop);
+}
+
+bool CServerSession::HoldsReading()
+{
+    if (m_ReadHeld)
+        return true;
+    if (!m_HandshakeDone || (m_Files.empty() && m_SendBuffer->Size() + m_Records.PendingSize() < READ_HOLD_BYTES))
+        return false;
+    // A reader's replies leave now, and reading goes on.
+    if (!m_WatchingWrite)
+        Flush();
+    if (m_Closed)
+        return true;
+    if (!m_WatchingWrite || !RepliesWaiting())
+        return false;
+    m_ReadHeld = true;
+    UpdateWatch();
+    return true;
+}
+
+bool CServerSession::RepliesWaiting() const
+{
+    return !m_Files.empty() || m_SendBuffer->Size() > 0 || m_Records.HasPending() || m_ShowingLobby;
 }
 
 void CServerSession::Deliver(const uint8_t* data, size_t length, bool oversized)
@@ -213,10 +251,19 @@ bool CServerSession::SendDeferred(std::span<const uint8_t> packages)
     return Queued(true);
 }
 
+bool CServerSession::SendFile(std::unique_ptr<COutgoingFile> file)
+{
+    if (m_Closed)
+        return false;
+    TakeNews();
+    m_Files.push_back(std::move(file));
+    RequestOutput();
+    return true;
+}
+
 bool CServerSession::Queued(bool deferred)
 {
-    const size_t limit =
-        IsLoggedIn() ? MAX_PENDING_SEND : std::min(MAX_PENDING_SEND, MAX_PENDING_SEND_BEFORE_LOGIN + m_SendAllowance);
+    const size_t limit = IsLoggedIn() ? MAX_PENDING_SEND : MAX_PENDING_SEND_BEFORE_LOGIN;
     if (PendingSendSize() > limit) {
         CloseForError("it does not read its messages (" + std::to_string(PendingSendSize()) + " bytes unsent)");
         return false;
@@ -363,28 +410,56 @@ size_t CServerSession::FirstSeal(size_t bytes)
     return std::clamp(room, SEAL_START, SEAL_START_KEEPING_UP);
 }
 
-bool CServerSession::WriteView()
+bool CServerSession::WritePieces(const std::function<std::span<const uint8_t>(size_t limit)>& next, const char* what)
 {
-    // The view's size is not known ahead; it is mostly more than the first seal.
+    // The size of what is left is not known ahead; it is mostly more than the first seal.
     size_t limit = FirstSeal(SEAL_START_KEEPING_UP);
     bool growing = limit > SEAL_START;
     for (;;) {
-        const std::span<const uint8_t> piece = m_Journal->ViewPiece(m_Settings, m_ViewCursor, limit);
+        const std::span<const uint8_t> piece = next(limit);
+        if (m_Closed)
+            return false;
         if (piece.empty())
-            break;
+            return true;
         if (Seal(piece) < piece.size()) {
-            // The view cannot go on from the middle of a package.
+            // What is left cannot go on from the middle of a package.
             if (!m_Closed)
-                CloseForError("TLS did not take the lobby view whole");
+                CloseForError(std::string("TLS did not take ") + what + " whole");
             return false;
         }
         if (!SendRecords() || m_Records.HasPending())
             return false;
         GrowSeal(limit, growing);
     }
+}
+
+bool CServerSession::WriteView()
+{
+    const auto next = [this](size_t limit) { return m_Journal->ViewPiece(m_Settings, m_ViewCursor, limit); };
+    if (!WritePieces(next, "the lobby view"))
+        return false;
     m_ShowingLobby = false;
     // What was sealed before the view leaves even when the view had nothing more.
     return !m_Records.HasPending() || (SendRecords() && !m_Records.HasPending());
+}
+
+bool CServerSession::WriteFiles()
+{
+    // Framed here and sealed at once: one buffer serves every session.
+    thread_local CDataStream framed(SEAL_START);
+    const auto next = [this](size_t limit) -> std::span<const uint8_t> {
+        framed.Clear();
+        while (!m_Files.empty() && framed.Size() == 0) {
+            if (!m_Files.front()->FrameNext(framed, limit, m_Settings)) {
+                CloseForError("a file could not be framed");
+                return {};
+            }
+            if (m_Files.front()->Done())
+                m_Files.erase(m_Files.begin());
+        }
+        return {framed.Data(), framed.Size()};
+    };
+    return m_Files.empty() || WritePieces(next, "a file");
 }
 
 bool CServerSession::WriteWaiting()
@@ -415,7 +490,9 @@ bool CServerSession::WriteWaiting()
             return false;
     }
     // News the socket did not take before comes behind everything sent before it.
-    return NewsWaiting() == 0 || (WriteWaitingNews() && NewsWaiting() == 0 && !m_Records.HasPending());
+    if (NewsWaiting() > 0 && !(WriteWaitingNews() && NewsWaiting() == 0 && !m_Records.HasPending()))
+        return false;
+    return WriteFiles();
 }
 
 size_t CServerSession::Seal(std::span<const uint8_t> bytes)
@@ -536,7 +613,7 @@ void CServerSession::CloseForError(const std::string& reason)
 void CServerSession::CloseAfterFlush()
 {
     m_CloseAfterFlush = true;
-    if (m_HandshakeDone && PendingSendSize() == 0 && !m_Records.HasPending() && !m_ShowingLobby)
+    if (m_HandshakeDone && PendingSendSize() == 0 && !m_Records.HasPending() && !m_ShowingLobby && m_Files.empty())
         Close();
     else
         m_Host.OnSessionOutput(*this);
@@ -552,10 +629,23 @@ void CServerSession::RequestOutput()
 
 void CServerSession::WatchWrite(bool on)
 {
-    if (m_WatchingWrite == on || m_Closed)
+    if (m_WatchingWrite == on)
         return;
     m_WatchingWrite = on;
-    m_Loop.Rewatch(m_Fd, on ? EPOLLIN | EPOLLOUT : EPOLLIN);
+    UpdateWatch();
+}
+
+void CServerSession::UpdateWatch()
+{
+    // While reading is held the socket is watched for taking more even once
+    // it took all: that event is where the held packages are read (never
+    // inside another session's handler that wrote to this one).
+    const uint32_t events = (m_ReadHeld ? 0u : static_cast<uint32_t>(EPOLLIN)) |
+                            (m_WatchingWrite || m_ReadHeld ? static_cast<uint32_t>(EPOLLOUT) : 0u);
+    if (m_Closed || events == m_WatchedEvents)
+        return;
+    m_WatchedEvents = events;
+    m_Loop.Rewatch(m_Fd, events);
 }
 
 namespace {

@@ -9,12 +9,27 @@
 // a session that fell behind its news is shown instead) is written piece by
 // piece from the lobby's own data as the socket takes it; a logged-in
 // session's large block is written straight from where it lies, and any
-// other burst every SEND_EAGER_FLUSH bytes. TLS seals its records into the
-// session's record output (tls_record_output.h), and what one write seals
-// goes to the socket in one send. What a session sends goes out in this
-// order: its sealed records, then (while the lobby is shown) what was sent
-// before the lobby view began and the view, then its send buffer, then its
-// news.
+// other burst every SEND_EAGER_FLUSH bytes. A file (outgoing_file.h) is
+// framed a piece at a time from the one copy every session shares, as the
+// socket takes it. TLS seals its records into the session's record output
+// (tls_record_output.h), and what one write seals goes to the socket in one
+// send. What a session sends goes out in this order: its sealed records,
+// then (while the lobby is shown) what was sent before the lobby view began
+// and the view, then its send buffer, then its news, then its files, one
+// after the other. So a file's head leaves behind what was framed before
+// it, and what is framed later (news, other players' doings) does not wait
+// for the file's last chunk.
+//
+// Replies are bounded by reading: between two packages read, a session
+// whose replies (its send buffer and sealed records, READ_HOLD_BYTES or
+// more of them, or a file) do not all go to the socket at once reads no
+// further until they have: the peer's next requests wait in the kernel's
+// socket buffers, which the kernel bounds, and are read in order once the
+// socket has taken the replies. So a peer that asks and never reads makes
+// the session hold at most about READ_HOLD_BYTES and a reply, whatever it
+// asks for; a file it asks for costs it nothing of its own. While reading
+// is held, the socket taking what was sent counts as the peer's activity
+// (the idle time-out), since its requests are not read.
 //
 // Life: accepted -> TLS handshake (SessionState::Handshake) -> ready
 // (OnSessionReady; SOCKSTATE_READY-like bit 4) -> logged in (bit 8, lobby
@@ -23,16 +38,19 @@
 // is freed by its host at the end of the round, never inside its own
 // handlers.
 //
-// Before its login a session has little to receive (the version answer, a
-// refusal, the quit answer), so it may hold only a small send buffer; a
-// client that makes the server queue more is dropped. The files an update
-// session is served (once each) widen its allowance by their size.
+// What else a session is sent (other players' doings, the table's news) is
+// bounded too: a client whose socket leaves more than MAX_PENDING_SEND of
+// it framed is dropped. Before its login a session has little to receive
+// (the version answer, a refusal, the quit answer), so it may hold only a
+// small send buffer (MAX_PENDING_SEND_BEFORE_LOGIN); the files it is served
+// are not framed into it.
 //
 // Thread affinity: the event loop's thread.
 
 #include <openssl/ssl.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -40,8 +58,9 @@
 
 #include "qnp/protocolbase.h"
 #include "qnp/records.h"
-#include "server/package_frames.h"
 #include "server/news_journal.h"
+#include "server/outgoing_file.h"
+#include "server/package_frames.h"
 #include "server/package_io.h"
 #include "server/player_values.h"
 #include "server/tls_record_output.h"
@@ -57,10 +76,18 @@ enum class ServerRole { Lobby, Update };
 constexpr uint8_t SESSION_READY = 4;
 constexpr uint8_t SESSION_LOGIN = 8;
 
-// Beyond this many unsent bytes a client that does not read is dropped.
-constexpr size_t MAX_PENDING_SEND = 8 * 1024 * 1024;
-// The same for a session that has not logged in, apart from its allowance.
+// Beyond this many bytes framed and not taken by the socket, a client that
+// does not read is dropped. Its own replies stay far below (reading is held
+// at READ_HOLD_BYTES); the rest is what others made it be sent (the table's
+// news, chat, invitations), which a reader's socket takes as it comes, and
+// the lobby's news counts in the journal's own bounds.
+constexpr size_t MAX_PENDING_SEND = 256 * 1024;
+// The same for a session that has not logged in.
 constexpr size_t MAX_PENDING_SEND_BEFORE_LOGIN = 64 * 1024;
+// With this many bytes of replies (or a file) framed, the session writes
+// them before it reads the next package, and reads no further while the
+// socket does not take them all.
+constexpr size_t READ_HOLD_BYTES = 16 * 1024;
 // What the kernel may hold for one connection that it has not sent yet:
 // past it the socket refuses, so a client that stops reading reaches the
 // session's own bounds (MAX_PENDING_SEND, the news journal's unread and lag
@@ -148,6 +175,9 @@ public:
     // The same for news of other players: written with the next presence
     // flush (or earlier output), in order with everything else sent.
     bool SendDeferred(std::span<const uint8_t> packages);
+    // Sends file behind what was framed before it and the files before it,
+    // a piece at a time as the socket takes it; false when closed.
+    bool SendFile(std::unique_ptr<COutgoingFile> file);
     bool SendJson(const std::string& text);
     // Writes the send buffer to TLS as far as the socket takes it.
     void Flush();
@@ -170,8 +200,12 @@ public:
     size_t PendingSendSize() const { return m_SendBuffer->Size() + NewsWaiting(); }
     // Bytes kept for this session that its socket has not taken: the send
     // buffer, the sealed records and the news not yet written (which the
-    // journal keeps for it).
+    // journal keeps for it). The files it is sent are shared, not its own.
     size_t UnsentBytes() const { return m_SendBuffer->Size() + m_Records.PendingSize() + NewsWaiting(); }
+    // Files not yet written whole.
+    size_t FilesWaiting() const { return m_Files.size(); }
+    // Reading waits for the socket to take the replies.
+    bool ReadingHeld() const { return m_ReadHeld; }
     // Bytes of frames read from and written to TLS so far.
     uint64_t BytesReceived() const { return m_BytesReceived; }
     uint64_t BytesSent() const { return m_BytesSent; }
@@ -249,15 +283,22 @@ public:
     bool m_UpdateAnswered = false;
     // Update role: the served files' request names (each is served once).
     std::vector<std::string> m_FilesServed;
-    // Lets bytes more wait unsent before the login (a served file).
-    void AllowPendingSend(size_t bytes) { m_SendAllowance += bytes; }
 
 private:
     bool Handshake();
     // After a failed TLS call (error: SSL_get_error's answer), with errno as
     // the call left it: logs why and closes.
     void CloseForTlsFailure(const char* what, int error);
+    // Reads and hands over packages until the socket has no more, or until
+    // reading is held; packages read before reading was held go first.
     void ReadAll();
+    // Asked between two packages read: whether reading waits for the
+    // replies framed so far (written first as far as the socket takes
+    // them) to leave.
+    bool HoldsReading();
+    // Replies framed and not yet taken by the socket (the send buffer, the
+    // sealed records, the files), or held behind the lobby view.
+    bool RepliesWaiting() const;
     // A package cut by the reader, or one too long for a frame read past.
     void Deliver(const uint8_t* data, size_t length, bool oversized = false);
     // Writes bytes to TLS as far as the socket takes them; the count
@@ -274,6 +315,13 @@ private:
     // Writes the lobby view from where it has come, as far as the socket
     // takes it; true when it is written whole.
     bool WriteView();
+    // Writes the files from where they have come, as far as the socket
+    // takes them; true when all are written.
+    bool WriteFiles();
+    // Writes what next frames, a piece at a time (of up to the size it is
+    // given, empty once nothing is left), as far as the socket takes it;
+    // true when all is written. what names it when TLS does not take a piece.
+    bool WritePieces(const std::function<std::span<const uint8_t>(size_t limit)>& next, const char* what);
     // Drops the news not yet written and shows the lobby in its place.
     void ShowLobbyInsteadOfNews();
     // Asks the host for a flush at the round's end (once until it runs).
@@ -293,6 +341,9 @@ private:
     // to take more. False when the session closed (the socket failed).
     bool SendRecords();
     void WatchWrite(bool on);
+    // Watches the socket for what the session waits for: reading unless it
+    // is held, the socket taking more while it is full or reading is held.
+    void UpdateWatch();
     // After bytes were framed: drops a client that stopped reading, else
     // asks the host for a flush (at the round's end, or deferred).
     bool Queued(bool deferred = false);
@@ -316,6 +367,8 @@ private:
     bool m_Closed = false;
     bool m_CloseAfterFlush = false;
     bool m_WatchingWrite = false;
+    bool m_ReadHeld = false;
+    uint32_t m_WatchedEvents = 0;
     // The host has been asked for a flush that has not run yet: at the
     // round's end, or with the next presence flush.
     bool m_OutputRequested = false;
@@ -323,7 +376,6 @@ private:
     // A TLS call failed for good: no close_notify may be sent any more.
     bool m_TlsFailed = false;
     uint8_t m_State = 0;
-    size_t m_SendAllowance = 0;
     uint64_t m_BytesReceived = 0;
     uint64_t m_BytesSent = 0;
     int64_t m_AcceptedMs;
@@ -340,6 +392,8 @@ private:
     // unless a write stopped in the middle of a package, whose rest must
     // leave before anything else does.
     uint64_t m_NewsPackageEnd = 0;
+    // Files being sent, in order; the first is under way.
+    std::vector<std::unique_ptr<COutgoingFile>> m_Files;
     // The lobby is being shown: how far, and how many bytes at the front of
     // the send buffer were sent before the view began.
     bool m_ShowingLobby = false;

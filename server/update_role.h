@@ -20,12 +20,18 @@
 //   closes the connection after a linger if the client does not.
 // - The setup is served whole: its payload with the signature trailer
 //   (qnp/setup_signature.h), which the client checks before it runs it.
+//   It is read and compressed once at the start; every session that
+//   downloads it or is pushed it is sent that one copy as its socket takes
+//   it (file_transfer.h), and the login page and a configured area list
+//   come from one copy each too (shared_files.h).
 //
 // With --push-setup, a client whose version (11001) is below the setup's is
 // sent the setup after its login on its lobby or game connection: 108 names
 // it "setupkavrelL.exe" with its size, then 109 chunks of at most 2048 bytes.
 // The update connection then does not announce it (see above) but still
-// serves its data when asked.
+// serves its data when asked. The 108 and 109 leave behind what was framed
+// before the push as the socket takes them; what is framed after the push
+// (the lobby view, news) may leave before its last chunks.
 //
 // The names map to fixed files (loginstart.html of the update folder, the
 // area list and the setup file given); no name from the client becomes a
@@ -43,12 +49,17 @@ class CMessageRouter;
 class CServerSession;
 struct ServerServices;
 
-// The setup must fit what a session may hold unsent.
+// The most the setup may be: the client keeps a download whole in memory.
 constexpr size_t MAX_SETUP_FILE = 6 * 1024 * 1024;
+
+struct PreparedFile;
 
 struct ServedSetup {
     std::string file;      // payload and signature trailer, as served
     uint32_t version = 0;  // the signed version word
+    // file as the update connection sends it (one LZ4 block), made once
+    // and shared by every session that downloads it.
+    std::shared_ptr<const PreparedFile> compressed;
 };
 
 // The setup file at path; null with error when it cannot be read, is larger

@@ -1,12 +1,15 @@
 // File requests on the game connection over loopback TLS: pages from the
-// pages folder, the ranking lists, and what is refused.
+// pages folder, the ranking lists, what is refused, and what a guest that
+// asks without reading costs the server.
 #include <gtest/gtest.h>
 
 #include "file_download.h"
 #include "net_test_support.h"
 #include "qnp/json_helpers.h"
 #include "qnp/messages_login.h"
+#include "raw_peer.h"
 #include "server/account_store.h"
+#include "server/server.h"
 #include "server_fixture.h"
 #include "util/files.h"
 
@@ -124,4 +127,45 @@ TEST(ServerFileRequests, RankingListAsksForTheReportAndTheBackupListIsForAdminis
     EXPECT_NE(backup.header.result, 0);
     ASSERT_TRUE(qnp::ParseJson(backup.bytes, document)) << backup.bytes;
     EXPECT_EQ(document["list"][0]["d0"].asString().rfind(std::to_string(ranked) + ",", 0), 0u);
+}
+
+TEST(ServerFileRequests, AGuestThatAsksAgainAndAgainWithoutReadingIsHeldToASmallShareAndServedOnceItReads)
+{
+    // Pages and ranking lists, each answered with about a KiB: 3,000 of
+    // them would be about 3 MB held for a guest that reads none.
+    constexpr int MOST_REQUESTS = 3000;
+    CServerOptions options = PagesServerOptions(std::string(915, 'r'));
+    options.cryptChange = false;  // the raw peer frames without CRC
+    CRunningServer server(options);
+    CRawPeer guest(server.GamePort(), "127.0.0.1", CRawPeer::Receive::Small);
+    const uint32_t uid = LogInGuestAs(guest);
+    ASSERT_NE(uid, 0u);
+    const int asked = SendUntilReadingHeld(server, 1, MOST_REQUESTS, [&](int index) {
+        qnp::CReqFileData request;
+        request.requestId = static_cast<uint32_t>(index + 1);
+        request.path = index % 2 ? "_RANKINGLIST_" : "html/rules.html";
+        return guest.SendPackage(request);
+    });
+    ASSERT_GT(asked, 0);
+    const std::vector<size_t> unsent = UnsentWhileReadingHeld(server);
+    ASSERT_EQ(unsent.size(), 1u) << "the server read all " << asked << " requests";
+    // Its replies up to the hold, one more, and what one seal left sealed.
+    EXPECT_LT(unsent[0], READ_HOLD_BYTES + SEAL_START_KEEPING_UP + 16 * 1024) << "after " << asked << " requests";
+
+    // Once the guest reads, every request is answered, in order.
+    int answered = 0;
+    bool inOrder = true;
+    ASSERT_TRUE(ReadUntil({{&guest,
+                            [&](uint16_t id, qnp::bistream& body) {
+                                if (id != qnp::PID_RESPFILEDATAHEADER)
+                                    return;
+                                qnp::CRespFileDataHeader header;
+                                header.read(body);
+                                inOrder = inOrder && header.requestId == static_cast<uint32_t>(answered + 1);
+                                ++answered;
+                            }}},
+                          [&] { return answered == asked; }))
+        << answered << " of " << asked << " answered";
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(guest.IsOpen());
 }

@@ -97,6 +97,31 @@ bool ShowsTheLobby(CRunningServer& server, uint32_t uid)
     return shows;
 }
 
+std::vector<size_t> UnsentWhileReadingHeld(CRunningServer& server)
+{
+    std::vector<size_t> unsent;
+    server.OnLoop([&](CServer& running) {
+        running.VisitSessions([&](const CServerSession& session) {
+            if (session.ReadingHeld())
+                unsent.push_back(session.UnsentBytes());
+        });
+    });
+    return unsent;
+}
+
+int SendUntilReadingHeld(CRunningServer& server, size_t sessions, int most, const std::function<bool(int index)>& send)
+{
+    // Small packages, 20 between two looks: well within the few KiB a
+    // socket takes unread.
+    constexpr int BETWEEN_LOOKS = 20;
+    int sent = 0;
+    while (sent < most && UnsentWhileReadingHeld(server).size() < sessions)
+        for (int i = 0; i < BETWEEN_LOOKS && sent < most; ++i, ++sent)
+            if (!send(sent))
+                return -1;
+    return sent;
+}
+
 uint32_t AddTestAccount(const std::string& name, const std::string& password)
 {
     CAccountStore store;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/server.h"
 
@@ -46,6 +47,15 @@ private:
 // Whether the online player uid is being shown the whole lobby and its
 // socket has not taken it all yet (false when it is not online).
 bool ShowsTheLobby(CRunningServer& server, uint32_t uid);
+
+// What the server keeps unsent (CServerSession::UnsentBytes) for each
+// session whose reading is held.
+std::vector<size_t> UnsentWhileReadingHeld(CRunningServer& server);
+// Sends with send (the index counting from 0) a few KiB at a time, which the
+// kernel's buffers take however little the server reads, until the server
+// holds reading for sessions sessions or most were sent; how many were
+// sent, or -1 when a send failed.
+int SendUntilReadingHeld(CRunningServer& server, size_t sessions, int most, const std::function<bool(int index)>& send);
 
 // Holds the server's only password worker until opened (at the latest when
 // it goes, so the server's workers can stop). A hold that must hold at once

@@ -378,20 +378,22 @@ TEST(ServerSessions, SessionsNotLoggedInAreCappedInAllAndPerAddress)
     ExpectEveryoneAnswered(players, "at the end");
 }
 
-TEST(ServerSessions, SessionNotLoggedInThatDoesNotReadIsDroppedAtASmallBacklog)
+TEST(ServerSessions, SessionNotLoggedInThatAsksWithoutReadingIsHeldAtASmallBacklog)
 {
     CRunningServer server;
-    CRawPeer peer(server.LobbyPort());
+    CRawPeer peer(server.LobbyPort(), "127.0.0.1", CRawPeer::Receive::Small);
     ASSERT_TRUE(peer.StartTls());
     qnp::CProtocolJSON question;
     question.subId = 0;
     question.text = "{\"proto\":\"req_quit\",\"uid\":0}\n";
-    // About 5 MB of answers, never read: more than the kernel buffers take
-    // (4 MB at most here), less than a logged-in session may have waiting.
-    int asked = 0;
-    while (asked < 100000 && peer.SendPackage(question))
-        ++asked;
-    EXPECT_TRUE(peer.WaitForClose()) << asked << " questions asked";
+    // The answers to this many would be about 5 MB, never read: the server
+    // reads no more questions once its socket holds what it answered.
+    const int asked = SendUntilReadingHeld(server, 1, 100000, [&](int) { return peer.SendPackage(question); });
+    ASSERT_GT(asked, 0);
+    const std::vector<size_t> unsent = UnsentWhileReadingHeld(server);
+    ASSERT_EQ(unsent.size(), 1u) << "the server read all " << asked << " questions";
+    EXPECT_LT(unsent[0], READ_HOLD_BYTES + SEAL_START_KEEPING_UP + 16 * 1024) << asked << " questions asked";
+    EXPECT_TRUE(peer.IsOpen());
 }
 
 TEST(ServerSessions, IdleSessionsFromAFewAddressesDoNotKeepANewPlayerOut)

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
 
 #include "file_download.h"
 #include "net_test_support.h"
+#include "raw_peer.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
 #include "qnp/setup_signature.h"
+#include "server/server.h"
+#include "server/update_role.h"
 #include "server/update_signing.h"
 #include "server_fixture.h"
 #include "util/files.h"
@@ -18,20 +24,41 @@ namespace {
 
 constexpr uint32_t SETUP_VERSION = 0x02000001;
 
-// A signed setup of a 10 000-byte program; its path.
-std::string SignedSetup(std::string& file)
+// Bytes that do not compress, the same in every run.
+std::string IncompressibleBytes(size_t size)
+{
+    std::mt19937 generator(static_cast<uint32_t>(size));
+    std::string bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator());
+    return bytes;
+}
+
+// A signed setup of a program of programSize bytes (a script, or random
+// bytes that do not compress); its path.
+std::string SignedSetup(std::string& file, size_t programSize = 10000, bool random = false)
 {
     const std::string folder = MakeTempFolder("setup");
     std::string publicKey, error;
     EXPECT_TRUE(MakeUpdateKey(folder, publicKey, error)) << error;
-    std::string program = "#!/bin/sh\n";
-    while (program.size() < 10000)
+    std::string program = random ? IncompressibleBytes(programSize) : "#!/bin/sh\n";
+    while (program.size() < programSize)
         program += "echo " + std::to_string(program.size()) + "\n";
     EXPECT_TRUE(WriteFileReplacing(folder + "/program.sh", program));
     EXPECT_TRUE(SignSetupFile(folder, folder + "/program.sh", folder + "/setup.bin", SETUP_VERSION, error)) << error;
     file = ReadWholeFile(folder + "/setup.bin").value_or("");
     EXPECT_TRUE(qnp::VerifySignedSetup(file, publicKey));
     return folder + "/setup.bin";
+}
+
+// Asks for the setup's data (path) or information on a connected update peer.
+template <class Request>
+bool AskForTheSetup(CRawPeer& peer, uint32_t requestId)
+{
+    Request request;
+    request.requestId = requestId;
+    request.path = "_SETUP_SINGLE_KAVREL";
+    return peer.SendPackage(request);
 }
 
 }  // namespace
@@ -95,7 +122,8 @@ TEST(ServerUpdateSetup, PushedAfterTheLoginOfAnOlderClientInsteadOfBeingAnnounce
     older.m_Login.password = "pw";
     older.m_Login.version = SETUP_VERSION - 1;
     older.Connect(server.GamePort());
-    ASSERT_TRUE(older.WaitForPackage(qnp::PID_GAME_USERONLINE));
+    const int chunks = static_cast<int>((signedFile.size() + 2047) / 2048);
+    ASSERT_TRUE(PumpUntil([&] { return older.CountPackages(qnp::PID_FILEDATA) == chunks; }));
     qnp::CFileTransfers start;
     ASSERT_TRUE(older.ReadPackage(qnp::PID_FILETRANSFERS, start));
     EXPECT_EQ(start.name, "setupkavrelL.exe");
@@ -106,7 +134,6 @@ TEST(ServerUpdateSetup, PushedAfterTheLoginOfAnOlderClientInsteadOfBeingAnnounce
     for (int i = 0; older.ReadPackage(qnp::PID_FILEDATA, *chunk, i); ++i)
         pushed.append(reinterpret_cast<const char*>(chunk->data.data()), chunk->length);
     EXPECT_EQ(pushed, signedFile);
-    EXPECT_EQ(older.CountPackages(qnp::PID_FILEDATA), static_cast<int>((signedFile.size() + 2047) / 2048));
 
     // Pushed setups are not announced on the update connection.
     CLobbyTestClient update;
@@ -156,4 +183,84 @@ TEST(ServerUpdateSetup, CommandsMakeTheKeyOnceAndSignASetupTheClientAccepts)
 
     EXPECT_NE(std::system((program + " --sign-setup " + data + "/missing " + data + "/x.bin 1.0 2>/dev/null").c_str()), 0);
     EXPECT_NE(std::system((program + " --sign-setup " + data + "/marker.sh " + data + "/x.bin 1.0.300 2>/dev/null").c_str()), 0);
+}
+
+TEST(ServerUpdateSetup, APeerThatAsksForTheSetupAndDoesNotReadHoldsNoCopyOfItAndGetsItWholeOnceItReads)
+{
+    std::string signedFile;
+    CServerOptions options = TestServerOptions();
+    options.setupFile = SignedSetup(signedFile, 4 * 1024 * 1024, true);
+    options.cryptChange = false;  // the raw peers frame without CRC
+    CRunningServer server(options);
+    ASSERT_TRUE(server.Started());
+
+    // Two peers ask for it, then for its information again and again, and
+    // read nothing: the server reads no more of them once their sockets are
+    // full, and keeps for each of them no more than it seals at once, not
+    // the setup.
+    std::vector<std::unique_ptr<CRawPeer>> peers;
+    for (uint32_t requestId : {1u, 2u}) {
+        peers.push_back(std::make_unique<CRawPeer>(server.UpdatePort(), "127.0.0.1", CRawPeer::Receive::Small));
+        ASSERT_TRUE(peers.back()->StartTls());
+        ASSERT_TRUE(AskForTheSetup<qnp::CReqFileData>(*peers.back(), requestId));
+    }
+    const int asked = SendUntilReadingHeld(server, peers.size(), 2000, [&](int index) {
+        return AskForTheSetup<qnp::CReqFileInfo>(*peers[index % 2], static_cast<uint32_t>(index + 10));
+    });
+    ASSERT_GT(asked, 0);
+    const std::vector<size_t> unsent = UnsentWhileReadingHeld(server);
+    ASSERT_EQ(unsent.size(), peers.size()) << "after " << asked << " questions";
+    for (size_t bytes : unsent)
+        EXPECT_LT(bytes, READ_HOLD_BYTES + SEAL_START_KEEPING_UP + 16 * 1024);
+
+    // Read now, each gets the whole setup (one LZ4 block of it).
+    for (size_t i = 0; i < peers.size(); ++i) {
+        uint32_t storedSize = 0;
+        size_t received = 0;
+        int last = -1;
+        ASSERT_TRUE(ReadUntil({{peers[i].get(),
+                                [&](uint16_t id, qnp::bistream& body) {
+                                    if (id == qnp::PID_RESPFILEDATAHEADER) {
+                                        qnp::CRespFileDataHeader header;
+                                        header.read(body);
+                                        storedSize = header.numbers[1];
+                                    } else if (id == qnp::PID_RESPFILEDATA) {
+                                        auto chunk = std::make_unique<qnp::CRespFileData>();
+                                        chunk->read(body);
+                                        received += chunk->length;
+                                        last = chunk->more;
+                                    }
+                                }}},
+                              [&] { return last == 0; }))
+            << "peer " << i << ": " << received << " bytes";
+        EXPECT_GT(storedSize, signedFile.size() - 64) << "random bytes do not compress";
+        EXPECT_EQ(received, storedSize) << i;
+    }
+}
+
+TEST(ServerUpdateSetup, AClientThatAsksForTheLoginPageAndTheSetupAtOnceGetsBothWhole)
+{
+    std::string signedFile;
+    CServerOptions options = TestServerOptions();
+    options.setupFile = SignedSetup(signedFile, MAX_SETUP_FILE - 4096, true);
+    const std::string loginPage = IncompressibleBytes(4 * 1024 * 1024);
+    ASSERT_TRUE(WriteFileReplacing(options.updateFolder + "/loginstart.html", loginPage));
+    CRunningServer server(options);
+    ASSERT_TRUE(server.Started());
+
+    CLobbyTestClient client;
+    client.m_Owner.m_OnNotify = [&](const Notification& note) {
+        if (note.code != SOCKNOTIFY_READY)
+            return;
+        RequestFile(client, 1, "_HTML_LOGIN");
+        RequestFile(client, 2, "_SETUP_SINGLE_KAVREL");
+    };
+    client.Connect(server.UpdatePort());
+    ReceivedFile page, setup;
+    ASSERT_TRUE(WaitForFile(client, 2, setup));
+    ASSERT_TRUE(WaitForFile(client, 1, page));
+    EXPECT_EQ(page.lastFlag, 0);
+    EXPECT_TRUE(page.bytes == loginPage) << page.bytes.size() << " bytes";
+    EXPECT_EQ(setup.lastFlag, 0);
+    EXPECT_TRUE(setup.bytes == signedFile) << setup.bytes.size() << " bytes";
 }
