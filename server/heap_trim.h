@@ -5,7 +5,8 @@
 // once sent they are freed, but the allocator keeps the freed pages, spread
 // between the small blocks that live on (sessions, TLS objects), so the
 // process would stay at the burst's size while its sessions sit idle.
-// Whoever frees a large buffer counts it here; once FREED_BEFORE_LOOK bytes
+// Whoever frees a large buffer counts it here, and so does a session when
+// it is freed (a wave of connections that go); once FREED_BEFORE_LOOK bytes
 // were counted, the heap is looked at when the burst is over: after
 // TRIM_DELAY_MS in which nothing more was counted (while large buffers keep
 // coming and going the pages are reused, and handing them back would only
@@ -39,7 +40,8 @@ constexpr int64_t TRIM_DELAY_MS = 1000;
 // fault fresh pages in again, and on a virtual machine a fault costs tens
 // of microseconds. Called once, before the first allocation that matters.
 void KeepFreedMemoryUntilTrim();
-// Counts bytes of a large buffer given back to the allocator.
+// Counts bytes of a large buffer given back to the allocator, or of a
+// session freed.
 void CountFreedBuffer(size_t bytes);
 // Asks loop for a trim when enough was counted since the last one and none
 // is waiting.

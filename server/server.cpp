@@ -20,6 +20,7 @@
 #include "server/energy_transfer.h"
 #include "server/fly_message.h"
 #include "server/game_area_list.h"
+#include "server/heap_trim.h"
 #include "server/invitation_desk.h"
 #include "server/lobby_chat.h"
 #include "server/lobby_login.h"
@@ -444,9 +445,12 @@ void CServer::EndRound()
             if (!session->IsClosed())
                 session->Flush();
     }
+    if (m_Closed.empty())
+        return;
     for (uint64_t id : m_Closed)
         m_Sessions.erase(id);
     m_Closed.clear();
+    TrimHeapWhenDue(m_Loop);
 }
 
 void CServer::Sweep()

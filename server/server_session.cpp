@@ -20,6 +20,10 @@
 namespace {
 
 constexpr size_t READ_CHUNK = 16384;
+// About what a session holds at rest besides its buffers: its TLS object,
+// its player and presence frames (a logged-in guest costs the server 24 -
+// 32 KiB in all).
+constexpr size_t SESSION_AT_REST_BYTES = 20 * 1024;
 // Plaintext sealed at most before its records go to the socket in one send.
 constexpr size_t SEAL_CHUNK = 256 * 1024;
 
@@ -40,6 +44,11 @@ CServerSession::CServerSession(uint64_t id, int fd, SSL* tls, std::string peerAd
 
 CServerSession::~CServerSession()
 {
+    // A wave of sessions gone leaves the allocator their memory, spread
+    // between what lives on: counted, so that it is given back once the
+    // wave is over (heap_trim.h).
+    CountFreedBuffer(SESSION_AT_REST_BYTES + m_SendBuffer->Capacity() + m_Reader.BufferCapacity() +
+                     m_Records.PendingSize());
     if (!m_Closed)
         m_Loop.Unwatch(m_Fd);
     SSL_free(m_Tls);
