@@ -3,6 +3,8 @@
 // asks without reading costs the server.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "file_download.h"
 #include "net_test_support.h"
 #include "qnp/json_helpers.h"
@@ -131,29 +133,33 @@ TEST(ServerFileRequests, RankingListAsksForTheReportAndTheBackupListIsForAdminis
 
 TEST(ServerFileRequests, AGuestThatAsksAgainAndAgainWithoutReadingIsHeldToASmallShareAndServedOnceItReads)
 {
-    // Pages and ranking lists, each answered with about a KiB: 3,000 of
-    // them would be about 3 MB held for a guest that reads none.
-    constexpr int MOST_REQUESTS = 3000;
-    CServerOptions options = PagesServerOptions(std::string(915, 'r'));
+    // A page that does not compress, asked for 100 times in a few KiB of
+    // requests, which the kernel's buffers take however little the server
+    // reads: about 6 MB of answers, all of it held for a guest that reads
+    // nothing unless the server stops reading.
+    constexpr int REQUESTS = 100;
+    std::mt19937 generator(7);
+    std::string page(60000, '\0');
+    for (char& byte : page)
+        byte = static_cast<char>(generator());
+    CServerOptions options = PagesServerOptions(page);
     options.cryptChange = false;  // the raw peer frames without CRC
     CRunningServer server(options);
     CRawPeer guest(server.GamePort(), "127.0.0.1", CRawPeer::Receive::Small);
-    const uint32_t uid = LogInGuestAs(guest);
-    ASSERT_NE(uid, 0u);
-    const int asked = SendUntilReadingHeld(server, 1, MOST_REQUESTS, [&](int index) {
+    ASSERT_NE(LogInGuestAs(guest), 0u);
+    for (uint32_t requestId = 1; requestId <= REQUESTS; ++requestId) {
         qnp::CReqFileData request;
-        request.requestId = static_cast<uint32_t>(index + 1);
-        request.path = index % 2 ? "_RANKINGLIST_" : "html/rules.html";
-        return guest.SendPackage(request);
-    });
-    ASSERT_GT(asked, 0);
-    const std::vector<size_t> unsent = UnsentWhileReadingHeld(server);
-    ASSERT_EQ(unsent.size(), 1u) << "the server read all " << asked << " requests";
+        request.requestId = requestId;
+        request.path = requestId % 2 ? "html/rules.html" : "_RANKINGLIST_";
+        ASSERT_TRUE(guest.SendPackage(request)) << requestId;
+    }
+    const std::vector<size_t> unsent = UnsentOnceReadOrHeld(server, guest.TlsBytesSent());
+    ASSERT_EQ(unsent.size(), 1u);
     // Its replies up to the hold, one more, and what one seal left sealed.
-    EXPECT_LT(unsent[0], READ_HOLD_BYTES + SEAL_START_KEEPING_UP + 16 * 1024) << "after " << asked << " requests";
+    EXPECT_LT(unsent[0], READ_HOLD_BYTES + SEAL_START_KEEPING_UP + 16 * 1024);
 
     // Once the guest reads, every request is answered, in order.
-    int answered = 0;
+    uint32_t answered = 0;
     bool inOrder = true;
     ASSERT_TRUE(ReadUntil({{&guest,
                             [&](uint16_t id, qnp::bistream& body) {
@@ -161,11 +167,10 @@ TEST(ServerFileRequests, AGuestThatAsksAgainAndAgainWithoutReadingIsHeldToASmall
                                     return;
                                 qnp::CRespFileDataHeader header;
                                 header.read(body);
-                                inOrder = inOrder && header.requestId == static_cast<uint32_t>(answered + 1);
-                                ++answered;
+                                inOrder = inOrder && header.requestId == ++answered;
                             }}},
-                          [&] { return answered == asked; }))
-        << answered << " of " << asked << " answered";
+                          [&] { return answered == REQUESTS; }))
+        << answered << " answered";
     EXPECT_TRUE(inOrder);
     EXPECT_TRUE(guest.IsOpen());
 }

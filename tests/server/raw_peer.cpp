@@ -149,6 +149,7 @@ bool CRawPeer::SendTlsBytes(const std::vector<uint8_t>& bytes)
         int n = SSL_write(m_Tls, bytes.data() + sent, static_cast<int>(bytes.size() - sent));
         if (n > 0) {
             sent += static_cast<size_t>(n);
+            m_TlsBytesSent += static_cast<size_t>(n);
             continue;
         }
         int error = SSL_get_error(m_Tls, n);

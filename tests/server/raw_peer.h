@@ -52,6 +52,8 @@ public:
     bool SendPackage(const qnp::IProtocol& message);
     // Bytes inside TLS as they are (a frame the package writer refuses).
     bool SendTlsBytes(const std::vector<uint8_t>& bytes);
+    // Bytes sent inside TLS so far (what the server counts as received).
+    uint64_t TlsBytesSent() const { return m_TlsBytesSent; }
     // Reads what has arrived; true, with message read, once a package with
     // id has come (the first one with that id). Waits at most waitMs for
     // more bytes.
@@ -80,6 +82,7 @@ private:
     CPackageReader m_Reader{m_Settings};
     // The first package of each id that came, id first.
     std::map<uint16_t, std::string> m_FirstOfId;
+    uint64_t m_TlsBytesSent = 0;
 };
 
 using PackageHandler = std::function<void(uint16_t id, qnp::bistream& body)>;

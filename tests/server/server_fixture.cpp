@@ -109,6 +109,26 @@ std::vector<size_t> UnsentWhileReadingHeld(CRunningServer& server)
     return unsent;
 }
 
+std::vector<size_t> UnsentOnceReadOrHeld(CRunningServer& server, uint64_t sentBytes)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < end) {
+        std::vector<size_t> unsent;
+        uint64_t read = 0;
+        bool allHeld = true;
+        server.OnLoop([&](CServer& running) {
+            running.VisitSessions([&](const CServerSession& session) {
+                unsent.push_back(session.UnsentBytes());
+                read += session.BytesReceived();
+                allHeld = allHeld && session.ReadingHeld();
+            });
+        });
+        if (read == sentBytes || (allHeld && !unsent.empty()))
+            return unsent;
+    }
+    return {};
+}
+
 int SendUntilReadingHeld(CRunningServer& server, size_t sessions, int most, const std::function<bool(int index)>& send)
 {
     // Small packages, 20 between two looks: well within the few KiB a

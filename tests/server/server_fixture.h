@@ -51,6 +51,10 @@ bool ShowsTheLobby(CRunningServer& server, uint32_t uid);
 // What the server keeps unsent (CServerSession::UnsentBytes) for each
 // session whose reading is held.
 std::vector<size_t> UnsentWhileReadingHeld(CRunningServer& server);
+// What the server keeps unsent for each of its sessions once it has read
+// all that their peers sent (sentBytes inside TLS in all) or holds reading
+// for every one of them; empty when neither came within the hang guard.
+std::vector<size_t> UnsentOnceReadOrHeld(CRunningServer& server, uint64_t sentBytes);
 // Sends with send (the index counting from 0) a few KiB at a time, which the
 // kernel's buffers take however little the server reads, until the server
 // holds reading for sessions sessions or most were sent; how many were

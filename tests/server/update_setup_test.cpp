@@ -194,22 +194,22 @@ TEST(ServerUpdateSetup, APeerThatAsksForTheSetupAndDoesNotReadHoldsNoCopyOfItAnd
     CRunningServer server(options);
     ASSERT_TRUE(server.Started());
 
-    // Two peers ask for it, then for its information again and again, and
-    // read nothing: the server reads no more of them once their sockets are
-    // full, and keeps for each of them no more than it seals at once, not
-    // the setup.
+    // Two peers ask for it, then for its information 50 times (a few KiB,
+    // which the kernel's buffers take however little the server reads), and
+    // read nothing: the server keeps for each of them no more than it seals
+    // at once, not the setup.
     std::vector<std::unique_ptr<CRawPeer>> peers;
+    uint64_t sent = 0;
     for (uint32_t requestId : {1u, 2u}) {
         peers.push_back(std::make_unique<CRawPeer>(server.UpdatePort(), "127.0.0.1", CRawPeer::Receive::Small));
         ASSERT_TRUE(peers.back()->StartTls());
         ASSERT_TRUE(AskForTheSetup<qnp::CReqFileData>(*peers.back(), requestId));
+        for (uint32_t question = 1; question <= 50; ++question)
+            ASSERT_TRUE(AskForTheSetup<qnp::CReqFileInfo>(*peers.back(), requestId * 100 + question));
+        sent += peers.back()->TlsBytesSent();
     }
-    const int asked = SendUntilReadingHeld(server, peers.size(), 2000, [&](int index) {
-        return AskForTheSetup<qnp::CReqFileInfo>(*peers[index % 2], static_cast<uint32_t>(index + 10));
-    });
-    ASSERT_GT(asked, 0);
-    const std::vector<size_t> unsent = UnsentWhileReadingHeld(server);
-    ASSERT_EQ(unsent.size(), peers.size()) << "after " << asked << " questions";
+    const std::vector<size_t> unsent = UnsentOnceReadOrHeld(server, sent);
+    ASSERT_EQ(unsent.size(), peers.size());
     for (size_t bytes : unsent)
         EXPECT_LT(bytes, READ_HOLD_BYTES + SEAL_START_KEEPING_UP + 16 * 1024);
 
