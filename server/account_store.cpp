@@ -8,6 +8,7 @@
 #include <set>
 
 #include "qnp/log.h"
+#include "server/socket_addresses.h"
 #include "server/sqlite_statement.h"
 
 namespace {
@@ -363,6 +364,14 @@ bool CAccountStore::IsBanned(BanKind kind, const std::string& value)
 {
     CStatement select(*m_Statements, IS_BANNED_SQL);
     return select.Bind(1, std::string(BanKindName(kind))).Bind(2, value).Step() == SQLITE_ROW;
+}
+
+bool CAccountStore::IsAddressBanned(const std::string& address)
+{
+    if (IsBanned(BanKind::Address, address))
+        return true;
+    const std::string origin = AddressOrigin(address);
+    return origin != address && IsBanned(BanKind::Address, origin);
 }
 
 bool WriteGameDataItem(sqlite3* db, uint32_t uid, const std::string& code, int64_t value)

@@ -97,6 +97,10 @@ public:
 
     bool SetBanned(BanKind kind, const std::string& value, bool banned);
     bool IsBanned(BanKind kind, const std::string& value);
+    // A peer address is banned by its own text, as the ban was given, or by
+    // its origin's (socket_addresses.h): a ban of "2001:db8:1:2::/64" bans
+    // every address of that /64.
+    bool IsAddressBanned(const std::string& address);
 
     bool SetGameData(uint32_t uid, const std::string& code, int64_t value);
     // All 17 items in flag order, e.g. "dw0jf0cs0...jm0".

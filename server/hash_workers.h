@@ -13,7 +13,7 @@
 // passed over SHARE_PASSES times in a row while it held jobs is served next:
 // clean origins keep most of the checks however many suspect ones wait, and
 // no lane starves. Each job belongs to a share: its account in the known
-// lane, its peer address in the others. Within a lane the job of the share
+// lane, its peer's origin in the others. Within a lane the job of the share
 // served longest ago runs first (one with nothing taken since its last job
 // counts as never served), between those the oldest: an address, or an
 // account logging in from many places, with many checks waiting is served
@@ -57,7 +57,7 @@ public:
     CHashWorkers(const CHashWorkers&) = delete;
     CHashWorkers& operator=(const CHashWorkers&) = delete;
 
-    // share: the peer address, or in the known lane the account. False,
+    // share: the peer's origin, or in the known lane the account. False,
     // with the job dropped, when its lane or its address's share is full.
     // dropped (may be empty) runs when Cancel drops the job before it
     // started; never when Submit refuses it, nor when the workers stop.

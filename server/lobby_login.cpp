@@ -146,7 +146,10 @@ struct CheckedLogin {
     uint64_t sessionId = 0;
     std::string account;
     std::string machineId;
+    // The peer's address, for the log, and its origin (socket_addresses.h),
+    // which the gate's records and the account's known origins key on.
     std::string address;
+    std::string origin;
     std::optional<AccountRecord> record;
     // Where the account was logged in to from before (login_origins.h).
     CLoginOrigins::Seen seen;
@@ -161,9 +164,9 @@ struct CheckedLogin {
 // Gives back what letting a check through counted, for one that never ran.
 void TakeBackCheck(const CheckedLogin& login, ServerServices& services)
 {
-    services.gate.ForgiveGuess(login.account, login.address, login.guessCounted);
+    services.gate.ForgiveGuess(login.account, login.origin, login.guessCounted);
     if (login.addressCounted)
-        services.gate.EndCheck(login.account, login.address, login.machineId);
+        services.gate.EndCheck(login.account, login.origin, login.machineId);
     if (login.machineCounted)
         services.gate.ForgiveKnownMachine(login.account, login.machineId);
 }
@@ -196,9 +199,9 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
         Log(6, "password hash of \"%s\" renewed with %u iterations", LogText(login.account), renewed->iterations);
     const int64_t now = CEventLoop::NowMs();
     if (login.addressCounted)
-        services.gate.EndCheck(login.account, login.address, login.machineId);
+        services.gate.EndCheck(login.account, login.origin, login.machineId);
     if (!passwordMatches || !record) {
-        services.gate.RecordFailure(login.account, login.address, now, login.machineId);
+        services.gate.RecordFailure(login.account, login.origin, now, login.machineId);
         if (login.machineCounted && services.gate.KnownMachineFailed(login.account, login.machineId, now)) {
             services.loginOrigins->ForgetMachine(record->uid, login.machineId);
             // The machine id stands for a device: it is not written to the log.
@@ -210,7 +213,7 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
             Refuse(*session, LOGIN_TEXT, LOGIN_TEXT_BAD_CREDENTIALS);
         return;
     }
-    services.gate.ForgiveGuess(login.account, login.address, login.guessCounted);
+    services.gate.ForgiveGuess(login.account, login.origin, login.guessCounted);
     if (login.machineCounted)
         services.gate.ForgiveKnownMachine(login.account, login.machineId);
     services.gate.ClearKnownMachine(login.account, login.machineId);
@@ -229,8 +232,8 @@ void FinishAccountLogin(const CheckedLogin& login, bool passwordMatches, const s
     // A login with a known machine leaves its address's count to the
     // machines that made it.
     if (!login.machineCounted)
-        services.gate.ClearFailures(login.account, login.address);
-    services.loginOrigins->Remember(record->uid, login.address, login.machineId, login.seen, std::time(nullptr));
+        services.gate.ClearFailures(login.account, login.origin);
+    services.loginOrigins->Remember(record->uid, login.origin, login.machineId, login.seen, std::time(nullptr));
     SessionPlayer player;
     player.uid = record->uid;
     player.record = record->record;
@@ -253,17 +256,17 @@ LoginResult AdmitCheck(CheckedLogin& login, int64_t now, ServerServices& service
     // those of other machines at a shared address do not lock out a
     // machine it knows.
     const std::string knownMachine = login.machineCounted ? login.machineId : std::string();
-    if (gate.TooManyFailures(login.account, login.address, now, knownMachine)) {
+    if (gate.TooManyFailures(login.account, login.origin, now, knownMachine)) {
         TakeBackCheck(login, services);
         return LOGIN_TOO_MANY_ATTEMPTS;
     }
-    gate.CountCheck(login.account, login.address, login.machineId);
+    gate.CountCheck(login.account, login.origin, login.machineId);
     login.addressCounted = true;
     // Guesses from origins the account never saw wait their turn, an
     // account's in a record of its own whatever is guessed at other names;
     // its own places and machines pass at once.
     if (!login.seen.Known()) {
-        const GuessTurn turn = gate.AdmitGuess(login.account, login.address, now, login.record.has_value());
+        const GuessTurn turn = gate.AdmitGuess(login.account, login.origin, now, login.record.has_value());
         if (turn.waitMs > 0) {
             TakeBackCheck(login, services);
             text = FormatString(LOGIN_TEXT_WAIT, static_cast<int>((turn.waitMs + 999) / 1000));
@@ -283,14 +286,14 @@ LoginResult Precheck(const CServerSession& session, const qnp::CReqLobbyLogin& r
         return LOGIN_UPDATING;
     if (!HasPlace(record ? std::optional<uint32_t>(record->uid) : std::nullopt, services))
         return LOGIN_BUSY;
-    if (services.accounts.IsBanned(BanKind::Address, session.PeerAddress()))
+    if (services.accounts.IsAddressBanned(session.PeerAddress()))
         return LOGIN_ADDRESS_BANNED;
     if (!request.machineId.empty() && services.accounts.IsBanned(BanKind::Machine, request.machineId))
         return LOGIN_MACHINE_BANNED;
-    // Guests leave the accounts their share of the places, and one address
+    // Guests leave the accounts their share of the places, and one origin
     // holds only so many of them.
     if (request.kind == 3 && (services.presence.GuestCount() >= GuestPlaces(services.options) ||
-                              services.presence.GuestsFrom(session.PeerAddress()) >=
+                              services.presence.GuestsFrom(session.Origin()) >=
                                   services.options.maxGuestsPerAddress))
         return LOGIN_BUSY;
     return LOGIN_OK;
@@ -320,15 +323,15 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
         return Refuse(session, LOGIN_WRONG_PASSWORD);
     const int64_t now = CEventLoop::NowMs();
     CheckedLogin login{session.Id(), request.account, UsableMachineId(request.machineId), session.PeerAddress(),
-                       std::move(record), {}};
+                       session.Origin(), std::move(record), {}};
     if (login.record)
-        login.seen = services.loginOrigins->Find(login.record->uid, login.address, login.machineId);
+        login.seen = services.loginOrigins->Find(login.record->uid, login.origin, login.machineId);
     std::string refusalText;
     if (const LoginResult refusal = AdmitCheck(login, now, services, refusalText); refusal != LOGIN_OK)
         return Refuse(session, refusal, refusalText);
-    const HashLane lane = login.seen.Known()                                                  ? HashLane::Known
-                          : services.gate.HasRecentFailures(login.address, login.machineId, now) ? HashLane::Suspect
-                                                                                                 : HashLane::Clean;
+    const HashLane lane = login.seen.Known()                                                 ? HashLane::Known
+                          : services.gate.HasRecentFailures(login.origin, login.machineId, now) ? HashLane::Suspect
+                                                                                                : HashLane::Clean;
     // An unknown account is checked against the decoy, hashed with the
     // configured iterations like every stored password once renewed.
     PasswordHash hash = login.record ? login.record->password : services.decoyHash;
@@ -350,9 +353,9 @@ void OnReqLobbyLogin(CServerSession& session, qnp::bistream& body, ServerService
     };
     // Only a suspect origin's burst, or an address's beyond its share, is
     // refused; every other check waits for its turn in its lane. Known
-    // origins take turns by account, the others by address. A check dropped
+    // origins take turns by account, the others by origin. A check dropped
     // with its closed connection counts nothing, like a refused one.
-    const std::string& share = lane == HashLane::Known ? login.account : login.address;
+    const std::string& share = lane == HashLane::Known ? login.account : login.origin;
     auto dropped = [&services, login] { TakeBackCheck(login, services); };
     if (!services.hashing.Submit(session.Id(), share, std::move(job), lane, dropped)) {
         TakeBackCheck(login, services);

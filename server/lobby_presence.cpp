@@ -83,7 +83,7 @@ void CLobbyPresence::Join(CServerSession& newcomer)
     if (sameUid.count++ == 0)
         sameUid.first = &newcomer;
     if (player.guest)
-        m_Guests.Add(newcomer.PeerAddress(), newcomer.Id());
+        m_Guests.Add(newcomer.Origin(), newcomer.Id());
 
     // The newcomer's first view (everyone's packages, its own last, then the
     // online list) is written as far as its socket takes it now, and the
@@ -128,7 +128,7 @@ bool CLobbyPresence::Remove(CServerSession& session)
         m_ListEntries.erase(m_ListEntries.begin() + index);
     m_Arrivals.erase(found);
     m_Online.erase(m_Online.begin() + index);
-    m_Guests.Remove(session.PeerAddress(), session.Id());
+    m_Guests.Remove(session.Origin(), session.Id());
     const uint32_t uid = session.Player().uid;
     if (auto indexed = m_ByUid.find(uid); indexed != m_ByUid.end()) {
         UidSessions& sameUid = indexed->second;

@@ -32,8 +32,9 @@
 // (NewsDelayMs). A session that falls too far behind its news is shown the
 // whole lobby again in the same way instead (news_journal.h).
 //
-// The logged-in guests are also counted by peer address, for the bounds a
-// guest login is held to (lobby_login.cpp).
+// The logged-in guests are also counted by their session's origin (an IPv4
+// address or an IPv6 /64, socket_addresses.h), for the bounds a guest login
+// is held to (lobby_login.cpp).
 //
 // The sessions are owned by CServer; a session leaves here before it is freed.
 
@@ -89,9 +90,9 @@ public:
     // Tells every online player message as news (a player's changed game data).
     void Tell(const qnp::IProtocol& message);
     size_t Count() const { return m_Online.size(); }
-    // Guests online, in all and from address.
+    // Guests online, in all and from origin.
     size_t GuestCount() const { return m_Guests.Count(); }
-    size_t GuestsFrom(const std::string& address) const { return m_Guests.CountFrom(address); }
+    size_t GuestsFrom(const std::string& origin) const { return m_Guests.CountFrom(origin); }
     // The online players in order of arrival, as a copy: a send may make a
     // failed session leave meanwhile.
     std::vector<CServerSession*> Online() const { return m_Online; }

@@ -3,6 +3,9 @@
 // 2 to 11 and the server's own text for 1) and the counts of failed logins
 // that hold guessing back.
 //
+// Every address here is a peer's origin (socket_addresses.h): an IPv4
+// address, or an IPv6 peer's /64, whose addresses a host may change at will.
+//
 // Three counts, each over a window of time:
 // - per account and peer address: wrong passwords from one address refuse
 //   that account from that address only, so someone guessing slows down

@@ -2,7 +2,9 @@
 // CLoginOrigins: where each account logged in from successfully, kept in
 // the accounts database so that it outlives a restart: its recent peer
 // addresses and machine ids, at most ORIGINS_KEPT of each per account (the
-// one used longest ago gives way). A login from a known origin is not held
+// one used longest ago gives way). The address is the peer's origin
+// (socket_addresses.h: an IPv4 address or an IPv6 /64), so a host that takes
+// a fresh IPv6 address stays known. A login from a known origin is not held
 // back by the guesses others make at the account (login_gate.h).
 //
 // A successful login writes only when it brings a new origin or one last

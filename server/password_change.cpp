@@ -46,8 +46,9 @@ void Answer(CServerSession& session, uint8_t result)
 
 // Back on the loop after the worker: fresh is the new password's hash, or
 // nothing when the old password did not match.
-// A wrong old password counts against the session's address and machine.
-void Finish(uint64_t sessionId, const std::string& account, const std::string& address,
+// A wrong old password counts against the session's origin and machine;
+// address is the session's whole address, for the log.
+void Finish(uint64_t sessionId, const std::string& account, const std::string& address, const std::string& origin,
             const std::string& machineId, const PasswordHash& old, const std::optional<PasswordHash>& fresh,
             ServerServices& services)
 {
@@ -56,13 +57,13 @@ void Finish(uint64_t sessionId, const std::string& account, const std::string& a
         session->m_PasswordChanging = false;
     uint8_t result = CHANGE_PASSWORD_OK;
     if (!fresh) {
-        services.gate.RecordFailure(account, address, CEventLoop::NowMs(), machineId);
+        services.gate.RecordFailure(account, origin, CEventLoop::NowMs(), machineId);
         result = CHANGE_PASSWORD_WRONG_OLD;
     } else if (!services.accounts.ReplacePasswordHash(account, old, *fresh)) {
         // A failed write, or another change of the password since the check.
         result = CHANGE_PASSWORD_DATABASE_ERROR;
     } else {
-        services.gate.ClearFailures(account, address);
+        services.gate.ClearFailures(account, origin);
     }
     // A change made took the old password: written whatever the summary
     // holds. A refused one did not, and is summarised.
@@ -92,21 +93,22 @@ void OnChangePassword(CServerSession& session, qnp::bistream& body, ServerServic
     if (!IsValidRegisterPassword(*newPassword))
         return Answer(session, CHANGE_PASSWORD_BAD_NEW);
     // The session's machine logged in with the right password: only its
-    // own failures at the address hold it back.
+    // own failures at the origin hold it back.
     const std::string& machineId = session.Player().machineId;
-    if (services.gate.TooManyFailures(account, session.PeerAddress(), CEventLoop::NowMs(), machineId))
+    if (services.gate.TooManyFailures(account, session.Origin(), CEventLoop::NowMs(), machineId))
         return Answer(session, CHANGE_PASSWORD_BUSY);
 
-    auto job = [&services, sessionId = session.Id(), account, address = session.PeerAddress(), machineId,
-                old = record->password, oldPassword, newPassword, iterations = services.options.hashIterations] {
+    auto job = [&services, sessionId = session.Id(), account, address = session.PeerAddress(),
+                origin = session.Origin(), machineId, old = record->password, oldPassword, newPassword,
+                iterations = services.options.hashIterations] {
         std::optional<PasswordHash> fresh;
         if (VerifyPassword(*oldPassword, old))
             fresh = HashPassword(*newPassword, iterations);
-        services.loop.Post([&services, sessionId, account, address, machineId, old, fresh] {
-            Finish(sessionId, account, address, machineId, old, fresh, services);
+        services.loop.Post([&services, sessionId, account, address, origin, machineId, old, fresh] {
+            Finish(sessionId, account, address, origin, machineId, old, fresh, services);
         });
     };
-    if (!services.hashing.Submit(session.Id(), session.PeerAddress(), std::move(job)))
+    if (!services.hashing.Submit(session.Id(), session.Origin(), std::move(job)))
         return Answer(session, CHANGE_PASSWORD_BUSY);
     session.m_PasswordChanging = true;
 }

@@ -17,6 +17,7 @@
 #include "server/server_options.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
+#include "server/socket_addresses.h"
 #include "util/format.h"
 #include "util/textconv.h"
 
@@ -121,7 +122,7 @@ void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices&
         desk.GiveBackPlace(address, machineId);
     };
     // A full queue refuses the job before it is queued: the same give-back.
-    if (!services.hashing.Submit(sessionId, address, std::move(job), HashLane::Clean, dropped)) {
+    if (!services.hashing.Submit(sessionId, session.Origin(), std::move(job), HashLane::Clean, dropped)) {
         dropped();
         Reply(session, REGISTER_BUSY);
     }
@@ -199,9 +200,10 @@ CRegistrationDesk::CRegistrationDesk(CAccountStore& accounts, RegistrationLimits
 qnp::CRespGVC CRegistrationDesk::AnswerCaptchaRequest(const std::string& address, int64_t nowMs)
 {
     qnp::CRespGVC reply;
-    if (!m_Pictures.Take(address, nowMs))
+    const std::string origin = AddressOrigin(address);
+    if (!m_Pictures.Take(origin, nowMs))
         return reply;
-    const IssuedCaptcha captcha = m_Captchas.Issue(address, nowMs);
+    const IssuedCaptcha captcha = m_Captchas.Issue(origin, nowMs);
     if (captcha.picture.empty() || captcha.picture.size() > qnp::CRespGVC::MAX_PICTURE)
         return reply;
     reply.captchaId = captcha.id;
@@ -213,17 +215,18 @@ qnp::CRespGVC CRegistrationDesk::AnswerCaptchaRequest(const std::string& address
 uint8_t CRegistrationDesk::Check(const qnp::CReqRegister& request, const std::string& address, int64_t nowMs,
                                  std::string& text)
 {
-    if (!m_Made.HasPlace(address, request.machineId, nowMs))
+    const std::string origin = AddressOrigin(address);
+    if (!m_Made.HasPlace(origin, request.machineId, nowMs))
         return REGISTER_BUSY;
     const uint8_t verdict = Judge(request, address, nowMs, text);
     if (verdict == REGISTER_OK)
-        m_Made.Hold(address, request.machineId, nowMs);
+        m_Made.Hold(origin, request.machineId, nowMs);
     return verdict;
 }
 
 void CRegistrationDesk::GiveBackPlace(const std::string& address, const std::string& machineId)
 {
-    m_Made.GiveBack(address, machineId);
+    m_Made.GiveBack(AddressOrigin(address), machineId);
 }
 
 size_t CRegistrationDesk::Records() const
@@ -234,12 +237,12 @@ size_t CRegistrationDesk::Records() const
 uint8_t CRegistrationDesk::Judge(const qnp::CReqRegister& request, const std::string& address, int64_t nowMs,
                                  std::string& text)
 {
-    if (m_Accounts.IsBanned(BanKind::Address, address) ||
+    if (m_Accounts.IsAddressBanned(address) ||
         (!request.machineId.empty() && m_Accounts.IsBanned(BanKind::Machine, request.machineId))) {
         text = Utf16LeWithTerminator(REGISTER_TEXT_BANNED);
         return REGISTER_TEXT;
     }
-    if (!m_Captchas.Spend(request.captchaId, address, request.captchaText, nowMs))
+    if (!m_Captchas.Spend(request.captchaId, AddressOrigin(address), request.captchaText, nowMs))
         return REGISTER_BAD_CAPTCHA;
     if (!IsValidRegisterName(request.userName))
         return REGISTER_BAD_NAME;
@@ -268,10 +271,11 @@ uint8_t CRegistrationDesk::Create(const qnp::CReqRegister& request, const Passwo
                                   const std::optional<PasswordHash>& answer, const std::string& address, int64_t nowMs)
 {
     const uint8_t result = MakeAccount(request, password, answer, address);
+    const std::string origin = AddressOrigin(address);
     if (result == REGISTER_OK)
-        m_Made.Keep(address, request.machineId, nowMs);
+        m_Made.Keep(origin, request.machineId, nowMs);
     else
-        m_Made.GiveBack(address, request.machineId);
+        m_Made.GiveBack(origin, request.machineId);
     return result;
 }
 

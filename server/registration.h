@@ -3,8 +3,9 @@
 // (CReqGVC -> CRespGVC) and the registration request (CReqRegister ->
 // CRespRegister).
 //
-// A captcha is handed out with a random id and kept for the asking address
-// (captcha.h). A registration is judged in this order, the first failing
+// A captcha is handed out with a random id and kept for the asking
+// address's origin (captcha.h), so another address of that origin may
+// answer it. A registration is judged in this order, the first failing
 // check giving the verdict: the rate of registrations made per address and
 // per machine id (12), a banned address or machine id (98, with a UTF-16LE
 // text), the captcha (13; it is spent whatever the outcome), the account
@@ -16,7 +17,11 @@
 // registration record: 0, or 1 when the name was taken meanwhile, 14 when
 // the phone was, 11 when the database fails.
 //
-// The bounds (RegistrationLimits), and what each protects:
+// The bounds (RegistrationLimits), and what each protects. Every bound per
+// address below counts the address's origin (an IPv4 address or an IPv6
+// /64, socket_addresses.h): the desk is given the peer's whole address,
+// which the ban check (by its own text or its origin's) and the account's
+// registration record take as it is.
 // - Pictures, per address: a bucket that refills (refilling_buckets.h),
 //   picturesAtOnce at once and then one every pictureRefillMs (40, then one
 //   a second); a request beyond is answered without a picture (length 0, id

@@ -283,7 +283,8 @@ void CServer::Accept(int listenFd, ServerRole role)
             return;
         }
         std::string address = AddressText(peer);
-        if (!MayAcceptUnlogged(address)) {
+        std::string origin = AddressOrigin(peer);
+        if (!MayAcceptUnlogged(address, origin)) {
             close(fd);
             continue;
         }
@@ -297,13 +298,13 @@ void CServer::Accept(int listenFd, ServerRole role)
         }
         SSL_set_accept_state(tls);
         uint64_t id = m_NextSessionId++;
-        auto session = std::make_unique<CServerSession>(id, fd, tls, address, role, m_Loop, *this);
+        auto session = std::make_unique<CServerSession>(id, fd, tls, address, origin, role, m_Loop, *this);
         if (!session->Start())
             continue;
         CServerSession& accepted = *m_Sessions.emplace(id, std::move(session)).first->second;
         if (role == ServerRole::Update && m_ListensOnEveryAddress)
             RecordReachedAddress(id, fd);
-        m_Unlogged.Add(address, id);
+        m_Unlogged.Add(origin, id);
         m_Deadlines.Add(id, CSessionDeadlines::Kind::Login, accepted.AcceptedMs() + m_Options.loginTimeoutMs);
         // A client's first handshake message usually comes with the
         // connection: taken now, it ranks the session above those that sent
@@ -326,7 +327,7 @@ void CServer::OnSessionReady(CServerSession& session)
         OnLobbySessionReady(session, *m_Services);
 }
 
-bool CServer::MayAcceptUnlogged(const std::string& address)
+bool CServer::MayAcceptUnlogged(const std::string& address, const std::string& origin)
 {
     auto rankOf = [this](uint64_t id) {
         const CServerSession* session = FindSession(id);
@@ -340,18 +341,18 @@ bool CServer::MayAcceptUnlogged(const std::string& address)
             session->CloseForError("not logged in, making room for a newcomer");
         return true;
     };
-    if (m_Unlogged.Admit(address, rankOf, evict))
+    if (m_Unlogged.Admit(origin, rankOf, evict))
         return true;
     LogSummarised(5, "connection refused: too many sessions not logged in", address,
-                  "too many sessions not logged in (%u in all, %u from %s): connection refused",
-                  static_cast<unsigned>(m_Unlogged.Count()), static_cast<unsigned>(m_Unlogged.CountFrom(address)),
-                  address);
+                  "too many sessions not logged in (%u in all, %u from %s): connection from %s refused",
+                  static_cast<unsigned>(m_Unlogged.Count()), static_cast<unsigned>(m_Unlogged.CountFrom(origin)),
+                  origin, address);
     return false;
 }
 
 void CServer::OnSessionLoggedIn(CServerSession& session)
 {
-    m_Unlogged.Remove(session.PeerAddress(), session.Id());
+    m_Unlogged.Remove(session.Origin(), session.Id());
     // Its login deadline no longer applies; the time it may stay silent does.
     m_Deadlines.Add(session.Id(), CSessionDeadlines::Kind::Silence,
                     session.LastActivityMs() + m_Options.idleTimeoutMs);
@@ -403,7 +404,7 @@ void CServer::OnSessionClosed(CServerSession& session)
     if (session.IsLoggedIn())
         LeaveLobby(session);
     else
-        m_Unlogged.Remove(session.PeerAddress(), session.Id());
+        m_Unlogged.Remove(session.Origin(), session.Id());
     // Its password check, if still queued, is not worth running any more.
     m_Hashing->Cancel(session.Id());
     m_ReachedAddresses.erase(session.Id());

@@ -114,9 +114,9 @@ private:
     const CMessageRouter& RouterOf(const CServerSession& session) const;
     // Every session's bytes since the start: the closed ones' and the live ones'.
     TrafficCount Traffic() const;
-    // Whether one more session not logged in may come from address; closes
-    // the session whose place it takes.
-    bool MayAcceptUnlogged(const std::string& address);
+    // Whether one more session not logged in may come from address, counted
+    // by its origin; closes the session whose place it takes.
+    bool MayAcceptUnlogged(const std::string& address, const std::string& origin);
     // A logged-in session's departure from the lobby: told at once, or, while
     // its seat is kept for a new login, only when it has not come back once
     // the hold is over (AwaitReturn checks after delayMs).

@@ -4,7 +4,8 @@
 //   tessoran-server [settings]                run the server
 //   tessoran-server [settings] COMMAND ...    one administration command
 //
-// Settings:
+// Settings (where a bound is per address, an IPv6 peer counts by its /64
+// and an IPv4 one by its address: socket_addresses.h):
 //   --address ADDR          listening address (default 127.0.0.1); 0.0.0.0 or ::
 //                           listens on every address of the machine
 //   --port N                lobby port: registration and logins (default 3300,
@@ -100,6 +101,10 @@
 //   --set-account NAME KEY VALUE    KEY: disabled, locked, machine, underwrite,
 //                                   right, adminright, viplevel, orgid, bhid, sex, clothid, isp
 //   --ban address|machine VALUE, --unban address|machine VALUE
+//                                   an address as the log writes it bans that
+//                                   one; an IPv6 /64's prefix written the same
+//                                   way with "/64" ("2001:db8:1:2::/64") bans
+//                                   every address in it
 //   --write-ca FILE                 write the CA certificate clients trust
 //   --make-update-key               make the update signing key (update-key.pem,
 //                                   mode 0600, in the data folder) unless it

@@ -29,10 +29,10 @@ constexpr size_t SEAL_CHUNK = 256 * 1024;
 
 }  // namespace
 
-CServerSession::CServerSession(uint64_t id, int fd, SSL* tls, std::string peerAddress, ServerRole role,
-                               CEventLoop& loop, ISessionHost& host)
-    : m_Id(id), m_Fd(fd), m_Tls(tls), m_PeerAddress(std::move(peerAddress)), m_Role(role), m_Loop(loop),
-      m_Host(host), m_Records(fd), m_AcceptedMs(CEventLoop::NowMs()), m_LastActivityMs(m_AcceptedMs)
+CServerSession::CServerSession(uint64_t id, int fd, SSL* tls, std::string peerAddress, std::string origin,
+                               ServerRole role, CEventLoop& loop, ISessionHost& host)
+    : m_Id(id), m_Fd(fd), m_Tls(tls), m_PeerAddress(std::move(peerAddress)), m_Origin(std::move(origin)), m_Role(role),
+      m_Loop(loop), m_Host(host), m_Records(fd), m_AcceptedMs(CEventLoop::NowMs()), m_LastActivityMs(m_AcceptedMs)
 {
     m_Settings.varLength = true;
     // Without it TLS writes each record to the socket itself, which works the same, only slower.

@@ -158,9 +158,10 @@ struct SessionPlayer {
 
 class CServerSession {
 public:
-    // fd and tls are owned from here on.
-    CServerSession(uint64_t id, int fd, SSL* tls, std::string peerAddress, ServerRole role, CEventLoop& loop,
-                   ISessionHost& host);
+    // fd and tls are owned from here on. origin: the peer's origin
+    // (socket_addresses.h), which the bounds per address count it by.
+    CServerSession(uint64_t id, int fd, SSL* tls, std::string peerAddress, std::string origin, ServerRole role,
+                   CEventLoop& loop, ISessionHost& host);
     ~CServerSession();
     CServerSession(const CServerSession&) = delete;
     CServerSession& operator=(const CServerSession&) = delete;
@@ -188,6 +189,7 @@ public:
     uint64_t Id() const { return m_Id; }
     ServerRole Role() const { return m_Role; }
     const std::string& PeerAddress() const { return m_PeerAddress; }
+    const std::string& Origin() const { return m_Origin; }
     bool IsClosed() const { return m_Closed; }
     // The client's first handshake message has come.
     bool TlsBegun() const { return m_HandshakeDone || !SSL_in_before(m_Tls); }
@@ -352,6 +354,7 @@ private:
     int m_Fd;
     SSL* m_Tls;
     std::string m_PeerAddress;
+    std::string m_Origin;
     ServerRole m_Role;
     CEventLoop& m_Loop;
     ISessionHost& m_Host;

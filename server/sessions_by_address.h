@@ -2,7 +2,9 @@
 // CSessionsByAddress: session ids by peer address, each address's in the
 // order they were added, and how many there are in all. What the bounds per
 // address count: the sessions not logged in (unlogged_sessions.h) and the
-// logged-in guests (lobby_presence.h).
+// logged-in guests (lobby_presence.h), both by the session's origin (an
+// IPv4 address or an IPv6 /64, socket_addresses.h), which is the address
+// given here.
 //
 // Thread affinity: one thread (the event loop's).
 

@@ -23,6 +23,29 @@ std::string AddressText(const sockaddr_storage& address)
     return result;
 }
 
+std::string AddressOrigin(const sockaddr_storage& address)
+{
+    if (address.ss_family != AF_INET6 ||
+        IN6_IS_ADDR_V4MAPPED(&reinterpret_cast<const sockaddr_in6&>(address).sin6_addr))
+        return AddressText(address);
+    sockaddr_storage prefix = address;
+    in6_addr& bytes = reinterpret_cast<sockaddr_in6&>(prefix).sin6_addr;
+    std::fill(bytes.s6_addr + 8, bytes.s6_addr + 16, 0);
+    return AddressText(prefix) + "/64";
+}
+
+std::string AddressOrigin(const std::string& address)
+{
+    sockaddr_storage parsed{};
+    if (inet_pton(AF_INET6, address.c_str(), &reinterpret_cast<sockaddr_in6&>(parsed).sin6_addr) == 1)
+        parsed.ss_family = AF_INET6;
+    else if (inet_pton(AF_INET, address.c_str(), &reinterpret_cast<sockaddr_in&>(parsed).sin_addr) == 1)
+        parsed.ss_family = AF_INET;
+    else
+        return address;
+    return AddressOrigin(parsed);
+}
+
 bool IsUnspecifiedAddress(const sockaddr_storage& address)
 {
     if (address.ss_family == AF_INET)

@@ -1,6 +1,8 @@
 #pragma once
 // CUnloggedSessions: the sessions not logged in yet, by peer address in the
-// order they were accepted, and the admission of a new connection.
+// order they were accepted, and the admission of a new connection. The
+// server gives each session's origin as its address (an IPv4 address or an
+// IPv6 /64, socket_addresses.h).
 //
 // Each address may hold at most maxPerAddress of them; beyond that its new
 // connections are refused. In all at most maxInAll are held; once that cap

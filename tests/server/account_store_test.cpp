@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "server/account_store.h"
 #include "server/login_origins.h"
@@ -97,6 +100,26 @@ TEST_F(AccountStoreTest, SwitchesRecordFieldsAndBansReadBack)
     EXPECT_FALSE(m_Store.IsBanned(BanKind::Machine, "10.0.0.1"));
     EXPECT_TRUE(m_Store.SetBanned(BanKind::Address, "10.0.0.1", false));
     EXPECT_FALSE(m_Store.IsBanned(BanKind::Address, "10.0.0.1"));
+}
+
+TEST_F(AccountStoreTest, AnAddressBanBansTheAddressAndABanOfASlash64EveryAddressInIt)
+{
+    ASSERT_TRUE(m_Store.SetBanned(BanKind::Address, "10.0.0.1", true));
+    ASSERT_TRUE(m_Store.SetBanned(BanKind::Address, "2001:db8:1:2::7", true));
+    ASSERT_TRUE(m_Store.SetBanned(BanKind::Address, "2001:db8:9:9::/64", true));
+    ASSERT_TRUE(m_Store.SetBanned(BanKind::Machine, "2001:db8:5:5::/64", true));
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"10.0.0.1", true},
+        {"10.0.0.2", false},
+        {"2001:db8:1:2::7", true},
+        {"2001:db8:1:2::8", false},  // the /64 of a banned address is not banned
+        {"2001:db8:9:9::1", true},
+        {"2001:db8:9:9:ffff:ffff:ffff:ffff", true},
+        {"2001:db8:9:a::1", false},
+        {"2001:db8:5:5::1", false},  // a machine ban is no address ban
+    };
+    for (const auto& [address, banned] : cases)
+        EXPECT_EQ(m_Store.IsAddressBanned(address), banned) << address;
 }
 
 TEST_F(AccountStoreTest, GameDataTextAndRankFollowTheStoredItems)

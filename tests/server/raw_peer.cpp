@@ -68,6 +68,11 @@ CRawPeer::CRawPeer(uint16_t port, const std::string& sourceAddress, Receive rece
         const int receiveBuffer = 4096;
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     }
+    // An IPv6 source of a prefix routed to lo as local is no address of an
+    // interface: the bind takes it only when told to.
+    const int freeBind = 1;
+    if (fd >= 0 && ipv6)
+        setsockopt(fd, IPPROTO_IPV6, IPV6_FREEBIND, &freeBind, sizeof freeBind);
     if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&source), length) != 0 ||
         connect(fd, reinterpret_cast<sockaddr*>(&target), length) != 0) {
         if (fd >= 0)

@@ -34,7 +34,8 @@ public:
     enum class Receive { Usual, Narrow, Small };
 
     // Connects from sourceAddress (any port) to 127.0.0.1:port, or, from an
-    // IPv6 address, to [::1]:port.
+    // IPv6 address, to [::1]:port. An IPv6 source need not be an address of
+    // an interface (one of a prefix routed to lo as local, say).
     explicit CRawPeer(uint16_t port, const std::string& sourceAddress = "127.0.0.1",
                       Receive receive = Receive::Usual);
     ~CRawPeer();

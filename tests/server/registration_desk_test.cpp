@@ -447,6 +447,27 @@ TEST_F(RegistrationDeskTest, LimitsBitePerAddressPerMachineAndForPictures)
     EXPECT_EQ(Register(desk, FreshRequest(desk)), REGISTER_OK);
 }
 
+TEST_F(RegistrationDeskTest, TheAddressesOfAnIPv6Slash64ShareOneOriginsLimits)
+{
+    RegistrationLimits limits;
+    limits.picturesAtOnce = 3;
+    limits.pictureRefillMs = 60 * 60 * 1000;
+    limits.registrationsPerAddress = 1;
+    limits.registrationsPerMachine = 100;
+    CRegistrationDesk desk(m_Store, limits);
+    const std::string net = "2001:db8:1:2:";
+
+    // A captcha drawn at one address of the /64 is answered from another.
+    EXPECT_EQ(Register(desk, FreshRequest(desk, net + ":1"), net + ":2"), REGISTER_OK);
+    // The registrations made count for the /64.
+    EXPECT_EQ(Check(desk, FreshRequest(desk, net + ":3"), net + "a8f3:11ff:fe00:77"), REGISTER_BUSY);
+    // So do the pictures: two drawn above, one left for the whole /64.
+    EXPECT_NE(desk.AnswerCaptchaRequest(net + ":4", m_Now).length, 0);
+    EXPECT_EQ(desk.AnswerCaptchaRequest(net + ":5", m_Now).length, 0);
+    // The next /64 is an origin of its own.
+    EXPECT_EQ(Register(desk, FreshRequest(desk, "2001:db8:1:3::1"), "2001:db8:1:3::1"), REGISTER_OK);
+}
+
 TEST_F(RegistrationDeskTest, RefusalsCountNowhereAndAWrongCaptchaIsAlways13)
 {
     RegistrationLimits limits;
