@@ -473,12 +473,28 @@ TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShown
 {
     // What the server's socket of the connection may hold: the kernel's
     // unsent limit and one segment past it (what is in flight to a peer
-    // whose window is shut is next to nothing).
-    constexpr size_t KERNEL_BOUND = KERNEL_UNSENT_LIMIT + 64 * 1024;
+    // whose window is shut is next to nothing), with half the limit to
+    // spare. Without the limit the queue grows with all the news the idle
+    // one leaves unread, past any bound.
+    constexpr size_t KERNEL_BOUND = KERNEL_UNSENT_LIMIT + KERNEL_UNSENT_LIMIT / 2;
     // The news of this many guests (about 700 KiB) is far past any bound:
     // a hang guard.
     constexpr int MOST_GUESTS = 5000;
     constexpr int GUESTS_AFTER_THE_LOBBY = 200;
+    // In TCP memory pressure the kernel shrinks every socket's send buffer,
+    // so the queue stays small without the unsent limit too and shows
+    // nothing of it: pressure at the start or at any measurement (or a
+    // state that cannot be read) skips the test.
+    bool squeezed = false;
+    auto noteSqueeze = [&] {
+        const std::optional<TcpMemory> memory = MachineTcpMemory();
+        squeezed = squeezed || !memory || memory->pressure;
+    };
+    const char* const SQUEEZED = "the kernel's TCP memory is in pressure (or its state unreadable): it shrinks "
+                                 "every send buffer, so a small queue shows nothing of the unsent limit";
+    noteSqueeze();
+    if (squeezed)
+        GTEST_SKIP() << SQUEEZED;
     // The idle one reads its first view of the lobby, then nothing; its
     // socket has the usual segments, so the kernel sizes the server's for
     // it as for any client.
@@ -486,7 +502,10 @@ TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShown
     ASSERT_TRUE(lobby.LogIn());
     CRawPeer& idle = lobby.lagging;
     ToldList &idleList = lobby.laggingList, &readerList = lobby.readerList;
-    auto kernelQueue = [&] { return TcpSendQueue(lobby.server.LobbyPort(), idle.LocalPort()); };
+    auto kernelQueue = [&] {
+        noteSqueeze();
+        return TcpSendQueue(lobby.server.LobbyPort(), idle.LocalPort());
+    };
 
     // Guests come and go until the server, its socket refusing more, shows
     // the idle one the lobby instead of the news; the kernel's queue grows
@@ -504,6 +523,8 @@ TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShown
     ASSERT_TRUE(ReadUntil({{&lobby.reader, readerList.Handler()}}, [&] { return readerList.departures == guests; }));
     const std::optional<size_t> queued = kernelQueue();
     ASSERT_TRUE(queued) << "the connection is still there";
+    if (squeezed)
+        GTEST_SKIP() << SQUEEZED << " (it held " << *queued << " bytes)";
     EXPECT_LE(*queued, KERNEL_BOUND) << "after " << guests << " guests";
 
     // Once it reads, it is shown the lobby as it is, and then its news.

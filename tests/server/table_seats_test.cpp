@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "lobby_life_support.h"
 #include "lobby_test_client.h"
 #include "qnp/json_helpers.h"
 #include "qnp/messages_control.h"
@@ -495,7 +496,11 @@ TEST(ServerSeats, AKeptSeatIsGivenUpAtTheHoldsEndAndTheNextLoginJoinsNothing)
 
     CSeatPlayer later("seat-di");
     EXPECT_EQ(later.LogIn(server.LobbyPort()).flag, 0u);
-    PumpRounds(50);
+    // Both ask the quit question after the login: what the login sent
+    // later, and any presence news it caused (the answer takes waiting news
+    // along), came before the answers.
+    ASSERT_TRUE(Fence(later, later.m_Uid));
+    ASSERT_TRUE(Fence(partner, partner.m_Uid));
     EXPECT_EQ(later.CountJson("join_table"), 0);
     EXPECT_EQ(later.CountJson("kavrel_continue"), 0);
     EXPECT_EQ(leaves(), 1);
@@ -770,7 +775,10 @@ TEST(ServerInvitations, RefusalsLastForTheInviteesSessionByTheirType)
     ASSERT_TRUE(cy.Json("invite_result").isObject());
     cy.Invite("together", bo.m_Uid);
     EXPECT_FALSE(cy.Read<qnp::CPopupMsgBox>(qnp::PID_POPUPMSGBOX).text.empty());
-    PumpRounds(50);
+    // The server has handled every invitation: what it sent for them came
+    // before the answers to the quit question.
+    for (CSeatPlayer* player : {&ann, &bo, &cy})
+        ASSERT_TRUE(Fence(*player, player->m_Uid));
     EXPECT_EQ(bo.CountJson("ask_invite"), 3);
     EXPECT_EQ(ann.CountJson("wait_invite"), 2);
     EXPECT_EQ(bo.CountJson("join_table") + ann.CountJson("join_table") + cy.CountJson("join_table"), 0);
@@ -800,7 +808,10 @@ TEST(ServerInvitations, CancelSecondInvitationAndAutomaticPairing)
     ann.Send(Command("cancel_invite"));
     EXPECT_FALSE(ann.Json("invite_result")["agree"].asBool());
     bo.AnswerInvite(ask, true);
-    PumpRounds(50);
+    // bo's answer to the quit question comes once the server has read the
+    // yes; then the others' answers come behind all it sent them for it.
+    for (CSeatPlayer* player : {&bo, &ann, &cy})
+        ASSERT_TRUE(Fence(*player, player->m_Uid));
     EXPECT_EQ(cy.CountJson("ask_invite"), 0);
     EXPECT_EQ(ann.CountJson("join_table") + bo.CountJson("join_table"), 0);
 
@@ -816,7 +827,8 @@ TEST(ServerInvitations, CancelSecondInvitationAndAutomaticPairing)
     EXPECT_EQ(cyJoined["sitidx"].asInt(), 0);
     EXPECT_EQ(annJoined["sitidx"].asInt(), 1);
     EXPECT_TRUE(cy.Json("invite_result")["agree"].asBool());
-    PumpRounds(50);
+    // The pairing is done: anything it sent dee came before dee's answer.
+    ASSERT_TRUE(Fence(dee, dee.m_Uid));
     EXPECT_EQ(dee.CountJson("join_table"), 0);
     dee.Send(Command("cancel_invite"));
     EXPECT_TRUE(dee.Json("invite_result").isObject());
@@ -975,7 +987,8 @@ TEST(ServerSeats, AWatchEndsWhenTheWatchedPersonGivesUpItsSeatAndWhoeverSitsTher
                 alice->Ready();
             ASSERT_TRUE(carol.WaitForPackage(qnp::PID_PAI_OUTPAI, 3));
         }
-        PumpRounds(20);
+        // What the table sent bobby for those plays came before his answer.
+        ASSERT_TRUE(Fence(bobby, bobby.m_Uid));
         EXPECT_EQ(TableMessagesAfter(bobby, "join_table", 1), std::vector<std::string>{});
         EXPECT_EQ(bobby.CountJson("join_table"), 2);
         // At most one seated person's departure, which his client answers
@@ -1060,7 +1073,8 @@ TEST(ServerSeats, AChangedLookOnSettingHoldsForThoseAlreadyWatchingFromTheNextMe
     const int bobbyJoins = bobby.CountJson("join_table");
     alice.Ready();
     ASSERT_TRUE(alice.WaitForPackage(qnp::PID_GAME_KAVREL_STARTPAI, hand + 1));
-    PumpRounds(20);
+    // What the deal sent bobby came before his answer.
+    ASSERT_TRUE(Fence(bobby, bobby.m_Uid));
     EXPECT_EQ(TableMessagesAfter(bobby, "join_table", bobbyJoins - 1), std::vector<std::string>{});
 }
 
