@@ -481,6 +481,7 @@ TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShown
     // a hang guard.
     constexpr int MOST_GUESTS = 5000;
     constexpr int GUESTS_AFTER_THE_LOBBY = 200;
+    constexpr int MEASURED_GUESTS = 1200;
     // In TCP memory pressure the kernel shrinks every socket's send buffer,
     // so the queue stays small without the unsent limit too and shows
     // nothing of it: pressure at the start or at any measurement (or a
@@ -508,15 +509,21 @@ TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShown
     };
 
     // Guests come and go until the server, its socket refusing more, shows
-    // the idle one the lobby instead of the news; the kernel's queue grows
-    // only while the idle one reads nothing, so it is at its largest last.
-    while (!lobby.ShowsTheLaggingOneTheLobby()) {
+    // the idle one the lobby instead of the news (after about 560 with the
+    // unsent limit), and at least MEASURED_GUESTS have: without the limit
+    // the queue grows by about 130 bytes a guest, so by then it is far past
+    // the bound, and the largest it was is judged.
+    size_t largest = 0;
+    while (!lobby.ShowsTheLaggingOneTheLobby() || lobby.guests < MEASURED_GUESTS) {
         ASSERT_LT(lobby.guests, MOST_GUESTS) << "the idle one was never shown the lobby again";
         ASSERT_TRUE(lobby.GuestComesAndGoes());
         if (lobby.guests % 50 == 0) {
-            ASSERT_LE(kernelQueue().value_or(0), KERNEL_BOUND) << "after " << lobby.guests << " guests";
+            largest = std::max(largest, kernelQueue().value_or(0));
+            if (lobby.guests >= MEASURED_GUESTS && largest > KERNEL_BOUND)
+                break;
         }
     }
+    ASSERT_LE(largest, KERNEL_BOUND) << "after " << lobby.guests << " guests";
     for (int i = 0; i < GUESTS_AFTER_THE_LOBBY; ++i)
         ASSERT_TRUE(lobby.GuestComesAndGoes());
     const int guests = lobby.guests;
