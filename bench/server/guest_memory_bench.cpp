@@ -28,12 +28,8 @@
 // hold every guest that stayed and the readers, each once, or the run
 // fails (a lost or broken package shows there too).
 //
-// Beside the server's own memory, the kernel's share is read at the same
-// times (kernel_queues.h): the bytes the server's sockets of the guests'
-// connections hold unacknowledged (their send queues: what the kernel keeps
-// for the server), the bytes the guests' sockets hold unread (their receive
-// queues: this program's side of the loopback), and the machine's TCP
-// memory in pages, with whether the kernel was in memory pressure.
+// Beside the server's own memory, the kernel's share of the guests'
+// connections is read at the same times (kernel_share.h).
 //
 // Usage: guest_memory_bench [--server PATH] [--max-sessions C] [--guests N]
 //        [--per-address P] [--burst T] [--settle S] [--drain] [--large-package] [--churn S]
@@ -51,7 +47,7 @@
 #include <thread>
 #include <vector>
 
-#include "kernel_queues.h"
+#include "kernel_share.h"
 #include "overlong_messages.h"
 #include "qnp/messages_login.h"
 #include "raw_peer.h"
@@ -121,38 +117,6 @@ bool Parse(int argc, char** argv, Settings& settings)
 
 using Peers = std::vector<std::vector<std::unique_ptr<CRawPeer>>>;
 
-// What the kernel holds for the connections to the server's port.
-struct KernelShare {
-    size_t serverQueues = 0;   // the server's sockets' send queues
-    size_t largestQueue = 0;
-    size_t guestQueues = 0;    // the guests' sockets' receive queues
-    TcpMemory machine;         // all TCP sockets of the machine
-};
-
-KernelShare ReadKernelShare(unsigned port)
-{
-    KernelShare share;
-    for (const TcpConnectionQueues& connection : EstablishedTcpConnections()) {
-        if (connection.localPort == port) {
-            share.serverQueues += connection.sendQueue;
-            share.largestQueue = std::max(share.largestQueue, connection.sendQueue);
-        } else if (connection.remotePort == port) {
-            share.guestQueues += connection.receiveQueue;
-        }
-    }
-    share.machine = MachineTcpMemory().value_or(TcpMemory{});
-    return share;
-}
-
-void PrintKernelShare(const char* when, const KernelShare& share, int guests)
-{
-    std::printf("kernel %s: server's send queues %.1f MiB (%.1f KiB a guest, largest %.1f KiB), guests' receive "
-                "queues %.1f MiB; machine's TCP memory %zu pages%s\n",
-                when, share.serverQueues / 1048576.0, guests > 0 ? share.serverQueues / 1024.0 / guests : 0.0,
-                share.largestQueue / 1024.0, share.guestQueues / 1048576.0, share.machine.pages,
-                share.machine.pressure ? ", IN MEMORY PRESSURE" : "");
-}
-
 // A file data request of LARGE_PACKAGE_LEN bytes framed, its path filling it.
 COverlongFileRequest<qnp::CReqFileData> LargeRequest()
 {
@@ -209,7 +173,6 @@ bool Churn(unsigned port, std::vector<uint32_t> staying, int seconds)
             readers[r]->ReadPackages(1 << 20, lists[r].Handler());
     };
     KernelShare most = ReadKernelShare(port);
-    bool pressure = most.machine.pressure;
     int guests = 0, refused = 0;
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::seconds(seconds);
@@ -223,15 +186,9 @@ bool Churn(unsigned port, std::vector<uint32_t> staying, int seconds)
         readAll();
         if (std::chrono::steady_clock::now() >= nextReading) {
             nextReading += std::chrono::seconds(1);
-            const KernelShare now = ReadKernelShare(port);
-            pressure = pressure || now.machine.pressure;
-            most.serverQueues = std::max(most.serverQueues, now.serverQueues);
-            most.largestQueue = std::max(most.largestQueue, now.largestQueue);
-            most.guestQueues = std::max(most.guestQueues, now.guestQueues);
-            most.machine.pages = std::max(most.machine.pages, now.machine.pages);
+            KeepMost(most, ReadKernelShare(port));
         }
     }
-    most.machine.pressure = pressure;
     std::printf("churn: %d guests came and went in %d s (%d refused)\n", guests, seconds, refused);
     PrintKernelShare("at its most during the churn", most, static_cast<int>(staying.size()) - 2);
     std::sort(staying.begin(), staying.end());

@@ -5,7 +5,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -143,6 +145,12 @@ bool CRawPeer::SendPackage(const qnp::IProtocol& message)
 {
     std::vector<uint8_t> package;
     return EncodePackage(package, message, m_Settings) && SendTlsBytes(package);
+}
+
+size_t CRawPeer::Unacknowledged() const
+{
+    int bytes = 0;
+    return m_Fd >= 0 && ioctl(m_Fd, SIOCOUTQ, &bytes) == 0 ? static_cast<size_t>(bytes) : 0;
 }
 
 bool CRawPeer::SendTlsBytes(const std::vector<uint8_t>& bytes)

@@ -51,6 +51,9 @@ public:
     // this peer only plays a client).
     bool StartTls();
     bool SendPackage(const qnp::IProtocol& message);
+    // The bytes the socket holds that the server has not acknowledged yet,
+    // sent or still to send (0 once the connection was reset).
+    size_t Unacknowledged() const;
     // Bytes inside TLS as they are (a frame the package writer refuses).
     bool SendTlsBytes(const std::vector<uint8_t>& bytes);
     // Bytes sent inside TLS so far (what the server counts as received).
