@@ -20,6 +20,7 @@
 namespace {
 
 constexpr size_t READ_CHUNK = 16384;
+constexpr int READ_CHUNKS_PER_ROUND = 4;
 // About what a session holds at rest besides its buffers: its TLS object,
 // its player and presence frames (a logged-in guest costs the server 24 -
 // 32 KiB in all).
@@ -152,7 +153,13 @@ void CServerSession::ReadAll()
     if (m_Reader.BufferedSize() > 0 && !cut())
         return;
     uint8_t chunk[READ_CHUNK];
-    while (!m_ReadHeld) {
+    for (int chunks = 0; !m_ReadHeld; ++chunks) {
+        // A peer that sends without pause gets its share of the round and
+        // the others theirs: the socket, watched level-triggered, brings the
+        // session back in the next round. What TLS has read ahead is no
+        // event of the socket's, so it is read first.
+        if (chunks >= READ_CHUNKS_PER_ROUND && !SSL_has_pending(m_Tls))
+            break;
         ERR_clear_error();
         int n = SSL_read(m_Tls, chunk, sizeof chunk);
         if (n > 0) {

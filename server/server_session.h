@@ -291,8 +291,9 @@ private:
     // After a failed TLS call (error: SSL_get_error's answer), with errno as
     // the call left it: logs why and closes.
     void CloseForTlsFailure(const char* what, int error);
-    // Reads and hands over packages until the socket has no more, or until
-    // reading is held; packages read before reading was held go first.
+    // Reads and hands over packages until the socket has no more, a
+    // round's share of it was read, or reading is held; packages read
+    // before reading was held go first.
     void ReadAll();
     // Asked between two packages read: whether reading waits for the
     // replies framed so far (written first as far as the socket takes
