@@ -30,7 +30,8 @@ class CEventLoop;
 // many sessions' buffers, not after every busy second.
 constexpr size_t FREED_BEFORE_TRIM = 256 * 1024 * 1024;
 constexpr size_t FREED_BEFORE_LOOK = 32 * 1024 * 1024;
-constexpr size_t HEAP_FREE_BEFORE_TRIM = 128 * 1024 * 1024;
+// A wave of a thousand connections that go (tens of KiB each) leaves about this much.
+constexpr size_t HEAP_FREE_BEFORE_TRIM = 32 * 1024 * 1024;
 constexpr int64_t TRIM_DELAY_MS = 1000;
 
 // Makes the allocator keep what is freed for the next allocations until a

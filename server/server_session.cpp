@@ -48,8 +48,7 @@ CServerSession::~CServerSession()
     // A wave of sessions gone leaves the allocator their memory, spread
     // between what lives on: counted, so that it is given back once the
     // wave is over (heap_trim.h).
-    CountFreedBuffer(SESSION_AT_REST_BYTES + m_SendBuffer->Capacity() + m_Reader.BufferCapacity() +
-                     m_Records.PendingSize());
+    CountFreedBuffer(SESSION_AT_REST_BYTES + m_SendBuffer->Capacity() + m_Reader.BufferCapacity());
     if (!m_Closed)
         m_Loop.Unwatch(m_Fd);
     SSL_free(m_Tls);
