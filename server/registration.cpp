@@ -120,8 +120,10 @@ void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices&
         desk.EndHashing(sessionId);
         desk.GiveBackPlace(address, machineId);
     };
-    // A full queue refuses the job before it is queued: the same give-back.
-    if (!services.hashing.Submit(sessionId, address, std::move(job), HashLane::Clean, dropped)) {
+    // Passed its captcha: hashed ahead of logins from origins with no
+    // success, within its address's share (hash_workers.h). A full share
+    // refuses the job before it is queued: the same give-back.
+    if (!services.hashing.Submit(sessionId, address, std::move(job), HashLane::Registration, dropped)) {
         dropped();
         Reply(session, REGISTER_BUSY);
     }
