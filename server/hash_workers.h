@@ -4,26 +4,41 @@
 // result back to the loop with CEventLoop::Post. The destructor lets the
 // workers finish the job they hold and drops the queued ones.
 //
-// Jobs wait in three lanes, by where they come from (login_gate.h):
+// Jobs wait in four lanes, by where they come from (login_gate.h):
 // - Known: a login from an address or machine that logged in to the account
 //   before;
-// - Clean: an address and machine without recent failures;
-// - Suspect: an address or machine with recent failures.
+// - Registration: a registration that passed every check before its hashes
+//   (registration.h), a right captcha among them;
+// - Clean: a login from an address and machine without recent failures;
+// - Suspect: a login from an address or machine with recent failures.
 // A worker serves the first lane that holds a job, except that a lane
 // passed over SHARE_PASSES times in a row while it held jobs is served next:
 // clean origins keep most of the checks however many suspect ones wait, and
-// no lane starves. Each job belongs to a share: its account in the known
-// lane, its peer's origin in the others. Within a lane the job of the share
-// served longest ago runs first (one with nothing taken since its last job
-// counts as never served), between those the oldest: an address, or an
-// account logging in from many places, with many checks waiting is served
-// in turn with the others, not before them.
+// no lane starves. So a new user who has just passed a captcha is hashed
+// ahead of logins from origins that never succeeded, as an account owner on
+// a known machine is, instead of behind every first login from a fresh
+// address that a flood brings.
 //
-// Known and clean jobs are queued, never refused, apart from a limit per
-// peer address (maxJobsPerAddress, waiting or running; known jobs do not
-// count against it): what waits is bounded by the sessions, each of which
-// has at most one check at a time. Suspect jobs are refused beyond
-// maxSuspectJobs in all, so a guesser's burst is refused at the door.
+// Each job belongs to a share: its account in the known lane, its peer's
+// origin (socket_addresses.h) in the others, one share per origin whatever
+// the lane. Within a lane the job of the share served longest ago runs
+// first (one with nothing taken since its last job counts as never served),
+// between those the oldest: an origin, or an account logging in from many
+// places, with many checks waiting is served in turn with the others, not
+// before them.
+// A registration keeps its origin's share: it waits its origin's turn
+// among the registrations, counts against the origin's limit below, and
+// serves the origin's turn for its logins too. So a peer that reads
+// captchas gets no more hashes ahead of the clean lane than its pictures
+// and its rate of registrations made allow (registration.h), and none
+// beyond its origin's limit.
+//
+// Jobs other than suspect ones are queued, never refused, apart from a
+// limit per origin (maxJobsPerAddress, waiting or running; known jobs
+// do not count against it): what waits is bounded by the sessions, each of
+// which has at most one check or registration at a time. Suspect jobs are
+// refused beyond maxSuspectJobs in all, so a guesser's burst is refused at
+// the door.
 //
 // A job carries the id of the session it belongs to; Cancel drops the
 // session's jobs not yet started (a closed connection's password is not
@@ -45,7 +60,8 @@
 #include <utility>
 #include <vector>
 
-enum class HashLane : uint8_t { Known, Clean, Suspect };
+// In the order they are served (above).
+enum class HashLane : uint8_t { Known, Registration, Clean, Suspect };
 
 class CHashWorkers {
 public:
@@ -81,7 +97,7 @@ private:
         std::function<void()> work;
         std::function<void()> dropped;
     };
-    static constexpr size_t LANES = 3;
+    static constexpr size_t LANES = static_cast<size_t>(HashLane::Suspect) + 1;
     void Work();
     // Called with m_Mutex held: the next job, taken out of its lane.
     Job Next();

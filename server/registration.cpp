@@ -64,7 +64,11 @@ void OnReqGVC(CServerSession& session, qnp::bistream& body, CRegistrationDesk& d
 {
     qnp::CReqGVC request;
     request.read(body);
-    session.Send(desk.AnswerCaptchaRequest(session.PeerAddress(), CEventLoop::NowMs()));
+    const qnp::CRespGVC reply = desk.AnswerCaptchaRequest(session.PeerAddress(), CEventLoop::NowMs());
+    // A user about to register: it keeps its place among the sessions not
+    // logged in as a login waiting for its check does (server.h).
+    session.m_CaptchaGiven = session.m_CaptchaGiven || reply.length > 0;
+    session.Send(reply);
 }
 
 // A request whose secrets are wiped however it ends.
@@ -121,8 +125,10 @@ void OnReqRegister(CServerSession& session, qnp::bistream& body, ServerServices&
         desk.EndHashing(sessionId);
         desk.GiveBackPlace(address, machineId);
     };
-    // A full queue refuses the job before it is queued: the same give-back.
-    if (!services.hashing.Submit(sessionId, session.Origin(), std::move(job), HashLane::Clean, dropped)) {
+    // Passed its captcha: hashed ahead of logins from origins with no
+    // success, within its origin's share (hash_workers.h). A full share
+    // refuses the job before it is queued: the same give-back.
+    if (!services.hashing.Submit(sessionId, session.Origin(), std::move(job), HashLane::Registration, dropped)) {
         dropped();
         Reply(session, REGISTER_BUSY);
     }

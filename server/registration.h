@@ -12,8 +12,10 @@
 // name's rule (2), the name taken (1), the password's rule (3), the e-mail
 // (4), the security answer (6), the real name (7), the ID card (8), the
 // phone (9), the phone taken (14), an unknown referrer (10). Then the
-// password and the security answer are hashed on a password worker (a full
-// queue answers 12), and back on the loop the account is made with its
+// password and the security answer are hashed on a password worker, ahead
+// of logins from origins with no success (hash_workers.h; a full share of
+// the address answers 12), the session never giving way to a newcomer
+// meanwhile, and back on the loop the account is made with its
 // registration record: 0, or 1 when the name was taken meanwhile, 14 when
 // the phone was, 11 when the database fails.
 //

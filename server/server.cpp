@@ -57,13 +57,19 @@ constexpr int64_t AWAY_LOOK_MS = 1000;
 // (unlogged_sessions.h): those that sent nothing or whose login was answered
 // (they only wait for the client to close), then those in the TLS
 // handshake, then those that talk, and last those whose login waits for its
-// password check.
-int EvictionRank(const CServerSession& session)
+// password check. One whose registration is being hashed (queued or
+// running) never gives way: its user passed a captcha, and the registration
+// would be lost with it.
+int EvictionRank(const CServerSession& session, bool registering)
 {
+    if (registering)
+        return CUnloggedSessions::STAYS;
     if (session.m_LoginChecking)
         return 3;
     if (session.m_LoginStarted)
         return 0;
+    if (session.m_CaptchaGiven)
+        return 3;
     if (session.BytesReceived() > 0)
         return 2;
     return session.TlsBegun() ? 1 : 0;
@@ -331,7 +337,7 @@ bool CServer::MayAcceptUnlogged(const std::string& address, const std::string& o
 {
     auto rankOf = [this](uint64_t id) {
         const CServerSession* session = FindSession(id);
-        return session ? EvictionRank(*session) : 0;
+        return session ? EvictionRank(*session, m_Registration->IsHashing(id)) : 0;
     };
     // A session whose password check runs stays; a queued one is dropped with it.
     auto evict = [this](uint64_t id) {

@@ -25,7 +25,7 @@
 // as soon as it is accepted, before any TLS work is spent on it. Past the
 // limit in all, a newcomer takes the place of a session that sent nothing
 // or has not finished TLS before one that sent its login, and never of one
-// whose password check runs.
+// whose password check runs or whose registration is being hashed.
 
 #include <cstdint>
 #include <memory>

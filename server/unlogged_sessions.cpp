@@ -36,6 +36,8 @@ CUnloggedSessions::Candidate CUnloggedSessions::Choose(const RankOf& rankOf, con
             if (std::find(kept.begin(), kept.end(), id) != kept.end())
                 continue;
             const int rank = rankOf(id);
+            if (rank == STAYS)
+                continue;
             if (own.id == 0 || rank < own.rank)
                 own = Candidate{id, rank, ids.size()};
             if (rank == 0)

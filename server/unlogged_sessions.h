@@ -10,12 +10,15 @@
 // connections never keep everyone else out. Which one gives way:
 // - the lowest rank first (the caller ranks its sessions: those that sent
 //   nothing or have not finished TLS below those that talk, and those below
-//   the ones whose login waits for its password check);
+//   the ones whose login waits for its password check or that were given a
+//   captcha picture, a user about to register);
 // - within a rank, whoever holds the most loses first (between addresses
 //   holding as many, the one with the oldest session), and that address's
 //   oldest session of the rank goes;
 // - a session the caller may not close (its password check is running) is
-//   passed over.
+//   passed over;
+// - a session the caller ranks STAYS (its registration is being hashed) is
+//   never chosen, nor asked: it still counts toward both caps.
 // A newcomer whose address holds as many as the address that would give way
 // is refused, so no address pushes the others out. Ids grow in the order of
 // acceptance.
@@ -26,6 +29,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "server/sessions_by_address.h"
@@ -34,8 +38,9 @@ class CUnloggedSessions {
 public:
     CUnloggedSessions(size_t maxInAll, size_t maxPerAddress) : m_MaxInAll(maxInAll), m_MaxPerAddress(maxPerAddress) {}
 
-    // A session's rank: lower ranks give way first.
+    // A session's rank: lower ranks give way first; STAYS never does.
     using RankOf = std::function<int(uint64_t id)>;
+    static constexpr int STAYS = std::numeric_limits<int>::max();
     // Asked of the session chosen to give way; true when the caller closes
     // it, false when it may not go (another is chosen then).
     using Evict = std::function<bool(uint64_t id)>;

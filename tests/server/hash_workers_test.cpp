@@ -1,6 +1,7 @@
 // The password workers' lanes: their limits in all and per address, their
-// order and shares (addresses', and accounts' in the known lane), and the
-// dropping of a closed session's jobs (whose parts for that then run).
+// order and shares (addresses', and accounts' in the known lane), the
+// registrations' lane ahead of clean logins, and the dropping of a closed
+// session's jobs (whose parts for that then run).
 #include <gtest/gtest.h>
 
 #include <future>
@@ -78,6 +79,21 @@ private:
     std::promise<void> m_Done;
 };
 
+// A job for the order to record, from an address in a lane, and whether
+// the workers take it.
+struct Submission {
+    uint64_t owner;
+    const char* address;
+    HashLane lane;
+    bool taken;
+};
+
+void SubmitEach(CHashWorkers& workers, CRunOrder& order, const std::vector<Submission>& submissions)
+{
+    for (const Submission& row : submissions)
+        EXPECT_EQ(workers.Submit(row.owner, row.address, order.Job(row.owner), row.lane), row.taken) << row.owner;
+}
+
 }  // namespace
 
 TEST(HashWorkers, SuspectJobsAreBoundedInAllOthersOnlyPerAddressAndKnownOnesNot)
@@ -86,24 +102,17 @@ TEST(HashWorkers, SuspectJobsAreBoundedInAllOthersOnlyPerAddressAndKnownOnesNot)
     CGate gate;
     CRunOrder order(6);
     ASSERT_TRUE(HoldTheWorker(workers, gate, "a"));
-    struct Case {
-        uint64_t owner;
-        const char* address;
-        HashLane lane;
-        bool taken;
-    };
-    const Case cases[] = {
-        {2, "a", HashLane::Clean, true},     // the address's second
-        {3, "a", HashLane::Clean, false},    // the address's third
-        {4, "a", HashLane::Known, true},     // a known origin has no share to fill
-        {5, "b", HashLane::Suspect, true},
-        {6, "c", HashLane::Suspect, true},   // the second suspect
-        {7, "d", HashLane::Suspect, false},  // a third suspect in all
-        {8, "e", HashLane::Clean, true},     // clean ones queue beyond it
-        {9, "e", HashLane::Known, true},
-    };
-    for (const Case& row : cases)
-        EXPECT_EQ(workers.Submit(row.owner, row.address, order.Job(row.owner), row.lane), row.taken) << row.owner;
+    SubmitEach(workers, order,
+               {
+                   {2, "a", HashLane::Clean, true},     // the address's second
+                   {3, "a", HashLane::Clean, false},    // the address's third
+                   {4, "a", HashLane::Known, true},     // a known origin has no share to fill
+                   {5, "b", HashLane::Suspect, true},
+                   {6, "c", HashLane::Suspect, true},   // the second suspect
+                   {7, "d", HashLane::Suspect, false},  // a third suspect in all
+                   {8, "e", HashLane::Clean, true},     // clean ones queue beyond it
+                   {9, "e", HashLane::Known, true},
+               });
     EXPECT_LE(workers.JobsRun(), 1u) << "nothing taken runs while the worker is busy";
     gate.Open();
     // In each lane the share served longest ago first: the clean "e" before
@@ -145,6 +154,29 @@ TEST(HashWorkers, AShareWithManyChecksWaitingIsServedInTurnWithTheOthers)
         gate.Open();
         EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{21, 31, 41, 22, 23, 24}));
     }
+}
+
+TEST(HashWorkers, RegistrationsGoAheadOfCleanChecksInTurnByAddressAndWithinItsLimit)
+{
+    CHashWorkers workers(1, 100, 3);
+    CGate gate;
+    CRunOrder order(6);
+    ASSERT_TRUE(HoldTheWorker(workers, gate));
+    SubmitEach(workers, order,
+               {
+                   {11, "a", HashLane::Clean, true},
+                   {12, "f", HashLane::Clean, true},  // a flood's first logins, each from an address of its own
+                   {13, "g", HashLane::Clean, true},
+                   {21, "a", HashLane::Registration, true},
+                   {22, "a", HashLane::Registration, true},   // the address's third job
+                   {23, "a", HashLane::Registration, false},  // a fourth is beyond its limit, as a login would be
+                   {31, "b", HashLane::Registration, true},
+               });
+    gate.Open();
+    // The registrations before the flood, "b" between the two of "a"; "a"
+    // has just had its turn when the clean lane comes, so its login waits
+    // behind the addresses never served.
+    EXPECT_EQ(order.Wait(), (std::vector<uint64_t>{21, 31, 22, 12, 13, 11}));
 }
 
 TEST(HashWorkers, CancelledJobsAreDroppedBeforeTheyRunAndFreeTheirPlaces)

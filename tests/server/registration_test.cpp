@@ -4,11 +4,14 @@
 // address a hostile peer shares with him, whom no burst of pictures, no
 // requests without a captcha and no flood of logins filling the address's
 // share of the password workers keep out once they end; a user's captcha
-// outliving pictures asked at many other addresses; and a banned address's
-// requests with a new machine id each, which leave the desk no record.
+// outliving pictures asked at many other addresses; a banned address's
+// requests with a new machine id each, which leave the desk no record; and
+// a registration during a flood of logins from fresh addresses, hashed
+// before the flood's checks and never dropped for a newcomer.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -285,6 +288,90 @@ TEST(Registration, ABannedAddressVaryingItsMachineIdLeavesTheDeskNoRecord)
     size_t records = SIZE_MAX;
     ASSERT_TRUE(server.OnLoop([&](CServer& running) { records = running.Registration().Records(); }));
     EXPECT_EQ(records, 0u);
+}
+
+// Whether the server has closed peer's connection; what came before is read past.
+bool Closed(CRawPeer& peer)
+{
+    peer.ReadPackages(SIZE_MAX, [](uint16_t, qnp::bistream&) {});
+    return !peer.IsOpen();
+}
+
+// While the only password worker is held, logins at new names with wrong
+// passwords, each from a fresh address, fill the clean lane and, with a
+// registration that passed its captcha, the table of sessions not logged
+// in. Newcomers, each such a login, take the places of the oldest logins
+// queued, never the registration's. A job in the suspect lane, queued
+// behind them all, then holds the worker again once the lanes before it
+// have had their turns: the account is made by then, while most of the
+// flood still waits.
+TEST(Registration, AFloodOfLoginsFromFreshAddressesNeitherHoldsBackNorPushesOutARegistration)
+{
+    constexpr size_t FLOOD = 16;
+    constexpr size_t NEWCOMERS = 3;
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw logins frame without CRC
+    options.hashThreads = 1;
+    options.maxUnloggedSessions = FLOOD + 2;
+    CRunningServer server(options);
+    ASSERT_TRUE(server.Started());
+    const uint16_t port = server.LobbyPort();
+    CHashWorkers& hashing = server.Server().Hashing();
+    const std::string user = "127.0.0.71";
+    const Captcha captcha = FetchCaptcha(server, user);
+    ASSERT_NE(captcha.id, 0u);
+
+    CWorkerHold hold(server.Server());
+    ASSERT_TRUE(hold.Held());
+    std::vector<std::unique_ptr<CRawPeer>> flood;
+    auto floodLogin = [&] {
+        const std::string n = std::to_string(flood.size() + 1);
+        flood.push_back(std::make_unique<CRawPeer>(port, "127.0.7." + n));
+        return SendAccountLogin(*flood.back(), "洪流" + n, "wrong-password", "");
+    };
+    for (size_t i = 0; i < FLOOD; ++i)
+        ASSERT_TRUE(floodLogin());
+    ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == FLOOD; }));
+    CRawPeer registering(port, user);
+    ASSERT_TRUE(registering.StartTls());
+    ASSERT_TRUE(registering.SendPackage(RegistrationRequest("洪流中注册者", "13800000071", captcha)));
+    ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == FLOOD + 1; }));
+    // Another user has its picture and types the answer.
+    CRawPeer typing(port, "127.0.0.72");
+    ASSERT_TRUE(typing.StartTls());
+    ASSERT_TRUE(typing.SendPackage(qnp::CReqGVC{}));
+    qnp::CRespGVC picture;
+    ASSERT_TRUE(typing.WaitForPackage(qnp::PID_RESP_GVC, picture));
+    ASSERT_GT(picture.length, 0u);
+
+    for (size_t i = 0; i < NEWCOMERS; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(floodLogin());
+        ASSERT_TRUE(PumpUntil([&] { return Closed(*flood[i]) || Closed(registering) || Closed(typing); }));
+        ASSERT_FALSE(Closed(registering)) << "the registration gave way to a newcomer";
+        ASSERT_FALSE(Closed(typing)) << "a user with its picture gave way to a newcomer";
+        ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == FLOOD + 1; }));
+    }
+
+    CWorkerHold behind(server.Server(), CWorkerHold::Start::Queued, HashLane::Suspect);
+    ASSERT_TRUE(behind.Held());
+    hold.Open();
+    ASSERT_TRUE(behind.Runs());
+    // The registration's outcome, posted to the loop before, has been dealt with.
+    ASSERT_TRUE(server.OnLoop([](CServer&) {}));
+    {
+        CAccountStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(TestDataFolder() + "/accounts.sqlite", error)) << error;
+        EXPECT_TRUE(store.FindAccount("洪流中注册者")) << "the registration waited behind the flood";
+    }
+    EXPECT_GE(hashing.Waiting(), FLOOD - CHashWorkers::SHARE_PASSES) << "most of the flood still waits";
+    behind.Open();
+    qnp::CRespRegister reply;
+    ASSERT_TRUE(registering.WaitForPackage(qnp::PID_RESPREGISTER, reply));
+    EXPECT_EQ(reply.result, REGISTER_OK);
+    for (size_t i = NEWCOMERS; i < flood.size(); ++i)
+        EXPECT_EQ(LoginReplyResult(*flood[i]), LOGIN_TEXT) << "login " << i << " is answered in the end";
 }
 
 }  // namespace

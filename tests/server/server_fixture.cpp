@@ -55,18 +55,26 @@ CRunningServer::~CRunningServer()
         m_Thread.join();
 }
 
-CWorkerHold::CWorkerHold(CServer& server, Start start) : m_Released(m_Release.get_future().share())
+CWorkerHold::CWorkerHold(CServer& server, Start start, HashLane lane) : m_Released(m_Release.get_future().share())
 {
     auto running = std::make_shared<std::promise<void>>();
-    std::future<void> ran = running->get_future();
-    m_Held = server.Hashing().Submit(0, "test", [running, released = m_Released] {
-        running->set_value();
-        released.wait();
-    });
+    m_Ran = running->get_future().share();
+    m_Held = server.Hashing().Submit(
+        0, "test",
+        [running, released = m_Released] {
+            running->set_value();
+            released.wait();
+        },
+        lane);
     // A worker that has not woken yet may take a job submitted after the
     // hold first: the hold holds only once it runs.
     if (m_Held && start == Start::Running)
-        m_Held = ran.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        m_Held = Runs();
+}
+
+bool CWorkerHold::Runs() const
+{
+    return m_Ran.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
 }
 
 void CWorkerHold::Open()

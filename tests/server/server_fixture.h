@@ -64,22 +64,26 @@ int SendUntilReadingHeld(CRunningServer& server, size_t sessions, int most, cons
 // Holds the server's only password worker until opened (at the latest when
 // it goes, so the server's workers can stop). A hold that must hold at once
 // returns when its job runs, so no job submitted after it can run before
-// it; one queued behind the jobs waiting returns when it is submitted.
+// it; one queued behind the jobs waiting (in the lane given) returns when it
+// is submitted.
 class CWorkerHold {
 public:
     enum class Start { Running, Queued };
-    explicit CWorkerHold(CServer& server, Start start = Start::Running);
+    explicit CWorkerHold(CServer& server, Start start = Start::Running, HashLane lane = HashLane::Clean);
     ~CWorkerHold() { Open(); }
     CWorkerHold(const CWorkerHold&) = delete;
     CWorkerHold& operator=(const CWorkerHold&) = delete;
 
     // Submitted, and running when it had to.
     bool Held() const { return m_Held; }
+    // Waits (with a hang guard) until the hold's job runs; false when it did not.
+    bool Runs() const;
     void Open();
 
 private:
     std::promise<void> m_Release;
     std::shared_future<void> m_Released;
+    std::shared_future<void> m_Ran;
     bool m_Held = false;
     bool m_Opened = false;
 };

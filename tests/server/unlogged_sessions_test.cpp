@@ -1,7 +1,8 @@
 // Which session not logged in gives way to a newcomer: the lowest rank
 // first, within it the address holding the most and its oldest, never one
-// the caller keeps (its password check runs), and none for a newcomer whose
-// address holds as many.
+// the caller keeps (its password check runs) or ranks to stay (its
+// registration is being hashed), and none for a newcomer whose address
+// holds as many.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,6 +14,8 @@
 
 namespace {
 
+constexpr int STAYS = CUnloggedSessions::STAYS;
+
 struct Held {
     uint64_t id;
     const char* address;
@@ -23,7 +26,8 @@ struct Held {
 
 TEST(UnloggedSessions, NewcomerTakesThePlaceOfTheLowestRankThenOfTheAddressHoldingTheMost)
 {
-    // 0: sent nothing, 1: in the handshake, 2: talks, 3: its login waits for the check.
+    // 0: sent nothing, 1: in the handshake, 2: talks, 3: its login waits for
+    // the check; STAYS: its registration is being hashed.
     struct Case {
         const char* name;
         std::vector<Held> held;
@@ -44,6 +48,12 @@ TEST(UnloggedSessions, NewcomerTakesThePlaceOfTheLowestRankThenOfTheAddressHoldi
          {{1, "a", 3}, {2, "b", 3}, {3, "a", 3}, {4, "b", 3}}, {1, 2, 3, 4}, "n", 0},
         {"a newcomer whose address holds as many is refused",
          {{1, "a", 0}, {2, "b", 0}, {3, "c", 0}, {4, "n", 3}}, {}, "n", 0},
+        {"a session that stays is never asked, even when no other may go",
+         {{1, "a", STAYS}, {2, "b", 3}, {3, "a", STAYS}, {4, "c", 3}}, {2, 4}, "n", 0},
+        {"its address still counts it: the address holding the most gives way",
+         {{1, "a", STAYS}, {2, "a", 0}, {3, "b", 0}, {4, "c", 0}}, {}, "n", 2},
+        {"with every session staying, the newcomer is refused",
+         {{1, "a", STAYS}, {2, "b", STAYS}, {3, "c", STAYS}, {4, "d", STAYS}}, {}, "n", 0},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
