@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -61,6 +62,25 @@ bool AskForTheSetup(CRawPeer& peer, uint32_t requestId)
     return peer.SendPackage(request);
 }
 
+// Connects client to the update port and, once TLS is up, asks what ask sends.
+void ConnectAsking(CLobbyTestClient& client, uint16_t updatePort, const std::function<void()>& ask)
+{
+    client.m_Owner.m_OnNotify = [ask](const Notification& note) {
+        if (note.code == SOCKNOTIFY_READY)
+            ask();
+    };
+    client.Connect(updatePort);
+}
+
+// Asks for the setup's information (91) with request number 1.
+void AskForTheSetupsInformation(CLobbyTestClient& client)
+{
+    qnp::CReqFileInfo info;
+    info.requestId = 1;
+    info.path = "_SETUP_SINGLE_KAVREL";
+    client.m_Socket.SendProtocol(info);
+}
+
 }  // namespace
 
 TEST(ServerUpdateSetup, FileInformationNamesTheSignedVersionAndTheDataIsTheWholeSignedFile)
@@ -72,16 +92,10 @@ TEST(ServerUpdateSetup, FileInformationNamesTheSignedVersionAndTheDataIsTheWhole
     ASSERT_TRUE(server.Started());
 
     CLobbyTestClient client;
-    client.m_Owner.m_OnNotify = [&](const Notification& note) {
-        if (note.code != SOCKNOTIFY_READY)
-            return;
-        qnp::CReqFileInfo info;
-        info.requestId = 1;
-        info.path = "_SETUP_SINGLE_KAVREL";
-        client.m_Socket.SendProtocol(info);
+    ConnectAsking(client, server.UpdatePort(), [&] {
+        AskForTheSetupsInformation(client);
         RequestFile(client, 2, "_SETUP_SINGLE_KAVREL");
-    };
-    client.Connect(server.UpdatePort());
+    });
     ASSERT_TRUE(client.WaitForPackage(qnp::PID_RESPFILEINFO));
     qnp::CRespFileInfo info;
     ASSERT_TRUE(client.ReadPackage(qnp::PID_RESPFILEINFO, info));
@@ -137,15 +151,7 @@ TEST(ServerUpdateSetup, PushedAfterTheLoginOfAnOlderClientInsteadOfBeingAnnounce
 
     // Pushed setups are not announced on the update connection.
     CLobbyTestClient update;
-    update.m_Owner.m_OnNotify = [&](const Notification& note) {
-        if (note.code != SOCKNOTIFY_READY)
-            return;
-        qnp::CReqFileInfo info;
-        info.requestId = 1;
-        info.path = "_SETUP_SINGLE_KAVREL";
-        update.m_Socket.SendProtocol(info);
-    };
-    update.Connect(server.UpdatePort());
+    ConnectAsking(update, server.UpdatePort(), [&] { AskForTheSetupsInformation(update); });
     ASSERT_TRUE(update.WaitForPackage(qnp::PID_RESPFILEINFO));
     qnp::CRespFileInfo info;
     ASSERT_TRUE(update.ReadPackage(qnp::PID_RESPFILEINFO, info));
@@ -249,13 +255,10 @@ TEST(ServerUpdateSetup, AClientThatAsksForTheLoginPageAndTheSetupAtOnceGetsBothW
     ASSERT_TRUE(server.Started());
 
     CLobbyTestClient client;
-    client.m_Owner.m_OnNotify = [&](const Notification& note) {
-        if (note.code != SOCKNOTIFY_READY)
-            return;
+    ConnectAsking(client, server.UpdatePort(), [&] {
         RequestFile(client, 1, "_HTML_LOGIN");
         RequestFile(client, 2, "_SETUP_SINGLE_KAVREL");
-    };
-    client.Connect(server.UpdatePort());
+    });
     ReceivedFile page, setup;
     ASSERT_TRUE(WaitForFile(client, 2, setup));
     ASSERT_TRUE(WaitForFile(client, 1, page));
