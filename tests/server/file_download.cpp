@@ -3,29 +3,49 @@
 #include <lz4.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
+// The packages the client received, each handed to each once in order.
+template <typename Each>
+void ForEachPackage(const CLobbyTestClient& client, size_t& from, uint16_t id, Each each)
+{
+    const std::vector<Notification>& notes = client.m_Owner.m_Notes;
+    for (; from < notes.size(); ++from) {
+        const Notification& note = notes[from];
+        if (note.code != SOCKNOTIFY_PACKET || note.consumedByCrypt || note.id != id)
+            continue;
+        qnp::bistream in(note.body.data(), note.body.size());
+        if (!each(in))
+            return;
+    }
+}
+
+// One pass over what the client received: a long file is thousands of chunks.
 bool ReadFile(const CLobbyTestClient& client, uint32_t requestId, ReceivedFile& file)
 {
     bool headerFound = false;
-    for (int i = 0; client.ReadPackage(qnp::PID_RESPFILEDATAHEADER, file.header, i); ++i)
-        if (file.header.requestId == requestId) {
-            headerFound = true;
-            break;
-        }
+    size_t from = 0;
+    ForEachPackage(client, from, qnp::PID_RESPFILEDATAHEADER, [&](qnp::bistream& in) {
+        file.header.read(in);
+        headerFound = file.header.requestId == requestId;
+        return !headerFound;
+    });
     if (!headerFound)
         return false;
     file.stored.clear();
+    file.lastFlag = 1;
     auto chunk = std::make_unique<qnp::CRespFileData>();
-    for (int i = 0; client.ReadPackage(qnp::PID_RESPFILEDATA, *chunk, i); ++i) {
+    from = 0;
+    ForEachPackage(client, from, qnp::PID_RESPFILEDATA, [&](qnp::bistream& in) {
+        chunk->read(in);
         if (chunk->requestId != requestId)
-            continue;
+            return true;
         file.stored.append(reinterpret_cast<const char*>(chunk->data.data()), chunk->length);
         file.lastFlag = chunk->more;
-        if (chunk->more == 0 || chunk->more == 4)
-            break;
-    }
+        return chunk->more != 0 && chunk->more != 4;
+    });
     if (file.lastFlag != 0 && file.lastFlag != 4)
         return false;
     file.bytes = file.stored;
@@ -44,7 +64,19 @@ bool ReadFile(const CLobbyTestClient& client, uint32_t requestId, ReceivedFile& 
 
 bool WaitForFile(const CLobbyTestClient& client, uint32_t requestId, ReceivedFile& file)
 {
-    return PumpUntil([&] { return ReadFile(client, requestId, file); });
+    // Each chunk is looked at once as it comes, until the file's last.
+    size_t looked = 0;
+    bool ended = false;
+    auto chunk = std::make_unique<qnp::CRespFileData>();
+    const bool came = PumpUntil([&] {
+        ForEachPackage(client, looked, qnp::PID_RESPFILEDATA, [&](qnp::bistream& in) {
+            chunk->read(in);
+            ended = chunk->requestId == requestId && (chunk->more == 0 || chunk->more == 4);
+            return !ended;
+        });
+        return ended;
+    });
+    return came && ReadFile(client, requestId, file);
 }
 
 void RequestFile(CLobbyTestClient& client, uint32_t requestId, const std::string& path)

@@ -251,6 +251,9 @@ TEST(ServerUpdateSetup, AClientThatAsksForTheLoginPageAndTheSetupAtOnceGetsBothW
     options.setupFile = SignedSetup(signedFile, MAX_SETUP_FILE - 4096, true);
     const std::string loginPage = IncompressibleBytes(4 * 1024 * 1024);
     ASSERT_TRUE(WriteFileReplacing(options.updateFolder + "/loginstart.html", loginPage));
+    // However slowly this machine reads 10 MB, the update connection is not
+    // closed for not logging in meanwhile.
+    options.loginTimeoutMs = 10 * 60 * 1000;
     CRunningServer server(options);
     ASSERT_TRUE(server.Started());
 
