@@ -1,5 +1,6 @@
 // The file service's parts without a network: its settings, the ranking
-// lists' document, and the update key and setup signing.
+// lists' document, the update key and setup signing, and the shared copies
+// of the files it serves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,8 +9,10 @@
 #include "scratch_folder.h"
 #include "qnp/json_helpers.h"
 #include "qnp/setup_signature.h"
+#include "server/file_transfer.h"
 #include "server/ranking_lists.h"
 #include "server/server_options.h"
+#include "server/shared_files.h"
 #include "server/update_role.h"
 #include "server/update_signing.h"
 #include "util/files.h"
@@ -89,4 +92,44 @@ TEST(UpdateSigning, KeyIsPrivateAndKeptAndSignedSetupsVerifyWithItsPublicHalf)
     EXPECT_FALSE(LoadServedSetup(data + "/program.sh", error));
     EXPECT_FALSE(LoadServedSetup(data + "/missing.bin", error));
     EXPECT_FALSE(SignSetupFile(MakeScratchFolder("no-key"), data + "/program.sh", data + "/other.bin", 1, error));
+}
+
+TEST(SharedFiles, OneCopyPerVersionOnDiskAndNoneForWhatCannotBeServed)
+{
+    const std::string folder = MakeScratchFolder("shared-files");
+    const std::string page = folder + "/page.html";
+    ASSERT_TRUE(WriteFileReplacing(page, std::string(6000, 'a')));
+    CSharedFiles files;
+
+    // Asked twice: one copy, compressed once; plain it is a copy of its own.
+    const std::shared_ptr<const PreparedFile> first = files.Get(page, true, 1 << 20);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->lz4);
+    EXPECT_EQ(first->fullSize, 6000u);
+    EXPECT_EQ(files.Get(page, true, 1 << 20), first);
+    const std::shared_ptr<const PreparedFile> plain = files.Get(page, false, 1 << 20);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->stored, std::string(6000, 'a'));
+
+    // Changed on disk: read again; what was sent before keeps its copy.
+    ASSERT_TRUE(WriteFileReplacing(page, std::string(7000, 'b')));
+    const std::shared_ptr<const PreparedFile> changed = files.Get(page, false, 1 << 20);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->stored, std::string(7000, 'b'));
+    EXPECT_EQ(plain->stored, std::string(6000, 'a'));
+
+    // Too large, missing, or a folder: nothing served, nothing kept.
+    EXPECT_FALSE(files.Get(page, false, 6999));
+    EXPECT_FALSE(files.Get(folder + "/missing.html", false, 1 << 20));
+    EXPECT_FALSE(files.Get(folder, false, 1 << 20));
+    EXPECT_EQ(files.Count(), 1u);
+
+    // Past the most it keeps, the file used longest ago goes.
+    for (size_t i = 0; i < MAX_SHARED_FILES; ++i) {
+        const std::string other = folder + "/other" + std::to_string(i) + ".html";
+        ASSERT_TRUE(WriteFileReplacing(other, "x"));
+        ASSERT_TRUE(files.Get(other, false, 1 << 20));
+    }
+    EXPECT_EQ(files.Count(), MAX_SHARED_FILES);
+    EXPECT_NE(files.Get(page, true, 1 << 20), first);
 }
