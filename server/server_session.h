@@ -34,7 +34,7 @@
 // Life: accepted -> TLS handshake (SessionState::Handshake) -> ready
 // (OnSessionReady; SOCKSTATE_READY-like bit 4) -> logged in (bit 8, lobby
 // role only) -> closed. Close is immediate; CloseForError also logs why;
-// CloseAfterFlush closes once the send buffer is written. A closed session
+// CloseAfterFlush closes once all it was sent is written. A closed session
 // is freed by its host at the end of the round, never inside its own
 // handlers.
 //
