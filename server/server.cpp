@@ -57,9 +57,10 @@ constexpr int64_t AWAY_LOOK_MS = 1000;
 // (unlogged_sessions.h): those that sent nothing or whose login was answered
 // (they only wait for the client to close), then those in the TLS
 // handshake, then those that talk, and last those whose login waits for its
-// password check. One whose registration is being hashed (queued or
-// running) never gives way: its user passed a captcha, and the registration
-// would be lost with it.
+// password check or that were given a captcha picture (a user about to
+// register). One whose registration is being hashed (queued or running)
+// never gives way: its user passed a captcha, and the registration would be
+// lost with it.
 int EvictionRank(const CServerSession& session, bool registering)
 {
     if (registering)
