@@ -67,6 +67,8 @@ std::optional<bool> TcpMemoryPressure()
         return std::nullopt;
     const std::vector<std::string> columns = Words(line);
     const size_t press = std::find(columns.begin(), columns.end(), "press") - columns.begin();
+    if (press == columns.size())
+        return std::nullopt;
     while (std::getline(protocols, line)) {
         const std::vector<std::string> fields = Words(line);
         if (fields.size() > press && fields[0] == "TCP" && (fields[press] == "yes" || fields[press] == "no"))
