@@ -153,10 +153,19 @@ TEST(ServerFileRequests, AGuestThatAsksAgainAndAgainWithoutReadingIsHeldToASmall
         request.path = requestId % 2 ? "html/rules.html" : "_RANKINGLIST_";
         ASSERT_TRUE(guest.SendPackage(request)) << requestId;
     }
-    const std::vector<size_t> unsent = UnsentOnceReadOrHeld(server, guest.TlsBytesSent());
-    ASSERT_EQ(unsent.size(), 1u);
+    const uint64_t sent = guest.TlsBytesSent();
+    const std::vector<SessionHold> sessions = SessionsOnceReadOrHeld(server, sent);
+    ASSERT_EQ(sessions.size(), 1u);
+    const SessionHold& session = sessions[0];
+    // The server holds reading while a reply waits: reading is held, the
+    // files it queued are one at most, or it has not read every request.
+    // Were reading never held, it would read them all and queue a file for
+    // each (a ranking list prepared for each), its send buffer empty all
+    // the while.
+    EXPECT_TRUE(session.readingHeld || session.filesWaiting <= 1 || session.bytesReceived < sent)
+        << session.filesWaiting << " files waiting, " << session.bytesReceived << " of " << sent << " bytes read";
     // Its replies up to the hold, one more, and what one seal left sealed.
-    EXPECT_LT(unsent[0], READ_HOLD_BYTES + SEAL_START_KEEPING_UP + 16 * 1024);
+    EXPECT_LT(session.unsent, READ_HOLD_BYTES + SEAL_START_KEEPING_UP + 16 * 1024);
 
     // Once the guest reads, every request is answered, in order.
     uint32_t answered = 0;

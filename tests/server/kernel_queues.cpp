@@ -1,7 +1,9 @@
 #include "kernel_queues.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -29,6 +31,13 @@ void ReadTable(const char* path, std::vector<TcpConnectionQueues>& connections)
     }
 }
 
+// The words of line, as the whitespace parts them.
+std::vector<std::string> Words(const std::string& line)
+{
+    std::istringstream words(line);
+    return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+}
+
 }  // namespace
 
 std::vector<TcpConnectionQueues> EstablishedTcpConnections()
@@ -47,10 +56,31 @@ std::optional<size_t> TcpSendQueue(uint16_t localPort, uint16_t remotePort)
     return std::nullopt;
 }
 
+std::optional<bool> TcpMemoryPressure()
+{
+    // "protocol  size sockets  memory press maxhdr ...", then a line a
+    // protocol: TCP's "press" is "yes" while the kernel is in memory
+    // pressure ("no", or "NI" where a protocol does not count its memory).
+    std::ifstream protocols("/proc/net/protocols");
+    std::string line;
+    if (!std::getline(protocols, line))
+        return std::nullopt;
+    const std::vector<std::string> columns = Words(line);
+    const size_t press = std::find(columns.begin(), columns.end(), "press") - columns.begin();
+    if (press == columns.size())
+        return std::nullopt;
+    while (std::getline(protocols, line)) {
+        const std::vector<std::string> fields = Words(line);
+        if (fields.size() > press && fields[0] == "TCP" && (fields[press] == "yes" || fields[press] == "no"))
+            return fields[press] == "yes";
+    }
+    return std::nullopt;
+}
+
 std::optional<TcpMemory> MachineTcpMemory()
 {
     TcpMemory memory;
-    bool pagesFound = false, pressureFound = false;
+    bool pagesFound = false;
     std::ifstream sockstat("/proc/net/sockstat");
     std::string line;
     while (std::getline(sockstat, line))
@@ -61,19 +91,10 @@ std::optional<TcpMemory> MachineTcpMemory()
             if (pagesFound)
                 memory.pages = std::stoul(line.substr(at + 5));
         }
-    // "protocol  size sockets  memory press maxhdr ...": TCP's "press" is
-    // "yes" while the kernel is in memory pressure.
-    std::ifstream protocols("/proc/net/protocols");
-    while (std::getline(protocols, line)) {
-        std::istringstream fields(line);
-        std::string name, size, sockets, pages, press;
-        if (fields >> name >> size >> sockets >> pages >> press && name == "TCP") {
-            memory.pressure = press == "yes";
-            pressureFound = true;
-        }
-    }
+    const std::optional<bool> pressure = TcpMemoryPressure();
     std::ifstream marks("/proc/sys/net/ipv4/tcp_mem");
-    if (!pagesFound || !pressureFound || !(marks >> memory.lowMark >> memory.pressureMark >> memory.highMark))
+    if (!pagesFound || !pressure || !(marks >> memory.lowMark >> memory.pressureMark >> memory.highMark))
         return std::nullopt;
+    memory.pressure = *pressure;
     return memory;
 }

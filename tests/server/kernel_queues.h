@@ -25,9 +25,16 @@ std::vector<TcpConnectionQueues> EstablishedTcpConnections();
 // no such connection is established.
 std::optional<size_t> TcpSendQueue(uint16_t localPort, uint16_t remotePort);
 
+// Whether the kernel is in TCP memory pressure; none when it cannot be
+// read. The machine's, and shown in every network namespace (a container's
+// too), unlike tcp_mem's marks.
+std::optional<bool> TcpMemoryPressure();
+
 // The pages all TCP sockets hold, whether the kernel is in memory pressure,
 // and tcp_mem's marks: pressure begins past the middle one and ends below
-// the low one; past the high one the kernel drops traffic.
+// the low one; past the high one the kernel drops traffic. None when any of
+// them cannot be read: tcp_mem is shown only in the machine's first network
+// namespace.
 struct TcpMemory {
     size_t pages = 0;
     bool pressure = false;

@@ -485,17 +485,11 @@ TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShown
     // In TCP memory pressure the kernel shrinks every socket's send buffer,
     // so the queue stays small without the unsent limit too and shows
     // nothing of it: pressure at the start or at any measurement (or a
-    // state that cannot be read) skips the test.
+    // state that cannot be read) leaves the bound unjudged. The rest of the
+    // test does not depend on the kernel's queue and runs either way.
     bool squeezed = false;
-    auto noteSqueeze = [&] {
-        const std::optional<TcpMemory> memory = MachineTcpMemory();
-        squeezed = squeezed || !memory || memory->pressure;
-    };
-    const char* const SQUEEZED = "the kernel's TCP memory is in pressure (or its state unreadable): it shrinks "
-                                 "every send buffer, so a small queue shows nothing of the unsent limit";
+    auto noteSqueeze = [&] { squeezed = squeezed || TcpMemoryPressure().value_or(true); };
     noteSqueeze();
-    if (squeezed)
-        GTEST_SKIP() << SQUEEZED;
     // The idle one reads its first view of the lobby, then nothing; its
     // socket has the usual segments, so the kernel sizes the server's for
     // it as for any client.
@@ -523,16 +517,18 @@ TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShown
                 break;
         }
     }
-    ASSERT_LE(largest, KERNEL_BOUND) << "after " << lobby.guests << " guests";
+    if (!squeezed) {
+        ASSERT_LE(largest, KERNEL_BOUND) << "after " << lobby.guests << " guests";
+    }
     for (int i = 0; i < GUESTS_AFTER_THE_LOBBY; ++i)
         ASSERT_TRUE(lobby.GuestComesAndGoes());
     const int guests = lobby.guests;
     ASSERT_TRUE(ReadUntil({{&lobby.reader, readerList.Handler()}}, [&] { return readerList.departures == guests; }));
     const std::optional<size_t> queued = kernelQueue();
     ASSERT_TRUE(queued) << "the connection is still there";
-    if (squeezed)
-        GTEST_SKIP() << SQUEEZED << " (it held " << *queued << " bytes)";
-    EXPECT_LE(*queued, KERNEL_BOUND) << "after " << guests << " guests";
+    if (!squeezed) {
+        EXPECT_LE(*queued, KERNEL_BOUND) << "after " << guests << " guests";
+    }
 
     // Once it reads, it is shown the lobby as it is, and then its news.
     std::vector<uint32_t> online = lobby.online;
@@ -545,4 +541,9 @@ TEST(ServerPresence, AGuestThatStopsReadingCostsTheKernelABoundedQueueAndIsShown
     EXPECT_EQ(readerList.Sorted(), online);
     EXPECT_EQ(readerList.arrivals, guests);
     EXPECT_TRUE(idle.IsOpen()) << "it is not closed for reading nothing";
+    if (squeezed)
+        GTEST_SKIP() << "the kernel's TCP memory was in pressure (or its state unreadable): it shrinks every send "
+                        "buffer, so the queue (largest "
+                     << largest << " bytes, " << *queued << " at the end) shows nothing of the unsent limit and "
+                     << "was not judged";
 }

@@ -117,24 +117,33 @@ std::vector<size_t> UnsentWhileReadingHeld(CRunningServer& server)
     return unsent;
 }
 
-std::vector<size_t> UnsentOnceReadOrHeld(CRunningServer& server, uint64_t sentBytes)
+std::vector<SessionHold> SessionsOnceReadOrHeld(CRunningServer& server, uint64_t sentBytes)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (std::chrono::steady_clock::now() < end) {
-        std::vector<size_t> unsent;
+        std::vector<SessionHold> sessions;
         uint64_t read = 0;
         bool allHeld = true;
         server.OnLoop([&](CServer& running) {
             running.VisitSessions([&](const CServerSession& session) {
-                unsent.push_back(session.UnsentBytes());
+                sessions.push_back(
+                    {session.UnsentBytes(), session.FilesWaiting(), session.ReadingHeld(), session.BytesReceived()});
                 read += session.BytesReceived();
                 allHeld = allHeld && session.ReadingHeld();
             });
         });
-        if (read == sentBytes || (allHeld && !unsent.empty()))
-            return unsent;
+        if (read == sentBytes || (allHeld && !sessions.empty()))
+            return sessions;
     }
     return {};
+}
+
+std::vector<size_t> UnsentOnceReadOrHeld(CRunningServer& server, uint64_t sentBytes)
+{
+    std::vector<size_t> unsent;
+    for (const SessionHold& session : SessionsOnceReadOrHeld(server, sentBytes))
+        unsent.push_back(session.unsent);
+    return unsent;
 }
 
 int SendUntilReadingHeld(CRunningServer& server, size_t sessions, int most, const std::function<bool(int index)>& send)

@@ -51,9 +51,19 @@ bool ShowsTheLobby(CRunningServer& server, uint32_t uid);
 // What the server keeps unsent (CServerSession::UnsentBytes) for each
 // session whose reading is held.
 std::vector<size_t> UnsentWhileReadingHeld(CRunningServer& server);
-// What the server keeps unsent for each of its sessions once it has read
-// all that their peers sent (sentBytes inside TLS in all) or holds reading
-// for every one of them; empty when neither came within the hang guard.
+// What a session holds back and how far it has read, as the tests of its
+// bounds judge it.
+struct SessionHold {
+    size_t unsent = 0;        // CServerSession::UnsentBytes
+    size_t filesWaiting = 0;  // files not yet written whole
+    bool readingHeld = false;
+    uint64_t bytesReceived = 0;  // inside TLS
+};
+// Each of the server's sessions once it has read all that their peers sent
+// (sentBytes inside TLS in all) or holds reading for every one of them;
+// empty when neither came within the hang guard.
+std::vector<SessionHold> SessionsOnceReadOrHeld(CRunningServer& server, uint64_t sentBytes);
+// What the server keeps unsent for each of them then.
 std::vector<size_t> UnsentOnceReadOrHeld(CRunningServer& server, uint64_t sentBytes);
 // Sends with send (the index counting from 0) a few KiB at a time, which the
 // kernel's buffers take however little the server reads, until the server

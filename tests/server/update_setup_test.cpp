@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_download.h"
+#include "lobby_life_support.h"
 #include "net_test_support.h"
 #include "raw_peer.h"
 #include "qnp/messages_lobby.h"
@@ -164,6 +165,10 @@ TEST(ServerUpdateSetup, PushedAfterTheLoginOfAnOlderClientInsteadOfBeingAnnounce
     current.m_Login.version = SETUP_VERSION;
     current.Connect(server.GamePort());
     ASSERT_TRUE(current.WaitForPackage(qnp::PID_GAME_USERONLINE));
+    // A push would be queued with the login, and the server reads a question
+    // asked after it only once the push is written whole (reading waits for
+    // a file to leave): the answer comes behind the push.
+    ASSERT_TRUE(Fence(current));
     EXPECT_EQ(current.CountPackages(qnp::PID_FILETRANSFERS), 0);
     EXPECT_EQ(current.CountPackages(qnp::PID_FILEDATA), 0);
 }
