@@ -17,7 +17,9 @@
 //   is pushed instead (--push-setup), 0, which no client version is below.
 //   Any other name gets result 1. The client then closes its update
 //   connection, or asks for the setup's data when it is newer; the server
-//   closes the connection after a linger if the client does not.
+//   closes the connection if the client does not, once a linger has passed
+//   since the socket took the last of what it was sent (the answer, and
+//   a file the client asked for meanwhile, whole).
 // - The setup is served whole: its payload with the signature trailer
 //   (qnp/setup_signature.h), which the client checks before it runs it.
 //   It is read and compressed once at the start; every session that
