@@ -44,7 +44,8 @@ std::optional<std::string> CSharedFiles::ReadUnchanged(const std::string& path, 
     return std::nullopt;
 }
 
-std::shared_ptr<const PreparedFile> CSharedFiles::Get(const std::string& path, bool compress, size_t maxSize)
+std::shared_ptr<const PreparedFile> CSharedFiles::Get(const std::string& path, bool compress, size_t maxSize,
+                                                      const Accepts& accepts)
 {
     const std::string key = compress ? path + "\n1" : path;
     Version before;
@@ -67,6 +68,10 @@ std::shared_ptr<const PreparedFile> CSharedFiles::Get(const std::string& path, b
     std::optional<std::string> bytes = ReadUnchanged(path, maxSize, version);
     if (!bytes)
         return nullptr;
+    if (accepts && !accepts(*bytes)) {
+        LogSummarised(4, "file refused as read", path, "%s is refused as it was read (not whole?)", LogText(path));
+        return nullptr;
+    }
     std::shared_ptr<const PreparedFile> file = PrepareFile(std::move(*bytes), compress);
     if (!file || file->stored.size() > MAX_SHARED_FILE_BYTES)
         return file;

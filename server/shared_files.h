@@ -11,7 +11,9 @@
 // version after the read is not the one before it) is read again, up to
 // MAX_FILE_READS times in all; one that changes through every read is
 // refused for that request. A torn login page or area list would stay with
-// the client (the area list would even win over the program folder's).
+// the client (the area list would even win over the program folder's). What
+// no look at the disk tells (a writer that pauses between its writes while
+// the file is read) a caller that serves a document checks with accepts.
 //
 // At most MAX_SHARED_FILES files of at most MAX_SHARED_FILE_BYTES together
 // are kept; beyond that, the one used longest ago goes (transfers of it
@@ -43,9 +45,14 @@ public:
     // ReadWholeFile.
     explicit CSharedFiles(FileReader read = {});
 
+    // Whether a file's bytes may be served (a document that must be whole).
+    using Accepts = std::function<bool(const std::string& bytes)>;
+
     // The file at path, prepared for sending (compressed when compress asks
-    // for it); null when it cannot be read or is larger than maxSize.
-    std::shared_ptr<const PreparedFile> Get(const std::string& path, bool compress, size_t maxSize);
+    // for it); null when it cannot be read, is larger than maxSize or
+    // accepts (when given) refuses what was read.
+    std::shared_ptr<const PreparedFile> Get(const std::string& path, bool compress, size_t maxSize,
+                                            const Accepts& accepts = {});
 
     size_t Count() const { return m_Files.size(); }
 

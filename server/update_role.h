@@ -8,7 +8,9 @@
 //   and the area list plain, the setup as one LZ4 block. A file that is not
 //   served, or asked for again in the same session, is refused (a header
 //   with result 1 and one chunk with the flag 4), so the client drops it.
-//   The login page and the area list are served up to 4 MiB.
+//   The login page and the area list are served up to 4 MiB; a configured
+//   area list only while it reads as a whole JSON object, and neither one
+//   as it was while it changed (shared_files.h).
 // - A data or information request whose name is beyond its limit is
 //   refused at once under its request number, naming no file.
 // - The information request of the setup is answered with result 0, the
