@@ -2,14 +2,13 @@
 // default deadlines (login time-out 30 s): one peer of the update port asks
 // for the signed setup (--setup-bytes, default 3,000,000 bytes of random
 // bytes, so its LZ4 block is no smaller) and reads it at a steady rate
-// (--rate, default 50 KB/s; what it may read is its budget since its start,
-// taken every 20 ms), and another asks for it and reads nothing (it receives
-// into 4 KiB). Printed: how much the reader had and when, whether it came
-// whole or the server closed it first; when the server closed the one that
-// never reads (it sends a keep-alive every second, which a closed
-// connection answers with a reset that the next send reports, so the time
-// is late by up to two seconds). Each peer gives up after --limit seconds
-// (default 240).
+// (--rate, default 50 KB/s; raw_peer.h's ReadAtRate), and another asks for
+// it and reads nothing (it receives into 4 KiB). Printed: how much the
+// reader had and when, whether it came whole or the server closed it
+// first; when the server closed the one that never reads (it sends a
+// keep-alive every second, which a closed connection answers with a reset
+// that the next send reports, so the time is late by up to two seconds).
+// Each peer gives up after --limit seconds (default 240).
 //
 // Usage: slow_download_bench [--server PATH] [--rate BYTES_PER_S] [--setup-bytes N] [--limit S]
 #include <chrono>
@@ -86,35 +85,13 @@ void ReadSlowly(uint16_t port, const Settings& settings)
         std::printf("reader: could not ask for the setup\n");
         return;
     }
-    size_t stored = 0, received = 0, taken = 0;
-    int last = -1;
-    while (last != 0 && SecondsSince(start) < settings.limitSeconds) {
-        const double budget = settings.rate * SecondsSince(start) - static_cast<double>(taken);
-        size_t read = 0;
-        if (budget >= 1024) {
-            read = peer.ReadPackages(static_cast<size_t>(budget), [&](uint16_t id, qnp::bistream& body) {
-                if (id == qnp::PID_RESPFILEDATAHEADER) {
-                    qnp::CRespFileDataHeader header;
-                    header.read(body);
-                    stored = header.numbers[1];
-                } else if (id == qnp::PID_RESPFILEDATA) {
-                    auto chunk = std::make_unique<qnp::CRespFileData>();
-                    chunk->read(body);
-                    received += chunk->length;
-                    last = chunk->more;
-                }
-            }, 20);
-            taken += read;
-        }
-        if (read == 0 && !peer.IsOpen())
-            break;
-        if (budget < 1024)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    const bool whole = last == 0 && received == stored;
-    std::printf("reader at %.0f B/s: %s after %.1f s, %zu of %zu bytes\n", settings.rate,
-                whole ? "whole" : (last == 0 ? "ended short" : "closed or gave up"), SecondsSince(start), received,
-                stored);
+    FileProgress setup;
+    ReadAtRate(
+        peer, settings.rate, [&](uint16_t id, qnp::bistream& body) { setup.Take(1, id, body); },
+        [&] { return setup.Ended(); }, settings.limitSeconds * 1000);
+    std::printf("reader at %.0f B/s: %s after %.1f s, %zu of %u bytes\n", settings.rate,
+                setup.Whole() ? "whole" : (setup.Ended() ? "ended short" : "closed or gave up"), SecondsSince(start),
+                setup.received, static_cast<unsigned>(setup.storedSize));
 }
 
 // The peer that never reads: the time until the server closed it.

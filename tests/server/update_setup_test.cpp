@@ -85,56 +85,6 @@ void AskForTheSetupsInformation(CLobbyTestClient& client)
     client.m_Socket.SendProtocol(info);
 }
 
-// What a raw peer has of one requested file.
-struct FileProgress {
-    uint32_t storedSize = 0;
-    size_t received = 0;
-    int lastFlag = -1;  // the last chunk's flag: 1 more to come, 0 the last, 4 refused
-
-    // Takes one package of the file requestId (others are left).
-    void Take(uint32_t requestId, uint16_t id, qnp::bistream& body)
-    {
-        if (id == qnp::PID_RESPFILEDATAHEADER) {
-            qnp::CRespFileDataHeader header;
-            header.read(body);
-            if (header.requestId == requestId)
-                storedSize = header.numbers[1];
-        } else if (id == qnp::PID_RESPFILEDATA) {
-            auto chunk = std::make_unique<qnp::CRespFileData>();
-            chunk->read(body);
-            if (chunk->requestId != requestId)
-                return;
-            received += chunk->length;
-            lastFlag = chunk->more;
-        }
-    }
-    bool Ended() const { return lastFlag == 0 || lastFlag == 4; }
-    bool Whole() const { return lastFlag == 0 && received == storedSize; }
-};
-
-// Reads what comes to peer, handing each package to each, no faster than
-// bytesPerSecond on average, until done or the server closed the
-// connection; false when neither came within the hang guard of a minute.
-bool ReadAtRate(CRawPeer& peer, double bytesPerSecond, const PackageHandler& each, const std::function<bool()>& done)
-{
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    double taken = 0;
-    while (!done()) {
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if (elapsed > 60)
-            return false;
-        const double budget = bytesPerSecond * elapsed - taken;
-        const size_t read = budget >= 1024 ? peer.ReadPackages(static_cast<size_t>(budget), each, 20) : 0;
-        taken += static_cast<double>(read);
-        if (read == 0 && !peer.IsOpen())
-            return true;
-        if (budget < 1024)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 // The server's open sessions.
 size_t OpenSessions(CRunningServer& server)
 {
