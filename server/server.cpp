@@ -464,15 +464,24 @@ void CServer::EndRound()
 void CServer::Sweep()
 {
     const int64_t now = CEventLoop::NowMs();
-    std::vector<CServerSession*> silent, late;
+    std::vector<CServerSession*> silent, late, stalled;
     for (const CSessionDeadlines::Deadline& deadline : m_Deadlines.TakePassed(now)) {
         CServerSession* session = FindSession(deadline.sessionId);
         if (!session)
             continue;
         if (deadline.kind == CSessionDeadlines::Kind::Login) {
             // A session that logged in meanwhile has its silence deadline.
-            if (!session->IsLoggedIn())
+            if (session->IsLoggedIn())
+                continue;
+            // A download that goes on is not cut: the session stays until
+            // its socket has taken nothing of a file for the login time-out.
+            const int64_t stallsAt = session->FileTakenMs() + m_Options.loginTimeoutMs;
+            if (session->FileTakenMs() == 0)
                 late.push_back(session);
+            else if (stallsAt < now)
+                stalled.push_back(session);
+            else
+                m_Deadlines.Add(deadline.sessionId, CSessionDeadlines::Kind::Login, stallsAt);
             continue;
         }
         const int64_t silentUntil = session->LastActivityMs() + m_Options.idleTimeoutMs;
@@ -485,6 +494,8 @@ void CServer::Sweep()
         session->CloseForError("silent for too long");
     for (CServerSession* session : late)
         session->CloseForError("not logged in in time");
+    for (CServerSession* session : stalled)
+        session->CloseForError("not logged in in time, nor taking a file");
     ServerLogSummary().Flush(now);
     m_Loop.AddTimer(SWEEP_INTERVAL_MS, [this] { Sweep(); });
 }

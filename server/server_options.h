@@ -167,8 +167,9 @@ struct CServerOptions {
     int64_t loginTimeoutMs = 30 * 1000;
     size_t maxUnloggedSessions = 256;
     size_t maxUnloggedPerAddress = 32;
-    // How long an update session stays open after its setup answer before
-    // the server closes it (the client normally closes it first).
+    // How long an update session stays open after its setup answer left
+    // (its socket took it) before the server closes it (the client normally
+    // closes it first).
     int64_t updateLingerMs = 3000;
     std::string portsFile;
     // Lobby life (popup_desk.h, fly_message.h): empty for none.

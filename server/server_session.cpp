@@ -33,7 +33,8 @@ constexpr size_t SEAL_CHUNK = 256 * 1024;
 CServerSession::CServerSession(uint64_t id, int fd, SSL* tls, std::string peerAddress, std::string origin,
                                ServerRole role, CEventLoop& loop, ISessionHost& host)
     : m_Id(id), m_Fd(fd), m_Tls(tls), m_PeerAddress(std::move(peerAddress)), m_Origin(std::move(origin)), m_Role(role),
-      m_Loop(loop), m_Host(host), m_Records(fd), m_AcceptedMs(CEventLoop::NowMs()), m_LastActivityMs(m_AcceptedMs)
+      m_Loop(loop), m_Host(host), m_Records(fd), m_AcceptedMs(CEventLoop::NowMs()), m_LastActivityMs(m_AcceptedMs),
+      m_LastTakenMs(m_AcceptedMs)
 {
     m_Settings.varLength = true;
     // Without it TLS writes each record to the socket itself, which works the same, only slower.
@@ -469,8 +470,10 @@ bool CServerSession::WriteFiles()
                 CloseForError("a file could not be framed");
                 return {};
             }
-            if (m_Files.front()->Done())
+            if (m_Files.front()->Done()) {
                 m_Files.erase(m_Files.begin());
+                m_FileTailUnsent = true;
+            }
         }
         return {framed.Data(), framed.Size()};
     };
@@ -563,7 +566,11 @@ void CServerSession::GrowSeal(size_t& limit, bool& growing)
 
 bool CServerSession::SendRecords()
 {
-    switch (m_Records.Send()) {
+    const size_t pending = m_Records.PendingSize();
+    const CTlsRecordOutput::SendResult result = m_Records.Send();
+    if (m_Records.PendingSize() < pending)
+        NoteTaken();
+    switch (result) {
     case CTlsRecordOutput::SendResult::Done:
         return true;
     case CTlsRecordOutput::SendResult::Full:
@@ -576,6 +583,15 @@ bool CServerSession::SendRecords()
     m_TlsFailed = true;  // the stream is cut: no close_notify can follow
     CloseForError(std::string("socket write failed: ") + std::strerror(savedErrno));
     return false;
+}
+
+void CServerSession::NoteTaken()
+{
+    m_LastTakenMs = CEventLoop::NowMs();
+    if (SendsFile())
+        m_FileTakenMs = m_LastTakenMs;
+    if (!m_Records.HasPending())
+        m_FileTailUnsent = false;
 }
 
 void CServerSession::Flush()

@@ -29,7 +29,10 @@
 // the session hold at most about READ_HOLD_BYTES and a reply, whatever it
 // asks for; a file it asks for costs it nothing of its own. While reading
 // is held, the socket taking what was sent counts as the peer's activity
-// (the idle time-out), since its requests are not read.
+// (the idle time-out), since its requests are not read. Before the login,
+// what bounds such a peer's time is its login deadline, which a download
+// outlasts only while the socket keeps taking the file's bytes
+// (session_deadlines.h; SendsFile, FileTakenMs).
 //
 // Life: accepted -> TLS handshake (SessionState::Handshake) -> ready
 // (OnSessionReady; SOCKSTATE_READY-like bit 4) -> logged in (bit 8, lobby
@@ -206,6 +209,14 @@ public:
     size_t UnsentBytes() const { return m_SendBuffer->Size() + m_Records.PendingSize() + NewsWaiting(); }
     // Files not yet written whole.
     size_t FilesWaiting() const { return m_Files.size(); }
+    // A file is being sent: one is not framed whole yet, or the socket has
+    // not taken the last of one.
+    bool SendsFile() const { return !m_Files.empty() || m_FileTailUnsent; }
+    // When the socket last took bytes sent to this session (at first, when
+    // it was accepted).
+    int64_t LastTakenMs() const { return m_LastTakenMs; }
+    // When it last took bytes while a file was being sent; 0: never.
+    int64_t FileTakenMs() const { return m_FileTakenMs; }
     // Reading waits for the socket to take the replies.
     bool ReadingHeld() const { return m_ReadHeld; }
     // Bytes of frames read from and written to TLS so far.
@@ -344,6 +355,8 @@ private:
     // Sends the records TLS sealed; when the socket is full, watches for it
     // to take more. False when the session closed (the socket failed).
     bool SendRecords();
+    // The socket took bytes: stamps when (LastTakenMs, FileTakenMs).
+    void NoteTaken();
     void WatchWrite(bool on);
     // Watches the socket for what the session waits for: reading unless it
     // is held, the socket taking more while it is full or reading is held.
@@ -399,6 +412,10 @@ private:
     uint64_t m_NewsPackageEnd = 0;
     // Files being sent, in order; the first is under way.
     std::vector<std::unique_ptr<COutgoingFile>> m_Files;
+    // The last file is framed whole, and its last records wait for the socket.
+    bool m_FileTailUnsent = false;
+    int64_t m_LastTakenMs;
+    int64_t m_FileTakenMs = 0;
     // The lobby is being shown: how far, and how many bytes at the front of
     // the send buffer were sent before the view began.
     bool m_ShowingLobby = false;

@@ -11,6 +11,18 @@
 // next deadline of a session it keeps. So a package received never touches
 // the queue; a talking session's deadline is moved on only when it comes.
 //
+// A session not logged in that is being sent a file (the update port's
+// downloads, which never log in) is not cut by its login deadline while the
+// download goes on: at that deadline, and at each later one, it stays when
+// its socket took bytes of a file within the last login time-out, and is
+// looked at again a login time-out after the last such bytes. So a reader
+// on a slow link gets its file whole however long it takes, and the bounds
+// of the rest stay the login time-out: a peer that never asks for a file is
+// closed at its login deadline, one that stops reading (or never reads) a
+// login time-out after its socket last took a file's bytes (a sweep's
+// interval later at most), and one whose download ended the same time
+// after its end.
+//
 // Sessions are named by id; one closed meanwhile is skipped when its
 // deadline comes. Thread affinity: the event loop's.
 
@@ -22,7 +34,7 @@
 class CSessionDeadlines {
 public:
     enum class Kind : uint8_t {
-        Login,    // to be logged in by then
+        Login,    // to be logged in by then, or to have taken a file's bytes since dueMs minus the login time-out
         Silence,  // logged in: to have been heard from since dueMs minus the idle time-out
     };
     struct Deadline {

@@ -4,8 +4,12 @@
 
 #include <optional>
 
+#include "qnp/log.h"
 #include "server/file_transfer.h"
+#include "server/log_summary.h"
 #include "util/files.h"
+
+CSharedFiles::CSharedFiles(FileReader read) : m_Read(read ? std::move(read) : FileReader(ReadWholeFile)) {}
 
 bool CSharedFiles::ReadVersion(const std::string& path, Version& version)
 {
@@ -19,7 +23,29 @@ bool CSharedFiles::ReadVersion(const std::string& path, Version& version)
     return true;
 }
 
-std::shared_ptr<const PreparedFile> CSharedFiles::Get(const std::string& path, bool compress, size_t maxSize)
+std::optional<std::string> CSharedFiles::ReadUnchanged(const std::string& path, size_t maxSize,
+                                                       Version& version) const
+{
+    for (int reads = 0; reads < MAX_FILE_READS; ++reads) {
+        std::optional<std::string> bytes = m_Read(path);
+        if (!bytes || bytes->size() > maxSize)
+            return std::nullopt;
+        Version after;
+        if (!ReadVersion(path, after))
+            return std::nullopt;
+        if (after == version && bytes->size() == after.size)
+            return bytes;
+        // Changed while it was read: what was read may be torn.
+        version = after;
+        if (after.size > maxSize)
+            return std::nullopt;
+    }
+    LogSummarised(4, "file changed while read", path, "%s changed through every read; refused for now", LogText(path));
+    return std::nullopt;
+}
+
+std::shared_ptr<const PreparedFile> CSharedFiles::Get(const std::string& path, bool compress, size_t maxSize,
+                                                      const Accepts& accepts)
 {
     const std::string key = compress ? path + "\n1" : path;
     Version before;
@@ -38,16 +64,19 @@ std::shared_ptr<const PreparedFile> CSharedFiles::Get(const std::string& path, b
         m_Bytes -= found->second.file->stored.size();
         m_Files.erase(found);
     }
-    std::optional<std::string> bytes = ReadWholeFile(path);
-    if (!bytes || bytes->size() > maxSize)
+    Version version = before;
+    std::optional<std::string> bytes = ReadUnchanged(path, maxSize, version);
+    if (!bytes)
         return nullptr;
+    if (accepts && !accepts(*bytes)) {
+        LogSummarised(4, "file refused as read", path, "%s is refused as it was read (not whole?)", LogText(path));
+        return nullptr;
+    }
     std::shared_ptr<const PreparedFile> file = PrepareFile(std::move(*bytes), compress);
-    // A file changed while it was read is sent as read, not kept.
-    Version after;
-    if (!file || !ReadVersion(path, after) || after != before || file->stored.size() > MAX_SHARED_FILE_BYTES)
+    if (!file || file->stored.size() > MAX_SHARED_FILE_BYTES)
         return file;
     MakeRoom(file->stored.size());
-    m_Files[key] = Kept{before, file, ++m_Uses};
+    m_Files[key] = Kept{version, file, ++m_Uses};
     m_Bytes += file->stored.size();
     return file;
 }

@@ -8,7 +8,9 @@
 //   and the area list plain, the setup as one LZ4 block. A file that is not
 //   served, or asked for again in the same session, is refused (a header
 //   with result 1 and one chunk with the flag 4), so the client drops it.
-//   The login page and the area list are served up to 4 MiB.
+//   The login page and the area list are served up to 4 MiB; a configured
+//   area list only while it reads as a whole JSON object, and neither one
+//   as it was while it changed (shared_files.h).
 // - A data or information request whose name is beyond its limit is
 //   refused at once under its request number, naming no file.
 // - The information request of the setup is answered with result 0, the
@@ -17,7 +19,9 @@
 //   is pushed instead (--push-setup), 0, which no client version is below.
 //   Any other name gets result 1. The client then closes its update
 //   connection, or asks for the setup's data when it is newer; the server
-//   closes the connection after a linger if the client does not.
+//   closes the connection if the client does not, once a linger has passed
+//   since the socket took the last of what it was sent (the answer, and
+//   a file the client asked for meanwhile, whole).
 // - The setup is served whole: its payload with the signature trailer
 //   (qnp/setup_signature.h), which the client checks before it runs it.
 //   It is read and compressed once at the start; every session that

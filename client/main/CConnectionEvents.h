@@ -14,6 +14,9 @@
 //                              window's close goes ahead instead
 //   closed, the update connection
 //                              the update check is over; nothing shown
+//                              here (a setup download under way fails
+//                              with it: CSelfUpdate says so in its box and
+//                              the start-up login runs)
 //   closed, the game connection before a login (or after the login was
 //   cleared by a version refusal or "kick_socket")
 //                              "服务器连接失败，请检查网络连接。" (or, when the

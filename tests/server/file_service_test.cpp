@@ -133,3 +133,46 @@ TEST(SharedFiles, OneCopyPerVersionOnDiskAndNoneForWhatCannotBeServed)
     EXPECT_EQ(files.Count(), MAX_SHARED_FILES);
     EXPECT_NE(files.Get(page, true, 1 << 20), first);
 }
+
+// A file rewritten in place while the server reads it (the reader below
+// rewrites it, longer each time, and hands back half of the old bytes and
+// half of the new, as a read across the rewrite would): read again while
+// that happens, refused when it happens at every read; never served torn.
+TEST(SharedFiles, AFileRewrittenWhileReadIsReadAgainOrRefusedNeverServedTorn)
+{
+    struct Case {
+        const char* name;
+        int rewrites;  // the reads that rewrite the file
+        bool served;
+    };
+    const Case cases[] = {
+        {"rewritten during the first read", 1, true},
+        {"rewritten during all but the last read", MAX_FILE_READS - 1, true},
+        {"rewritten during every read", MAX_FILE_READS, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string areas = MakeScratchFolder("torn-file") + "/areas.json";
+        ASSERT_TRUE(WriteFileReplacing(areas, std::string(5000, 'a')));
+        int reads = 0;
+        CSharedFiles files([&](const std::string& path) {
+            std::optional<std::string> before = ReadWholeFile(path);
+            if (!before || reads++ >= c.rewrites)
+                return before;
+            const std::string after(before->size() + 1000, static_cast<char>('b' + reads));
+            std::ofstream(path, std::ios::trunc) << after;
+            return std::optional<std::string>(before->substr(0, before->size() / 2) + after.substr(before->size() / 2));
+        });
+        const std::shared_ptr<const PreparedFile> file = files.Get(areas, false, 1 << 20);
+        EXPECT_EQ(reads, std::min(c.rewrites + 1, MAX_FILE_READS));
+        if (!c.served) {
+            EXPECT_FALSE(file);
+            EXPECT_EQ(files.Count(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(file);
+        const std::string onDisk = ReadWholeFile(areas).value_or("");
+        EXPECT_TRUE(file->stored == onDisk) << file->stored.size() << " bytes served, " << onDisk.size() << " on disk";
+        EXPECT_EQ(files.Count(), 1u);
+    }
+}

@@ -15,9 +15,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "qnp/messages_control.h"
+#include "qnp/messages_files.h"
 #include "qnp/messages_login.h"
 
 namespace {
@@ -330,6 +333,47 @@ uint32_t LogInGuestAs(CRawPeer& peer, const std::function<void(uint16_t id, qnp:
         }, 50);
     }
     return uid;
+}
+
+void FileProgress::Take(uint32_t requestId, uint16_t id, qnp::bistream& body)
+{
+    if (id == qnp::PID_RESPFILEDATAHEADER) {
+        qnp::CRespFileDataHeader header;
+        header.read(body);
+        if (header.requestId == requestId)
+            storedSize = header.numbers[1];
+    } else if (id == qnp::PID_RESPFILEDATA) {
+        // Too large for the stack.
+        auto chunk = std::make_unique<qnp::CRespFileData>();
+        chunk->read(body);
+        if (chunk->requestId != requestId)
+            return;
+        received += chunk->length;
+        lastFlag = chunk->more;
+    }
+}
+
+bool ReadAtRate(CRawPeer& peer, double bytesPerSecond, const PackageHandler& each, const std::function<bool()>& done,
+                int limitMs)
+{
+    // What may be read is the budget since the start, taken every 20 ms at most.
+    constexpr double LEAST_READ = 1024;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    double taken = 0;
+    while (!done()) {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (elapsed * 1000 > limitMs)
+            return false;
+        const double budget = bytesPerSecond * elapsed - taken;
+        const size_t read = budget >= LEAST_READ ? peer.ReadPackages(static_cast<size_t>(budget), each, 20) : 0;
+        taken += static_cast<double>(read);
+        if (read == 0 && !peer.IsOpen())
+            return true;
+        if (budget < LEAST_READ)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 bool ReadUntil(const std::vector<std::pair<CRawPeer*, PackageHandler>>& peers, const std::function<bool()>& done)

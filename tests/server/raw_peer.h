@@ -95,6 +95,25 @@ using PackageHandler = std::function<void(uint16_t id, qnp::bistream& body)>;
 // handler, until done; false when it is not done within a minute (a hang
 // guard).
 bool ReadUntil(const std::vector<std::pair<CRawPeer*, PackageHandler>>& peers, const std::function<bool()>& done);
+// What a peer has received of one requested file (94 and 95).
+struct FileProgress {
+    uint32_t storedSize = 0;
+    size_t received = 0;
+    int lastFlag = -1;  // the last chunk's flag: 1 more to come, 0 the last, 4 refused
+
+    // Takes one package of the file requestId (others are left).
+    void Take(uint32_t requestId, uint16_t id, qnp::bistream& body);
+    bool Ended() const { return lastFlag == 0 || lastFlag == 4; }
+    bool Whole() const { return lastFlag == 0 && received == storedSize; }
+};
+
+// Reads what comes to peer, handing every package to each, no faster than
+// bytesPerSecond on average (as over a slow link: the server's socket takes
+// the bytes at that pace), until done or the server closed the connection;
+// false when neither came within limitMs (by default a hang guard of a
+// minute).
+bool ReadAtRate(CRawPeer& peer, double bytesPerSecond, const PackageHandler& each, const std::function<bool()>& done,
+                int limitMs = 60000);
 // Asks the quit question and reads until its answer has come, handing every
 // other package to each: the server sends the answer behind everything it
 // sent the peer before, so the peer has read all that was sent until then.

@@ -246,3 +246,20 @@ TEST(ServerUpdateRole, FileLargerThanTheBacklogBeforeLoginIsServedWholeButOnlyOn
     EXPECT_EQ(againFlag, 4);
     EXPECT_EQ(client.m_Owner.Count(SOCKNOTIFY_CLOSED), 0);
 }
+
+// A configured area list caught half-written (the writer paused between its
+// writes, so nothing on disk tells) is refused, not served torn; once whole
+// it is served.
+TEST(ServerUpdateRole, AConfiguredAreaListThatIsNotWholeIsRefusedUntilItIs)
+{
+    CServerOptions options = TestServerOptions();
+    options.gameAreasFile = options.updateFolder + "/written-areas.json";
+    const std::string areas = R"({"timestamp":9,"areas":[{"caption":"x","host":"127.0.0.1","port":1}]})";
+    std::ofstream(options.gameAreasFile) << areas.substr(0, areas.size() / 2);
+    CRunningServer server(options);
+    ASSERT_TRUE(server.Started());
+
+    EXPECT_EQ(FetchAreaList(server.UpdatePort()), "");
+    std::ofstream(options.gameAreasFile, std::ios::trunc) << areas;
+    EXPECT_EQ(FetchAreaList(server.UpdatePort()), areas);
+}

@@ -3,19 +3,23 @@
 // of an older client.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "file_download.h"
 #include "lobby_life_support.h"
 #include "net_test_support.h"
 #include "raw_peer.h"
+#include "qnp/messages_control.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
 #include "qnp/setup_signature.h"
+#include "server/event_loop.h"
 #include "server/server.h"
 #include "server/update_role.h"
 #include "server/update_signing.h"
@@ -80,6 +84,14 @@ void AskForTheSetupsInformation(CLobbyTestClient& client)
     info.requestId = 1;
     info.path = "_SETUP_SINGLE_KAVREL";
     client.m_Socket.SendProtocol(info);
+}
+
+// The server's open sessions.
+size_t OpenSessions(CRunningServer& server)
+{
+    size_t open = 0;
+    server.OnLoop([&](CServer& running) { running.VisitSessions([&](const CServerSession&) { ++open; }); });
+    return open;
 }
 
 }  // namespace
@@ -256,9 +268,6 @@ TEST(ServerUpdateSetup, AClientThatAsksForTheLoginPageAndTheSetupAtOnceGetsBothW
     options.setupFile = SignedSetup(signedFile, MAX_SETUP_FILE - 4096, true);
     const std::string loginPage = IncompressibleBytes(4 * 1024 * 1024);
     ASSERT_TRUE(WriteFileReplacing(options.updateFolder + "/loginstart.html", loginPage));
-    // However slowly this machine reads 10 MB, the update connection is not
-    // closed for not logging in meanwhile.
-    options.loginTimeoutMs = 10 * 60 * 1000;
     CRunningServer server(options);
     ASSERT_TRUE(server.Started());
 
@@ -274,4 +283,83 @@ TEST(ServerUpdateSetup, AClientThatAsksForTheLoginPageAndTheSetupAtOnceGetsBothW
     EXPECT_TRUE(page.bytes == loginPage) << page.bytes.size() << " bytes";
     EXPECT_EQ(setup.lastFlag, 0);
     EXPECT_TRUE(setup.bytes == signedFile) << setup.bytes.size() << " bytes";
+}
+
+// The update port never logs in: its downloads outlast the login time-out
+// (a short one here, which the reader's pace outlasts several times) while
+// the socket takes their bytes. A peer that asks and never reads is still
+// closed, and so is the reader once it has its file and stays.
+TEST(ServerUpdateSetup, ADownloadSlowerThanTheLoginTimeOutArrivesWholeAndAPeerThatNeverReadsIsClosed)
+{
+    std::string signedFile;
+    CServerOptions options = TestServerOptions();
+    options.setupFile = SignedSetup(signedFile, 1024 * 1024, true);
+    options.cryptChange = false;  // the raw peers frame without CRC
+    options.loginTimeoutMs = 1000;
+    CRunningServer server(options);
+    ASSERT_TRUE(server.Started());
+
+    CRawPeer reader(server.UpdatePort());
+    CRawPeer never(server.UpdatePort(), "127.0.0.1", CRawPeer::Receive::Small);
+    for (CRawPeer* peer : {&reader, &never}) {
+        ASSERT_TRUE(peer->StartTls());
+        ASSERT_TRUE(AskForTheSetup<qnp::CReqFileData>(*peer, 1));
+    }
+    // About four login time-outs for the whole setup.
+    FileProgress setup;
+    ASSERT_TRUE(ReadAtRate(
+        reader, 256 * 1024, [&](uint16_t id, qnp::bistream& body) { setup.Take(1, id, body); },
+        [&] { return setup.Ended(); }));
+    EXPECT_TRUE(setup.Whole()) << setup.received << " of " << setup.storedSize << " bytes";
+    EXPECT_GT(setup.storedSize, signedFile.size() - 64) << "random bytes do not compress";
+
+    // The one that never read, and the reader once done, are closed.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(CRawPeer::HANG_GUARD_MS);
+    while (OpenSessions(server) > 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(OpenSessions(server), 0u);
+}
+
+// A client that asks for the setup's information, the login page and a
+// keep-alive has its answer sent before the page, but reads it only after
+// the linger, while its keep-alive waits for the page to leave: the session
+// stays for the request for the setup that follows, and serves it whole.
+TEST(ServerUpdateSetup, ARequestForTheSetupThatFollowsTheAnswerLateIsServed)
+{
+    std::string signedFile;
+    CServerOptions options = TestServerOptions();
+    options.setupFile = SignedSetup(signedFile, 256 * 1024, true);
+    options.cryptChange = false;
+    options.updateLingerMs = 1;
+    ASSERT_TRUE(WriteFileReplacing(options.updateFolder + "/loginstart.html", IncompressibleBytes(1024 * 1024)));
+    CRunningServer server(options);
+    ASSERT_TRUE(server.Started());
+
+    CRawPeer peer(server.UpdatePort(), "127.0.0.1", CRawPeer::Receive::Small);
+    ASSERT_TRUE(peer.StartTls());
+    ASSERT_TRUE(AskForTheSetup<qnp::CReqFileInfo>(peer, 1));
+    qnp::CReqFileData page;
+    page.requestId = 2;
+    page.path = "_HTML_LOGIN";
+    ASSERT_TRUE(peer.SendPackage(page));
+    qnp::CCheckAct keepAlive;
+    ASSERT_TRUE(peer.SendPackage(keepAlive));
+    // The page fills the socket and holds reading; the linger's timer comes
+    // while the peer reads nothing.
+    ASSERT_EQ(UnsentOnceReadOrHeld(server, peer.TlsBytesSent()).size(), 1u);
+    const int64_t answered = CEventLoop::NowMs();
+    while (CEventLoop::NowMs() < answered + 20 * options.updateLingerMs)
+        ASSERT_TRUE(server.OnLoop([](CServer&) {}));
+
+    FileProgress setup;
+    bool asked = false;
+    ASSERT_TRUE(ReadUntil({{&peer,
+                            [&](uint16_t id, qnp::bistream& body) {
+                                if (id == qnp::PID_RESPFILEINFO && !asked)
+                                    asked = AskForTheSetup<qnp::CReqFileData>(peer, 3);
+                                setup.Take(3, id, body);
+                            }}},
+                          [&] { return setup.Ended() || !peer.IsOpen(); }));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(setup.Whole()) << setup.received << " of " << setup.storedSize << " bytes";
 }

@@ -101,14 +101,14 @@ void CServerProcess::Kill()
     m_Output += m_Process.readAll();
 }
 
-void CServerProcess::WriteGameAreas(uint16_t gamePort) const
+void CServerProcess::WriteGameAreas(uint16_t gamePort, uint16_t updatePort) const
 {
     const std::string folder = m_Home + "/data/quenlo/kavrelL";
     std::filesystem::create_directories(folder);
     const std::string game = std::to_string(gamePort);
     std::ofstream out(folder + "/gameareas.json", std::ios::trunc);
     out << R"({"anonymous_host":"127.0.0.1","anonymous_port":)" << game
-        << R"(,"update_host":"127.0.0.1","update_port":)" << m_Ports.update
+        << R"(,"update_host":"127.0.0.1","update_port":)" << (updatePort != 0 ? updatePort : m_Ports.update)
         << R"(,"lobby_host":"127.0.0.1","lobby_port":)" << m_Ports.lobby
         << R"(,"areas":[{"caption":"测试区","host":"127.0.0.1","port":)" << game
         << R"(,"bgtext":"欢迎来到测试区"}]})";

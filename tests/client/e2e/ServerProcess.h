@@ -42,8 +42,9 @@ public:
     // Its data folder (home + "/server"): the stores it opens.
     const std::string& DataFolder() const { return m_Data; }
     // The game-area list in the client's data folder: one area and the
-    // guest server on the game port, the update server on the update port.
-    void WriteGameAreas(uint16_t gamePort) const;
+    // guest server on the game port, the update server on the update port
+    // (or on updatePort when one is given).
+    void WriteGameAreas(uint16_t gamePort, uint16_t updatePort = 0) const;
     // A start-up login file (account, password, the area above) in the home
     // folder; its path.
     std::string WriteLoginFile(const std::string& account, const std::string& password) const;

@@ -5,6 +5,7 @@
 // runs only a setup whose signature checks.
 
 #include "BoxLog.h"
+#include "CuttingRelay.h"
 #include "ServerProcess.h"
 #include "client/kavrel/CProgramLauncher.h"
 #include "client/kavrel/TFormMainFrame.h"
@@ -35,10 +36,22 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 
 namespace {
 
 const char* const ServerProgram = TESSORAN_BIN_DIR "/tessoran-server";
+
+// count letters and digits, the same in every run.
+std::string RandomLetters(size_t count)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::mt19937 generator(5);
+    std::string text(count, ' ');
+    for (char& letter : text)
+        letter = letters[generator() % (sizeof letters - 1)];
+    return text;
+}
 const wchar_t* const KavrelProgram = L"" TESSORAN_BIN_DIR "/kavrel";
 
 // Starts the replay copies of kavrel as the test's own processes (so they
@@ -122,9 +135,10 @@ protected:
         return window;
     }
 
-    // A signed setup: a script that leaves a marker; tampered: one payload
+    // A signed setup: a script that leaves a marker, with a comment of
+    // padding random letters (which compress little); tampered: one payload
     // byte changed after signing.
-    std::string MakeSetup(bool tampered)
+    std::string MakeSetup(bool tampered, size_t padding = 0)
     {
         const std::string key = RunServerCommand({"--data", m_ServerData, "--make-update-key"});
         EXPECT_EQ(key.size(), 44u) << key;
@@ -132,7 +146,8 @@ protected:
         const std::string script = m_Home.root() + "/setup.sh";
         // Written aside and renamed, so the marker appears only whole.
         std::ofstream(script, std::ios::trunc)
-            << "#!/bin/sh\necho ran > '" << Marker() << ".part' && mv '" << Marker() << ".part' '" << Marker() << "'\n";
+            << "#!/bin/sh\necho ran > '" << Marker() << ".part' && mv '" << Marker() << ".part' '" << Marker() << "'\n"
+            << "# " << RandomLetters(padding) << "\n";
         const std::string setup = m_Home.root() + "/setup.bin";
         RunServerCommand({"--data", m_ServerData, "--sign-setup", script, setup, "9.9.9.9"});
         if (tampered) {
@@ -302,6 +317,25 @@ TEST_F(FilesEndToEnd, OnlyASignedSetupRuns)
         window.reset();
         m_Server.Stop();
     }
+}
+
+// The update connection ends in the middle of a newer setup's download (a
+// relay in front of the update port cuts it): a box says so, nothing runs,
+// and Kavrel is no longer busy: it logs in with the version it has.
+TEST_F(FilesEndToEnd, ASetupDownloadCutShortIsToldAndTheLoginGoesOn)
+{
+    StartServer({"--setup", MakeSetup(false, 2 << 20)});
+    CCuttingRelay relay(m_Server.Ports().update, 256 * 1024);
+    ASSERT_NE(relay.Port(), 0);
+    m_Server.WriteGameAreas(m_Server.Ports().game, relay.Port());
+    auto window = OpenWindow();
+    ASSERT_TRUE(ProcessUntil([&] { return IsLoggedIn(*window); }, 60000))
+        << "updating " << window->GetClientData()->m_Updating << "\n" << m_Server.Output();
+    EXPECT_TRUE(relay.Cut());
+    EXPECT_EQ(m_Boxes.texts, std::vector<std::wstring>{CSelfUpdate::ConnectionLostText});
+    EXPECT_FALSE(window->GetClientData()->m_Updating);
+    EXPECT_FALSE(window->GetTable()->IsVisible(CSelfUpdate::UpdateBarName));
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
 }
 
 // The update bar at 42 % on the table, as a picture.
