@@ -13,12 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "captcha_fetch.h"
 #include "raw_peer.h"
+#include "server/account_store.h"
 #include "server/login_gate.h"
 #include "server_fixture.h"
 #include "util/format.h"
@@ -101,6 +103,8 @@ public:
     std::string Route() const { return m_Prefix + ":/64"; }
     // Its address number host (from 1).
     std::string Address(unsigned host) const { return m_Prefix + FormatString(":%x", host); }
+    // The /48 it lies in.
+    std::string Slash48() const { return m_Prefix.substr(0, m_Prefix.rfind(':', m_Prefix.size() - 2) + 1) + ":/48"; }
 
 private:
     std::string m_Prefix;  // the first four groups and a colon
@@ -115,6 +119,16 @@ CServerOptions EveryAddressOptions()
     options.address = "::";
     options.cryptChange = false;
     return options;
+}
+
+// Bans value (or lifts its ban) in the test servers' accounts.
+BanChange SetAddressBan(const std::string& value, bool banned)
+{
+    CAccountStore store;
+    std::string error;
+    if (!store.Open(TestDataFolder() + "/accounts.sqlite", error))
+        return BanChange::Failed;
+    return store.SetBanned(BanKind::Address, value, banned);
 }
 
 class Ipv6Origin : public testing::Test {
@@ -214,4 +228,26 @@ TEST_F(Ipv6Origin, PicturesAskedFromManyAddressesOfOneSlash64ShareOneBucket)
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), true), bucket) << "pictures drawn for the /64";
     EXPECT_EQ(std::count(drawn.begin(), drawn.begin() + bucket, true), bucket) << "the first ones asked for";
     EXPECT_NE(FetchCaptcha(server, "127.0.0.1").id, 0u) << "another origin has a bucket of its own";
+}
+
+TEST_F(Ipv6Origin, ABanOfASlash48RefusesTheLoginsFromItsAddresses)
+{
+    // In upper case, a form the log never writes.
+    std::string typed = m_Net.Slash48();
+    std::transform(typed.begin(), typed.end(), typed.begin(), [](unsigned char c) { return std::toupper(c); });
+    ASSERT_EQ(SetAddressBan(typed, true), BanChange::Done) << typed;
+    int fromTheSlash48 = -1, fromElsewhere = -1;
+    {
+        CRunningServer server(EveryAddressOptions());
+        if (server.Started()) {
+            CRawPeer banned(server.LobbyPort(), m_Net.Address(7));
+            fromTheSlash48 = LogInGuest(banned);
+            CRawPeer elsewhere(server.LobbyPort(), "127.0.0.1");
+            fromElsewhere = LogInGuest(elsewhere);
+        }
+    }
+    // Lifted before the checks: the data folder serves the tests after.
+    EXPECT_EQ(SetAddressBan(m_Net.Slash48(), false), BanChange::Done);
+    EXPECT_EQ(fromTheSlash48, static_cast<int>(LOGIN_ADDRESS_BANNED)) << typed;
+    EXPECT_EQ(fromElsewhere, static_cast<int>(LOGIN_OK));
 }
