@@ -1,7 +1,8 @@
 // What a login's address ban check costs the server (CAccountStore::
 // IsAddressBanned, a peer that no ban covers: every prefix length in use is
 // looked at) with few and with many bans, against the account lookup every
-// login makes anyway in the same database (FindAccount).
+// login makes anyway in the same database (FindAccount), and against the
+// shape of the check before (two key lookups).
 //
 // The bans: "few" and "many" hold the lengths an administrator uses (IPv4
 // /32 and /24, IPv6 /128, /64 and /48), one ban of each or 100,000 in all;
@@ -94,6 +95,18 @@ void CheckPeer(benchmark::State& state, const BanSet& set, const std::string& pe
         benchmark::DoNotOptimize(store.IsAddressBanned(peer));
 }
 
+// The shape of the check before bans took every form: two key lookups in
+// the ban table (the peer's text and its origin's), run here on the machine
+// bans, which are still kept and looked up that way.
+void TwoKeyLookups(benchmark::State& state, const BanSet& set)
+{
+    CAccountStore& store = Database(set).Store();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.IsBanned(BanKind::Machine, "2001:db8:ffff:1::7"));
+        benchmark::DoNotOptimize(store.IsBanned(BanKind::Machine, "2001:db8:ffff:1::/64"));
+    }
+}
+
 void FindAccount(benchmark::State& state, const BanSet& set)
 {
     CAccountStore& store = Database(set).Store();
@@ -109,12 +122,17 @@ int main(int argc, char** argv)
     for (const BanSet& set : BAN_SETS) {
         const std::string name = set.name;
         benchmark::RegisterBenchmark(("FindAccount/" + name).c_str(), FindAccount, set);
+        benchmark::RegisterBenchmark(("TwoKeyLookups/" + name).c_str(), TwoKeyLookups, set);
         benchmark::RegisterBenchmark(("IPv4Peer/" + name).c_str(), CheckPeer, set, std::string("192.0.2.7"));
         benchmark::RegisterBenchmark(("IPv6Peer/" + name).c_str(), CheckPeer, set, std::string("2001:db8:ffff:1::7"));
-        for (const char* peer : {"IPv4Peer", "IPv6Peer"})
+        for (const char* peer : {"IPv4Peer", "IPv6Peer"}) {
             reporter.AddComparison(std::string(peer) + " check / account lookup, " + name + " bans",
                                    std::string(peer) + "/" + name, "FindAccount/" + name,
                                    CRatioReporter::Kind::Cost);
+            reporter.AddComparison(std::string(peer) + " check / the earlier check's two lookups, " + name + " bans",
+                                   std::string(peer) + "/" + name, "TwoKeyLookups/" + name,
+                                   CRatioReporter::Kind::Cost);
+        }
     }
     CBenchmarkArguments arguments(argc, argv, 5);
     benchmark::Initialize(&arguments.Count(), arguments.Values());
