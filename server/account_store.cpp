@@ -131,7 +131,10 @@ bool IsValidAccountName(const std::string& name)
     return true;
 }
 
-CAccountStore::CAccountStore() : m_Statements(std::make_unique<CStatementCache>(nullptr)) {}
+CAccountStore::CAccountStore()
+    : m_Statements(std::make_unique<CStatementCache>(nullptr)), m_BanVerdicts(std::make_unique<CAddressBanVerdicts>())
+{
+}
 
 CAccountStore::~CAccountStore()
 {
@@ -369,7 +372,7 @@ bool CAccountStore::IsBanned(BanKind kind, const std::string& value)
 
 bool CAccountStore::IsAddressBanned(const std::string& address)
 {
-    return IsPeerAddressBanned(*m_Statements, address);
+    return m_BanVerdicts->IsBanned(*m_Statements, address);
 }
 
 bool WriteGameDataItem(sqlite3* db, uint32_t uid, const std::string& code, int64_t value)

@@ -21,6 +21,7 @@
 #include "server/password_hash.h"
 
 struct sqlite3;
+class CAddressBanVerdicts;
 class CStatementCache;
 
 constexpr uint32_t FIRST_ACCOUNT_UID = 10001;
@@ -150,6 +151,7 @@ private:
     int64_t m_SeenDataVersion = 0;  // TakeRecordChanges
     // The statements every login runs, prepared once.
     std::unique_ptr<CStatementCache> m_Statements;
+    std::unique_ptr<CAddressBanVerdicts> m_BanVerdicts;
 };
 
 // Writes one game-data item on db, a connection to the accounts database,

@@ -17,12 +17,21 @@ CREATE TABLE IF NOT EXISTS address_bans(
   family INTEGER NOT NULL,
   length INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS address_bans_by_length ON address_bans(family, length);
+CREATE TABLE IF NOT EXISTS address_ban_changes(
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  count INTEGER NOT NULL);
+INSERT OR IGNORE INTO address_ban_changes(id, count) VALUES(1, 0);
+CREATE TRIGGER IF NOT EXISTS address_ban_added AFTER INSERT ON address_bans
+  BEGIN UPDATE address_ban_changes SET count = count + 1; END;
+CREATE TRIGGER IF NOT EXISTS address_ban_lifted AFTER DELETE ON address_bans
+  BEGIN UPDATE address_ban_changes SET count = count + 1; END;
 )sql";
 
 // The checks of every login (kept prepared).
 const char* const NEXT_LENGTH_SQL =
     "SELECT length FROM address_bans WHERE family = ? AND length > ? ORDER BY length LIMIT 1";
 const char* const BAN_KEPT_SQL = "SELECT 1 FROM address_bans WHERE value = ?";
+const char* const CHANGES_SQL = "SELECT count FROM address_ban_changes WHERE id = 1";
 
 // A ban's row: family 0 and length 0 for a text that names nothing.
 struct BanRow {
@@ -133,4 +142,26 @@ bool IsPeerAddressBanned(CStatementCache& statements, const std::string& address
         if (select.Bind(1, AddressPrefixText(CutTo(*peer, static_cast<unsigned>(length)))).Step() == SQLITE_ROW)
             return true;
     }
+}
+
+bool CAddressBanVerdicts::IsBanned(CStatementCache& statements, const std::string& address)
+{
+    int64_t changes = -1;
+    {
+        CStatement count(statements, CHANGES_SQL);
+        if (count.Step() == SQLITE_ROW)
+            changes = count.Int(0);
+    }
+    // Unread (the database busy): worked out and not kept.
+    if (changes < 0)
+        return IsPeerAddressBanned(statements, address);
+    if (changes != m_Changes || m_Verdicts.size() >= MAX_KEPT) {
+        m_Verdicts.clear();
+        m_Changes = changes;
+    }
+    if (const auto kept = m_Verdicts.find(address); kept != m_Verdicts.end())
+        return kept->second;
+    const bool banned = IsPeerAddressBanned(statements, address);
+    m_Verdicts.emplace(address, banned);
+    return banned;
 }

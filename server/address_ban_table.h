@@ -6,9 +6,9 @@
 // A peer is checked against each prefix length in use for its family, one
 // index seek to find the next length and one key lookup per length: the
 // cost grows with the number of distinct lengths banned (at most 25 for
-// IPv4 and 113 for IPv6), never with the number of bans. Nothing is cached:
-// a ban given by a command while the server runs holds from the server's
-// next check on.
+// IPv4 and 113 for IPv6), never with the number of bans. Triggers count
+// the table's changes in address_ban_changes; a store keeps the verdicts
+// of the peers it checked while that count stays (CAddressBanVerdicts).
 //
 // Earlier versions kept an address ban as the text typed, beside the
 // machine bans. Setting up the table moves those rows here: a text that
@@ -19,7 +19,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 enum class BanChange;
 class CStatementCache;
@@ -41,3 +43,21 @@ bool IsAddressBanKept(CStatementCache& statements, const std::string& value);
 // Whether a ban covers the peer at address (as the server writes it); a
 // text that is no address is banned only by a ban kept as that text.
 bool IsPeerAddressBanned(CStatementCache& statements, const std::string& address);
+
+// The verdicts of the peers checked since the bans last changed: a peer's
+// requests (a flood of registrations on one connection sends tens of
+// thousands a second, each checked) cost one read of the change count
+// each, whatever the lengths in use, and a ban given by another process
+// holds from the next check on. At most MAX_KEPT verdicts are kept; past
+// that they are dropped and worked out anew. One thread (the store's).
+class CAddressBanVerdicts {
+public:
+    static constexpr size_t MAX_KEPT = 4096;
+
+    // IsPeerAddressBanned, kept.
+    bool IsBanned(CStatementCache& statements, const std::string& address);
+
+private:
+    int64_t m_Changes = -1;  // the change count the verdicts hold for
+    std::unordered_map<std::string, bool> m_Verdicts;
+};

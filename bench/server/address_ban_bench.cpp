@@ -1,8 +1,9 @@
-// What a login's address ban check costs the server (CAccountStore::
-// IsAddressBanned, a peer that no ban covers: every prefix length in use is
-// looked at) with few and with many bans, against the account lookup every
-// login makes anyway in the same database (FindAccount), and against the
-// shape of the check before (two key lookups).
+// What a login's or a registration's address ban check costs the server
+// (CAccountStore::IsAddressBanned, peers that no ban covers: every prefix
+// length in use is looked at) with few and with many bans, for a fresh peer
+// each time and for one peer again and again, against the shape of the
+// check before (two key lookups) and the account lookup every login makes
+// anyway (FindAccount), in the same database.
 //
 // The bans: "few" and "many" hold the lengths an administrator uses (IPv4
 // /32 and /24, IPv6 /128, /64 and /48), one ban of each or 100,000 in all;
@@ -15,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "bench/common/ratio_report.h"
 #include "server/account_store.h"
@@ -84,15 +87,33 @@ CBanDatabase& Database(const BanSet& set)
     return *database;
 }
 
-void CheckPeer(benchmark::State& state, const BanSet& set, const std::string& peer)
+// The peers a check is run for: 8,192 distinct ones in turn (more than a
+// store keeps verdicts of, so that each is worked out anew), or one again
+// and again (a flood of requests on one connection).
+std::vector<std::string> Peers(int family, bool fresh)
+{
+    std::vector<std::string> peers;
+    for (unsigned i = 0; i < (fresh ? 8192u : 1u); ++i)
+        peers.push_back(family == AF_INET ? FormatString("192.0.%u.%u", i / 256, i % 256)
+                                          : FormatString("2001:db8:ffff:1::%x", i + 1));
+    return peers;
+}
+
+void CheckPeers(benchmark::State& state, const BanSet& set, int family, bool fresh)
 {
     CAccountStore& store = Database(set).Store();
-    if (store.IsAddressBanned(peer)) {
-        state.SkipWithError("the peer is banned");
-        return;
+    const std::vector<std::string> peers = Peers(family, fresh);
+    for (const std::string& peer : peers) {
+        if (store.IsAddressBanned(peer)) {
+            state.SkipWithError("a peer is banned");
+            return;
+        }
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.IsAddressBanned(peer));
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.IsAddressBanned(peers[next]));
+        next = next + 1 == peers.size() ? 0 : next + 1;
+    }
 }
 
 // The shape of the check before bans took every form: two key lookups in
@@ -123,15 +144,16 @@ int main(int argc, char** argv)
         const std::string name = set.name;
         benchmark::RegisterBenchmark(("FindAccount/" + name).c_str(), FindAccount, set);
         benchmark::RegisterBenchmark(("TwoKeyLookups/" + name).c_str(), TwoKeyLookups, set);
-        benchmark::RegisterBenchmark(("IPv4Peer/" + name).c_str(), CheckPeer, set, std::string("192.0.2.7"));
-        benchmark::RegisterBenchmark(("IPv6Peer/" + name).c_str(), CheckPeer, set, std::string("2001:db8:ffff:1::7"));
-        for (const char* peer : {"IPv4Peer", "IPv6Peer"}) {
-            reporter.AddComparison(std::string(peer) + " check / account lookup, " + name + " bans",
-                                   std::string(peer) + "/" + name, "FindAccount/" + name,
-                                   CRatioReporter::Kind::Cost);
+        reporter.AddComparison("account lookup / the earlier check's two lookups, " + name + " bans",
+                               "FindAccount/" + name, "TwoKeyLookups/" + name, CRatioReporter::Kind::Cost);
+        for (const auto& [peer, family, fresh] : {std::tuple("IPv4Peers", AF_INET, true),
+                                                  std::tuple("IPv6Peers", AF_INET6, true),
+                                                  std::tuple("IPv4PeerAgain", AF_INET, false),
+                                                  std::tuple("IPv6PeerAgain", AF_INET6, false)}) {
+            const std::string subject = std::string(peer) + "/" + name;
+            benchmark::RegisterBenchmark(subject.c_str(), CheckPeers, set, family, fresh);
             reporter.AddComparison(std::string(peer) + " check / the earlier check's two lookups, " + name + " bans",
-                                   std::string(peer) + "/" + name, "TwoKeyLookups/" + name,
-                                   CRatioReporter::Kind::Cost);
+                                   subject, "TwoKeyLookups/" + name, CRatioReporter::Kind::Cost);
         }
     }
     CBenchmarkArguments arguments(argc, argv, 5);

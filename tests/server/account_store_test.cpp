@@ -175,6 +175,26 @@ TEST_F(AccountStoreTest, AnAddressBanInAnyFormBansWhatItNamesAndALiftInAnyFormLi
     EXPECT_FALSE(m_Store.IsAddressBanned("127.0.59.1"));
 }
 
+// A store keeps its verdicts only while the bans stay as they are: a ban
+// given or lifted by another connection (a command while the server runs)
+// holds at the store's next check, however many peers it checked before.
+TEST_F(AccountStoreTest, ABanGivenOrLiftedElsewhereHoldsAtTheNextCheck)
+{
+    CAccountStore command;
+    std::string error;
+    ASSERT_TRUE(command.Open(m_Folder + "/accounts.sqlite", error)) << error;
+    const auto peer = [](unsigned host) { return "2001:db8:1:2::" + std::to_string(host); };
+    const unsigned peers = 5000;  // beyond the verdicts a store keeps
+    for (unsigned host = 1; host <= peers; ++host)
+        ASSERT_FALSE(m_Store.IsAddressBanned(peer(host))) << host;
+    ASSERT_EQ(command.SetBanned(BanKind::Address, "2001:db8:1::/48", true), BanChange::Done);
+    for (unsigned host = 1; host <= peers; ++host)
+        ASSERT_TRUE(m_Store.IsAddressBanned(peer(host))) << host;
+    ASSERT_EQ(command.SetBanned(BanKind::Address, "2001:DB8:1::/48", false), BanChange::Done);
+    for (unsigned host = 1; host <= peers; host += 7)
+        ASSERT_FALSE(m_Store.IsAddressBanned(peer(host))) << host;
+}
+
 // A database of an earlier version keeps address bans as they were typed,
 // beside the machine bans. Opened now, each that names an address or prefix
 // bans it, whatever its writing; one that names nothing is kept as typed and
