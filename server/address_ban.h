@@ -20,7 +20,8 @@
 // meaning something else), a text that is no address, a prefix length that
 // is no number or out of range, and a prefix with bits set past its length
 // (which could mean the one address or the prefix it lies in; the refusal
-// names the prefix). A ban is never widened or narrowed silently.
+// names both as they are to be typed). A ban is never widened or narrowed
+// silently.
 //
 // The one text of a ban is the server's own writing: an address as
 // AddressText writes it, a prefix as its first address so written with
