@@ -15,13 +15,15 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "captcha_fetch.h"
 #include "raw_peer.h"
-#include "server/account_store.h"
+#include "server/admin_commands.h"
 #include "server/login_gate.h"
+#include "server/server_options.h"
 #include "server_fixture.h"
 #include "util/format.h"
 
@@ -121,14 +123,15 @@ CServerOptions EveryAddressOptions()
     return options;
 }
 
-// Bans value (or lifts its ban) in the test servers' accounts.
-BanChange SetAddressBan(const std::string& value, bool banned)
+// Runs the administration command "--ban address value" (or "--unban") on
+// the test servers' data folder, as an administrator does while a server
+// runs; its exit code.
+int BanCommand(const std::string& command, const std::string& value)
 {
-    CAccountStore store;
-    std::string error;
-    if (!store.Open(TestDataFolder() + "/accounts.sqlite", error))
-        return BanChange::Failed;
-    return store.SetBanned(BanKind::Address, value, banned);
+    std::ostringstream output, errors;
+    std::istringstream input;
+    const CommandLine line = ParseCommandLine({"--data", TestDataFolder(), command, "address", value});
+    return RunAdminCommand(line, input, output, errors);
 }
 
 class Ipv6Origin : public testing::Test {
@@ -230,24 +233,26 @@ TEST_F(Ipv6Origin, PicturesAskedFromManyAddressesOfOneSlash64ShareOneBucket)
     EXPECT_NE(FetchCaptcha(server, "127.0.0.1").id, 0u) << "another origin has a bucket of its own";
 }
 
-TEST_F(Ipv6Origin, ABanOfASlash48RefusesTheLoginsFromItsAddresses)
+TEST_F(Ipv6Origin, ABanOfASlash48GivenWhileTheServerRunsRefusesTheLoginsFromItsAddresses)
 {
+    CRunningServer server(EveryAddressOptions());
+    ASSERT_TRUE(server.Started());
+    const auto logIn = [&](const std::string& from) {
+        CRawPeer peer(server.LobbyPort(), from);
+        return LogInGuest(peer);
+    };
+    const int ok = LOGIN_OK, banned = LOGIN_ADDRESS_BANNED;
+    ASSERT_EQ(logIn(m_Net.Address(7)), ok) << "before the ban";
+
     // In upper case, a form the log never writes.
     std::string typed = m_Net.Slash48();
     std::transform(typed.begin(), typed.end(), typed.begin(), [](unsigned char c) { return std::toupper(c); });
-    ASSERT_EQ(SetAddressBan(typed, true), BanChange::Done) << typed;
-    int fromTheSlash48 = -1, fromElsewhere = -1;
-    {
-        CRunningServer server(EveryAddressOptions());
-        if (server.Started()) {
-            CRawPeer banned(server.LobbyPort(), m_Net.Address(7));
-            fromTheSlash48 = LogInGuest(banned);
-            CRawPeer elsewhere(server.LobbyPort(), "127.0.0.1");
-            fromElsewhere = LogInGuest(elsewhere);
-        }
-    }
+    ASSERT_EQ(BanCommand("--ban", typed), 0) << typed;
+    const int again = logIn(m_Net.Address(7)), another = logIn(m_Net.Address(8)), elsewhere = logIn("127.0.0.1");
     // Lifted before the checks: the data folder serves the tests after.
-    EXPECT_EQ(SetAddressBan(m_Net.Slash48(), false), BanChange::Done);
-    EXPECT_EQ(fromTheSlash48, static_cast<int>(LOGIN_ADDRESS_BANNED)) << typed;
-    EXPECT_EQ(fromElsewhere, static_cast<int>(LOGIN_OK));
+    EXPECT_EQ(BanCommand("--unban", m_Net.Slash48()), 0);
+    EXPECT_EQ(again, banned) << typed;
+    EXPECT_EQ(another, banned) << typed;
+    EXPECT_EQ(elsewhere, ok);
+    EXPECT_EQ(logIn(m_Net.Address(7)), ok) << "after the ban is lifted";
 }
