@@ -8,7 +8,7 @@
 #include <set>
 
 #include "qnp/log.h"
-#include "server/socket_addresses.h"
+#include "server/address_ban_table.h"
 #include "server/sqlite_statement.h"
 
 namespace {
@@ -84,7 +84,7 @@ CREATE TRIGGER IF NOT EXISTS record_changed
 const char* const FIND_ACCOUNT_SQL =
     "SELECT uid, salt, hash, iterations, underwrite, right_bits, adminright, viplevel, orgid, bhid, "
     "sex, clothid, isp, disabled, locked, machine FROM accounts WHERE name = ?";
-const char* const IS_BANNED_SQL = "SELECT 1 FROM banned WHERE kind = ? AND value = ?";
+const char* const IS_MACHINE_BANNED_SQL = "SELECT 1 FROM banned WHERE kind = 'machine' AND value = ?";
 const char* const GAME_DATA_SQL = "SELECT code, value FROM game_data WHERE uid = ?";
 // The games one player has played, read by its key: a player without games
 // has no place, and the ranking below need not be worked out for it.
@@ -103,11 +103,6 @@ SELECT place FROM (
            SUM(CASE WHEN code IN ('wi', 'lo', 'dr') THEN value ELSE 0 END) AS games
     FROM game_data GROUP BY uid HAVING games > 0 AND dw > 0))
 WHERE uid = ?)sql";
-
-const char* BanKindName(BanKind kind)
-{
-    return kind == BanKind::Address ? "address" : "machine";
-}
 
 struct NumericKey {
     const char* key;
@@ -136,7 +131,10 @@ bool IsValidAccountName(const std::string& name)
     return true;
 }
 
-CAccountStore::CAccountStore() : m_Statements(std::make_unique<CStatementCache>(nullptr)) {}
+CAccountStore::CAccountStore()
+    : m_Statements(std::make_unique<CStatementCache>(nullptr)), m_BanVerdicts(std::make_unique<CAddressBanVerdicts>())
+{
+}
 
 CAccountStore::~CAccountStore()
 {
@@ -157,7 +155,7 @@ bool CAccountStore::Open(const std::string& path, std::string& error)
         return false;
     // The file holds password hashes: the owner's alone.
     chmod(path.c_str(), 0600);
-    if (!Execute(SCHEMA)) {
+    if (!Execute(SCHEMA) || !SetUpAddressBans(m_Db)) {
         error = "cannot set up the tables in " + path;
         return false;
     }
@@ -353,25 +351,28 @@ bool CAccountStore::IsPhoneRegistered(const std::string& phone)
     return select.Bind(1, phone).Step() == SQLITE_ROW;
 }
 
-bool CAccountStore::SetBanned(BanKind kind, const std::string& value, bool banned)
+BanChange CAccountStore::SetBanned(BanKind kind, const std::string& value, bool banned)
 {
-    CStatement change(m_Db, banned ? "INSERT OR IGNORE INTO banned(kind, value) VALUES(?, ?)"
-                                   : "DELETE FROM banned WHERE kind = ? AND value = ?");
-    return change.Bind(1, std::string(BanKindName(kind))).Bind(2, value).Step() == SQLITE_DONE;
+    if (kind == BanKind::Address)
+        return ChangeAddressBan(m_Db, value, banned);
+    CStatement change(m_Db, banned ? "INSERT OR IGNORE INTO banned(kind, value) VALUES('machine', ?)"
+                                   : "DELETE FROM banned WHERE kind = 'machine' AND value = ?");
+    if (change.Bind(1, value).Step() != SQLITE_DONE)
+        return BanChange::Failed;
+    return banned || sqlite3_changes(m_Db) ? BanChange::Done : BanChange::NotBanned;
 }
 
 bool CAccountStore::IsBanned(BanKind kind, const std::string& value)
 {
-    CStatement select(*m_Statements, IS_BANNED_SQL);
-    return select.Bind(1, std::string(BanKindName(kind))).Bind(2, value).Step() == SQLITE_ROW;
+    if (kind == BanKind::Address)
+        return IsAddressBanKept(*m_Statements, value);
+    CStatement select(*m_Statements, IS_MACHINE_BANNED_SQL);
+    return select.Bind(1, value).Step() == SQLITE_ROW;
 }
 
 bool CAccountStore::IsAddressBanned(const std::string& address)
 {
-    if (IsBanned(BanKind::Address, address))
-        return true;
-    const std::string origin = AddressOrigin(address);
-    return origin != address && IsBanned(BanKind::Address, origin);
+    return m_BanVerdicts->IsBanned(*m_Statements, address);
 }
 
 bool WriteGameDataItem(sqlite3* db, uint32_t uid, const std::string& code, int64_t value)

@@ -4,8 +4,9 @@
 // (UTF-8, 1 to 60 bytes, unique), the salted password hash, the fields of
 // its user record, and the three login switches: disabled, locked and the
 // one machine id it may log in from (empty: any). Game-data items are kept
-// per user by their short code ("dw", "jf", ...). Banned addresses and
-// machine ids are kept in their own table.
+// per user by their short code ("dw", "jf", ...). Banned machine ids are
+// kept in their own table, banned addresses and prefixes in theirs
+// (address_ban_table.h).
 //
 // Only prepared statements with bound values reach SQLite. One store is used
 // by one thread (the event loop's, or an administration command's).
@@ -20,6 +21,7 @@
 #include "server/password_hash.h"
 
 struct sqlite3;
+class CAddressBanVerdicts;
 class CStatementCache;
 
 constexpr uint32_t FIRST_ACCOUNT_UID = 10001;
@@ -47,6 +49,8 @@ struct RankingRow {
 enum class AccountChange { Done, NoSuchAccount, Exists, BadName, BadPassword, BadKey, BadValue, Failed };
 
 enum class BanKind { Address, Machine };
+
+enum class BanChange { Done, NotBanned, BadValue, Failed };
 
 // What a registration records besides the account: contact and identity
 // fields as given, the security answer hashed like a password, and where
@@ -95,11 +99,17 @@ public:
     // Whether a registration record holds phone.
     bool IsPhoneRegistered(const std::string& phone);
 
-    bool SetBanned(BanKind kind, const std::string& value, bool banned);
+    // Bans value, or lifts its ban (NotBanned when there was none). A
+    // machine id is kept as given. An address ban names an address or a
+    // prefix in any of its forms and is kept under its one text
+    // (address_ban.h): a value that names none is BadValue, and a lift in
+    // any form lifts the ban.
+    BanChange SetBanned(BanKind kind, const std::string& value, bool banned);
+    // Whether the ban of value is kept (an address ban in any of its forms).
     bool IsBanned(BanKind kind, const std::string& value);
-    // A peer address is banned by its own text, as the ban was given, or by
-    // its origin's (socket_addresses.h): a ban of "2001:db8:1:2::/64" bans
-    // every address of that /64.
+    // Whether a ban covers the peer at address, as the server writes it: a
+    // ban of the address itself or of a prefix it lies in ("2001:db8:1::/48",
+    // an origin's "2001:db8:1:2::/64", "192.0.2.0/24").
     bool IsAddressBanned(const std::string& address);
 
     bool SetGameData(uint32_t uid, const std::string& code, int64_t value);
@@ -141,6 +151,7 @@ private:
     int64_t m_SeenDataVersion = 0;  // TakeRecordChanges
     // The statements every login runs, prepared once.
     std::unique_ptr<CStatementCache> m_Statements;
+    std::unique_ptr<CAddressBanVerdicts> m_BanVerdicts;
 };
 
 // Writes one game-data item on db, a connection to the accounts database,

@@ -5,6 +5,7 @@
 
 #include "server/account_rules.h"
 #include "server/account_store.h"
+#include "server/address_ban.h"
 #include "server/certificate_authority.h"
 #include "server/server_options.h"
 #include "server/update_signing.h"
@@ -70,6 +71,32 @@ int CaCommand(const CommandLine& line, std::ostream& output, std::ostream& error
     return 0;
 }
 
+// --ban and --unban of value. An address ban is told in its one text
+// (address_ban.h), so that the administrator sees what a form typed
+// otherwise bans; one that names nothing is refused with the reason.
+int BanCommand(CAccountStore& store, BanKind kind, const std::string& value, bool ban, std::ostream& output,
+               std::ostream& errors)
+{
+    std::string refusal;
+    std::optional<AddressPrefix> prefix;
+    if (kind == BanKind::Address)
+        prefix = ParseAddressBan(value, refusal);
+    const BanChange change = store.SetBanned(kind, value, ban);
+    if (change == BanChange::Done) {
+        if (prefix)
+            output << (ban ? "banned " : "lifted the ban of ") << AddressPrefixText(*prefix) << "\n";
+        return 0;
+    }
+    // A lift of what names nothing found no ban kept as that text either.
+    std::string reason = AccountChangeText(AccountChange::Failed);
+    if (change == BanChange::BadValue || (change == BanChange::NotBanned && !refusal.empty()))
+        reason = refusal;
+    else if (change == BanChange::NotBanned)
+        reason = (prefix ? AddressPrefixText(*prefix) : value) + " is not banned";
+    errors << "tessoran-server: " << reason << "\n";
+    return 1;
+}
+
 }  // namespace
 
 int RunAdminCommand(const CommandLine& line, std::istream& input, std::ostream& output, std::ostream& errors)
@@ -108,9 +135,8 @@ int RunAdminCommand(const CommandLine& line, std::istream& input, std::ostream& 
             errors << "tessoran-server: the kind is address or machine\n";
             return 2;
         }
-        BanKind kind = arguments[0] == "address" ? BanKind::Address : BanKind::Machine;
-        change = store.SetBanned(kind, arguments[1], line.command == "--ban") ? AccountChange::Done
-                                                                              : AccountChange::Failed;
+        return BanCommand(store, arguments[0] == "address" ? BanKind::Address : BanKind::Machine, arguments[1],
+                          line.command == "--ban", output, errors);
     }
     if (change != AccountChange::Done) {
         errors << "tessoran-server: " << AccountChangeText(change) << "\n";

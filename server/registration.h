@@ -22,8 +22,8 @@
 // The bounds (RegistrationLimits), and what each protects. Every bound per
 // address below counts the address's origin (an IPv4 address or an IPv6
 // /64, socket_addresses.h): the desk is given the peer's whole address,
-// which the ban check (by its own text or its origin's) and the account's
-// registration record take as it is.
+// which the ban check (the address or a prefix it lies in, account_store.h)
+// and the account's registration record take as it is.
 // - Pictures, per address: a bucket that refills (refilling_buckets.h),
 //   picturesAtOnce at once and then one every pictureRefillMs (40, then one
 //   a second); a request beyond is answered without a picture (length 0, id

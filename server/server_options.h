@@ -101,10 +101,11 @@
 //   --set-account NAME KEY VALUE    KEY: disabled, locked, machine, underwrite,
 //                                   right, adminright, viplevel, orgid, bhid, sex, clothid, isp
 //   --ban address|machine VALUE, --unban address|machine VALUE
-//                                   an address as the log writes it bans that
-//                                   one; an IPv6 /64's prefix written the same
-//                                   way with "/64" ("2001:db8:1:2::/64") bans
-//                                   every address in it
+//                                   an address in any form bans that one; a
+//                                   prefix ("192.0.2.0/24", "2001:db8:1::/48",
+//                                   IPv4 /8 to /32, IPv6 /16 to /128) every
+//                                   address in it; a VALUE that names neither
+//                                   is refused with the reason (address_ban.h)
 //   --write-ca FILE                 write the CA certificate clients trust
 //   --make-update-key               make the update signing key (update-key.pem,
 //                                   mode 0600, in the data folder) unless it

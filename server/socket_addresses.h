@@ -19,8 +19,8 @@
 // checks' share per address (hash_workers.h) and the registration desk's
 // pictures, captchas and registrations made (registration.h). The logs, the
 // administrator's views and the account's registration record show the
-// whole address; an address ban bans the text it was given, and a ban of an
-// origin's text bans every address of that origin (account_store.h).
+// whole address; an address ban names an address or a prefix, an origin's
+// text among them, and is kept in the same writing (address_ban.h).
 
 #include <sys/socket.h>
 

@@ -1,6 +1,7 @@
 // Accounts in SQLite: hashes instead of passwords, the login switches, and
 // outside text kept as data; where each account logged in from.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -95,19 +96,19 @@ TEST_F(AccountStoreTest, SwitchesRecordFieldsAndBansReadBack)
     EXPECT_EQ(account->record.underwrite, "签名");
     EXPECT_EQ(account->record.username, eve);
 
-    EXPECT_TRUE(m_Store.SetBanned(BanKind::Address, "10.0.0.1", true));
+    EXPECT_EQ(m_Store.SetBanned(BanKind::Address, "10.0.0.1", true), BanChange::Done);
     EXPECT_TRUE(m_Store.IsBanned(BanKind::Address, "10.0.0.1"));
     EXPECT_FALSE(m_Store.IsBanned(BanKind::Machine, "10.0.0.1"));
-    EXPECT_TRUE(m_Store.SetBanned(BanKind::Address, "10.0.0.1", false));
+    EXPECT_EQ(m_Store.SetBanned(BanKind::Address, "10.0.0.1", false), BanChange::Done);
     EXPECT_FALSE(m_Store.IsBanned(BanKind::Address, "10.0.0.1"));
 }
 
 TEST_F(AccountStoreTest, AnAddressBanBansTheAddressAndABanOfASlash64EveryAddressInIt)
 {
-    ASSERT_TRUE(m_Store.SetBanned(BanKind::Address, "10.0.0.1", true));
-    ASSERT_TRUE(m_Store.SetBanned(BanKind::Address, "2001:db8:1:2::7", true));
-    ASSERT_TRUE(m_Store.SetBanned(BanKind::Address, "2001:db8:9:9::/64", true));
-    ASSERT_TRUE(m_Store.SetBanned(BanKind::Machine, "2001:db8:5:5::/64", true));
+    ASSERT_EQ(m_Store.SetBanned(BanKind::Address, "10.0.0.1", true), BanChange::Done);
+    ASSERT_EQ(m_Store.SetBanned(BanKind::Address, "2001:db8:1:2::7", true), BanChange::Done);
+    ASSERT_EQ(m_Store.SetBanned(BanKind::Address, "2001:db8:9:9::/64", true), BanChange::Done);
+    ASSERT_EQ(m_Store.SetBanned(BanKind::Machine, "2001:db8:5:5::/64", true), BanChange::Done);
     const std::vector<std::pair<std::string, bool>> cases = {
         {"10.0.0.1", true},
         {"10.0.0.2", false},
@@ -120,6 +121,124 @@ TEST_F(AccountStoreTest, AnAddressBanBansTheAddressAndABanOfASlash64EveryAddress
     };
     for (const auto& [address, banned] : cases)
         EXPECT_EQ(m_Store.IsAddressBanned(address), banned) << address;
+}
+
+// Each form an administrator may type bans the address or prefix it names,
+// and a lift in another form of the same lifts it; peers are given as the
+// server writes them.
+TEST_F(AccountStoreTest, AnAddressBanInAnyFormBansWhatItNamesAndALiftInAnyFormLiftsIt)
+{
+    struct Case {
+        const char* typed;
+        const char* liftedBy;
+        std::vector<const char*> banned;
+        std::vector<const char*> free;
+    };
+    const std::vector<Case> cases = {
+        {"2001:db8:1:2::7", "2001:DB8:1:2:0:0:0:7", {"2001:db8:1:2::7"}, {"2001:db8:1:2::8", "2001:db8:1:3::7"}},
+        {"2001:0db8:0001:0002:0000:0000:0000:0007", "2001:db8:1:2::7/128", {"2001:db8:1:2::7"}, {"2001:db8:1:2::8"}},
+        {"2001:DB8:1:2::7", "2001:db8:1:2::7", {"2001:db8:1:2::7"}, {"2001:db8:1:2::8"}},
+        {"0:0:0:0:0:0:0:1", "::1", {"::1"}, {"::2"}},
+        {"2001:DB8:1:2::/64", "2001:0db8:1:2:0:0:0:0/64", {"2001:db8:1:2::1", "2001:db8:1:2:ffff:ffff:ffff:ffff"},
+         {"2001:db8:1:3::1", "2001:db8:1:1:ffff:ffff:ffff:ffff"}},
+        {"2001:db8:1::/48", "2001:DB8:0001::/048", {"2001:db8:1:2::7", "2001:db8:1:ffff::1"},
+         {"2001:db8:2::1", "2001:db8::1"}},
+        {"2001:db8:1:2::/63", "2001:db8:1:2:0::/63", {"2001:db8:1:2::1", "2001:db8:1:3::1"},
+         {"2001:db8:1:1::1", "2001:db8:1:4::1"}},
+        {"2001::/16", "2001:0::/16", {"2001:db8::1", "2001:ffff::1"}, {"2002::1", "2000:ffff::1"}},
+        {"::ffff:127.0.57.1", "127.0.57.1", {"127.0.57.1"}, {"127.0.57.2"}},
+        // Leading zeros are decimal, never octal: 057 is 57, not 47.
+        {"127.000.057.004", "::FFFF:7F00:3904", {"127.0.57.4"}, {"127.0.47.4", "127.0.57.40"}},
+        {"::ffff:127.000.058.001", "127.0.58.1/32", {"127.0.58.1"}, {"127.0.58.2"}},
+        {"127.0.58.0/24", "::ffff:127.0.58.0/120", {"127.0.58.1", "127.0.58.255"}, {"127.0.59.0", "127.0.57.255"}},
+        {"192.0.2.128/25", "192.000.002.128/25", {"192.0.2.128", "192.0.2.255"}, {"192.0.2.127"}},
+        {"10.0.0.0/8", "010.0.0.0/08", {"10.0.0.1", "10.255.255.255"}, {"11.0.0.0", "9.255.255.255"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(m_Store.SetBanned(BanKind::Address, c.typed, true), BanChange::Done) << c.typed;
+        for (const char* peer : c.banned)
+            EXPECT_TRUE(m_Store.IsAddressBanned(peer)) << c.typed << " bans " << peer;
+        for (const char* peer : c.free)
+            EXPECT_FALSE(m_Store.IsAddressBanned(peer)) << c.typed << " leaves " << peer;
+        EXPECT_EQ(m_Store.SetBanned(BanKind::Address, c.liftedBy, false), BanChange::Done) << c.liftedBy;
+        for (const char* peer : c.banned)
+            EXPECT_FALSE(m_Store.IsAddressBanned(peer)) << c.liftedBy << " lifts the ban of " << peer;
+        EXPECT_EQ(m_Store.SetBanned(BanKind::Address, c.typed, false), BanChange::NotBanned) << c.typed;
+    }
+    // All at once: each peer is found among bans of many lengths.
+    for (const Case& c : cases)
+        ASSERT_EQ(m_Store.SetBanned(BanKind::Address, c.typed, true), BanChange::Done) << c.typed;
+    for (const Case& c : cases)
+        for (const char* peer : c.banned)
+            EXPECT_TRUE(m_Store.IsAddressBanned(peer)) << peer << " among all bans";
+    EXPECT_FALSE(m_Store.IsAddressBanned("2400:db8::1"));
+    EXPECT_FALSE(m_Store.IsAddressBanned("127.0.59.1"));
+}
+
+// A store keeps its verdicts only while the bans stay as they are: a ban
+// given or lifted by another connection (a command while the server runs)
+// holds at the store's next check, however many peers it checked before.
+TEST_F(AccountStoreTest, ABanGivenOrLiftedElsewhereHoldsAtTheNextCheck)
+{
+    CAccountStore command;
+    std::string error;
+    ASSERT_TRUE(command.Open(m_Folder + "/accounts.sqlite", error)) << error;
+    const auto peer = [](unsigned host) { return "2001:db8:1:2::" + std::to_string(host); };
+    const unsigned peers = 5000;  // beyond the verdicts a store keeps
+    for (unsigned host = 1; host <= peers; ++host)
+        ASSERT_FALSE(m_Store.IsAddressBanned(peer(host))) << host;
+    ASSERT_EQ(command.SetBanned(BanKind::Address, "2001:db8:1::/48", true), BanChange::Done);
+    for (unsigned host = 1; host <= peers; ++host)
+        ASSERT_TRUE(m_Store.IsAddressBanned(peer(host))) << host;
+    ASSERT_EQ(command.SetBanned(BanKind::Address, "2001:DB8:1::/48", false), BanChange::Done);
+    for (unsigned host = 1; host <= peers; host += 7)
+        ASSERT_FALSE(m_Store.IsAddressBanned(peer(host))) << host;
+}
+
+// A database of an earlier version keeps address bans as they were typed,
+// beside the machine bans. Opened now, each that names an address or prefix
+// bans it, whatever its writing; one that names nothing is kept as typed and
+// matches as before (only that very text), and a lift of that text lifts it.
+TEST_F(AccountStoreTest, AddressBansOfAnEarlierVersionBanWhatTheyNameOrStayAsTyped)
+{
+    const std::string path = m_Folder + "/earlier.sqlite";
+    sqlite3* earlier = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &earlier), SQLITE_OK);
+    const int created = sqlite3_exec(earlier,
+                                     "CREATE TABLE banned(kind TEXT NOT NULL, value TEXT NOT NULL, "
+                                     "PRIMARY KEY(kind, value));"
+                                     "INSERT INTO banned VALUES ('address', '10.0.0.1'), "
+                                     "('address', '2001:db8:9:9::/64'), ('address', '2001:DB8:1:2::7'), "
+                                     "('address', '::ffff:127.0.57.1'), ('address', '127.000.057.001'), "
+                                     "('address', 'a gateway'), ('address', '2001:db8:1:2::1/64'), "
+                                     "('machine', '2001:db8:5:5::1')",
+                                     nullptr, nullptr, nullptr);
+    sqlite3_close(earlier);
+    ASSERT_EQ(created, SQLITE_OK);
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        CAccountStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(path, error)) << error;
+        const std::vector<std::pair<std::string, bool>> peers = {
+            {"10.0.0.1", true},        {"2001:db8:9:9::5", true}, {"2001:db8:1:2::7", true},
+            {"127.0.57.1", true},      {"a gateway", true},       {"10.0.0.2", false},
+            {"2001:db8:1:2::1", false},  // a /64 typed with bits set past it, kept as typed
+            {"2001:db8:5:5::1", false},  // a machine ban is no address ban
+        };
+        for (const auto& [peer, banned] : peers)
+            EXPECT_EQ(store.IsAddressBanned(peer), banned) << peer << " at opening " << opening;
+        EXPECT_TRUE(store.IsBanned(BanKind::Machine, "2001:db8:5:5::1")) << opening;
+    }
+    CAccountStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(path, error)) << error;
+    EXPECT_EQ(store.SetBanned(BanKind::Address, "a gateway", false), BanChange::Done);
+    EXPECT_EQ(store.SetBanned(BanKind::Address, "2001:db8:1:2::1/64", false), BanChange::Done);
+    // The two earlier writings of 127.0.57.1 are one ban now.
+    EXPECT_EQ(store.SetBanned(BanKind::Address, "127.0.57.1", false), BanChange::Done);
+    EXPECT_FALSE(store.IsAddressBanned("127.0.57.1"));
+    EXPECT_FALSE(store.IsAddressBanned("a gateway"));
 }
 
 TEST_F(AccountStoreTest, GameDataTextAndRankFollowTheStoredItems)

@@ -13,13 +13,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "captcha_fetch.h"
 #include "raw_peer.h"
+#include "server/admin_commands.h"
 #include "server/login_gate.h"
+#include "server/server_options.h"
 #include "server_fixture.h"
 #include "util/format.h"
 
@@ -101,6 +105,8 @@ public:
     std::string Route() const { return m_Prefix + ":/64"; }
     // Its address number host (from 1).
     std::string Address(unsigned host) const { return m_Prefix + FormatString(":%x", host); }
+    // The /48 it lies in.
+    std::string Slash48() const { return m_Prefix.substr(0, m_Prefix.rfind(':', m_Prefix.size() - 2) + 1) + ":/48"; }
 
 private:
     std::string m_Prefix;  // the first four groups and a colon
@@ -115,6 +121,17 @@ CServerOptions EveryAddressOptions()
     options.address = "::";
     options.cryptChange = false;
     return options;
+}
+
+// Runs the administration command "--ban address value" (or "--unban") on
+// the test servers' data folder, as an administrator does while a server
+// runs; its exit code.
+int BanCommand(const std::string& command, const std::string& value)
+{
+    std::ostringstream output, errors;
+    std::istringstream input;
+    const CommandLine line = ParseCommandLine({"--data", TestDataFolder(), command, "address", value});
+    return RunAdminCommand(line, input, output, errors);
 }
 
 class Ipv6Origin : public testing::Test {
@@ -214,4 +231,28 @@ TEST_F(Ipv6Origin, PicturesAskedFromManyAddressesOfOneSlash64ShareOneBucket)
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), true), bucket) << "pictures drawn for the /64";
     EXPECT_EQ(std::count(drawn.begin(), drawn.begin() + bucket, true), bucket) << "the first ones asked for";
     EXPECT_NE(FetchCaptcha(server, "127.0.0.1").id, 0u) << "another origin has a bucket of its own";
+}
+
+TEST_F(Ipv6Origin, ABanOfASlash48GivenWhileTheServerRunsRefusesTheLoginsFromItsAddresses)
+{
+    CRunningServer server(EveryAddressOptions());
+    ASSERT_TRUE(server.Started());
+    const auto logIn = [&](const std::string& from) {
+        CRawPeer peer(server.LobbyPort(), from);
+        return LogInGuest(peer);
+    };
+    const int ok = LOGIN_OK, banned = LOGIN_ADDRESS_BANNED;
+    ASSERT_EQ(logIn(m_Net.Address(7)), ok) << "before the ban";
+
+    // In upper case, a form the log never writes.
+    std::string typed = m_Net.Slash48();
+    std::transform(typed.begin(), typed.end(), typed.begin(), [](unsigned char c) { return std::toupper(c); });
+    ASSERT_EQ(BanCommand("--ban", typed), 0) << typed;
+    const int again = logIn(m_Net.Address(7)), another = logIn(m_Net.Address(8)), elsewhere = logIn("127.0.0.1");
+    // Lifted before the checks: the data folder serves the tests after.
+    EXPECT_EQ(BanCommand("--unban", m_Net.Slash48()), 0);
+    EXPECT_EQ(again, banned) << typed;
+    EXPECT_EQ(another, banned) << typed;
+    EXPECT_EQ(elsewhere, ok);
+    EXPECT_EQ(logIn(m_Net.Address(7)), ok) << "after the ban is lifted";
 }

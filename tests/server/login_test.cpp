@@ -39,7 +39,7 @@ void Ban(BanKind kind, const std::string& value, bool banned)
     CAccountStore store;
     std::string error;
     ASSERT_TRUE(store.Open(TestDataFolder() + "/accounts.sqlite", error));
-    ASSERT_TRUE(store.SetBanned(kind, value, banned));
+    ASSERT_EQ(store.SetBanned(kind, value, banned), BanChange::Done);
 }
 
 // Any id with any body bytes, for packages no message class would write.

@@ -389,7 +389,7 @@ TEST_F(RegistrationDeskTest, DatabaseFailureGives11AndLeavesNoHalfAccount)
 TEST_F(RegistrationDeskTest, BannedAddressOrMachineGets98InUtf16)
 {
     CRegistrationDesk desk(m_Store);
-    ASSERT_TRUE(m_Store.SetBanned(BanKind::Machine, "0123456789abcdef0123456789abcdef", true));
+    ASSERT_EQ(m_Store.SetBanned(BanKind::Machine, "0123456789abcdef0123456789abcdef", true), BanChange::Done);
     std::string text;
     const qnp::CReqRegister request = ValidRequest(desk);
     EXPECT_EQ(desk.Check(request, "10.0.0.1", m_Now, text), REGISTER_TEXT);
@@ -398,8 +398,8 @@ TEST_F(RegistrationDeskTest, BannedAddressOrMachineGets98InUtf16)
     EXPECT_EQ(text.substr(text.size() - 2), std::string(2, '\0'));
     EXPECT_EQ(text.size() % 2, 0u);
     EXPECT_LE(text.size(), qnp::CRespRegister::MAX_TEXT);
-    ASSERT_TRUE(m_Store.SetBanned(BanKind::Machine, "0123456789abcdef0123456789abcdef", false));
-    ASSERT_TRUE(m_Store.SetBanned(BanKind::Address, "10.0.0.9", true));
+    ASSERT_EQ(m_Store.SetBanned(BanKind::Machine, "0123456789abcdef0123456789abcdef", false), BanChange::Done);
+    ASSERT_EQ(m_Store.SetBanned(BanKind::Address, "10.0.0.9", true), BanChange::Done);
     text.clear();
     EXPECT_EQ(desk.Check(ValidRequest(desk, "10.0.0.9"), "10.0.0.9", m_Now, text), REGISTER_TEXT);
     EXPECT_FALSE(text.empty());
@@ -475,7 +475,7 @@ TEST_F(RegistrationDeskTest, RefusalsCountNowhereAndAWrongCaptchaIsAlways13)
     limits.registrationsPerAddress = limits.registrationsPerMachine = 1;
     CRegistrationDesk desk(m_Store, limits);
     const std::string banned = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
-    ASSERT_TRUE(m_Store.SetBanned(BanKind::Machine, banned, true));
+    ASSERT_EQ(m_Store.SetBanned(BanKind::Machine, banned, true), BanChange::Done);
     struct Case {
         const char* name;
         std::function<void(qnp::CReqRegister&)> change;
@@ -583,7 +583,7 @@ TEST_F(RegistrationDeskTest, EveryRecordSetStaysWithinItsBoundWhateverAPeerVarie
     CRegistrationDesk desk(m_Store, limits);
     const size_t bound = 4 * 64;  // buckets, captchas, made per address and per machine
 
-    ASSERT_TRUE(m_Store.SetBanned(BanKind::Address, "10.9.9.9", true));
+    ASSERT_EQ(m_Store.SetBanned(BanKind::Address, "10.9.9.9", true), BanChange::Done);
     qnp::CReqRegister banned = ValidRequest(desk, "10.9.9.9");
     for (int i = 0; i < 20000; ++i) {
         banned.machineId = "m" + std::to_string(i);

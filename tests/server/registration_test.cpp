@@ -262,7 +262,7 @@ TEST(Registration, ABannedAddressVaryingItsMachineIdLeavesTheDeskNoRecord)
         CAccountStore store;
         std::string error;
         ASSERT_TRUE(store.Open(TestDataFolder() + "/accounts.sqlite", error)) << error;
-        ASSERT_TRUE(store.SetBanned(BanKind::Address, banned, true));
+        ASSERT_EQ(store.SetBanned(BanKind::Address, banned, true), BanChange::Done);
     }
     CRunningServer server;
     ASSERT_TRUE(server.Started());
