@@ -7,6 +7,15 @@
 // per user by their short code ("dw", "jf", ...). Banned addresses and
 // machine ids are kept in their own table.
 //
+// The players' places and the ranking lists come from a ranking kept in
+// memory (player_ranking.h), filled from the game-data items once
+// (LoadRanking: a pass over every player, which the server makes at its
+// start) and brought up to date before each use with the players whose
+// ranking items were written since, by any connection or process: a
+// trigger notes them in the database (ranking_changes). So a place or a list
+// is never behind what was committed when it is asked for, and costs no
+// pass over the players; a store that never asks keeps no ranking.
+//
 // Only prepared statements with bound values reach SQLite. One store is used
 // by one thread (the event loop's, or an administration command's).
 
@@ -20,6 +29,7 @@
 #include "server/password_hash.h"
 
 struct sqlite3;
+class CPlayerRanking;
 class CStatementCache;
 
 constexpr uint32_t FIRST_ACCOUNT_UID = 10001;
@@ -110,6 +120,9 @@ public:
     // Place among the players with at least one game above level 0, by
     // points, then level, then user id; 0 for any other player.
     uint32_t Rank(uint32_t uid);
+    // Fills the ranking from every player's items; done by the first Rank or
+    // RankingRows otherwise. False when the database could not be read.
+    bool LoadRanking();
 
     // The players with at least one game above level 0 in ranking order
     // (points, then level, then user id), at most limit of them.
@@ -137,10 +150,16 @@ public:
 
 private:
     bool Execute(const char* sql);
+    // Sets again in the ranking the players written since it last looked
+    // (or fills it when it never was).
+    void CatchUpRanking();
     sqlite3* m_Db = nullptr;
     int64_t m_SeenDataVersion = 0;  // TakeRecordChanges
     // The statements every login runs, prepared once.
     std::unique_ptr<CStatementCache> m_Statements;
+    std::unique_ptr<CPlayerRanking> m_Ranking;
+    bool m_RankingLoaded = false;
+    int64_t m_RankingSeen = 0;  // the last ranking change read
 };
 
 // Writes one game-data item on db, a connection to the accounts database,

@@ -1,10 +1,14 @@
 // Accounts in SQLite: hashes instead of passwords, the login switches, and
 // outside text kept as data; where each account logged in from.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -223,4 +227,165 @@ TEST_F(AccountStoreTest, AForgottenMachineIsKnownAgainOnlyWithAKnownAddressAcros
     seen = origins.Find(10001, "10.0.0.8", "home-machine");
     EXPECT_EQ(seen.machine, 3 * day);
     EXPECT_FALSE(seen.machineForgotten);
+}
+
+namespace {
+
+// The places and the ranking list as a pass over every player's items gives
+// them: the ranking's queries of old, run on the database itself.
+struct PlainRanking {
+    std::map<uint32_t, uint32_t> places;  // ranked players only
+    std::vector<std::string> rows;        // "uid,name,level,points,wins,losses,draws"
+};
+
+PlainRanking RecomputeRanking(const std::string& path)
+{
+    PlainRanking plain;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return plain;
+    }
+    const char* const sums = R"sql(
+SELECT uid,
+       SUM(CASE WHEN code = 'dw' THEN value ELSE 0 END) AS dw,
+       SUM(CASE WHEN code = 'jf' THEN value ELSE 0 END) AS jf,
+       SUM(CASE WHEN code = 'wi' THEN value ELSE 0 END) AS wi,
+       SUM(CASE WHEN code = 'lo' THEN value ELSE 0 END) AS lo,
+       SUM(CASE WHEN code = 'dr' THEN value ELSE 0 END) AS dr
+FROM game_data GROUP BY uid)sql";
+    const std::string places = std::string("SELECT uid, ROW_NUMBER() OVER (ORDER BY jf DESC, dw DESC, uid) FROM (") +
+                               sums + ") WHERE wi + lo + dr > 0 AND dw > 0";
+    const std::string rows = std::string("SELECT a.uid, a.name, r.dw, r.jf, r.wi, r.lo, r.dr FROM (") + sums +
+                             ") r JOIN accounts a ON a.uid = r.uid WHERE r.wi + r.lo + r.dr > 0 AND r.dw > 0 "
+                             "ORDER BY r.jf DESC, r.dw DESC, a.uid";
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, places.c_str(), -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        plain.places[static_cast<uint32_t>(sqlite3_column_int64(statement, 0))] =
+            static_cast<uint32_t>(sqlite3_column_int64(statement, 1));
+    sqlite3_finalize(statement);
+    sqlite3_prepare_v2(db, rows.c_str(), -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::string row = std::to_string(sqlite3_column_int64(statement, 0)) + "," +
+                          reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+        for (int column = 2; column < 7; ++column)
+            row += "," + std::to_string(sqlite3_column_int64(statement, column));
+        plain.rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return plain;
+}
+
+std::string RowText(const RankingRow& row)
+{
+    return std::to_string(row.uid) + "," + row.name + "," + std::to_string(row.level) + "," +
+           std::to_string(row.points) + "," + std::to_string(row.wins) + "," + std::to_string(row.losses) + "," +
+           std::to_string(row.draws);
+}
+
+// Every place and the lists of a few lengths of store against the plain pass.
+void ExpectPlainRanking(CAccountStore& store, const std::string& path, const std::vector<uint32_t>& uids,
+                        const std::string& when)
+{
+    const PlainRanking plain = RecomputeRanking(path);
+    for (uint32_t uid : uids) {
+        auto found = plain.places.find(uid);
+        EXPECT_EQ(store.Rank(uid), found == plain.places.end() ? 0u : found->second) << when << ": uid " << uid;
+    }
+    for (size_t limit : {size_t{1}, size_t{3}, size_t{1000}}) {
+        std::vector<std::string> listed;
+        for (const RankingRow& row : store.RankingRows(limit))
+            listed.push_back(RowText(row));
+        const std::vector<std::string> expected(plain.rows.begin(),
+                                                plain.rows.begin() + std::min(limit, plain.rows.size()));
+        EXPECT_EQ(listed, expected) << when << ": " << limit << " rows";
+    }
+}
+
+}  // namespace
+
+TEST_F(AccountStoreTest, PlacesAndListsStayThoseOfAPassOverEveryPlayerWhateverWritesTheItems)
+{
+    const std::string path = m_Folder + "/accounts.sqlite";
+    // Another connection to the same database writes as the saved games'
+    // store and the player values do (a hand's end, a purchase).
+    CAccountStore other;
+    std::string error;
+    ASSERT_TRUE(other.Open(path, error)) << error;
+    std::map<std::string, uint32_t> uid;
+    for (const char* name : {"ann", "bob", "cy", "dee", "eve"})
+        ASSERT_EQ(m_Store.AddAccount(name, "pw", 1000, &uid[name]), AccountChange::Done);
+    uid["seat"] = 9000;  // a computer seat: items, no account
+    ASSERT_EQ(m_Store.Rank(uid["ann"]), 0u) << "asked before anyone played";
+
+    struct Write {
+        const char* who;
+        const char* code;
+        int64_t value;
+    };
+    struct Step {
+        const char* what;
+        std::vector<Write> writes;
+        bool byOther;       // by the other connection, in one transaction
+        const char* joins;  // an account made before the writes
+    };
+    const Step steps[] = {
+        {"items without games", {{"ann", "dw", 3}, {"ann", "jf", 70}, {"bob", "jf", 10}}, false, nullptr},
+        {"ties on points go by level, then user id",
+         {{"ann", "wi", 1}, {"bob", "dw", 2}, {"bob", "lo", 1}, {"cy", "dw", 2}, {"cy", "jf", 10}, {"cy", "dr", 1},
+          {"dee", "dw", 5}, {"dee", "jf", 10}, {"dee", "wi", 2}},
+         false, nullptr},
+        {"level 0 is not ranked, whatever its points", {{"eve", "jf", 500}, {"eve", "wi", 9}}, false, nullptr},
+        {"a hand moves the last to the top and the first down",
+         {{"bob", "jf", 90}, {"bob", "wi", 1}, {"ann", "jf", -5}, {"ann", "lo", 1}, {"cy", "dr", 2}, {"dee", "lo", 1}},
+         true, nullptr},
+        {"a level above 0 ranks a player with games", {{"eve", "dw", 1}}, true, nullptr},
+        {"a new account plays its first hand",
+         {{"newcomer", "dw", 2}, {"newcomer", "jf", 10}, {"newcomer", "lo", 1}}, true, "newcomer"},
+        {"a computer seat has a place and no row", {{"seat", "dw", 4}, {"seat", "jf", 95}, {"seat", "wi", 3}}, false,
+         nullptr},
+        {"games taken back unrank a player", {{"cy", "dr", 0}}, true, nullptr},
+        {"an item the ranking does not use", {{"bob", "en", 40}, {"ann", "cs", 3}}, true, nullptr},
+        {"the same value written again", {{"dee", "jf", 10}}, false, nullptr},
+    };
+    for (const Step& step : steps) {
+        if (step.joins)
+            ASSERT_EQ(m_Store.AddAccount(step.joins, "pw", 1000, &uid[step.joins]), AccountChange::Done);
+        std::vector<CAccountStore::GameDataWrite> writes;
+        for (const Write& write : step.writes)
+            writes.push_back({uid.at(write.who), write.code, write.value});
+        ASSERT_TRUE((step.byOther ? other : m_Store).SetGameDataItems(writes)) << step.what;
+        std::vector<uint32_t> everyone = {4000000000u};  // and one that never was
+        for (const auto& [name, id] : uid)
+            everyone.push_back(id);
+        ExpectPlainRanking(m_Store, path, everyone, step.what);
+    }
+}
+
+TEST_F(AccountStoreTest, PlacesStayThoseOfAPassOverEveryPlayerThroughManyHandsOfManyPlayers)
+{
+    // Many players on few point values: long runs of ties, and hands that
+    // move players far and near, up and down, into the ranking and out.
+    const std::string path = m_Folder + "/accounts.sqlite";
+    CAccountStore other;
+    std::string error;
+    ASSERT_TRUE(other.Open(path, error)) << error;
+    std::vector<uint32_t> uids(120);
+    for (size_t i = 0; i < uids.size(); ++i)
+        ASSERT_EQ(m_Store.AddAccount("player" + std::to_string(i), "pw", 1000, &uids[i]), AccountChange::Done);
+    std::mt19937 random(92);
+    for (int hand = 0; hand < 150; ++hand) {
+        std::vector<CAccountStore::GameDataWrite> writes;
+        for (int seat = 0; seat < 4; ++seat) {
+            const uint32_t player = uids[random() % uids.size()];
+            writes.push_back({player, "jf", static_cast<int64_t>(random() % 7) * 10 - 20});
+            writes.push_back({player, "dw", static_cast<int64_t>(random() % 3)});
+            writes.push_back({player, random() % 2 ? "wi" : "lo", static_cast<int64_t>(random() % 3)});
+        }
+        ASSERT_TRUE((hand % 2 ? other : m_Store).SetGameDataItems(writes));
+        if (hand % 15 == 14)
+            ExpectPlainRanking(m_Store, path, uids, "after hand " + std::to_string(hand));
+    }
 }
