@@ -327,6 +327,8 @@ int main(int argc, char** argv)
                              "[--guests G] [--each E] [--mix-seconds W] [--no-mix]\n");
         return 2;
     }
+    // Lines leave at once: the server's process is forked from this one.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("server: %s\n", settings.serverBinary.c_str());
     bool ok = true;
     for (size_t i = 0; i < settings.accounts.size(); ++i)

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ranked_accounts.h"
 #include "server/account_store.h"
 #include "server/login_origins.h"
 
@@ -387,5 +389,120 @@ TEST_F(AccountStoreTest, PlacesStayThoseOfAPassOverEveryPlayerThroughManyHandsOf
         ASSERT_TRUE((hand % 2 ? other : m_Store).SetGameDataItems(writes));
         if (hand % 15 == 14)
             ExpectPlainRanking(m_Store, path, uids, "after hand " + std::to_string(hand));
+    }
+}
+
+namespace {
+
+// Counts the reads SQLite makes from its files: the pages that no
+// connection's cache held. The default file system, wrapped and made the
+// default while this lives (connections opened meanwhile read through it).
+class CCountedReads {
+public:
+    CCountedReads()
+    {
+        s_Base = sqlite3_vfs_find(nullptr);
+        m_Vfs = *s_Base;
+        m_Vfs.zName = "counted-reads";
+        m_Vfs.pNext = nullptr;
+        m_Vfs.szOsFile = static_cast<int>(sizeof(CountedFile)) + s_Base->szOsFile;
+        m_Vfs.xOpen = Open;
+        sqlite3_vfs_register(&m_Vfs, 1);
+    }
+    ~CCountedReads()
+    {
+        sqlite3_vfs_register(s_Base, 1);
+        sqlite3_vfs_unregister(&m_Vfs);
+    }
+    CCountedReads(const CCountedReads&) = delete;
+    CCountedReads& operator=(const CCountedReads&) = delete;
+
+    // The reads since the last Take.
+    uint64_t Take() { return s_Reads.exchange(0); }
+
+private:
+    struct CountedFile {
+        sqlite3_file base;
+        sqlite3_file* real;  // s_Base's file, right behind this
+    };
+    static sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<CountedFile*>(file)->real; }
+    static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        auto* counted = reinterpret_cast<CountedFile*>(file);
+        counted->real = reinterpret_cast<sqlite3_file*>(counted + 1);
+        const int result = s_Base->xOpen(s_Base, name, counted->real, flags, outFlags);
+        counted->base.pMethods = counted->real->pMethods ? &s_Methods : nullptr;
+        return result;
+    }
+
+    static inline sqlite3_vfs* s_Base = nullptr;
+    static inline std::atomic<uint64_t> s_Reads{0};
+    static inline const sqlite3_io_methods s_Methods = {
+        3,
+        [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); },
+        [](sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
+            ++s_Reads;
+            return Real(f)->pMethods->xRead(Real(f), out, amount, offset);
+        },
+        [](sqlite3_file* f, const void* in, int amount, sqlite3_int64 offset) {
+            return Real(f)->pMethods->xWrite(Real(f), in, amount, offset);
+        },
+        [](sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); },
+        [](sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); },
+        [](sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); },
+        [](sqlite3_file* f, int lock) { return Real(f)->pMethods->xLock(Real(f), lock); },
+        [](sqlite3_file* f, int lock) { return Real(f)->pMethods->xUnlock(Real(f), lock); },
+        [](sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); },
+        [](sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); },
+        [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); },
+        [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); },
+        [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+            return Real(f)->pMethods->xShmMap(Real(f), page, size, extend, out);
+        },
+        [](sqlite3_file* f, int offset, int n, int flags) { return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags); },
+        [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); },
+        [](sqlite3_file* f, int remove) { return Real(f)->pMethods->xShmUnmap(Real(f), remove); },
+        [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+            return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
+        },
+        [](sqlite3_file* f, sqlite3_int64 offset, void* page) { return Real(f)->pMethods->xUnfetch(Real(f), offset, page); },
+    };
+    sqlite3_vfs m_Vfs{};
+};
+
+}  // namespace
+
+TEST_F(AccountStoreTest, APlaceAfterAHandReadsAFewPagesOfAStoreOfThousandsOfPlayers)
+{
+    // The writer's commit leaves the reading connection no page of its
+    // cache: what a place costs is what it reads.
+    const std::string path = m_Folder + "/ranked.sqlite";
+    ASSERT_TRUE(WriteRankedAccounts(path, 2000, "ranked", "pw", 1000));
+    CCountedReads reads;
+    CAccountStore store, other;
+    std::string error;
+    ASSERT_TRUE(store.Open(path, error)) << error;
+    ASSERT_TRUE(other.Open(path, error)) << error;
+    const uint32_t player = FIRST_ACCOUNT_UID + 1234;
+    store.Rank(player);
+    // What a pass over every player's items reads (a connection of its own).
+    reads.Take();
+    RecomputeRanking(path);
+    const uint64_t passRead = reads.Take();
+    for (int hand = 0; hand < 3; ++hand) {
+        std::vector<CAccountStore::GameDataWrite> writes;
+        for (uint32_t seat = 0; seat < 4; ++seat) {
+            const uint32_t uid = player + seat * 100 + static_cast<uint32_t>(hand);
+            writes.push_back({uid, "jf", 3000 + hand * 10 + seat});
+            writes.push_back({uid, "wi", 50});
+        }
+        ASSERT_TRUE(other.SetGameDataItems(writes));
+        reads.Take();
+        const uint32_t place = store.Rank(player);
+        const uint64_t placeRead = reads.Take();
+        EXPECT_LT(placeRead * 10, passRead) << "hand " << hand << ": " << placeRead << " reads for a place, "
+                                            << passRead << " for a pass";
+        const PlainRanking plain = RecomputeRanking(path);
+        EXPECT_EQ(place, plain.places.at(player)) << "hand " << hand;
     }
 }
