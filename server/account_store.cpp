@@ -454,6 +454,7 @@ bool CAccountStore::LoadRanking()
     m_Ranking->Reset(players);
     m_RankingSeen = seen;
     m_RankingLoaded = true;
+    ++m_RankingVersion;
     return true;
 }
 
@@ -495,6 +496,14 @@ void CAccountStore::CatchUpRanking()
         m_Ranking->Set(uid, standing);
     }
     m_RankingSeen = seen;
+    if (!changed.empty())
+        ++m_RankingVersion;
+}
+
+uint64_t CAccountStore::RankingVersion()
+{
+    CatchUpRanking();
+    return m_RankingVersion;
 }
 
 uint32_t CAccountStore::Rank(uint32_t uid)

@@ -124,6 +124,9 @@ public:
     // RankingRows otherwise. False when the database could not be read.
     bool LoadRanking();
 
+    // Changes whenever a place or the ranking rows may have changed: what
+    // is built from them is built again once it changed.
+    uint64_t RankingVersion();
     // The players with at least one game above level 0 in ranking order
     // (points, then level, then user id), at most limit of them.
     std::vector<RankingRow> RankingRows(size_t limit);
@@ -160,6 +163,7 @@ private:
     std::unique_ptr<CPlayerRanking> m_Ranking;
     bool m_RankingLoaded = false;
     int64_t m_RankingSeen = 0;  // the last ranking change read
+    uint64_t m_RankingVersion = 0;
 };
 
 // Writes one game-data item on db, a connection to the accounts database,

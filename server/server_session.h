@@ -32,7 +32,7 @@
 // (the idle time-out), since its requests are not read.
 //
 // A round's share: in one round of the event loop a session reads at most
-// READ_CHUNKS_PER_ROUND chunks and hands over at most
+// READ_CHUNKS_PER_ROUND chunks of 16 KiB and hands over at most
 // READ_PACKAGES_PER_ROUND packages, fewer once it has taken READ_SHARE_US of
 // the round (its first package always goes), whatever its peer has sent; then
 // every other session with something to read has its turn. So a reader's

@@ -25,12 +25,13 @@
 // (--each, default 2000; a user's details, a user's honours, the table list,
 // the ranking list: a quarter of the guests each) and never read, while the
 // reader asks as above from the first guest's first request until all have
-// sent theirs and W seconds more (--mix-seconds, default 10).
+// sent theirs and W seconds more (--mix-seconds, default 10). With
+// --mix-of-lists every guest asks for the ranking list, the costliest.
 //
 // A reader's question without answer within a minute fails the run.
 //
 // Usage: ranking_bench [--server PATH] [--accounts N,N,..] [--logins L] [--pipelined P]
-//        [--guests G] [--each E] [--mix-seconds W] [--no-mix]
+//        [--guests G] [--each E] [--mix-seconds W] [--no-mix] [--mix-of-lists]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -65,6 +66,7 @@ struct Settings {
     int each = 2000;
     int mixSeconds = 10;
     bool mix = true;
+    bool mixOfLists = false;  // every guest of the mix asks for the ranking list
 };
 
 double Ms(Clock::duration duration)
@@ -237,7 +239,7 @@ bool MeasureMix(uint16_t port, const Settings& settings, int accounts, CAskingRe
         senders.emplace_back([&, t] {
             for (int g = t; g < settings.guests; g += SENDERS)
                 for (int n = 0; n < settings.each; ++n)
-                    if (!guests[g]->SendPackage(*request(g % 4, n))) {
+                    if (!guests[g]->SendPackage(*request(settings.mixOfLists ? 3 : g % 4, n))) {
                         ++failed;
                         break;
                     }
@@ -247,9 +249,9 @@ bool MeasureMix(uint16_t port, const Settings& settings, int accounts, CAskingRe
     const double sent = Ms(Clock::now() - start);
     std::this_thread::sleep_for(std::chrono::seconds(settings.mixSeconds));
     const std::vector<double> times = reader.Stop();
-    std::printf("  mix of %d guests x %d requests (all sent after %.0f ms, %d sends failed): the reader's %zu "
+    std::printf("  %s of %d guests x %d requests (all sent after %.0f ms, %d sends failed): the reader's %zu "
                 "questions: %s\n",
-                settings.guests, settings.each, sent, failed.load(), times.size(), MedianAndLongest(times).c_str());
+                settings.mixOfLists ? "lists" : "mix", settings.guests, settings.each, sent, failed.load(), times.size(), MedianAndLongest(times).c_str());
     return !reader.Failed();
 }
 
@@ -310,6 +312,8 @@ bool ParseArguments(int argc, char** argv, Settings& settings)
             settings.mixSeconds = std::atoi(value().c_str());
         } else if (name == "--no-mix") {
             settings.mix = false;
+        } else if (name == "--mix-of-lists") {
+            settings.mixOfLists = true;
         } else {
             return false;
         }
@@ -324,7 +328,7 @@ int main(int argc, char** argv)
     Settings settings;
     if (!ParseArguments(argc, argv, settings)) {
         std::fprintf(stderr, "usage: ranking_bench [--server PATH] [--accounts N,N,..] [--logins L] [--pipelined P] "
-                             "[--guests G] [--each E] [--mix-seconds W] [--no-mix]\n");
+                             "[--guests G] [--each E] [--mix-seconds W] [--no-mix] [--mix-of-lists]\n");
         return 2;
     }
     // Lines leave at once: the server's process is forked from this one.
