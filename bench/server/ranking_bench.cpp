@@ -8,7 +8,8 @@
 // off, --hash-iterations 1000; every other setting the default). Printed:
 //
 // - start: from the process's start to its listening port (what it does
-//   before it takes a player, the ranking's load among it);
+//   before it takes a player, the ranking's load among it), and its
+//   resident set then;
 // - login: L account logins one after another (--logins, default 15), each
 //   a new connection: TLS, version, login and its reply; median and longest;
 // - list: L ranking lists ("_RANKINGLIST_", 100 rows) one after another on
@@ -274,7 +275,7 @@ bool RunCount(const Settings& settings, int accounts, bool withMix)
         std::fprintf(stderr, "the server did not start\n");
         return false;
     }
-    std::printf("  start: %.0f ms\n", Ms(Clock::now() - starting));
+    std::printf("  start: %.0f ms, resident set %ld KiB\n", Ms(Clock::now() - starting), ResidentKib(server));
     const uint16_t lobby = static_cast<uint16_t>(port);
     CAskingReader reader;
     bool ok = reader.LogIn(lobby) && MeasureLogins(lobby, settings, accounts) && MeasureLists(lobby, settings) &&
