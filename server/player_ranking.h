@@ -4,7 +4,7 @@
 // look-up, not a pass over every player.
 //
 // A player is ranked with at least one game (wins + losses + draws above 0)
-// above level 0; the order is by points (descending), then level
+// above level 0 (the client shows no rank at level 0 or below); the order is by points (descending), then level
 // (descending), then user id. This is the order and the place the
 // accounts store gave by summing its game-data table for every request; the
 // store (account_store.h) fills the ranking once from that table and then
