@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <set>
+#include <unordered_map>
 
 #include "qnp/log.h"
 #include "server/player_ranking.h"
@@ -114,18 +115,27 @@ const char* const FIND_ACCOUNT_SQL =
 const char* const IS_BANNED_SQL = "SELECT 1 FROM banned WHERE kind = ? AND value = ?";
 const char* const GAME_DATA_SQL = "SELECT code, value FROM game_data WHERE uid = ?";
 const char* const ACCOUNT_NAME_SQL = "SELECT name FROM accounts WHERE uid = ?";
-// The ranking (player_ranking.h): every player's ranking items at once, by
-// the table's key, and the players whose items were written since a change.
-const char* const RANKING_ITEMS_SQL = R"sql(
-SELECT uid,
-       SUM(CASE WHEN code = 'jf' THEN value ELSE 0 END),
-       SUM(CASE WHEN code = 'dw' THEN value ELSE 0 END),
-       SUM(CASE WHEN code = 'wi' THEN value ELSE 0 END),
-       SUM(CASE WHEN code = 'lo' THEN value ELSE 0 END),
-       SUM(CASE WHEN code = 'dr' THEN value ELSE 0 END)
-FROM game_data WHERE code IN ('jf', 'dw', 'wi', 'lo', 'dr') GROUP BY uid)sql";
+// The ranking (player_ranking.h): every player's ranking items at once (in
+// the table's order: a pass over the table, not a look-up per row by its
+// key, which takes several times as long), and the players whose items were
+// written since a change.
+const char* const RANKING_ITEMS_SQL =
+    "SELECT uid, code, value FROM game_data WHERE code IN ('jf', 'dw', 'wi', 'lo', 'dr')";
 const char* const LAST_RANKING_CHANGE_SQL = "SELECT IFNULL(MAX(seq), 0) FROM ranking_changes";
 const char* const RANKING_CHANGES_SQL = "SELECT uid, seq FROM ranking_changes WHERE seq > ?";
+
+// The ranking's item of code, when it is one, is value.
+void SetRankingItem(CPlayerRanking::Standing& standing, const std::string& code, int64_t value)
+{
+    int64_t* item = code == "jf"   ? &standing.points
+                    : code == "dw" ? &standing.level
+                    : code == "wi" ? &standing.wins
+                    : code == "lo" ? &standing.losses
+                    : code == "dr" ? &standing.draws
+                                   : nullptr;
+    if (item)
+        *item = value;
+}
 
 const char* BanKindName(BanKind kind)
 {
@@ -442,15 +452,14 @@ bool CAccountStore::LoadRanking()
             return false;
         seen = last.Int(0);
     }
-    std::vector<std::pair<uint32_t, CPlayerRanking::Standing>> players;
+    std::unordered_map<uint32_t, CPlayerRanking::Standing> standings;
     CStatement select(m_Db, RANKING_ITEMS_SQL);
     int result = SQLITE_ROW;
     while ((result = select.Step()) == SQLITE_ROW)
-        players.emplace_back(static_cast<uint32_t>(select.Int(0)),
-                             CPlayerRanking::Standing{select.Int(1), select.Int(2), select.Int(3), select.Int(4),
-                                                      select.Int(5)});
+        SetRankingItem(standings[static_cast<uint32_t>(select.Int(0))], select.Text(1), select.Int(2));
     if (result != SQLITE_DONE)
         return false;
+    const std::vector<std::pair<uint32_t, CPlayerRanking::Standing>> players(standings.begin(), standings.end());
     m_Ranking->Reset(players);
     m_RankingSeen = seen;
     m_RankingLoaded = true;
@@ -482,17 +491,8 @@ void CAccountStore::CatchUpRanking()
         CPlayerRanking::Standing standing;
         CStatement select(*m_Statements, GAME_DATA_SQL);
         select.Bind(1, int64_t{uid});
-        while (select.Step() == SQLITE_ROW) {
-            const std::string code = select.Text(0);
-            int64_t* item = code == "jf"   ? &standing.points
-                            : code == "dw" ? &standing.level
-                            : code == "wi" ? &standing.wins
-                            : code == "lo" ? &standing.losses
-                            : code == "dr" ? &standing.draws
-                                           : nullptr;
-            if (item)
-                *item = select.Int(1);
-        }
+        while (select.Step() == SQLITE_ROW)
+            SetRankingItem(standing, select.Text(0), select.Int(1));
         m_Ranking->Set(uid, standing);
     }
     m_RankingSeen = seen;
