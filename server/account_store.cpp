@@ -459,8 +459,7 @@ bool CAccountStore::LoadRanking()
         SetRankingItem(standings[static_cast<uint32_t>(select.Int(0))], select.Text(1), select.Int(2));
     if (result != SQLITE_DONE)
         return false;
-    const std::vector<std::pair<uint32_t, CPlayerRanking::Standing>> players(standings.begin(), standings.end());
-    m_Ranking->Reset(players);
+    m_Ranking->Reset(std::move(standings));
     m_RankingSeen = seen;
     m_RankingLoaded = true;
     ++m_RankingVersion;

@@ -24,15 +24,14 @@ size_t CPlayerRanking::IndexOf(const Entry& entry) const
     return static_cast<size_t>(std::lower_bound(m_Order.begin(), m_Order.end(), entry, Before) - m_Order.begin());
 }
 
-void CPlayerRanking::Reset(const std::vector<std::pair<uint32_t, Standing>>& players)
+void CPlayerRanking::Reset(std::unordered_map<uint32_t, Standing> players)
 {
+    std::erase_if(players, [](const auto& player) { return !IsRanked(player.second); });
+    m_Ranked = std::move(players);
     m_Order.clear();
-    m_Ranked.clear();
-    for (const auto& [uid, standing] : players) {
-        if (!IsRanked(standing) || !m_Ranked.emplace(uid, standing).second)
-            continue;
+    m_Order.reserve(m_Ranked.size());
+    for (const auto& [uid, standing] : m_Ranked)
         m_Order.push_back(EntryOf(uid, standing));
-    }
     std::sort(m_Order.begin(), m_Order.end(), Before);
 }
 

@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 class CPlayerRanking {
@@ -38,9 +37,9 @@ public:
 
     static bool IsRanked(const Standing& standing);
 
-    // Replaces the whole ranking by these players (the unranked among them
-    // are left out).
-    void Reset(const std::vector<std::pair<uint32_t, Standing>>& players);
+    // Replaces the whole ranking by these players, by user id (the
+    // unranked among them are left out).
+    void Reset(std::unordered_map<uint32_t, Standing> players);
     // uid's items are standing now: it takes its place, or leaves the
     // ranking when it is not ranked any more.
     void Set(uint32_t uid, const Standing& standing);
