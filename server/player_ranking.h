@@ -14,7 +14,7 @@
 // Cost: a place is a hash look-up and a binary search; a player set anew
 // moves by a rotation of the players between its old and its new place
 // (small for a hand's result, at most the whole list for a new player:
-// 24 bytes per ranked player). Memory: about 100 bytes per ranked player.
+// 24 bytes per ranked player). Memory: about 120 bytes per ranked player.
 //
 // Thread affinity: one thread (its store's).
 
