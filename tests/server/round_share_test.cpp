@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "net_test_support.h"
@@ -61,13 +62,16 @@ TEST(ServerRoundShare, AReadersQuestionIsAnsweredInTheRoundAnotherPeersPipelined
     // The loop is held while the requests come, so that both peers' arrive
     // before its next round: the piper's first, each in a TLS record of its
     // own (TLS reads them ahead, all at once), then the reader's question.
-    std::promise<void> held, release;
+    // (What the loop's tasks touch is shared: a failed test may leave before they run.)
+    auto held = std::make_shared<std::promise<void>>();
+    std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    server.Server().Loop().Post([&held, released] {
-        held.set_value();
+    server.Server().Loop().Post([held, released] {
+        held->set_value();
         released.wait_for(std::chrono::milliseconds(CRawPeer::HANG_GUARD_MS));
     });
-    ASSERT_EQ(held.get_future().wait_for(std::chrono::milliseconds(CRawPeer::HANG_GUARD_MS)), std::future_status::ready);
+    ASSERT_EQ(held->get_future().wait_for(std::chrono::milliseconds(CRawPeer::HANG_GUARD_MS)),
+              std::future_status::ready);
     for (uint32_t requestId = 1; requestId <= PIPELINED; ++requestId) {
         qnp::CReqFileData request;
         request.requestId = requestId;
@@ -82,26 +86,31 @@ TEST(ServerRoundShare, AReadersQuestionIsAnsweredInTheRoundAnotherPeersPipelined
 
     // Looked at right after the round that read them (posted now, it runs
     // behind that round's socket events).
-    uint64_t piperRead = 0, readerRead = 0;
-    size_t readerAnswer = 0;
-    std::promise<void> looked;
-    server.Server().Loop().Post([&] {
-        server.Server().VisitSessions([&](const CServerSession& session) {
+    struct Seen {
+        uint64_t piperRead = 0;
+        uint64_t readerRead = 0;
+        size_t readerAnswer = 0;
+        std::promise<void> looked;
+    };
+    auto seen = std::make_shared<Seen>();
+    server.Server().Loop().Post([seen, &running = server.Server(), piperUid, readerUid] {
+        running.VisitSessions([&](const CServerSession& session) {
             if (session.Player().uid == piperUid)
-                piperRead = session.BytesReceived();
+                seen->piperRead = session.BytesReceived();
             if (session.Player().uid == readerUid) {
-                readerRead = session.BytesReceived();
-                readerAnswer = session.PendingSendSize();
+                seen->readerRead = session.BytesReceived();
+                seen->readerAnswer = session.PendingSendSize();
             }
         });
-        looked.set_value();
+        seen->looked.set_value();
     });
     release.set_value();
-    ASSERT_EQ(looked.get_future().wait_for(std::chrono::milliseconds(CRawPeer::HANG_GUARD_MS)),
+    ASSERT_EQ(seen->looked.get_future().wait_for(std::chrono::milliseconds(CRawPeer::HANG_GUARD_MS)),
               std::future_status::ready);
-    EXPECT_EQ(readerRead, reader.TlsBytesSent()) << "the reader's question was not read in that round";
-    EXPECT_GT(readerAnswer, 0u) << "the reader's answer was not framed in that round";
-    EXPECT_LT(piperRead, piper.TlsBytesSent()) << "every pipelined request was taken before the reader's question";
+    EXPECT_EQ(seen->readerRead, reader.TlsBytesSent()) << "the reader's question was not read in that round";
+    EXPECT_GT(seen->readerAnswer, 0u) << "the reader's answer was not framed in that round";
+    EXPECT_LT(seen->piperRead, piper.TlsBytesSent())
+        << "every pipelined request was taken before the reader's question";
 
     // The rest came with no further event of the piper's socket: all are
     // answered, in order, and the reader's answer comes.
