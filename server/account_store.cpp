@@ -3,12 +3,15 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <set>
+#include <unordered_map>
 
 #include "qnp/log.h"
 #include "server/address_ban_table.h"
+#include "server/player_ranking.h"
 #include "server/sqlite_statement.h"
 
 namespace {
@@ -78,6 +81,31 @@ CREATE TABLE IF NOT EXISTS record_changes(uid INTEGER NOT NULL);
 CREATE TRIGGER IF NOT EXISTS record_changed
   AFTER UPDATE OF underwrite, right_bits, adminright, viplevel, orgid, bhid, sex, clothid, isp ON accounts
   BEGIN INSERT INTO record_changes(uid) VALUES(NEW.uid); END;
+-- Whose ranking items (points, level, wins, losses, draws) were written,
+-- by any connection: each player once, with the number of its latest
+-- change, so every reader finds what changed since it last looked. One row
+-- per player at most; a write that is rolled back notes nothing. (An upsert,
+-- not INSERT OR REPLACE: the conflict handling of the statement that fires
+-- a trigger overrides the trigger's own.)
+CREATE TABLE IF NOT EXISTS ranking_changes(
+  uid INTEGER PRIMARY KEY,
+  seq INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS ranking_changes_seq ON ranking_changes(seq);
+CREATE TRIGGER IF NOT EXISTS ranking_item_added
+  AFTER INSERT ON game_data WHEN NEW.code IN ('jf', 'dw', 'wi', 'lo', 'dr')
+  BEGIN INSERT INTO ranking_changes(uid, seq)
+        VALUES(NEW.uid, (SELECT IFNULL(MAX(seq), 0) + 1 FROM ranking_changes))
+        ON CONFLICT(uid) DO UPDATE SET seq = excluded.seq; END;
+CREATE TRIGGER IF NOT EXISTS ranking_item_changed
+  AFTER UPDATE OF value ON game_data WHEN NEW.code IN ('jf', 'dw', 'wi', 'lo', 'dr') AND NEW.value IS NOT OLD.value
+  BEGIN INSERT INTO ranking_changes(uid, seq)
+        VALUES(NEW.uid, (SELECT IFNULL(MAX(seq), 0) + 1 FROM ranking_changes))
+        ON CONFLICT(uid) DO UPDATE SET seq = excluded.seq; END;
+CREATE TRIGGER IF NOT EXISTS ranking_item_removed
+  AFTER DELETE ON game_data WHEN OLD.code IN ('jf', 'dw', 'wi', 'lo', 'dr')
+  BEGIN INSERT INTO ranking_changes(uid, seq)
+        VALUES(OLD.uid, (SELECT IFNULL(MAX(seq), 0) + 1 FROM ranking_changes))
+        ON CONFLICT(uid) DO UPDATE SET seq = excluded.seq; END;
 )sql";
 
 // The queries of every login, kept prepared (CStatementCache: by address).
@@ -86,23 +114,28 @@ const char* const FIND_ACCOUNT_SQL =
     "sex, clothid, isp, disabled, locked, machine FROM accounts WHERE name = ?";
 const char* const IS_MACHINE_BANNED_SQL = "SELECT 1 FROM banned WHERE kind = 'machine' AND value = ?";
 const char* const GAME_DATA_SQL = "SELECT code, value FROM game_data WHERE uid = ?";
-// The games one player has played, read by its key: a player without games
-// has no place, and the ranking below need not be worked out for it.
-// Who is ranked: a player with at least one game above level 0 (the
-// client shows no rank at level 0 or below, whatever it is sent).
-const char* const RANKED_SQL = R"sql(
-SELECT SUM(CASE WHEN code IN ('wi', 'lo', 'dr') THEN value ELSE 0 END) > 0
-   AND SUM(CASE WHEN code = 'dw' THEN value ELSE 0 END) > 0
-FROM game_data WHERE uid = ?)sql";
-const char* const RANK_SQL = R"sql(
-SELECT place FROM (
-  SELECT uid, ROW_NUMBER() OVER (ORDER BY jf DESC, dw DESC, uid) AS place FROM (
-    SELECT uid,
-           SUM(CASE WHEN code = 'jf' THEN value ELSE 0 END) AS jf,
-           SUM(CASE WHEN code = 'dw' THEN value ELSE 0 END) AS dw,
-           SUM(CASE WHEN code IN ('wi', 'lo', 'dr') THEN value ELSE 0 END) AS games
-    FROM game_data GROUP BY uid HAVING games > 0 AND dw > 0))
-WHERE uid = ?)sql";
+const char* const ACCOUNT_NAME_SQL = "SELECT name FROM accounts WHERE uid = ?";
+// The ranking (player_ranking.h): every player's ranking items at once (in
+// the table's order: a pass over the table, not a look-up per row by its
+// key, which takes several times as long), and the players whose items were
+// written since a change.
+const char* const RANKING_ITEMS_SQL =
+    "SELECT uid, code, value FROM game_data WHERE code IN ('jf', 'dw', 'wi', 'lo', 'dr')";
+const char* const LAST_RANKING_CHANGE_SQL = "SELECT IFNULL(MAX(seq), 0) FROM ranking_changes";
+const char* const RANKING_CHANGES_SQL = "SELECT uid, seq FROM ranking_changes WHERE seq > ?";
+
+// The ranking's item of code, when it is one, is value.
+void SetRankingItem(CPlayerRanking::Standing& standing, const std::string& code, int64_t value)
+{
+    int64_t* item = code == "jf"   ? &standing.points
+                    : code == "dw" ? &standing.level
+                    : code == "wi" ? &standing.wins
+                    : code == "lo" ? &standing.losses
+                    : code == "dr" ? &standing.draws
+                                   : nullptr;
+    if (item)
+        *item = value;
+}
 
 struct NumericKey {
     const char* key;
@@ -132,7 +165,9 @@ bool IsValidAccountName(const std::string& name)
 }
 
 CAccountStore::CAccountStore()
-    : m_Statements(std::make_unique<CStatementCache>(nullptr)), m_BanVerdicts(std::make_unique<CAddressBanVerdicts>())
+    : m_Statements(std::make_unique<CStatementCache>(nullptr)),
+      m_BanVerdicts(std::make_unique<CAddressBanVerdicts>()),
+      m_Ranking(std::make_unique<CPlayerRanking>())
 {
 }
 
@@ -406,46 +441,90 @@ std::string CAccountStore::ZeroGameDataText()
     return GameDataTextOf({});
 }
 
+bool CAccountStore::LoadRanking()
+{
+    // The last change is read first: a player written meanwhile is read
+    // again at the next catch-up, which costs nothing but its look-up.
+    int64_t seen = 0;
+    {
+        CStatement last(m_Db, LAST_RANKING_CHANGE_SQL);
+        if (last.Step() != SQLITE_ROW)
+            return false;
+        seen = last.Int(0);
+    }
+    std::unordered_map<uint32_t, CPlayerRanking::Standing> standings;
+    CStatement select(m_Db, RANKING_ITEMS_SQL);
+    int result = SQLITE_ROW;
+    while ((result = select.Step()) == SQLITE_ROW)
+        SetRankingItem(standings[static_cast<uint32_t>(select.Int(0))], select.Text(1), select.Int(2));
+    if (result != SQLITE_DONE)
+        return false;
+    m_Ranking->Reset(std::move(standings));
+    m_RankingSeen = seen;
+    m_RankingLoaded = true;
+    ++m_RankingVersion;
+    return true;
+}
+
+void CAccountStore::CatchUpRanking()
+{
+    if (!m_RankingLoaded) {
+        LoadRanking();
+        return;
+    }
+    std::vector<uint32_t> changed;
+    int64_t seen = m_RankingSeen;
+    {
+        CStatement select(*m_Statements, RANKING_CHANGES_SQL);
+        select.Bind(1, m_RankingSeen);
+        int result = SQLITE_ROW;
+        while ((result = select.Step()) == SQLITE_ROW) {
+            changed.push_back(static_cast<uint32_t>(select.Int(0)));
+            seen = std::max(seen, select.Int(1));
+        }
+        // Tried again at the next use.
+        if (result != SQLITE_DONE)
+            return;
+    }
+    for (uint32_t uid : changed) {
+        CPlayerRanking::Standing standing;
+        CStatement select(*m_Statements, GAME_DATA_SQL);
+        select.Bind(1, int64_t{uid});
+        while (select.Step() == SQLITE_ROW)
+            SetRankingItem(standing, select.Text(0), select.Int(1));
+        m_Ranking->Set(uid, standing);
+    }
+    m_RankingSeen = seen;
+    if (!changed.empty())
+        ++m_RankingVersion;
+}
+
+uint64_t CAccountStore::RankingVersion()
+{
+    CatchUpRanking();
+    return m_RankingVersion;
+}
+
 uint32_t CAccountStore::Rank(uint32_t uid)
 {
-    {
-        CStatement ranked(*m_Statements, RANKED_SQL);
-        if (ranked.Bind(1, int64_t{uid}).Step() != SQLITE_ROW || ranked.Int(0) == 0)
-            return 0;
-    }
-    CStatement select(*m_Statements, RANK_SQL);
-    if (select.Bind(1, int64_t{uid}).Step() != SQLITE_ROW)
-        return 0;
-    return static_cast<uint32_t>(select.Int(0));
+    CatchUpRanking();
+    return m_Ranking->Place(uid);
 }
 
 std::vector<RankingRow> CAccountStore::RankingRows(size_t limit)
 {
-    CStatement select(m_Db, R"sql(
-SELECT a.uid, a.name, r.dw, r.jf, r.wi, r.lo, r.dr FROM (
-  SELECT uid,
-         SUM(CASE WHEN code = 'dw' THEN value ELSE 0 END) AS dw,
-         SUM(CASE WHEN code = 'jf' THEN value ELSE 0 END) AS jf,
-         SUM(CASE WHEN code = 'wi' THEN value ELSE 0 END) AS wi,
-         SUM(CASE WHEN code = 'lo' THEN value ELSE 0 END) AS lo,
-         SUM(CASE WHEN code = 'dr' THEN value ELSE 0 END) AS dr
-  FROM game_data GROUP BY uid) r
-JOIN accounts a ON a.uid = r.uid
-WHERE r.wi + r.lo + r.dr > 0 AND r.dw > 0
-ORDER BY r.jf DESC, r.dw DESC, a.uid LIMIT ?)sql");
-    select.Bind(1, static_cast<int64_t>(limit));
+    CatchUpRanking();
     std::vector<RankingRow> rows;
-    while (select.Step() == SQLITE_ROW) {
-        RankingRow row;
-        row.uid = static_cast<uint32_t>(select.Int(0));
-        row.name = select.Text(1);
-        row.level = select.Int(2);
-        row.points = select.Int(3);
-        row.wins = select.Int(4);
-        row.losses = select.Int(5);
-        row.draws = select.Int(6);
-        rows.push_back(std::move(row));
-    }
+    m_Ranking->Visit([&](uint32_t uid, const CPlayerRanking::Standing& standing) {
+        if (rows.size() >= limit)
+            return false;
+        // Game data of a user id without an account has a place but no row.
+        std::optional<std::string> name = AccountName(uid);
+        if (name)
+            rows.push_back({uid, std::move(*name), standing.level, standing.points, standing.wins, standing.losses,
+                            standing.draws});
+        return rows.size() < limit;
+    });
     return rows;
 }
 
@@ -468,7 +547,7 @@ bool CAccountStore::SetGameDataItems(const std::vector<GameDataWrite>& writes)
 
 std::optional<std::string> CAccountStore::AccountName(uint32_t uid)
 {
-    CStatement select(m_Db, "SELECT name FROM accounts WHERE uid = ?");
+    CStatement select(*m_Statements, ACCOUNT_NAME_SQL);
     if (select.Bind(1, int64_t{uid}).Step() != SQLITE_ROW)
         return std::nullopt;
     return select.Text(0);

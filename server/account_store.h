@@ -8,6 +8,15 @@
 // kept in their own table, banned addresses and prefixes in theirs
 // (address_ban_table.h).
 //
+// The players' places and the ranking lists come from a ranking kept in
+// memory (player_ranking.h), filled from the game-data items once
+// (LoadRanking: a pass over every player, which the server makes at its
+// start) and brought up to date before each use with the players whose
+// ranking items were written since, by any connection or process: a
+// trigger notes them in the database (ranking_changes). So a place or a list
+// is never behind what was committed when it is asked for, and costs no
+// pass over the players; a store that never asks keeps no ranking.
+//
 // Only prepared statements with bound values reach SQLite. One store is used
 // by one thread (the event loop's, or an administration command's).
 
@@ -22,6 +31,7 @@
 
 struct sqlite3;
 class CAddressBanVerdicts;
+class CPlayerRanking;
 class CStatementCache;
 
 constexpr uint32_t FIRST_ACCOUNT_UID = 10001;
@@ -120,7 +130,13 @@ public:
     // Place among the players with at least one game above level 0, by
     // points, then level, then user id; 0 for any other player.
     uint32_t Rank(uint32_t uid);
+    // Fills the ranking from every player's items; done by the first Rank or
+    // RankingRows otherwise. False when the database could not be read.
+    bool LoadRanking();
 
+    // Changes whenever a place or the ranking rows may have changed: what
+    // is built from them is built again once it changed.
+    uint64_t RankingVersion();
     // The players with at least one game above level 0 in ranking order
     // (points, then level, then user id), at most limit of them.
     std::vector<RankingRow> RankingRows(size_t limit);
@@ -147,11 +163,18 @@ public:
 
 private:
     bool Execute(const char* sql);
+    // Sets again in the ranking the players written since it last looked
+    // (or fills it when it never was).
+    void CatchUpRanking();
     sqlite3* m_Db = nullptr;
     int64_t m_SeenDataVersion = 0;  // TakeRecordChanges
     // The statements every login runs, prepared once.
     std::unique_ptr<CStatementCache> m_Statements;
     std::unique_ptr<CAddressBanVerdicts> m_BanVerdicts;
+    std::unique_ptr<CPlayerRanking> m_Ranking;
+    bool m_RankingLoaded = false;
+    int64_t m_RankingSeen = 0;  // the last ranking change read
+    uint64_t m_RankingVersion = 0;
 };
 
 // Writes one game-data item on db, a connection to the accounts database,

@@ -132,6 +132,7 @@ void CEventLoop::Run()
     constexpr int MAX_EVENTS = 256;
     epoll_event events[MAX_EVENTS];
     while (!m_Stopping) {
+        ++m_Round;
         int count = epoll_wait(m_Epoll, events, MAX_EVENTS, NextTimeout());
         if (count < 0 && errno != EINTR) {
             Log(3, "epoll_wait failed: %d", errno);

@@ -48,6 +48,8 @@ public:
 
     // Milliseconds of the steady clock.
     static int64_t NowMs();
+    // Counts the rounds: the same from one round's events to its round end.
+    uint64_t Round() const { return m_Round; }
 
 private:
     void Wake();
@@ -69,4 +71,5 @@ private:
     std::mutex m_PostedMutex;
     std::vector<Task> m_Posted;
     Task m_RoundEnd;
+    uint64_t m_Round = 0;
 };

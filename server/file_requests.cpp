@@ -11,7 +11,7 @@
 #include "server/file_transfer.h"
 #include "server/log_summary.h"
 #include "server/message_router.h"
-#include "server/ranking_lists.h"
+#include "server/ranking_list_files.h"
 #include "server/server_options.h"
 #include "server/server_services.h"
 #include "server/server_session.h"
@@ -35,7 +35,8 @@ std::shared_ptr<const PreparedFile> PreparedPage(const std::string& page, const 
     return path ? services.sharedFiles->Get(*path, true, MAX_PAGE_SIZE) : nullptr;
 }
 
-void OnReqFileData(CServerSession& session, qnp::bistream& body, ServerServices& services)
+void OnReqFileData(CServerSession& session, qnp::bistream& body, ServerServices& services,
+                   CRankingListFiles& rankingLists)
 {
     qnp::CReqFileData request;
     request.read(body);
@@ -48,13 +49,10 @@ void OnReqFileData(CServerSession& session, qnp::bistream& body, ServerServices&
     } else if (request.path.rfind(PAGE_PREFIX, 0) == 0) {
         file = PreparedPage(request.path.substr(std::string(PAGE_PREFIX).size()), services);
     } else if (request.path == RANKING_LIST) {
-        file = PrepareFile(BuildRankingListJson(services.accounts.RankingRows(RANKING_LIST_ROWS), std::time(nullptr)),
-                           transfer.compress);
+        file = rankingLists.Get(services.accounts, RANKING_LIST_ROWS, std::time(nullptr));
         transfer.report = true;
     } else if (request.path == BACKUP_RANKING_LIST && IsAdministrator(session.Player().record)) {
-        file = PrepareFile(
-            BuildRankingListJson(services.accounts.RankingRows(BACKUP_RANKING_LIST_ROWS), std::time(nullptr)),
-            transfer.compress);
+        file = rankingLists.Get(services.accounts, BACKUP_RANKING_LIST_ROWS, std::time(nullptr));
         transfer.report = true;
     }
     if (!file) {
@@ -69,9 +67,12 @@ void OnReqFileData(CServerSession& session, qnp::bistream& body, ServerServices&
 
 void RegisterFileRequestHandlers(CMessageRouter& router, ServerServices& services)
 {
+    auto rankingLists = std::make_shared<CRankingListFiles>();
     router.On(
         qnp::PID_REQFILEDATA,
-        [&services](CServerSession& session, qnp::bistream& body) { OnReqFileData(session, body, services); },
+        [&services, rankingLists](CServerSession& session, qnp::bistream& body) {
+            OnReqFileData(session, body, services, *rankingLists);
+        },
         RefuseOverlongFileRequest);
     router.On(qnp::PID_REPORT_FILEDATA, [](CServerSession& session, qnp::bistream& body) {
         qnp::CReportFileData report;

@@ -4,7 +4,9 @@
 // - "html/<page>": the page file <page> of the pages folder, when <page> is
 //   one plain file name; the header names it as asked, name2 empty.
 // - "_RANKINGLIST_": the ranking lists (ranking_lists.h) of the best
-//   RANKING_LIST_ROWS players; the header asks for the client's report (96).
+//   RANKING_LIST_ROWS players, built at most once a second while the
+//   ranking does not change (ranking_list_files.h); the header asks for the
+//   client's report (96).
 // - "_BACKUP_RANKINGLIST_": the same over every ranked player, for
 //   administrators only.
 //

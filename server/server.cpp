@@ -139,6 +139,11 @@ bool CServer::Start(std::string& error)
     if (!m_SavedGames.Open(m_Options.dataFolder + "/accounts.sqlite", error,
                            m_Options.dataFolder + "/saved_games.sqlite"))
         return false;
+    // Once, before any player comes: a pass over every player's items.
+    const int64_t rankingStart = CEventLoop::NowMs();
+    if (!m_Accounts.LoadRanking())
+        Log(3, "cannot read the players' ranking; it is read again when asked for");
+    Log(6, "the players' ranking read in %d ms", static_cast<int>(CEventLoop::NowMs() - rankingStart));
     std::shared_ptr<const ServedSetup> setup;
     if (!m_Options.setupFile.empty() && !(setup = LoadServedSetup(m_Options.setupFile, error)))
         return false;
@@ -422,6 +427,11 @@ void CServer::OnSessionClosed(CServerSession& session)
     m_Closed.push_back(session.Id());
 }
 
+void CServer::OnSessionReadWaiting(CServerSession& session)
+{
+    m_ReadWaiting.push_back(session.Id());
+}
+
 void CServer::LeaveLobby(CServerSession& session)
 {
     const SessionPlayer& player = session.Player();
@@ -452,6 +462,16 @@ void CServer::EndRound()
         for (CServerSession* session : dirty)
             if (!session->IsClosed())
                 session->Flush();
+    }
+    // Posted now, the resumption runs in the next round after its socket
+    // events, so the others' requests read there go first.
+    if (!m_ReadWaiting.empty()) {
+        m_Loop.Post([this, waiting = std::move(m_ReadWaiting)] {
+            for (uint64_t id : waiting)
+                if (CServerSession* session = FindSession(id))
+                    session->ResumeReading();
+        });
+        m_ReadWaiting.clear();
     }
     if (m_Closed.empty())
         return;

@@ -98,6 +98,7 @@ public:
     void OnSessionOutput(CServerSession& session) override;
     void OnSessionDeferredOutput(CServerSession& session) override;
     void OnSessionClosed(CServerSession& session) override;
+    void OnSessionReadWaiting(CServerSession& session) override;
 
 private:
     bool Listen(ServerRole role, uint16_t port, int& fd, uint16_t& bound, std::string& error);
@@ -148,6 +149,8 @@ private:
     // Sessions holding news of other players, flushed together by one timer.
     std::unordered_set<CServerSession*> m_Deferred;
     std::vector<uint64_t> m_Closed;
+    // Sessions to resume reading in the next round (OnSessionReadWaiting).
+    std::vector<uint64_t> m_ReadWaiting;
     CSessionDeadlines m_Deadlines;
     TrafficCount m_ClosedTraffic;
     CUnloggedSessions m_Unlogged;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr size_t READ_CHUNK = 16384;
-constexpr int READ_CHUNKS_PER_ROUND = 4;
 // About what a session holds at rest besides its buffers: its TLS object,
 // its player and presence frames (a logged-in guest costs the server 24 -
 // 32 KiB in all).
@@ -132,6 +132,28 @@ void CServerSession::CloseForTlsFailure(const char* what, int error)
     }
 }
 
+void CServerSession::ResumeReading()
+{
+    m_ResumeAsked = false;
+    if (!m_Closed && m_HandshakeDone && !m_ReadHeld)
+        ReadAll();
+}
+
+bool CServerSession::RoundShareUsed()
+{
+    const int64_t nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    if (m_ShareRound != m_Loop.Round()) {
+        m_ShareRound = m_Loop.Round();
+        m_SharePackages = 0;
+        m_ShareStartUs = nowUs;
+        return false;
+    }
+    return m_SharePackages >= READ_PACKAGES_PER_ROUND ||
+           (m_SharePackages > 0 && nowUs - m_ShareStartUs >= READ_SHARE_US);
+}
+
 void CServerSession::ReadAll()
 {
     // Packages are cut after every chunk, so a client that keeps sending
@@ -145,21 +167,25 @@ void CServerSession::ReadAll()
     // False when the session closed.
     const auto cut = [this, &oversized] {
         const bool usable = m_Reader.CutPackages([this](const uint8_t* data, size_t length) { Deliver(data, length); },
-                                                 [this] { return m_Closed || HoldsReading(); }, &oversized);
+                                                 [this] { return m_Closed || RoundShareUsed() || HoldsReading(); },
+                                                 &oversized);
         if (!usable && !m_Closed)
             CloseForError("unusable package stream");
         return !m_Closed;
     };
+    RoundShareUsed();  // begins this round's share
     if (m_Reader.BufferedSize() > 0 && !cut())
         return;
     uint8_t chunk[READ_CHUNK];
+    bool shareUsed = false;
     for (int chunks = 0; !m_ReadHeld; ++chunks) {
         // A peer that sends without pause gets its share of the round and
         // the others theirs: the socket, watched level-triggered, brings the
-        // session back in the next round. What TLS has read ahead is no
-        // event of the socket's, so it is read first.
-        if (chunks >= READ_CHUNKS_PER_ROUND && !SSL_has_pending(m_Tls))
+        // session back in the next round, the host what was read already.
+        if (chunks >= READ_CHUNKS_PER_ROUND || RoundShareUsed()) {
+            shareUsed = true;
             break;
+        }
         ERR_clear_error();
         int n = SSL_read(m_Tls, chunk, sizeof chunk);
         if (n > 0) {
@@ -179,6 +205,11 @@ void CServerSession::ReadAll()
     // Reading may have sealed records of its own (a key update's answer).
     if (!m_Closed && m_Records.HasPending())
         SendRecords();
+    if (!m_Closed && shareUsed && !m_ReadHeld && !m_ResumeAsked &&
+        (m_Reader.BufferedSize() > 0 || SSL_has_pending(m_Tls))) {
+        m_ResumeAsked = true;
+        m_Host.OnSessionReadWaiting(*this);
+    }
     TrimHeapWhenDue(m_Loop);
 }
 
@@ -208,6 +239,7 @@ bool CServerSession::RepliesWaiting() const
 void CServerSession::Deliver(const uint8_t* data, size_t length, bool oversized)
 {
     m_LastActivityMs = CEventLoop::NowMs();
+    ++m_SharePackages;
     uint16_t id = static_cast<uint16_t>(data[0] | data[1] << 8);
     qnp::bistream body(data + 2, length - 2);
     if (oversized)

@@ -34,6 +34,19 @@
 // outlasts only while the socket keeps taking the file's bytes
 // (session_deadlines.h; SendsFile, FileTakenMs).
 //
+// A round's share: in one round of the event loop a session reads at most
+// READ_CHUNKS_PER_ROUND chunks of 16 KiB and hands over at most
+// READ_PACKAGES_PER_ROUND packages, fewer once it has taken READ_SHARE_US of
+// the round (its first package always goes), whatever its peer has sent; then
+// every other session with something to read has its turn. So a reader's
+// question waits at most about one round of everyone's shares, however many
+// small requests others pipeline and whatever each costs. What the socket
+// still holds brings the session back in the next round (its socket is
+// watched level-triggered); what was already read from it (whole packages in
+// the reader, records TLS has read ahead) is no socket event, so the host
+// resumes such a session in the next round (ResumeReading) after that
+// round's socket events.
+//
 // Life: accepted -> TLS handshake (SessionState::Handshake) -> ready
 // (OnSessionReady; SOCKSTATE_READY-like bit 4) -> logged in (bit 8, lobby
 // role only) -> closed. Close is immediate; CloseForError also logs why;
@@ -91,6 +104,10 @@ constexpr size_t MAX_PENDING_SEND_BEFORE_LOGIN = 64 * 1024;
 // them before it reads the next package, and reads no further while the
 // socket does not take them all.
 constexpr size_t READ_HOLD_BYTES = 16 * 1024;
+// A session's share of one round of the event loop (see above).
+constexpr int READ_CHUNKS_PER_ROUND = 4;
+constexpr int READ_PACKAGES_PER_ROUND = 8;
+constexpr int64_t READ_SHARE_US = 200;
 // What the kernel may hold for one connection that it has not sent yet:
 // past it the socket refuses, so a client that stops reading reaches the
 // session's own bounds (MAX_PENDING_SEND, the news journal's unread and lag
@@ -144,6 +161,10 @@ public:
     // the host flushes it within PRESENCE_FLUSH_MS, or earlier with other output.
     virtual void OnSessionDeferredOutput(CServerSession& session) = 0;
     virtual void OnSessionClosed(CServerSession& session) = 0;
+    // The session stopped at its round's share with what it read from the
+    // socket not yet handed over: the host calls its ResumeReading in the
+    // next round, since no socket event comes for it.
+    virtual void OnSessionReadWaiting(CServerSession& session) = 0;
 };
 
 // What the lobby knows of a logged-in player; filled by the login.
@@ -172,6 +193,9 @@ public:
     // Starts watching the socket; false when the loop refuses it.
     bool Start();
     void OnEvents(uint32_t events);
+    // Goes on reading what waits from an earlier round (OnSessionReadWaiting),
+    // within this round's share.
+    void ResumeReading();
 
     bool Send(const qnp::IProtocol& message);
     // Packages framed with Settings() elsewhere (a broadcast, kept frames).
@@ -303,10 +327,12 @@ private:
     // After a failed TLS call (error: SSL_get_error's answer), with errno as
     // the call left it: logs why and closes.
     void CloseForTlsFailure(const char* what, int error);
-    // Reads and hands over packages until the socket has no more, a
-    // round's share of it was read, or reading is held; packages read
-    // before reading was held go first.
+    // Reads and hands over packages until the socket has no more, the
+    // round's share is used, or reading is held; packages read before
+    // reading was held or the share was used go first.
     void ReadAll();
+    // Whether this round's share is used (a new round begins a new share).
+    bool RoundShareUsed();
     // Asked between two packages read: whether reading waits for the
     // replies framed so far (written first as far as the socket takes
     // them) to leave.
@@ -396,6 +422,13 @@ private:
     uint8_t m_State = 0;
     uint64_t m_BytesReceived = 0;
     uint64_t m_BytesSent = 0;
+    // This round's share: the loop's round it is of, the packages handed
+    // over and when its first read began.
+    uint64_t m_ShareRound = 0;
+    int m_SharePackages = 0;
+    int64_t m_ShareStartUs = 0;
+    // The host was asked to resume reading and has not yet.
+    bool m_ResumeAsked = false;
     int64_t m_AcceptedMs;
     int64_t m_LastActivityMs;
     SessionPlayer m_Player;

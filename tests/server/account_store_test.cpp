@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ranked_accounts.h"
 #include "server/account_store.h"
 #include "server/login_origins.h"
 
@@ -342,4 +347,280 @@ TEST_F(AccountStoreTest, AForgottenMachineIsKnownAgainOnlyWithAKnownAddressAcros
     seen = origins.Find(10001, "10.0.0.8", "home-machine");
     EXPECT_EQ(seen.machine, 3 * day);
     EXPECT_FALSE(seen.machineForgotten);
+}
+
+namespace {
+
+// The places and the ranking list as a pass over every player's items gives
+// them: the ranking's queries of old, run on the database itself.
+struct PlainRanking {
+    std::map<uint32_t, uint32_t> places;  // ranked players only
+    std::vector<std::string> rows;        // "uid,name,level,points,wins,losses,draws"
+};
+
+PlainRanking RecomputeRanking(const std::string& path)
+{
+    PlainRanking plain;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return plain;
+    }
+    const char* const sums = R"sql(
+SELECT uid,
+       SUM(CASE WHEN code = 'dw' THEN value ELSE 0 END) AS dw,
+       SUM(CASE WHEN code = 'jf' THEN value ELSE 0 END) AS jf,
+       SUM(CASE WHEN code = 'wi' THEN value ELSE 0 END) AS wi,
+       SUM(CASE WHEN code = 'lo' THEN value ELSE 0 END) AS lo,
+       SUM(CASE WHEN code = 'dr' THEN value ELSE 0 END) AS dr
+FROM game_data GROUP BY uid)sql";
+    const std::string places = std::string("SELECT uid, ROW_NUMBER() OVER (ORDER BY jf DESC, dw DESC, uid) FROM (") +
+                               sums + ") WHERE wi + lo + dr > 0 AND dw > 0";
+    const std::string rows = std::string("SELECT a.uid, a.name, r.dw, r.jf, r.wi, r.lo, r.dr FROM (") + sums +
+                             ") r JOIN accounts a ON a.uid = r.uid WHERE r.wi + r.lo + r.dr > 0 AND r.dw > 0 "
+                             "ORDER BY r.jf DESC, r.dw DESC, a.uid";
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, places.c_str(), -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        plain.places[static_cast<uint32_t>(sqlite3_column_int64(statement, 0))] =
+            static_cast<uint32_t>(sqlite3_column_int64(statement, 1));
+    sqlite3_finalize(statement);
+    sqlite3_prepare_v2(db, rows.c_str(), -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::string row = std::to_string(sqlite3_column_int64(statement, 0)) + "," +
+                          reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+        for (int column = 2; column < 7; ++column)
+            row += "," + std::to_string(sqlite3_column_int64(statement, column));
+        plain.rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return plain;
+}
+
+std::string RowText(const RankingRow& row)
+{
+    return std::to_string(row.uid) + "," + row.name + "," + std::to_string(row.level) + "," +
+           std::to_string(row.points) + "," + std::to_string(row.wins) + "," + std::to_string(row.losses) + "," +
+           std::to_string(row.draws);
+}
+
+// Every place and the lists of a few lengths of store against the plain pass.
+void ExpectPlainRanking(CAccountStore& store, const std::string& path, const std::vector<uint32_t>& uids,
+                        const std::string& when)
+{
+    const PlainRanking plain = RecomputeRanking(path);
+    for (uint32_t uid : uids) {
+        auto found = plain.places.find(uid);
+        EXPECT_EQ(store.Rank(uid), found == plain.places.end() ? 0u : found->second) << when << ": uid " << uid;
+    }
+    for (size_t limit : {size_t{1}, size_t{3}, size_t{1000}}) {
+        std::vector<std::string> listed;
+        for (const RankingRow& row : store.RankingRows(limit))
+            listed.push_back(RowText(row));
+        const std::vector<std::string> expected(plain.rows.begin(),
+                                                plain.rows.begin() + std::min(limit, plain.rows.size()));
+        EXPECT_EQ(listed, expected) << when << ": " << limit << " rows";
+    }
+}
+
+}  // namespace
+
+TEST_F(AccountStoreTest, PlacesAndListsStayThoseOfAPassOverEveryPlayerWhateverWritesTheItems)
+{
+    const std::string path = m_Folder + "/accounts.sqlite";
+    // Another connection to the same database writes as the saved games'
+    // store and the player values do (a hand's end, a purchase).
+    CAccountStore other;
+    std::string error;
+    ASSERT_TRUE(other.Open(path, error)) << error;
+    std::map<std::string, uint32_t> uid;
+    for (const char* name : {"ann", "bob", "cy", "dee", "eve"})
+        ASSERT_EQ(m_Store.AddAccount(name, "pw", 1000, &uid[name]), AccountChange::Done);
+    uid["seat"] = 9000;  // a computer seat: items, no account
+    ASSERT_EQ(m_Store.Rank(uid["ann"]), 0u) << "asked before anyone played";
+
+    struct Write {
+        const char* who;
+        const char* code;
+        int64_t value;
+    };
+    struct Step {
+        const char* what;
+        std::vector<Write> writes;
+        bool byOther;       // by the other connection, in one transaction
+        const char* joins;  // an account made before the writes
+    };
+    const Step steps[] = {
+        {"items without games", {{"ann", "dw", 3}, {"ann", "jf", 70}, {"bob", "jf", 10}}, false, nullptr},
+        {"ties on points go by level, then user id",
+         {{"ann", "wi", 1}, {"bob", "dw", 2}, {"bob", "lo", 1}, {"cy", "dw", 2}, {"cy", "jf", 10}, {"cy", "dr", 1},
+          {"dee", "dw", 5}, {"dee", "jf", 10}, {"dee", "wi", 2}},
+         false, nullptr},
+        {"level 0 is not ranked, whatever its points", {{"eve", "jf", 500}, {"eve", "wi", 9}}, false, nullptr},
+        {"a hand moves the last to the top and the first down",
+         {{"bob", "jf", 90}, {"bob", "wi", 1}, {"ann", "jf", -5}, {"ann", "lo", 1}, {"cy", "dr", 2}, {"dee", "lo", 1}},
+         true, nullptr},
+        {"a level above 0 ranks a player with games", {{"eve", "dw", 1}}, true, nullptr},
+        {"a new account plays its first hand",
+         {{"newcomer", "dw", 2}, {"newcomer", "jf", 10}, {"newcomer", "lo", 1}}, true, "newcomer"},
+        {"a computer seat has a place and no row", {{"seat", "dw", 4}, {"seat", "jf", 95}, {"seat", "wi", 3}}, false,
+         nullptr},
+        {"games taken back unrank a player", {{"cy", "dr", 0}}, true, nullptr},
+        {"an item the ranking does not use", {{"bob", "en", 40}, {"ann", "cs", 3}}, true, nullptr},
+        {"the same value written again", {{"dee", "jf", 10}}, false, nullptr},
+    };
+    for (const Step& step : steps) {
+        if (step.joins)
+            ASSERT_EQ(m_Store.AddAccount(step.joins, "pw", 1000, &uid[step.joins]), AccountChange::Done);
+        std::vector<CAccountStore::GameDataWrite> writes;
+        for (const Write& write : step.writes)
+            writes.push_back({uid.at(write.who), write.code, write.value});
+        ASSERT_TRUE((step.byOther ? other : m_Store).SetGameDataItems(writes)) << step.what;
+        std::vector<uint32_t> everyone = {4000000000u};  // and one that never was
+        for (const auto& [name, id] : uid)
+            everyone.push_back(id);
+        ExpectPlainRanking(m_Store, path, everyone, step.what);
+    }
+}
+
+TEST_F(AccountStoreTest, PlacesStayThoseOfAPassOverEveryPlayerThroughManyHandsOfManyPlayers)
+{
+    // Many players on few point values: long runs of ties, and hands that
+    // move players far and near, up and down, into the ranking and out.
+    const std::string path = m_Folder + "/accounts.sqlite";
+    CAccountStore other;
+    std::string error;
+    ASSERT_TRUE(other.Open(path, error)) << error;
+    std::vector<uint32_t> uids(120);
+    for (size_t i = 0; i < uids.size(); ++i)
+        ASSERT_EQ(m_Store.AddAccount("player" + std::to_string(i), "pw", 1000, &uids[i]), AccountChange::Done);
+    std::mt19937 random(92);
+    for (int hand = 0; hand < 150; ++hand) {
+        std::vector<CAccountStore::GameDataWrite> writes;
+        for (int seat = 0; seat < 4; ++seat) {
+            const uint32_t player = uids[random() % uids.size()];
+            writes.push_back({player, "jf", static_cast<int64_t>(random() % 7) * 10 - 20});
+            writes.push_back({player, "dw", static_cast<int64_t>(random() % 3)});
+            writes.push_back({player, random() % 2 ? "wi" : "lo", static_cast<int64_t>(random() % 3)});
+        }
+        ASSERT_TRUE((hand % 2 ? other : m_Store).SetGameDataItems(writes));
+        if (hand % 15 == 14)
+            ExpectPlainRanking(m_Store, path, uids, "after hand " + std::to_string(hand));
+    }
+}
+
+namespace {
+
+// Counts the reads SQLite makes from its files: the pages that no
+// connection's cache held. The default file system, wrapped and made the
+// default while this lives (connections opened meanwhile read through it).
+class CCountedReads {
+public:
+    CCountedReads()
+    {
+        s_Base = sqlite3_vfs_find(nullptr);
+        m_Vfs = *s_Base;
+        m_Vfs.zName = "counted-reads";
+        m_Vfs.pNext = nullptr;
+        m_Vfs.szOsFile = static_cast<int>(sizeof(CountedFile)) + s_Base->szOsFile;
+        m_Vfs.xOpen = Open;
+        sqlite3_vfs_register(&m_Vfs, 1);
+    }
+    ~CCountedReads()
+    {
+        sqlite3_vfs_register(s_Base, 1);
+        sqlite3_vfs_unregister(&m_Vfs);
+    }
+    CCountedReads(const CCountedReads&) = delete;
+    CCountedReads& operator=(const CCountedReads&) = delete;
+
+    // The reads since the last Take.
+    uint64_t Take() { return s_Reads.exchange(0); }
+
+private:
+    struct CountedFile {
+        sqlite3_file base;
+        sqlite3_file* real;  // s_Base's file, right behind this
+    };
+    static sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<CountedFile*>(file)->real; }
+    static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        auto* counted = reinterpret_cast<CountedFile*>(file);
+        counted->real = reinterpret_cast<sqlite3_file*>(counted + 1);
+        const int result = s_Base->xOpen(s_Base, name, counted->real, flags, outFlags);
+        counted->base.pMethods = counted->real->pMethods ? &s_Methods : nullptr;
+        return result;
+    }
+
+    static inline sqlite3_vfs* s_Base = nullptr;
+    static inline std::atomic<uint64_t> s_Reads{0};
+    static inline const sqlite3_io_methods s_Methods = {
+        3,
+        [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); },
+        [](sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
+            ++s_Reads;
+            return Real(f)->pMethods->xRead(Real(f), out, amount, offset);
+        },
+        [](sqlite3_file* f, const void* in, int amount, sqlite3_int64 offset) {
+            return Real(f)->pMethods->xWrite(Real(f), in, amount, offset);
+        },
+        [](sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); },
+        [](sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); },
+        [](sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); },
+        [](sqlite3_file* f, int lock) { return Real(f)->pMethods->xLock(Real(f), lock); },
+        [](sqlite3_file* f, int lock) { return Real(f)->pMethods->xUnlock(Real(f), lock); },
+        [](sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); },
+        [](sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); },
+        [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); },
+        [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); },
+        [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+            return Real(f)->pMethods->xShmMap(Real(f), page, size, extend, out);
+        },
+        [](sqlite3_file* f, int offset, int n, int flags) { return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags); },
+        [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); },
+        [](sqlite3_file* f, int remove) { return Real(f)->pMethods->xShmUnmap(Real(f), remove); },
+        [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+            return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
+        },
+        [](sqlite3_file* f, sqlite3_int64 offset, void* page) { return Real(f)->pMethods->xUnfetch(Real(f), offset, page); },
+    };
+    sqlite3_vfs m_Vfs{};
+};
+
+}  // namespace
+
+TEST_F(AccountStoreTest, APlaceAfterAHandReadsAFewPagesOfAStoreOfThousandsOfPlayers)
+{
+    // The writer's commit leaves the reading connection no page of its
+    // cache: what a place costs is what it reads.
+    const std::string path = m_Folder + "/ranked.sqlite";
+    ASSERT_TRUE(WriteRankedAccounts(path, 2000, "ranked", "pw", 1000));
+    CCountedReads reads;
+    CAccountStore store, other;
+    std::string error;
+    ASSERT_TRUE(store.Open(path, error)) << error;
+    ASSERT_TRUE(other.Open(path, error)) << error;
+    const uint32_t player = FIRST_ACCOUNT_UID + 1234;
+    store.Rank(player);
+    // What a pass over every player's items reads (a connection of its own).
+    reads.Take();
+    RecomputeRanking(path);
+    const uint64_t passRead = reads.Take();
+    for (int hand = 0; hand < 3; ++hand) {
+        std::vector<CAccountStore::GameDataWrite> writes;
+        for (uint32_t seat = 0; seat < 4; ++seat) {
+            const uint32_t uid = player + seat * 100 + static_cast<uint32_t>(hand);
+            writes.push_back({uid, "jf", 3000 + hand * 10 + seat});
+            writes.push_back({uid, "wi", 50});
+        }
+        ASSERT_TRUE(other.SetGameDataItems(writes));
+        reads.Take();
+        const uint32_t place = store.Rank(player);
+        const uint64_t placeRead = reads.Take();
+        EXPECT_LT(placeRead * 10, passRead) << "hand " << hand << ": " << placeRead << " reads for a place, "
+                                            << passRead << " for a pass";
+        const PlainRanking plain = RecomputeRanking(path);
+        EXPECT_EQ(place, plain.places.at(player)) << "hand " << hand;
+    }
 }
