@@ -1,7 +1,9 @@
 // Chat lines and beeps between logged-in players over loopback TLS: the
 // sender is always the session's player, private lines and beeps reach only
-// the two players concerned, what the lobby cannot carry is dropped, and a
-// session's lines and beeps together are limited per ten seconds.
+// the two players concerned, what the lobby cannot carry is dropped, a
+// session's lines and beeps together are limited per ten seconds, and a
+// burst of lobby lines at the message's limit from several players reaches
+// every one who reads, however small its receive buffer, whole and in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "lobby_life_support.h"
 #include "net_test_support.h"
 #include "qnp/messages_lobby.h"
+#include "raw_peer.h"
 #include "server/lobby_chat.h"
 
 namespace {
@@ -176,4 +179,69 @@ TEST(ServerChat, TenLinesAndBeepsPerTenSecondsThenTheRestIsDropped)
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "one too many"), 0);
     EXPECT_EQ(texts.size(), CHAT_RATE_COUNT);  // nine lines of a, one of b
     ASSERT_TRUE(b.client->WaitForPackage(qnp::PID_CHATMSG, static_cast<int>(CHAT_RATE_COUNT)));
+}
+
+TEST(ServerChat, ABurstOfLinesAtTheMessagesLimitReachesEveryReaderWholeAndInOrder)
+{
+    // Each chatter sends its allowance at once: 60 lines of 45,000 bytes,
+    // 2.7 MB to every player online, the chatters included.
+    constexpr int CHATTERS = 6;
+    constexpr int LINES = CHATTERS * static_cast<int>(CHAT_RATE_COUNT);
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peers frame without CRC
+    CRunningServer server(options);
+    // The reader receives into 4 KiB and reads without pause.
+    std::vector<std::unique_ptr<CRawPeer>> peers;
+    peers.push_back(std::make_unique<CRawPeer>(server.LobbyPort(), "127.0.0.2", CRawPeer::Receive::Small));
+    for (int i = 0; i < CHATTERS; ++i)
+        peers.push_back(std::make_unique<CRawPeer>(server.LobbyPort(), "127.0.0.3"));
+    std::vector<uint32_t> uids;
+    for (const auto& peer : peers) {
+        uids.push_back(LogInGuestAs(*peer));
+        ASSERT_NE(uids.back(), 0u);
+    }
+    // Line i of chatter c: its numbers, filled to the limit with a letter of its own.
+    auto text = [](size_t c, size_t i) {
+        std::string line = std::to_string(c) + ":" + std::to_string(i) + " ";
+        line.resize(qnp::CChatMsg::MAX_TEXT, static_cast<char>('a' + c));
+        return line;
+    };
+    for (size_t c = 1; c < peers.size(); ++c)
+        for (size_t i = 0; i < CHAT_RATE_COUNT; ++i)
+            ASSERT_TRUE(peers[c]->SendPackage(*Line(text(c, i))));
+
+    // What each peer was told: the lines, the next line's number from each
+    // chatter, and how many came not as that line.
+    struct Told {
+        int count = 0;
+        std::vector<size_t> next = std::vector<size_t>(CHATTERS + 1);
+        int broken = 0;
+    };
+    std::vector<Told> told(peers.size());
+    std::vector<std::pair<CRawPeer*, PackageHandler>> reading;
+    for (size_t p = 0; p < peers.size(); ++p)
+        reading.emplace_back(peers[p].get(), [&, p](uint16_t id, qnp::bistream& body) {
+            if (id != qnp::PID_CHATMSG)
+                return;
+            auto line = std::make_unique<qnp::CChatMsg>();
+            line->read(body);
+            ++told[p].count;
+            const auto chatter = std::find(uids.begin() + 1, uids.end(), line->fromUid);
+            const size_t c = static_cast<size_t>(chatter - uids.begin());
+            if (chatter == uids.end() || line->text != text(c, told[p].next[c]++))
+                ++told[p].broken;
+        });
+    auto allToldOrClosed = [&] {
+        for (size_t p = 0; p < peers.size(); ++p)
+            if (told[p].count < LINES && peers[p]->IsOpen())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(ReadUntil(reading, allToldOrClosed));
+    for (size_t p = 0; p < peers.size(); ++p) {
+        SCOPED_TRACE(p == 0 ? "the reader with 4 KiB" : "chatter " + std::to_string(p));
+        EXPECT_TRUE(peers[p]->IsOpen()) << "closed after " << told[p].count << " lines";
+        EXPECT_EQ(told[p].count, LINES);
+        EXPECT_EQ(told[p].broken, 0) << "a line came from elsewhere, or out of its order, or cut";
+    }
 }
