@@ -231,13 +231,17 @@ TEST(ServerChat, ABurstOfLinesAtTheMessagesLimitReachesEveryReaderWholeAndInOrde
             if (chatter == uids.end() || line->text != text(c, told[p].next[c]++))
                 ++told[p].broken;
         });
-    auto allToldOrClosed = [&] {
-        for (size_t p = 0; p < peers.size(); ++p)
-            if (told[p].count < LINES && peers[p]->IsOpen())
-                return false;
-        return true;
+    // Until every peer has every line, or one was closed (whose lines others wait for in vain).
+    auto allToldOrOneClosed = [&] {
+        bool all = true;
+        for (size_t p = 0; p < peers.size(); ++p) {
+            if (!peers[p]->IsOpen())
+                return true;
+            all = all && told[p].count == LINES;
+        }
+        return all;
     };
-    ASSERT_TRUE(ReadUntil(reading, allToldOrClosed));
+    ASSERT_TRUE(ReadUntil(reading, allToldOrOneClosed));
     for (size_t p = 0; p < peers.size(); ++p) {
         SCOPED_TRACE(p == 0 ? "the reader with 4 KiB" : "chatter " + std::to_string(p));
         EXPECT_TRUE(peers[p]->IsOpen()) << "closed after " << told[p].count << " lines";
