@@ -485,7 +485,10 @@ bool CServerSession::WritePieces(const std::function<std::span<const uint8_t>(si
         if (!SendRecords() || m_Records.HasPending())
             return false;
         // What is left is not known: mostly more than the next seal.
-        NextSeal(limit, growing, SIZE_MAX);
+        if (!NextSeal(limit, growing, SIZE_MAX)) {
+            WatchWrite(true);
+            return false;
+        }
     }
 }
 
@@ -597,25 +600,33 @@ size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes, size_t firstSea
         written += sealed;
         if (m_Closed || !SendRecords() || m_Records.HasPending() || sealed < chunk)
             break;
-        NextSeal(sealLimit, growing, bytes.size() - written);
+        if (!NextSeal(sealLimit, growing, bytes.size() - written)) {
+            WatchWrite(true);
+            break;
+        }
     }
     return written;
 }
 
-void CServerSession::NextSeal(size_t& limit, bool& growing, size_t left)
+bool CServerSession::NextSeal(size_t& limit, bool& growing, size_t left)
 {
+    // What is left fits the smallest seal: sealed whole either way.
+    if (left <= SEAL_START)
+        return true;
     if (growing && left > limit && limit < SEAL_CHUNK) {
         growing = m_Records.PeerKeepsUp(SEAL_START);
-        if (growing) {
+        if (growing)
             limit = std::min(2 * limit, SEAL_CHUNK);
-            return;
-        }
     }
-    // A peer behind may have stopped reading: what its socket does not take
-    // of the next seal stays sealed here, so it is no more than the socket
-    // surely takes, or SEAL_START.
-    if (!growing && limit > SEAL_START && left > SEAL_START)
-        limit = std::clamp(m_Records.RoomUnsent(), SEAL_START, limit);
+    // The peer may stop reading at any time, and what its socket does not
+    // take of the next seal then stays sealed here: no more is sealed than
+    // the socket surely takes whether or not the peer reads, and nothing
+    // while it holds its unsent limit (it says when it takes more).
+    const std::optional<size_t> room = m_Records.RoomUnsent();
+    if (room && *room == 0)
+        return false;
+    limit = std::clamp(room.value_or(SEAL_START), SEAL_START, limit);
+    return true;
 }
 
 bool CServerSession::SendRecords()

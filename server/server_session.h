@@ -124,12 +124,13 @@ constexpr size_t SEND_EAGER_FLUSH = 32 * 1024;
 // SEAL_START_KEEPING_UP when the peer keeps up (has acknowledged nearly all
 // that was sent) and its socket is sure to take that much whole, and twice
 // as much each time the socket took all while the peer keeps up, up to 256
-// KiB; once the peer is found behind, each next piece is what its socket
-// surely takes without the peer reading, at least SEAL_START. The socket
-// of a client that does not read stops taking in the middle of one such
-// piece, and what it did not take stays sealed in the session: about
-// SEAL_START, however large the lobby view or the news behind it; the rest
-// stays in the journal or the lobby's own data. Whether the peer
+// KiB, but never more than the socket surely takes whether or not the peer
+// reads (the kernel's unsent limit less what it holds unsent), or
+// SEAL_START, and nothing more once it holds the limit. The socket of a
+// client that stops reading stops taking in the middle of one such piece at
+// most, and what it did not take stays sealed in the session: at most about
+// SEAL_START past a first seal, however large the lobby view or the news
+// behind it; the rest stays in the journal or the lobby's own data. Whether the peer
 // keeps up is not asked for a write of SEAL_START or less (sealed whole
 // either way), nor at first while the room its socket was measured with
 // lasts (CTlsRecordOutput::RoomKeepingUp): news to a reader costs one send.
@@ -359,13 +360,15 @@ private:
     // (SEAL_START). A first seal of SEAL_START grows no further in its
     // write: the peer was found behind, or its socket holds little.
     size_t FirstSeal(size_t bytes);
-    // After a seal the socket took whole, with left bytes still to write:
-    // doubles limit (at most SEAL_CHUNK) while the peer keeps up, asked only
-    // when more is left than the limit. A peer found behind does not catch
-    // up within one write, so growing is cleared and it is not asked again
-    // in it; each next seal is then what its socket surely takes whether or
-    // not it reads (CTlsRecordOutput::RoomUnsent), at least SEAL_START.
-    void NextSeal(size_t& limit, bool& growing, size_t left);
+    // After a seal the socket took whole, with left bytes still to write
+    // (nothing when they fit SEAL_START): doubles limit (at most SEAL_CHUNK)
+    // while the peer keeps up, asked only when more is left than the limit;
+    // a peer found behind does not catch up within one write, so growing is
+    // cleared and it is not asked again in it. Either way the next seal is
+    // no more than the socket surely takes whether or not the peer reads
+    // (CTlsRecordOutput::RoomUnsent), or SEAL_START; false when the socket
+    // holds its unsent limit: the write stops there and waits for it.
+    bool NextSeal(size_t& limit, bool& growing, size_t left);
     // Seals bytes into TLS records, kept for the next SendRecords; the count
     // sealed (all unless TLS failed, which closes the session).
     size_t Seal(std::span<const uint8_t> bytes);

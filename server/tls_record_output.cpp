@@ -152,12 +152,14 @@ std::optional<size_t> CTlsRecordOutput::Unsent() const
     return static_cast<size_t>(unsent);
 }
 
-size_t CTlsRecordOutput::RoomUnsent() const
+std::optional<size_t> CTlsRecordOutput::RoomUnsent() const
 {
     if (m_UnsentLimit == SIZE_MAX)
-        return 0;
+        return std::nullopt;
     const std::optional<size_t> unsent = Unsent();
-    return unsent && *unsent < m_UnsentLimit ? m_UnsentLimit - *unsent : 0;
+    if (!unsent)
+        return std::nullopt;
+    return *unsent < m_UnsentLimit ? m_UnsentLimit - *unsent : 0;
 }
 
 std::optional<size_t> CTlsRecordOutput::SendBufferSize() const

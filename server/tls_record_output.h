@@ -69,9 +69,9 @@ public:
     // that keeps up cost no question each.
     size_t RoomKeepingUp(size_t wanted, size_t behind);
     // How much the socket surely takes now whether or not the peer reads:
-    // the unsent limit less what the socket holds not yet sent (0 when it
-    // cannot say, or without a limit).
-    size_t RoomUnsent() const;
+    // the unsent limit less what the socket holds not yet sent; none when
+    // it cannot say (or has no limit).
+    std::optional<size_t> RoomUnsent() const;
     // Gathers sealed bytes behind those pending (the BIO's write).
     void Append(const uint8_t* data, size_t length);
 

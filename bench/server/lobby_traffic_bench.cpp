@@ -17,7 +17,7 @@
 //          asks the quit question every second.
 //   flush: 500 guests that never read (each flush of news costs more, so
 //          news waits longer); eight readers that read without pause and
-//          ask the quit question every 100 ms; then two waves of 2,400
+//          ask the quit question every 20 ms; then two waves of 2,400
 //          guests whose logins were opened ahead, 3 s apart.
 //
 // At a case's end every reader and chatter asks the quit question and reads
@@ -338,7 +338,7 @@ int Flush(const std::string& binary)
     std::vector<std::unique_ptr<Reader>> readers;
     for (int r = 0; r < 8; ++r)
         readers.push_back(MakeReader(server.port, "reader " + std::to_string(r + 1) + ", without pause",
-                                     "127.0.0." + std::to_string(r + 2), CRawPeer::Receive::Usual, 0, 100));
+                                     "127.0.0." + std::to_string(r + 2), CRawPeer::Receive::Usual, 0, 20));
     std::atomic<int> arrived{-1};
     std::thread arrivals([&] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
