@@ -246,6 +246,21 @@ int LogIn(Peers& peers)
     return in;
 }
 
+// The readers read along while arrive runs on a thread of its own a second
+// from now, and for after seconds more; what arrive answers.
+int ReadWhileTheyArrive(std::vector<std::unique_ptr<Reader>>& readers, const std::function<int()>& arrive, double after)
+{
+    std::atomic<int> arrived{-1};
+    std::thread arrivals([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        arrived = arrive();
+    });
+    ReadAlong(readers, [&] { return arrived >= 0; });
+    arrivals.join();
+    ReadFor(readers, after);
+    return arrived;
+}
+
 struct Server {
     pid_t pid = 0;
     std::string data;
@@ -253,6 +268,8 @@ struct Server {
     explicit Server(const std::string& binary)
     {
         data = TempFolder("lobby-traffic-bench");
+        // What is printed so far leaves before the fork: the child would write it again.
+        std::fflush(stdout);
         unsigned bound = 0;
         pid = StartProcess({binary, "--data", data, "--port", "0", "--update-port", "0", "--game-port", "0",
                             "--ports-file", data + "/ports", "--crypt-change", "off", "--max-sessions", "10000",
@@ -312,16 +329,9 @@ int View(const std::string& binary)
     readers.push_back(MakeReader(server.port, "reader, 150 KB/s", "127.0.0.3", CRawPeer::Receive::Usual, 150000, 1000));
     readers.push_back(MakeReader(server.port, "reader, 150 KB/s, again", "127.0.0.3", CRawPeer::Receive::Usual, 150000, 1000));
     readers.push_back(MakeReader(server.port, "reader, 50 KB/s", "127.0.0.4", CRawPeer::Receive::Usual, 50000, 1000));
-    std::atomic<int> arrived{-1};
-    std::thread arrivals([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        arrived = LogIn(wave);
-    });
-    ReadAlong(readers, [&] { return arrived >= 0; });
-    arrivals.join();
-    ReadFor(readers, 10.0);
+    const int arrived = ReadWhileTheyArrive(readers, [&] { return LogIn(wave); }, 10.0);
     std::printf("view: %d guests online that read nothing, readers log in, a second later %d more arrive at once\n",
-                online.load(), arrived.load());
+                online.load(), arrived);
     return Report(readers, 0);
 }
 
@@ -339,19 +349,13 @@ int Flush(const std::string& binary)
     for (int r = 0; r < 8; ++r)
         readers.push_back(MakeReader(server.port, "reader " + std::to_string(r + 1) + ", without pause",
                                      "127.0.0." + std::to_string(r + 2), CRawPeer::Receive::Usual, 0, 20));
-    std::atomic<int> arrived{-1};
-    std::thread arrivals([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        int in = LogIn(waves[0]);
+    const int arrived = ReadWhileTheyArrive(readers, [&] {
+        const int first = LogIn(waves[0]);
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        in += LogIn(waves[1]);
-        arrived = in;
-    });
-    ReadAlong(readers, [&] { return arrived >= 0; });
-    arrivals.join();
-    ReadFor(readers, 5.0);
+        return first + LogIn(waves[1]);
+    }, 5.0);
     std::printf("flush: %d guests online that read nothing, then two waves of 2,400 at once (%d in)\n",
-                idle.load(), arrived.load());
+                idle.load(), arrived);
     return Report(readers, 0);
 }
 

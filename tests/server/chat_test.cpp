@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,4 +249,58 @@ TEST(ServerChat, ABurstOfLinesAtTheMessagesLimitReachesEveryReaderWholeAndInOrde
         EXPECT_EQ(told[p].count, LINES);
         EXPECT_EQ(told[p].broken, 0) << "a line came from elsewhere, or out of its order, or cut";
     }
+}
+
+TEST(ServerChat, AReaderFarBehindTheLobbysLinesIsShownTheLobbyAndToldHowManyItMissed)
+{
+    // Lines may lag 8 KiB behind here: a reader whose socket is full and
+    // which is more lines behind is shown the lobby again instead.
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peers frame without CRC
+    options.unreadNewsLimit = 8 * 1024;
+    CRunningServer server(options);
+    // The lagging one's socket takes little of what it leaves unread.
+    CRawPeer lagging(server.LobbyPort(), "127.0.0.2", CRawPeer::Receive::Narrow);
+    CRawPeer chatter(server.LobbyPort(), "127.0.0.3");
+    const uint32_t laggingUid = LogInGuestAs(lagging);
+    ASSERT_NE(laggingUid, 0u);
+    ASSERT_NE(LogInGuestAs(chatter), 0u);
+    // The chatter's lines: 450 KB, far more than the lagging one's socket takes.
+    auto text = [](size_t i) {
+        std::string line = std::to_string(i) + " ";
+        line.resize(qnp::CChatMsg::MAX_TEXT, 'l');
+        return line;
+    };
+    for (size_t i = 0; i < CHAT_RATE_COUNT; ++i)
+        ASSERT_TRUE(chatter.SendPackage(*Line(text(i))));
+    // The question's answer leaves behind all the lines: they have been told.
+    ASSERT_TRUE(AskAndReadTheAnswer(chatter, [](uint16_t, qnp::bistream&) {}));
+    ASSERT_TRUE(ShowsTheLobby(server, laggingUid)) << "it was not shown the lobby instead of the lines";
+
+    // Then it reads all: the lines it was told, whole and in order, the
+    // lobby again, and notices of how many lines it missed.
+    size_t told = 0, missed = 0, next = 0;
+    int broken = 0, lists = 0, notices = 0;
+    auto laggingReads = [&](uint16_t id, qnp::bistream& body) {
+        lists += id == qnp::PID_GAME_USERONLINE;
+        if (id != qnp::PID_CHATMSG)
+            return;
+        auto line = std::make_unique<qnp::CChatMsg>();
+        line->read(body);
+        if (line->channel == CHAT_CHANNEL_NOTICE) {
+            ++notices;
+            missed += static_cast<size_t>(std::atoi(line->text.c_str() + line->text.find_first_of("0123456789")));
+            return;
+        }
+        const size_t number = static_cast<size_t>(std::atoi(line->text.c_str()));
+        broken += number < next || line->text != text(number);
+        next = number + 1;
+        ++told;
+    };
+    ASSERT_TRUE(AskAndReadTheAnswer(lagging, laggingReads));
+    EXPECT_TRUE(lagging.IsOpen());
+    EXPECT_EQ(broken, 0) << "a line came cut or out of its order";
+    EXPECT_GE(notices, 1);
+    EXPECT_GE(lists, 1) << "the lobby shown again (its first list was read with the login)";
+    EXPECT_EQ(told + missed, CHAT_RATE_COUNT) << "each line told or counted as missed";
 }
