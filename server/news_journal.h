@@ -41,7 +41,10 @@
 // players whole and in order, and only a reader that far behind misses
 // lines. So what a client that reads nothing costs is bounded, and does
 // not grow with the lobby's traffic: the journal keeps at most the lag
-// limit for it (one copy shared by all), its own buffers nothing of it.
+// limit for it (one copy shared by all, per variant), its own buffers
+// nothing of it but a notice each time it is shown the lobby again, which
+// its own bound (MAX_PENDING_SEND) holds. A session that leaves the lobby
+// is told none of the news not yet written to it.
 //
 // The sessions are owned by CServer; a session stops following before it is
 // freed, or is freed together with the journal (the server's end). Thread
