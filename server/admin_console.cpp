@@ -87,12 +87,6 @@ std::string NowText()
     return text;
 }
 
-void SendToAll(const qnp::IProtocol& message, const std::vector<CServerSession*>& receivers)
-{
-    for (CServerSession* receiver : receivers)
-        receiver->Send(message);
-}
-
 }  // namespace
 
 bool IsAdministratorNow(ServerServices& services, const CServerSession& session)
@@ -264,9 +258,8 @@ bool CAdminCommandRun::Notice()
     notice->channel = CHAT_CHANNEL_ADMIN_NOTICE;
     notice->value = ADMIN_NOTICE_COLOR;
     notice->text = std::string(m_Rest);
-    const std::vector<CServerSession*> online = m_Services.presence.Online();
-    SendToAll(*notice, online);
-    Say("公告已发给 " + std::to_string(online.size()) + " 人");
+    m_Services.presence.Broadcast(*notice);
+    Say("公告已发给 " + std::to_string(m_Services.presence.Count()) + " 人");
     return true;
 }
 
@@ -275,9 +268,8 @@ bool CAdminCommandRun::Fly()
     if (m_Rest.empty())
         return Fail("没有文字");
     auto message = std::make_unique<qnp::CChatMsg>(FlyMessage(std::string(m_Rest)));
-    const std::vector<CServerSession*> online = m_Services.presence.Online();
-    SendToAll(*message, online);
-    Say("滚动消息已发给 " + std::to_string(online.size()) + " 人");
+    m_Services.presence.Broadcast(*message);
+    Say("滚动消息已发给 " + std::to_string(m_Services.presence.Count()) + " 人");
     return true;
 }
 

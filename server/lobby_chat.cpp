@@ -82,7 +82,7 @@ public:
         if (atTable)
             m_Services.tables->SendToOwnTable(session, *line);
         else
-            SendToAll(*line, m_Services.presence.Online());
+            m_Services.presence.Broadcast(*line);
     }
 
     void OnBeep(CServerSession& session, qnp::bistream& body)

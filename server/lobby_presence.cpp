@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "qnp/messages_lobby.h"
+#include "server/lobby_chat.h"
 #include "server/package_frames.h"
 #include "server/server_session.h"
 
@@ -40,6 +42,14 @@ std::span<const uint8_t> LobbyFrames(CServerSession& online, const FrameSettings
     });
 }
 
+// Frames message alone for a variant's settings.
+CPackageFrames::FrameFunction Framing(const qnp::IProtocol& message)
+{
+    return [&message](const FrameSettings& settings, std::vector<uint8_t>& out) {
+        return AppendPackage(out, message, settings);
+    };
+}
+
 }  // namespace
 
 int64_t NewsDelayMs(size_t online)
@@ -59,6 +69,17 @@ int64_t ThreadCpuUs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+CLobbyPresence::CLobbyPresence()
+{
+    m_News.OnLinesMissed([](CServerSession& session, size_t lines) {
+        auto notice = std::make_unique<qnp::CChatMsg>();
+        notice->channel = CHAT_CHANNEL_NOTICE;
+        notice->value = CHAT_NOTICE_COLOR;
+        notice->text = "网络太慢，错过了大厅里的 " + std::to_string(lines) + " 条消息。\n";
+        session.Send(*notice);
+    });
 }
 
 void CLobbyPresence::FlushNews()
@@ -293,7 +314,10 @@ CServerSession* CLobbyPresence::FindByUid(uint32_t uid) const
 
 void CLobbyPresence::Tell(const qnp::IProtocol& message)
 {
-    m_News.Append([&](const FrameSettings& settings, std::vector<uint8_t>& out) {
-        return AppendPackage(out, message, settings);
-    });
+    m_News.Append(Framing(message));
+}
+
+void CLobbyPresence::Broadcast(const qnp::IProtocol& message)
+{
+    m_News.AppendLine(Framing(message));
 }

@@ -30,7 +30,10 @@
 // message, not once per receiver, kept once in the news journal and written
 // to every online session from there with the next presence flush
 // (NewsDelayMs). A session that falls too far behind its news is shown the
-// whole lobby again in the same way instead (news_journal.h).
+// whole lobby again in the same way instead (news_journal.h). Lines to
+// everyone (Broadcast: chat to the lobby, notices) go the same way, once
+// for all, so a reader that falls behind a burst of chat costs nothing of
+// its own and is not closed for it.
 //
 // The logged-in guests are also counted by their session's origin (an IPv4
 // address or an IPv6 /64, socket_addresses.h), for the bounds a guest login
@@ -75,7 +78,7 @@ int64_t ThreadCpuUs();
 
 class CLobbyPresence : public ILobbyView {
 public:
-    CLobbyPresence() = default;
+    CLobbyPresence();
     CLobbyPresence(const CLobbyPresence&) = delete;
     CLobbyPresence& operator=(const CLobbyPresence&) = delete;
 
@@ -89,6 +92,12 @@ public:
     CServerSession* FindByUid(uint32_t uid) const;
     // Tells every online player message as news (a player's changed game data).
     void Tell(const qnp::IProtocol& message);
+    // Sends every online player a line to everyone (a lobby chat line, an
+    // administrator's notice or update): kept once in the news journal and
+    // flushed at the next round, behind the news before it. One who falls
+    // so far behind that it is shown the lobby instead is told how many
+    // such lines it missed.
+    void Broadcast(const qnp::IProtocol& message);
     size_t Count() const { return m_Online.size(); }
     // Guests online, in all and from origin.
     size_t GuestCount() const { return m_Guests.Count(); }
@@ -97,8 +106,9 @@ public:
     // failed session leave meanwhile.
     std::vector<CServerSession*> Online() const { return m_Online; }
     // requestFlush is called when news waits; FlushNews, called
-    // NewsDelay() after that, writes it to the online sessions.
-    void OnNewsWaiting(std::function<void()> requestFlush) { m_News.OnWaiting(std::move(requestFlush)); }
+    // NewsDelay() after that (at the next round when soon), writes it to
+    // the online sessions.
+    void OnNewsWaiting(std::function<void(bool soon)> requestFlush) { m_News.OnWaiting(std::move(requestFlush)); }
     void FlushNews();
     // The news a session may leave unread (CNewsJournal::SetUnreadLimit).
     void SetUnreadNewsLimit(size_t bytes) { m_News.SetUnreadLimit(bytes); }

@@ -36,7 +36,7 @@ void CNewsJournal::Unfollow(CServerSession& session)
         if (session.FollowedNews() != &variant.news)
             continue;
         if (!session.IsClosed())
-            session.TakeNews();
+            session.DropNews();
         variant.followers.erase(std::find(variant.followers.begin(), variant.followers.end(), &session));
         session.FollowNews(nullptr, nullptr, 0);
         // Not inside a flush's walk over the variants: Flush drops unfollowed ones itself.
@@ -48,6 +48,22 @@ void CNewsJournal::Unfollow(CServerSession& session)
 
 void CNewsJournal::Append(const CPackageFrames::FrameFunction& frame, CServerSession* except)
 {
+    if (AppendTo(frame, except, false) && !m_FlushRequested && m_RequestFlush) {
+        m_FlushRequested = true;
+        m_RequestFlush(false);
+    }
+}
+
+void CNewsJournal::AppendLine(const CPackageFrames::FrameFunction& frame)
+{
+    if (AppendTo(frame, nullptr, true) && !m_SoonRequested && m_RequestFlush) {
+        m_SoonRequested = true;
+        m_RequestFlush(true);
+    }
+}
+
+bool CNewsJournal::AppendTo(const CPackageFrames::FrameFunction& frame, CServerSession* except, bool line)
+{
     bool appended = false;
     for (const auto& variant : m_Variants) {
         NewsBlock& news = variant->news;
@@ -55,19 +71,21 @@ void CNewsJournal::Append(const CPackageFrames::FrameFunction& frame, CServerSes
         const size_t before = news.bytes.size();
         if (!frame(variant->settings, news.bytes))
             news.bytes.resize(before);
-        appended |= news.bytes.size() > before;
+        if (news.bytes.size() == before)
+            continue;
+        appended = true;
+        if (line)
+            variant->lines.push_back(end);
         if (except && except->FollowedNews() == &news && except->NewsPosition() == end)
             except->FollowNews(this, &news, news.End());
     }
-    if (appended && !m_FlushRequested && m_RequestFlush) {
-        m_FlushRequested = true;
-        m_RequestFlush();
-    }
+    return appended;
 }
 
 void CNewsJournal::Flush()
 {
     m_FlushRequested = false;
+    m_SoonRequested = false;
     m_Flushing = true;
     // A write may fail and close its session, which then stops following:
     // the walks run over copies, and ask each session whether it still
@@ -82,7 +100,10 @@ void CNewsJournal::Flush()
         for (CServerSession* follower : followers) {
             if (follower->FollowedNews() != &variant.news)
                 continue;
-            follower->WriteNews(lagLimit);
+            const uint64_t position = follower->NewsPosition();
+            if (follower->WriteNews(lagLimit) && m_LinesMissed && !follower->IsClosed())
+                if (const size_t missed = LinesFrom(variant, position); missed > 0)
+                    m_LinesMissed(*follower, missed);
             if (follower->FollowedNews() == &variant.news)
                 lowest = std::min(lowest, follower->NewsPosition());
         }
@@ -99,8 +120,16 @@ void CNewsJournal::Trim(Variant& variant, uint64_t position)
         return;
     news.bytes.erase(news.bytes.begin(), news.bytes.begin() + static_cast<std::ptrdiff_t>(position - news.start));
     news.start = position;
+    while (!variant.lines.empty() && variant.lines.front() < position)
+        variant.lines.pop_front();
     if (news.bytes.empty() && news.bytes.capacity() > BLOCK_KEEP)
         std::vector<uint8_t>().swap(news.bytes);
+}
+
+size_t CNewsJournal::LinesFrom(const Variant& variant, uint64_t position)
+{
+    const auto first = std::lower_bound(variant.lines.begin(), variant.lines.end(), position);
+    return static_cast<size_t>(variant.lines.end() - first);
 }
 
 size_t CNewsJournal::FollowerCount() const

@@ -1,8 +1,9 @@
 #pragma once
 // CNewsJournal: the news every online player is told (who arrived, who
-// left, whose data changed), framed once per frame-settings variant and
-// kept in one block per variant that all its followers share, instead of a
-// copy in each session's send buffer.
+// left, whose data changed, chat to everyone and the administrators'
+// notices), framed once per frame-settings variant and kept in one block
+// per variant that all its followers share, instead of a copy in each
+// session's send buffer.
 //
 // A following session keeps its position in its variant's block: the bytes
 // behind it are its news not yet written. Positions count from the
@@ -11,11 +12,16 @@
 // was appended, lobby_presence.h) writes each follower's news to TLS
 // straight from the block; what a socket does not take stays in the block
 // and is written when the socket takes more, so a burst's news to clients
-// that read slowly is kept once, not copied per session. A session sent
-// anything else first takes its news into its send buffer before that
-// (CServerSession::TakeNews), so everything it is sent leaves in the order
-// it was sent. After a flush the block is emptied up to the lowest
-// follower's position, found while the flush walks the followers.
+// that read slowly is kept once, not copied per session. What a session is
+// sent for itself leaves behind the news told before it (the session keeps
+// the block's position with it, CServerSession's send runs), so everything
+// it is sent leaves in the order it was sent without a copy of the news.
+// After a flush the block is emptied up to the lowest follower's position,
+// found while the flush walks the followers.
+//
+// Lines to everyone (chat to the lobby, an administrator's notice) are
+// news too, flushed at the next round instead of after the news delay so
+// that a line is not held back, and counted in the block.
 //
 // The whole lobby in place of news. A follower is first shown the whole
 // lobby (ILobbyView: every online player's record and game data, then the
@@ -27,11 +33,18 @@
 // dropped (the block need not keep it), and the news from then on follows
 // the view. The news told after the view began is written after it, so
 // what the view showed earlier than the news is set right by it: the
-// client ends with the lobby as it is. A session given its own copy of
-// news (TakeNews) while its socket takes nothing is shown the lobby
-// instead once that copy would pass the unread limit. So what a client
-// that reads nothing costs is bounded: the journal keeps at most the lag
-// limit for it (shared by all), its own buffers at most the unread limit.
+// client ends with the lobby as it is. The lines to everyone it missed so
+// are not in the view: it is told how many (OnLinesMissed). The lag limit
+// is the larger of the unread limit and the whole view, and the unread
+// limit is generous (several MiB by default): a reader on an ordinary
+// line takes a burst of the lobby's chat at the message's limit from many
+// players whole and in order, and only a reader that far behind misses
+// lines. So what a client that reads nothing costs is bounded, and does
+// not grow with the lobby's traffic: the journal keeps at most the lag
+// limit for it (one copy shared by all, per variant), its own buffers
+// nothing of it but a notice each time it is shown the lobby again, which
+// its own bound (MAX_PENDING_SEND) holds. A session that leaves the lobby
+// is told none of the news not yet written to it.
 //
 // The sessions are owned by CServer; a session stops following before it is
 // freed, or is freed together with the journal (the server's end). Thread
@@ -39,6 +52,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -48,6 +62,14 @@
 #include "server/package_frames.h"
 
 class CServerSession;
+
+// How far behind its news a follower may fall by default before it is shown
+// the lobby again (CNewsJournal::SetUnreadLimit): the lobby's chat from many
+// players at once, at the message's limit (six times ten lines of 45,000
+// bytes is 2.7 MB), with room to spare, so that a reader on an ordinary line
+// misses none of it. One copy for all: what it costs is the same with one
+// reader behind or thousands.
+constexpr size_t NEWS_UNREAD_LIMIT = 8 * 1024 * 1024;
 
 // The news of one frame-settings variant not yet written to all its
 // followers, and where its first byte lies in all the news of the variant.
@@ -88,23 +110,34 @@ public:
     CNewsJournal(const CNewsJournal&) = delete;
     CNewsJournal& operator=(const CNewsJournal&) = delete;
 
-    // Called (once until the next flush) when news waits to be flushed.
-    void OnWaiting(std::function<void()> requestFlush) { m_RequestFlush = std::move(requestFlush); }
-    // The news a session may leave unread in its own buffers, and the least
-    // a follower may lag behind before it is shown the lobby again.
+    // Called (once until the next flush, or once more for a line to
+    // everyone, soon) when news waits to be flushed: soon asks for a flush
+    // at the next round rather than after the news delay.
+    void OnWaiting(std::function<void(bool soon)> requestFlush) { m_RequestFlush = std::move(requestFlush); }
+    // Called for a follower shown the lobby instead of its news with the
+    // number of lines to everyone it missed so (never with 0).
+    void OnLinesMissed(std::function<void(CServerSession& session, size_t lines)> missed)
+    {
+        m_LinesMissed = std::move(missed);
+    }
+    // The least a follower may lag behind its news before it is shown the
+    // lobby again (the whole view when that is more).
     void SetUnreadLimit(size_t bytes) { m_UnreadLimit = bytes; }
     size_t UnreadLimit() const { return m_UnreadLimit; }
     // session is shown the whole lobby, then told the news appended from
     // now on, framed with its settings. The session may close meanwhile
     // (a failed write), and then no longer follows.
     void Follow(CServerSession& session);
-    // It is told nothing further; news appended before stays its own (taken
-    // into its send buffer) while it is open. Nothing when it does not follow.
+    // It is told nothing further, nor the news not yet written to it
+    // (CServerSession::DropNews). Nothing when it does not follow.
     void Unfollow(CServerSession& session);
     // Appends news to every follower but except (when given): frame writes
     // the packages for a variant's settings. A variant it cannot frame for
     // is told nothing.
     void Append(const CPackageFrames::FrameFunction& frame, CServerSession* except = nullptr);
+    // Appends a line to everyone (chat to the lobby, a notice): flushed at
+    // the next round, and counted for those who miss it.
+    void AppendLine(const CPackageFrames::FrameFunction& frame);
     // Writes every follower's news.
     void Flush();
     // The next piece of the whole lobby for a follower (ILobbyView::NextPiece).
@@ -122,16 +155,24 @@ private:
         FrameSettings settings;
         NewsBlock news;
         std::vector<CServerSession*> followers;
+        // Where each line to everyone in the block begins, in order.
+        std::deque<uint64_t> lines;
     };
+    // Appends to every variant (a line: counted); true when something was.
+    bool AppendTo(const CPackageFrames::FrameFunction& frame, CServerSession* except, bool line);
     // Empties the block up to position (the lowest follower's).
     static void Trim(Variant& variant, uint64_t position);
+    // The lines to everyone that begin in the block from position on.
+    static size_t LinesFrom(const Variant& variant, uint64_t position);
 
     ILobbyView& m_View;
     // Held by pointer: followers point at the blocks.
     std::vector<std::unique_ptr<Variant>> m_Variants;
-    std::function<void()> m_RequestFlush;
-    size_t m_UnreadLimit = 256 * 1024;
+    std::function<void(bool soon)> m_RequestFlush;
+    std::function<void(CServerSession& session, size_t lines)> m_LinesMissed;
+    size_t m_UnreadLimit = NEWS_UNREAD_LIMIT;
     bool m_FlushRequested = false;
+    bool m_SoonRequested = false;
     // A flush walks the variants: none is dropped meanwhile.
     bool m_Flushing = false;
 };

@@ -207,8 +207,9 @@ bool CServer::Start(std::string& error)
     // News of other players waits for one write to each online session;
     // what a socket does not take is flushed with the round's end.
     m_Presence.SetUnreadNewsLimit(m_Options.unreadNewsLimit);
-    m_Presence.OnNewsWaiting(
-        [this] { m_Loop.AddTimer(m_Presence.NewsDelay(), [this] { m_Presence.FlushNews(); }); });
+    m_Presence.OnNewsWaiting([this](bool soon) {
+        m_Loop.AddTimer(soon ? 0 : m_Presence.NewsDelay(), [this] { m_Presence.FlushNews(); });
+    });
 
     if (!m_Options.portsFile.empty() &&
         !WriteFileReplacing(m_Options.portsFile, std::to_string(m_LobbyPort) + " " + std::to_string(m_UpdatePort) +

@@ -86,6 +86,7 @@ public:
     // lobby presence, which only such a task may look at.
     CEventLoop& Loop() { return m_Loop; }
     const CLobbyPresence& Presence() const { return m_Presence; }
+    CLobbyPresence& Presence() { return m_Presence; }
     // For tests, on the loop's thread: each live session.
     void VisitSessions(const std::function<void(const CServerSession& session)>& visit) const;
 

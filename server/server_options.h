@@ -119,6 +119,7 @@
 
 #include "server/deal_source.h"
 #include "server/lua_sandbox.h"
+#include "server/news_journal.h"
 #include "server/password_hash.h"
 #include "server/registration.h"
 
@@ -161,10 +162,10 @@ struct CServerOptions {
     int speedTestFrames = 8;
     uint16_t speedTestPayload = 4096;
     int64_t idleTimeoutMs = 120 * 1000;
-    // News of other players a lobby session may leave unread before it is
-    // shown the whole lobby again instead (news_journal.h); not on the
-    // command line, so that tests may set it low.
-    size_t unreadNewsLimit = 256 * 1024;
+    // News of other players (chat to everyone included) a lobby session may
+    // leave unread before it is shown the whole lobby again instead
+    // (news_journal.h); not on the command line, so that tests may set it low.
+    size_t unreadNewsLimit = NEWS_UNREAD_LIMIT;
     int64_t loginTimeoutMs = 30 * 1000;
     size_t maxUnloggedSessions = 256;
     size_t maxUnloggedPerAddress = 32;

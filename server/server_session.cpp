@@ -252,9 +252,10 @@ bool CServerSession::Send(const qnp::IProtocol& message)
 {
     if (m_Closed)
         return false;
-    TakeNews();
+    const size_t before = m_SendBuffer->Size();
     if (!AppendPackage(*m_SendBuffer, message, m_Settings))
         return false;
+    Framed(m_SendBuffer->Size() - before);
     return Queued();
 }
 
@@ -262,20 +263,18 @@ bool CServerSession::SendPackage(std::span<const uint8_t> packages)
 {
     if (m_Closed || packages.empty())
         return false;
-    TakeNews();
     // A logged-in player's large block is written to TLS from where it
     // lies, behind what was framed before it; only what the socket does not
     // take is kept in the send buffer. Not while the lobby is shown: the
     // block leaves after the view.
     if (packages.size() >= SEND_EAGER_FLUSH && IsLoggedIn() && m_HandshakeDone && !m_WatchingWrite &&
         !m_ShowingLobby) {
-        // What waits in the send buffer is sealed first and leaves in the
-        // same send as the block.
-        if (m_SendBuffer->Size() > 0)
-            m_SendBuffer->Pop(Seal({m_SendBuffer->Data(), m_SendBuffer->Size()}));
+        // What waits before it (the send buffer, the news told before it)
+        // is written first.
+        const bool before = WriteFramed();
         if (m_Closed)
             return false;
-        if (m_SendBuffer->Size() == 0) {
+        if (before) {
             packages = packages.subspan(WriteFrom(packages, SEAL_CHUNK));
             if (m_Closed)
                 return false;
@@ -287,6 +286,7 @@ bool CServerSession::SendPackage(std::span<const uint8_t> packages)
         }
     }
     m_SendBuffer->Append(packages.data(), packages.size());
+    Framed(packages.size());
     return Queued();
 }
 
@@ -294,8 +294,8 @@ bool CServerSession::SendDeferred(std::span<const uint8_t> packages)
 {
     if (m_Closed || packages.empty())
         return false;
-    TakeNews();
     m_SendBuffer->Append(packages.data(), packages.size());
+    Framed(packages.size());
     return Queued(true);
 }
 
@@ -303,10 +303,34 @@ bool CServerSession::SendFile(std::unique_ptr<COutgoingFile> file)
 {
     if (m_Closed)
         return false;
-    TakeNews();
+    // Files leave behind the send buffer and all the news.
     m_Files.push_back(std::move(file));
     RequestOutput();
     return true;
+}
+
+void CServerSession::Framed(size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    const uint64_t newsBefore = m_News ? m_News->End() : 0;
+    if (!m_SendRuns.empty() && m_SendRuns.back().newsBefore == newsBefore)
+        m_SendRuns.back().bytes += bytes;
+    else
+        m_SendRuns.push_back({bytes, newsBefore});
+}
+
+void CServerSession::PopSent(size_t bytes)
+{
+    m_SendBuffer->Pop(bytes);
+    while (bytes > 0) {
+        SendRun& run = m_SendRuns.front();
+        const size_t popped = std::min(bytes, run.bytes);
+        run.bytes -= popped;
+        bytes -= popped;
+        if (run.bytes == 0)
+            m_SendRuns.pop_front();
+    }
 }
 
 bool CServerSession::Queued(bool deferred)
@@ -373,28 +397,37 @@ void CServerSession::ShowLobby()
         RequestOutput();
 }
 
+void CServerSession::SkipNews()
+{
+    // A package whose start was written is finished before anything else:
+    // the client would read what follows as the rest of it. Every run of the
+    // send buffer leaves after it (their news was written before it began).
+    if (m_NewsPackageEnd > m_NewsPosition) {
+        const size_t rest = static_cast<size_t>(m_NewsPackageEnd - m_NewsPosition);
+        auto buffer = std::make_unique<CDataStream>(std::max(SEND_BUFFER_START, rest + m_SendBuffer->Size()));
+        buffer->Append(m_News->bytes.data() + (m_NewsPosition - m_News->start), rest);
+        buffer->Append(m_SendBuffer->Data(), m_SendBuffer->Size());
+        CountFreedBuffer(m_SendBuffer->Capacity());
+        m_SendBuffer = std::move(buffer);
+        m_SendRuns.push_front({rest, 0});
+    }
+    m_NewsPosition = m_NewsPackageEnd = m_News->End();
+}
+
 void CServerSession::ShowLobbyInsteadOfNews()
 {
-    // A package whose start was written is finished before the view: the
-    // client would read the view's first bytes as the rest of it.
-    if (m_NewsPackageEnd > m_NewsPosition)
-        m_SendBuffer->Append(m_News->bytes.data() + (m_NewsPosition - m_News->start), m_NewsPackageEnd - m_NewsPosition);
-    m_NewsPosition = m_NewsPackageEnd = m_News->End();
+    SkipNews();
     ShowLobby();
 }
 
-void CServerSession::TakeNews()
+void CServerSession::DropNews()
 {
-    const size_t waiting = NewsWaiting();
-    if (waiting == 0 || m_ShowingLobby)
+    if (!m_News)
         return;
-    if (m_WatchingWrite && m_SendBuffer->Size() + waiting > m_Journal->UnreadLimit()) {
-        // A client that reads this little is not given a copy of its own.
-        ShowLobbyInsteadOfNews();
-        return;
-    }
-    m_SendBuffer->Append(m_News->bytes.data() + (m_NewsPosition - m_News->start), waiting);
-    m_NewsPosition = m_NewsPackageEnd = m_News->End();
+    SkipNews();
+    // The positions of the runs mean nothing once the news is not followed.
+    for (SendRun& run : m_SendRuns)
+        run.newsBefore = 0;
 }
 
 size_t CServerSession::NewsWaiting() const
@@ -402,40 +435,47 @@ size_t CServerSession::NewsWaiting() const
     return m_News && m_NewsPosition < m_News->End() ? static_cast<size_t>(m_News->End() - m_NewsPosition) : 0;
 }
 
-void CServerSession::WriteNews(size_t lagLimit)
+bool CServerSession::WriteNews(size_t lagLimit)
 {
     if (m_Closed || NewsWaiting() == 0)
-        return;
+        return false;
     if (m_WatchingWrite) {
         // The socket has not taken what came before: the news waits in the
         // journal, unless the client is so far behind that the lobby costs
         // no more than the news.
-        if (NewsWaiting() > lagLimit)
-            ShowLobbyInsteadOfNews();
-        return;
+        if (NewsWaiting() <= lagLimit)
+            return false;
+        ShowLobbyInsteadOfNews();
+        return true;
     }
     if (m_SendBuffer->Size() > 0 || m_ShowingLobby) {
         // It leaves behind what waits before it.
         RequestOutput();
-        return;
+        return false;
     }
     // Written as far as the socket takes it; the rest stays in the journal
     // until the socket takes more (Flush).
     if (m_HandshakeDone)
-        WriteWaitingNews();
+        WriteNewsUpTo(m_News->End());
+    return false;
 }
 
-bool CServerSession::WriteWaitingNews()
+bool CServerSession::WriteNewsUpTo(uint64_t end)
 {
+    if (!m_News || m_NewsPosition >= end)
+        return !m_Records.HasPending();
+    end = std::min(end, m_News->End());
+    const size_t waiting = static_cast<size_t>(end - m_NewsPosition);
     // A failed write closes the session, and the journal then lets go of it.
     const size_t written =
-        WriteFrom({m_News->bytes.data() + (m_NewsPosition - m_News->start), NewsWaiting()}, FirstSeal(NewsWaiting()));
+        WriteFrom({m_News->bytes.data() + (m_NewsPosition - m_News->start), waiting}, FirstSeal(waiting));
     if (m_Closed || !m_News)
         return false;
     m_NewsPosition += written;
-    if (m_NewsPosition == m_News->End()) {
+    if (m_NewsPosition == end && m_NewsPackageEnd <= end) {
+        // Runs and the block's end lie between packages.
         m_NewsPackageEnd = m_NewsPosition;
-        return true;
+        return !m_Records.HasPending();
     }
     // The write stopped where the socket did, mostly in the middle of a
     // package: walk the packages written now to find where that one ends.
@@ -447,7 +487,7 @@ bool CServerSession::WriteWaitingNews()
         // beyond the position is claimed.
         m_NewsPackageEnd = package.total > 0 ? m_NewsPackageEnd + package.total : m_NewsPosition;
     }
-    return true;
+    return false;
 }
 
 size_t CServerSession::FirstSeal(size_t bytes)
@@ -477,7 +517,11 @@ bool CServerSession::WritePieces(const std::function<std::span<const uint8_t>(si
         }
         if (!SendRecords() || m_Records.HasPending())
             return false;
-        GrowSeal(limit, growing);
+        // What is left is not known: mostly more than the next seal.
+        if (!NextSeal(limit, growing, SIZE_MAX)) {
+            WatchWrite(true);
+            return false;
+        }
     }
 }
 
@@ -512,7 +556,7 @@ bool CServerSession::WriteFiles()
     return m_Files.empty() || WritePieces(next, "a file");
 }
 
-bool CServerSession::WriteWaiting()
+bool CServerSession::WriteFramed()
 {
     if (m_Records.HasPending() && (!SendRecords() || m_Records.HasPending()))
         return false;
@@ -523,7 +567,7 @@ bool CServerSession::WriteWaiting()
             const size_t sealed = Seal({m_SendBuffer->Data(), m_SendBeforeView});
             if (m_Closed)
                 return false;
-            m_SendBuffer->Pop(sealed);
+            PopSent(sealed);
             m_SendBeforeView -= sealed;
             if (m_SendBeforeView > 0) {
                 // TLS wants to read first.
@@ -534,15 +578,25 @@ bool CServerSession::WriteWaiting()
         if (!WriteView())
             return false;
     }
-    if (m_SendBuffer->Size() > 0) {
-        m_SendBuffer->Pop(WriteFrom({m_SendBuffer->Data(), m_SendBuffer->Size()}, SEAL_CHUNK));
-        if (m_Closed || m_SendBuffer->Size() > 0 || m_Records.HasPending())
+    // Each run of the send buffer behind the news told before it was framed.
+    while (!m_SendRuns.empty()) {
+        if (!WriteNewsUpTo(m_SendRuns.front().newsBefore))
+            return false;
+        const size_t bytes = m_SendRuns.front().bytes;
+        const size_t written = WriteFrom({m_SendBuffer->Data(), bytes}, SEAL_CHUNK);
+        if (m_Closed)
+            return false;
+        PopSent(written);
+        if (written < bytes || m_Records.HasPending())
             return false;
     }
     // News the socket did not take before comes behind everything sent before it.
-    if (NewsWaiting() > 0 && !(WriteWaitingNews() && NewsWaiting() == 0 && !m_Records.HasPending()))
-        return false;
-    return WriteFiles();
+    return !m_News || WriteNewsUpTo(m_News->End());
+}
+
+bool CServerSession::WriteWaiting()
+{
+    return WriteFramed() && WriteFiles();
 }
 
 size_t CServerSession::Seal(std::span<const uint8_t> bytes)
@@ -581,19 +635,33 @@ size_t CServerSession::WriteFrom(std::span<const uint8_t> bytes, size_t firstSea
         written += sealed;
         if (m_Closed || !SendRecords() || m_Records.HasPending() || sealed < chunk)
             break;
-        if (bytes.size() - written > sealLimit)
-            GrowSeal(sealLimit, growing);
+        if (!NextSeal(sealLimit, growing, bytes.size() - written)) {
+            WatchWrite(true);
+            break;
+        }
     }
     return written;
 }
 
-void CServerSession::GrowSeal(size_t& limit, bool& growing)
+bool CServerSession::NextSeal(size_t& limit, bool& growing, size_t left)
 {
-    if (!growing || limit >= SEAL_CHUNK)
-        return;
-    growing = m_Records.PeerKeepsUp(SEAL_START);
-    if (growing)
-        limit = std::min(2 * limit, SEAL_CHUNK);
+    // What is left fits the smallest seal: sealed whole either way.
+    if (left <= SEAL_START)
+        return true;
+    if (growing && left > limit && limit < SEAL_CHUNK) {
+        growing = m_Records.PeerKeepsUp(SEAL_START);
+        if (growing)
+            limit = std::min(2 * limit, SEAL_CHUNK);
+    }
+    // The peer may stop reading at any time, and what its socket does not
+    // take of the next seal then stays sealed here: no more is sealed than
+    // the socket surely takes whether or not the peer reads, and nothing
+    // while it holds its unsent limit (it says when it takes more).
+    const std::optional<size_t> room = m_Records.RoomUnsent();
+    if (room && *room == 0)
+        return false;
+    limit = std::clamp(room.value_or(SEAL_START), SEAL_START, limit);
+    return true;
 }
 
 bool CServerSession::SendRecords()
@@ -676,7 +744,7 @@ void CServerSession::CloseForError(const std::string& reason)
 void CServerSession::CloseAfterFlush()
 {
     m_CloseAfterFlush = true;
-    if (m_HandshakeDone && PendingSendSize() == 0 && !m_Records.HasPending() && !m_ShowingLobby && m_Files.empty())
+    if (m_HandshakeDone && UnsentBytes() == 0 && !m_ShowingLobby && m_Files.empty())
         Close();
     else
         m_Host.OnSessionOutput(*this);

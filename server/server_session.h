@@ -15,7 +15,9 @@
 // (tls_record_output.h), and what one write seals goes to the socket in one
 // send. What a session sends goes out in this order: its sealed records,
 // then (while the lobby is shown) what was sent before the lobby view began
-// and the view, then its send buffer, then its news, then its files, one
+// and the view, then its send buffer interleaved with its news (each run of
+// the buffer behind the news told before it was framed: the news is never
+// copied into the buffer), then the rest of its news, then its files, one
 // after the other. So a file's head leaves behind what was framed before
 // it, and what is framed later (news, other players' doings) does not wait
 // for the file's last chunk.
@@ -54,18 +56,25 @@
 // is freed by its host at the end of the round, never inside its own
 // handlers.
 //
-// What else a session is sent (other players' doings, the table's news) is
-// bounded too: a client whose socket leaves more than MAX_PENDING_SEND of
-// it framed is dropped. Before its login a session has little to receive
-// (the version answer, a refusal, the quit answer), so it may hold only a
-// small send buffer (MAX_PENDING_SEND_BEFORE_LOGIN); the files it is served
-// are not framed into it.
+// What else a session is sent for itself alone (the table's news, private
+// lines, invitations) is bounded too: a client whose socket leaves more
+// than MAX_PENDING_SEND of its send buffer unwritten is dropped. What is
+// shared by the lobby (its news, chat to everyone, arrivals) is not in that
+// buffer and never counts against it: it stays once in the news journal,
+// whose own bound (its lag limit, news_journal.h) shows a client far behind
+// the lobby as it is instead of closing it. So a client that reads is never
+// closed for what others send to everyone, however much and however slowly
+// it reads. Before its login a session has little to receive (the version
+// answer, a refusal, the quit answer), so it may hold only a small send
+// buffer (MAX_PENDING_SEND_BEFORE_LOGIN); the files it is served are not
+// framed into it.
 //
 // Thread affinity: the event loop's thread.
 
 #include <openssl/ssl.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -92,11 +101,12 @@ enum class ServerRole { Lobby, Update };
 constexpr uint8_t SESSION_READY = 4;
 constexpr uint8_t SESSION_LOGIN = 8;
 
-// Beyond this many bytes framed and not taken by the socket, a client that
-// does not read is dropped. Its own replies stay far below (reading is held
-// at READ_HOLD_BYTES); the rest is what others made it be sent (the table's
-// news, chat, invitations), which a reader's socket takes as it comes, and
-// the lobby's news counts in the journal's own bounds.
+// Beyond this many bytes in its send buffer, not taken by the socket, a
+// client that does not read is dropped. Its own replies stay far below
+// (reading is held at READ_HOLD_BYTES); the rest is what others made it be
+// sent alone (the table's news, private lines, invitations), which a
+// reader's socket takes as it comes. The lobby's news and chat to everyone
+// wait in the journal and count in its own bounds, not here.
 constexpr size_t MAX_PENDING_SEND = 256 * 1024;
 // The same for a session that has not logged in.
 constexpr size_t MAX_PENDING_SEND_BEFORE_LOGIN = 64 * 1024;
@@ -134,9 +144,13 @@ constexpr size_t SEND_EAGER_FLUSH = 32 * 1024;
 // SEAL_START_KEEPING_UP when the peer keeps up (has acknowledged nearly all
 // that was sent) and its socket is sure to take that much whole, and twice
 // as much each time the socket took all while the peer keeps up, up to 256
-// KiB: the socket of a client that does not read stops taking in the middle
-// of one such piece, and what it did not take stays sealed in the session;
-// the rest stays in the journal or the lobby's own data. Whether the peer
+// KiB, but never more than the socket surely takes whether or not the peer
+// reads (the kernel's unsent limit less what it holds unsent), or
+// SEAL_START, and nothing more once it holds the limit. The socket of a
+// client that stops reading stops taking in the middle of one such piece at
+// most, and what it did not take stays sealed in the session: at most about
+// SEAL_START past a first seal, however large the lobby view or the news
+// behind it; the rest stays in the journal or the lobby's own data. Whether the peer
 // keeps up is not asked for a write of SEAL_START or less (sealed whole
 // either way), nor at first while the room its socket was measured with
 // lasts (CTlsRecordOutput::RoomKeepingUp): news to a reader costs one send.
@@ -224,9 +238,9 @@ public:
     bool IsLoggedIn() const { return m_State & SESSION_LOGIN; }
     int64_t LastActivityMs() const { return m_LastActivityMs; }
     int64_t AcceptedMs() const { return m_AcceptedMs; }
-    // Bytes framed for this session and not yet written to TLS, its news
-    // waiting in the journal included.
-    size_t PendingSendSize() const { return m_SendBuffer->Size() + NewsWaiting(); }
+    // Bytes framed for this session alone and not yet written to TLS (its
+    // send buffer; not its news, which the journal keeps for everyone).
+    size_t PendingSendSize() const { return m_SendBuffer->Size(); }
     // Bytes kept for this session that its socket has not taken: the send
     // buffer, the sealed records and the news not yet written (which the
     // journal keeps for it). The files it is sent are shared, not its own.
@@ -284,20 +298,19 @@ public:
     void ShowLobby();
     // The lobby is being shown and not yet written whole.
     bool ShowsLobby() const { return m_ShowingLobby; }
-    // Moves the followed news not yet written into the send buffer, behind
-    // what waits there: done before anything else is framed for this
-    // session, so that it leaves after the news sent before it. Not while
-    // the lobby is shown (the news waits behind the view in the journal),
-    // nor for a client whose socket takes nothing when that would pass the
-    // journal's unread limit: it is shown the lobby again instead.
-    void TakeNews();
+    // Drops the followed news not yet written, as a session that leaves the
+    // lobby is told nothing more of it: only the rest of a package whose
+    // start was written still leaves, before what waits in the send buffer.
+    void DropNews();
     // Writes the followed news not yet written: straight from the block when
     // nothing else waits, as far as the socket takes it (the rest stays in
     // the block and is written when the socket takes more), else with the
     // round's end behind what waits. A client whose socket takes nothing
     // and which is more than lagLimit bytes of news behind is shown the
-    // lobby again instead. The session may close (a failed write).
-    void WriteNews(size_t lagLimit);
+    // lobby again instead, and true is answered (its news from the position
+    // it had up to the block's end was dropped). The session may close (a
+    // failed write).
+    bool WriteNews(size_t lagLimit);
     // Bytes of followed news not yet written.
     size_t NewsWaiting() const;
     int m_VersionRequests = 0;
@@ -347,12 +360,21 @@ private:
     // the session when TLS fails.
     // The first seal takes up to firstSeal bytes.
     size_t WriteFrom(std::span<const uint8_t> bytes, size_t firstSeal);
-    // Writes the followed news not yet written from the block as far as the
-    // socket takes it; false when the session closed.
-    bool WriteWaitingNews();
-    // Writes, in order and as far as the socket takes it, all that waits;
-    // true when all of it is written.
+    // Writes the followed news from the position up to end (the block's end
+    // at most) as far as the socket takes it; true when it is all written
+    // and the socket took it, false otherwise or when the session closed.
+    bool WriteNewsUpTo(uint64_t end);
+    // Writes, in order and as far as the socket takes it, all that waits
+    // but the files (records, the lobby view, the send buffer's runs each
+    // behind its news, the rest of the news); true when all of it is written.
+    bool WriteFramed();
+    // The same, then the files.
     bool WriteWaiting();
+    // After bytes were framed at the send buffer's end: they leave behind
+    // the followed news told until now (a run of their own).
+    void Framed(size_t bytes);
+    // Drops bytes written from the front of the send buffer and its runs.
+    void PopSent(size_t bytes);
     // Writes the lobby view from where it has come, as far as the socket
     // takes it; true when it is written whole.
     bool WriteView();
@@ -365,16 +387,25 @@ private:
     bool WritePieces(const std::function<std::span<const uint8_t>(size_t limit)>& next, const char* what);
     // Drops the news not yet written and shows the lobby in its place.
     void ShowLobbyInsteadOfNews();
+    // Moves the position to the block's end; the rest of a package whose
+    // start was written goes in front of the send buffer, as it must leave
+    // before anything else does.
+    void SkipNews();
     // Asks the host for a flush at the round's end (once until it runs).
     void RequestOutput();
     // How much of a write of bytes (news or lobby view) to seal first
     // (SEAL_START). A first seal of SEAL_START grows no further in its
     // write: the peer was found behind, or its socket holds little.
     size_t FirstSeal(size_t bytes);
-    // After a seal the socket took whole: doubles limit (at most SEAL_CHUNK)
-    // while the peer keeps up. A peer found behind does not catch up within
-    // one write, so growing is cleared and it is not asked again in it.
-    void GrowSeal(size_t& limit, bool& growing);
+    // After a seal the socket took whole, with left bytes still to write
+    // (nothing when they fit SEAL_START): doubles limit (at most SEAL_CHUNK)
+    // while the peer keeps up, asked only when more is left than the limit;
+    // a peer found behind does not catch up within one write, so growing is
+    // cleared and it is not asked again in it. Either way the next seal is
+    // no more than the socket surely takes whether or not the peer reads
+    // (CTlsRecordOutput::RoomUnsent), or SEAL_START; false when the socket
+    // holds its unsent limit: the write stops there and waits for it.
+    bool NextSeal(size_t& limit, bool& growing, size_t left);
     // Seals bytes into TLS records, kept for the next SendRecords; the count
     // sealed (all unless TLS failed, which closes the session).
     size_t Seal(std::span<const uint8_t> bytes);
@@ -407,6 +438,14 @@ private:
     // Replaced by a small one once a large burst (the lobby's first pushes)
     // has been written, so idle sessions do not keep its capacity.
     std::unique_ptr<CDataStream> m_SendBuffer = std::make_unique<CDataStream>(SEND_BUFFER_START);
+    // The send buffer's bytes in runs, first to leave first: each leaves
+    // after the followed news up to its position (the block's end when it
+    // was framed; 0 when framed while no news was followed).
+    struct SendRun {
+        size_t bytes = 0;
+        uint64_t newsBefore = 0;
+    };
+    std::deque<SendRun> m_SendRuns;
     bool m_HandshakeDone = false;
     bool m_Closed = false;
     bool m_CloseAfterFlush = false;

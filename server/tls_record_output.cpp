@@ -144,6 +144,24 @@ std::optional<size_t> CTlsRecordOutput::Unacknowledged() const
     return static_cast<size_t>(unacknowledged);
 }
 
+std::optional<size_t> CTlsRecordOutput::Unsent() const
+{
+    int unsent = 0;
+    if (ioctl(m_Fd, SIOCOUTQNSD, &unsent) != 0 || unsent < 0)
+        return std::nullopt;
+    return static_cast<size_t>(unsent);
+}
+
+std::optional<size_t> CTlsRecordOutput::RoomUnsent() const
+{
+    if (m_UnsentLimit == SIZE_MAX)
+        return std::nullopt;
+    const std::optional<size_t> unsent = Unsent();
+    if (!unsent)
+        return std::nullopt;
+    return *unsent < m_UnsentLimit ? m_UnsentLimit - *unsent : 0;
+}
+
 std::optional<size_t> CTlsRecordOutput::SendBufferSize() const
 {
     int sendBuffer = 0;

@@ -68,6 +68,10 @@ public:
     // asked again only once it holds less than wanted, so writes to a peer
     // that keeps up cost no question each.
     size_t RoomKeepingUp(size_t wanted, size_t behind);
+    // How much the socket surely takes now whether or not the peer reads:
+    // the unsent limit less what the socket holds not yet sent; none when
+    // it cannot say (or has no limit).
+    std::optional<size_t> RoomUnsent() const;
     // Gathers sealed bytes behind those pending (the BIO's write).
     void Append(const uint8_t* data, size_t length);
 
@@ -77,6 +81,8 @@ protected:
     // say.
     virtual std::optional<size_t> Unacknowledged() const;
     virtual std::optional<size_t> SendBufferSize() const;
+    // The bytes the socket holds that it has not sent yet.
+    virtual std::optional<size_t> Unsent() const;
 
 private:
     // Gives the emptied buffer back to the thread's spare, or frees it.

@@ -7,7 +7,10 @@
 // guest then reads all that was sent to it, as a real client does). The
 // guests come one after another, or with --burst T from T threads at once,
 // so that the server takes them as fast as it can and every arrival's news
-// reaches guests that read none of it. Once the last guest is in and S
+// reaches guests that read none of it; with --small-receive each guest
+// receives into 4 KiB, as a client that means to read nothing sets its
+// socket, so that the kernel takes little of what the server sends it.
+// Once the last guest is in and S
 // seconds more (default 5) have passed, the resident set is read again: the
 // growth per guest is printed, and the highest resident set (VmHWM) the
 // server reached, per guest.
@@ -32,7 +35,7 @@
 // connections is read at the same times (kernel_share.h).
 //
 // Usage: guest_memory_bench [--server PATH] [--max-sessions C] [--guests N]
-//        [--per-address P] [--burst T] [--settle S] [--drain] [--large-package] [--churn S]
+//        [--per-address P] [--burst T] [--settle S] [--drain] [--small-receive] [--large-package] [--churn S]
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -67,6 +70,7 @@ struct Settings {
     int threads = 1;
     int settleSeconds = 5;
     bool drain = false;
+    bool smallReceive = false;
     bool largePackage = false;
     int churnSeconds = 0;
 };
@@ -84,6 +88,10 @@ bool Parse(int argc, char** argv, Settings& settings)
         const std::string name = argv[i];
         if (name == "--drain") {
             settings.drain = true;
+            continue;
+        }
+        if (name == "--small-receive") {
+            settings.smallReceive = true;
             continue;
         }
         if (name == "--large-package") {
@@ -211,7 +219,8 @@ int main(int argc, char** argv)
     Settings settings;
     if (!Parse(argc, argv, settings)) {
         std::fprintf(stderr, "usage: guest_memory_bench [--server PATH] [--max-sessions C] [--guests N] "
-                             "[--per-address P] [--burst T] [--settle S] [--drain] [--large-package] [--churn S]\n");
+                             "[--per-address P] [--burst T] [--settle S] [--drain] [--small-receive] [--large-package] "
+                             "[--churn S]\n");
         return 2;
     }
     rlimit limit{};
@@ -246,7 +255,9 @@ int main(int argc, char** argv)
         threads.emplace_back([&, t] {
             for (int i = t; i < settings.guests; i += settings.threads) {
                 auto& own = peers[static_cast<size_t>(t)];
-                own.push_back(std::make_unique<CRawPeer>(static_cast<uint16_t>(port), Address(i / settings.perAddress)));
+                own.push_back(std::make_unique<CRawPeer>(
+                    static_cast<uint16_t>(port), Address(i / settings.perAddress),
+                    settings.smallReceive ? CRawPeer::Receive::Small : CRawPeer::Receive::Usual));
                 const uint32_t uid = LogInGuestAs(*own.back());
                 if (uid == 0)
                     ++failed;

@@ -1,10 +1,13 @@
 // Chat lines and beeps between logged-in players over loopback TLS: the
 // sender is always the session's player, private lines and beeps reach only
-// the two players concerned, what the lobby cannot carry is dropped, and a
-// session's lines and beeps together are limited per ten seconds.
+// the two players concerned, what the lobby cannot carry is dropped, a
+// session's lines and beeps together are limited per ten seconds, and a
+// burst of lobby lines at the message's limit from several players reaches
+// every one who reads, however small its receive buffer, whole and in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "lobby_life_support.h"
 #include "net_test_support.h"
 #include "qnp/messages_lobby.h"
+#include "raw_peer.h"
 #include "server/lobby_chat.h"
 
 namespace {
@@ -176,4 +180,127 @@ TEST(ServerChat, TenLinesAndBeepsPerTenSecondsThenTheRestIsDropped)
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "one too many"), 0);
     EXPECT_EQ(texts.size(), CHAT_RATE_COUNT);  // nine lines of a, one of b
     ASSERT_TRUE(b.client->WaitForPackage(qnp::PID_CHATMSG, static_cast<int>(CHAT_RATE_COUNT)));
+}
+
+TEST(ServerChat, ABurstOfLinesAtTheMessagesLimitReachesEveryReaderWholeAndInOrder)
+{
+    // Each chatter sends its allowance at once: 60 lines of 45,000 bytes,
+    // 2.7 MB to every player online, the chatters included.
+    constexpr int CHATTERS = 6;
+    constexpr int LINES = CHATTERS * static_cast<int>(CHAT_RATE_COUNT);
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peers frame without CRC
+    CRunningServer server(options);
+    // The reader receives into 4 KiB and reads without pause.
+    std::vector<std::unique_ptr<CRawPeer>> peers;
+    peers.push_back(std::make_unique<CRawPeer>(server.LobbyPort(), "127.0.0.2", CRawPeer::Receive::Small));
+    for (int i = 0; i < CHATTERS; ++i)
+        peers.push_back(std::make_unique<CRawPeer>(server.LobbyPort(), "127.0.0.3"));
+    std::vector<uint32_t> uids;
+    for (const auto& peer : peers) {
+        uids.push_back(LogInGuestAs(*peer));
+        ASSERT_NE(uids.back(), 0u);
+    }
+    // Line i of chatter c: its numbers, filled to the limit with a letter of its own.
+    auto text = [](size_t c, size_t i) {
+        std::string line = std::to_string(c) + ":" + std::to_string(i) + " ";
+        line.resize(qnp::CChatMsg::MAX_TEXT, static_cast<char>('a' + c));
+        return line;
+    };
+    for (size_t c = 1; c < peers.size(); ++c)
+        for (size_t i = 0; i < CHAT_RATE_COUNT; ++i)
+            ASSERT_TRUE(peers[c]->SendPackage(*Line(text(c, i))));
+
+    // What each peer was told: the lines, the next line's number from each
+    // chatter, and how many came not as that line.
+    struct Told {
+        int count = 0;
+        std::vector<size_t> next = std::vector<size_t>(CHATTERS + 1);
+        int broken = 0;
+    };
+    std::vector<Told> told(peers.size());
+    std::vector<std::pair<CRawPeer*, PackageHandler>> reading;
+    for (size_t p = 0; p < peers.size(); ++p)
+        reading.emplace_back(peers[p].get(), [&, p](uint16_t id, qnp::bistream& body) {
+            if (id != qnp::PID_CHATMSG)
+                return;
+            auto line = std::make_unique<qnp::CChatMsg>();
+            line->read(body);
+            ++told[p].count;
+            const auto chatter = std::find(uids.begin() + 1, uids.end(), line->fromUid);
+            const size_t c = static_cast<size_t>(chatter - uids.begin());
+            if (chatter == uids.end() || line->text != text(c, told[p].next[c]++))
+                ++told[p].broken;
+        });
+    // Until every peer has every line, or one was closed (whose lines others wait for in vain).
+    auto allToldOrOneClosed = [&] {
+        bool all = true;
+        for (size_t p = 0; p < peers.size(); ++p) {
+            if (!peers[p]->IsOpen())
+                return true;
+            all = all && told[p].count == LINES;
+        }
+        return all;
+    };
+    ASSERT_TRUE(ReadUntil(reading, allToldOrOneClosed));
+    for (size_t p = 0; p < peers.size(); ++p) {
+        SCOPED_TRACE(p == 0 ? "the reader with 4 KiB" : "chatter " + std::to_string(p));
+        EXPECT_TRUE(peers[p]->IsOpen()) << "closed after " << told[p].count << " lines";
+        EXPECT_EQ(told[p].count, LINES);
+        EXPECT_EQ(told[p].broken, 0) << "a line came from elsewhere, or out of its order, or cut";
+    }
+}
+
+TEST(ServerChat, AReaderFarBehindTheLobbysLinesIsShownTheLobbyAndToldHowManyItMissed)
+{
+    // Lines may lag 8 KiB behind here: a reader whose socket is full and
+    // which is more lines behind is shown the lobby again instead.
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peers frame without CRC
+    options.unreadNewsLimit = 8 * 1024;
+    CRunningServer server(options);
+    // The lagging one's socket takes little of what it leaves unread.
+    CRawPeer lagging(server.LobbyPort(), "127.0.0.2", CRawPeer::Receive::Narrow);
+    CRawPeer chatter(server.LobbyPort(), "127.0.0.3");
+    const uint32_t laggingUid = LogInGuestAs(lagging);
+    ASSERT_NE(laggingUid, 0u);
+    ASSERT_NE(LogInGuestAs(chatter), 0u);
+    // The chatter's lines: 450 KB, far more than the lagging one's socket takes.
+    auto text = [](size_t i) {
+        std::string line = std::to_string(i) + " ";
+        line.resize(qnp::CChatMsg::MAX_TEXT, 'l');
+        return line;
+    };
+    for (size_t i = 0; i < CHAT_RATE_COUNT; ++i)
+        ASSERT_TRUE(chatter.SendPackage(*Line(text(i))));
+    // The question's answer leaves behind all the lines: they have been told.
+    ASSERT_TRUE(AskAndReadTheAnswer(chatter, [](uint16_t, qnp::bistream&) {}));
+    ASSERT_TRUE(ShowsTheLobby(server, laggingUid)) << "it was not shown the lobby instead of the lines";
+
+    // Then it reads all: the lines it was told, whole and in order, the
+    // lobby again, and notices of how many lines it missed.
+    size_t told = 0, missed = 0, next = 0;
+    int broken = 0, lists = 0, notices = 0;
+    auto laggingReads = [&](uint16_t id, qnp::bistream& body) {
+        lists += id == qnp::PID_GAME_USERONLINE;
+        if (id != qnp::PID_CHATMSG)
+            return;
+        auto line = std::make_unique<qnp::CChatMsg>();
+        line->read(body);
+        if (line->channel == CHAT_CHANNEL_NOTICE) {
+            ++notices;
+            missed += static_cast<size_t>(std::atoi(line->text.c_str() + line->text.find_first_of("0123456789")));
+            return;
+        }
+        const size_t number = static_cast<size_t>(std::atoi(line->text.c_str()));
+        broken += number < next || line->text != text(number);
+        next = number + 1;
+        ++told;
+    };
+    ASSERT_TRUE(AskAndReadTheAnswer(lagging, laggingReads));
+    EXPECT_TRUE(lagging.IsOpen());
+    EXPECT_EQ(broken, 0) << "a line came cut or out of its order";
+    EXPECT_GE(notices, 1);
+    EXPECT_GE(lists, 1) << "the lobby shown again (its first list was read with the login)";
+    EXPECT_EQ(told + missed, CHAT_RATE_COUNT) << "each line told or counted as missed";
 }

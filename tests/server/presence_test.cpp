@@ -10,8 +10,11 @@
 // and leave the others in their order; a player who reads slowly while
 // others come and go ends with the list as it is, and one who reads is told
 // every arrival and departure; one who stops reading costs the kernel no
-// more than the server's unsent limit and is shown the lobby once it reads.
+// more than the server's unsent limit and is shown the lobby once it reads;
+// a reader sent a line of its own while much news waits for it (between two
+// flushes, or behind its first view) is not closed and is told the news first.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <memory>
@@ -30,6 +33,16 @@
 #include "told_list.h"
 
 namespace {
+
+// The soft limit of open files up to the hard one.
+void RaiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
 
 uint32_t LoggedInUid(CLobbyTestClient& client)
 {
@@ -271,6 +284,73 @@ TEST(ServerPresence, NewsWaitingForTheFlushComesBeforeWhatIsSentAfterIt)
     qnp::CGameUserEnter enter;
     ASSERT_TRUE(first.ReadPackage(qnp::PID_GAME_USERENTER, enter));
     EXPECT_EQ(enter.uid, secondUid);
+}
+
+TEST(ServerPresence, AReaderSentAMessageWhileMuchNewsWaitsStaysAndIsToldTheNewsFirst)
+{
+    // About 300 KB of news told at once (the game data of 300 players, as
+    // much as two thousand arrivals make), waiting for its flush, when the
+    // reader is sent a line of its own; the reader reads all it is sent.
+    // Either it has read all before, or it has just logged in and its view
+    // of the lobby is being written: its socket takes a few KiB at a time,
+    // and the kernel holds for it at most about 90 KiB of the view of these
+    // many guests (about 185 KiB).
+    constexpr int NEWS = 300;
+    constexpr int LOBBY = 800;
+    // Both ends of every guest's connection are this program's.
+    RaiseOpenFileLimit();
+    const std::string data(qnp::CGameUserDataV2::MAX_TEXT, 'd');
+    for (const bool duringView : {false, true}) {
+        SCOPED_TRACE(duringView ? "while its view is written" : "between two flushes");
+        CServerOptions options = TestServerOptions();
+        options.cryptChange = false;  // the raw peers frame without CRC
+        CRunningServer server(options);
+        std::vector<std::unique_ptr<CRawPeer>> lobby;
+        std::vector<uint32_t> online;
+        for (int i = 0; duringView && i < LOBBY; ++i) {
+            lobby.push_back(std::make_unique<CRawPeer>(server.LobbyPort(), "127.0.1." + std::to_string(i / 50 + 1)));
+            online.push_back(LogInGuestAs(*lobby.back()));
+            ASSERT_NE(online.back(), 0u);
+        }
+        CRawPeer reader(server.LobbyPort(), "127.0.0.2", duringView ? CRawPeer::Receive::Narrow : CRawPeer::Receive::Usual);
+        ToldList list;
+        int news = 0, newsBeforeTheLine = -1;
+        const PackageHandler handler = [&](uint16_t id, qnp::bistream& body) {
+            list.Apply(id, body);
+            if (id == qnp::PID_GAME_USERDATA_V2) {
+                qnp::CGameUserDataV2 told;
+                told.read(body);
+                news += told.jsonText == data;
+            } else if (id == qnp::PID_CHATMSG && newsBeforeTheLine < 0) {
+                newsBeforeTheLine = news;
+            }
+        };
+        // Little is read past the login reply: the view waits in the server.
+        const uint32_t uid = LogInGuestAs(reader, handler, 256);
+        ASSERT_NE(uid, 0u);
+        online.push_back(uid);
+        std::sort(online.begin(), online.end());
+        if (duringView)
+            ASSERT_TRUE(ShowsTheLobby(server, uid)) << "its socket took the whole view at once";
+        else
+            ASSERT_TRUE(ReadUntil({{&reader, handler}}, [&] { return list.Sorted() == online; }));
+
+        ASSERT_TRUE(server.OnLoop([&](CServer& running) {
+            qnp::CGameUserDataV2 changed;
+            changed.uid = uid;
+            changed.jsonText = data;
+            for (int i = 0; i < NEWS; ++i)
+                running.Presence().Tell(changed);
+            qnp::CChatMsg line;
+            line.channel = CHAT_CHANNEL_NOTICE;
+            line.text = "after the news";
+            running.Presence().FindByUid(uid)->Send(line);
+        }));
+        ASSERT_TRUE(ReadUntil({{&reader, handler}}, [&] { return newsBeforeTheLine >= 0 || !reader.IsOpen(); }));
+        EXPECT_TRUE(reader.IsOpen()) << "closed after " << news << " news";
+        EXPECT_EQ(newsBeforeTheLine, NEWS) << "the news told before the line comes before it";
+        EXPECT_EQ(list.Sorted(), online) << "its list is the lobby's";
+    }
 }
 
 TEST(ServerPresence, ANewcomerAfterADepartureIsShownOnlyThoseStillThere)

@@ -313,7 +313,8 @@ int LogInGuest(CRawPeer& peer)
     return SendGuestLogin(peer) ? LoginReplyResult(peer) : -1;
 }
 
-uint32_t LogInGuestAs(CRawPeer& peer, const std::function<void(uint16_t id, qnp::bistream& body)>& each)
+uint32_t LogInGuestAs(CRawPeer& peer, const std::function<void(uint16_t id, qnp::bistream& body)>& each,
+                      size_t readBytes)
 {
     if (!SendGuestLogin(peer))
         return 0;
@@ -321,7 +322,7 @@ uint32_t LogInGuestAs(CRawPeer& peer, const std::function<void(uint16_t id, qnp:
     bool answered = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(CRawPeer::HANG_GUARD_MS);
     while (!answered && std::chrono::steady_clock::now() < end) {
-        peer.ReadPackages(1 << 20, [&](uint16_t id, qnp::bistream& body) {
+        peer.ReadPackages(readBytes, [&](uint16_t id, qnp::bistream& body) {
             if (id == qnp::PID_RESPLOBBYLOGIN) {
                 qnp::CRespLobbyLogin reply;
                 reply.read(body);

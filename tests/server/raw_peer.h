@@ -131,6 +131,9 @@ int LogInAccount(CRawPeer& peer, const std::string& account, const std::string& 
 // The same with a guest login.
 int LogInGuest(CRawPeer& peer);
 // The same; the guest's user id, 0 when the login was refused or no reply
-// came. The packages read with the reply and after it go to each (when given).
-uint32_t LogInGuestAs(CRawPeer& peer, const std::function<void(uint16_t id, qnp::bistream& body)>& each = {});
+// came. The packages read with the reply and after it go to each (when
+// given); it reads about readBytes at a time, so little past the reply when
+// that is small.
+uint32_t LogInGuestAs(CRawPeer& peer, const std::function<void(uint16_t id, qnp::bistream& body)>& each = {},
+                      size_t readBytes = 1 << 20);
 
