@@ -9,12 +9,11 @@ const char* const CAPTCHA_ALPHABET = "ACEFHKMNPRTWXY3479";
 
 namespace {
 
-constexpr int GLYPH_WIDTH = 5;
-constexpr int GLYPH_HEIGHT = 7;
-// Each glyph pixel becomes SCALE_X x SCALE_Y picture pixels.
-constexpr int SCALE_X = 2;
-constexpr int SCALE_Y = 2;
-constexpr int CELL_WIDTH = GLYPH_WIDTH * SCALE_X + 1;
+constexpr int GLYPH_WIDTH = CAPTCHA_GLYPH_WIDTH;
+constexpr int GLYPH_HEIGHT = CAPTCHA_GLYPH_HEIGHT;
+constexpr int SCALE_X = CAPTCHA_GLYPH_SCALE;
+constexpr int SCALE_Y = CAPTCHA_GLYPH_SCALE;
+constexpr int CELL_WIDTH = CAPTCHA_CELL_WIDTH;
 
 struct Glyph {
     char character;
@@ -50,6 +49,16 @@ const Glyph* FindGlyph(char character)
             return &glyph;
     return nullptr;
 }
+
+}  // namespace
+
+const std::array<const char*, CAPTCHA_GLYPH_HEIGHT>* CaptchaGlyph(char character)
+{
+    const Glyph* glyph = FindGlyph(character);
+    return glyph ? &glyph->rows : nullptr;
+}
+
+namespace {
 
 // Palette: 0 background, 1..2 background speckle, 3..5 noise lines, 6.. ink.
 const std::vector<PngColor> PALETTE = {

@@ -2,7 +2,8 @@
 // leaves in OpenSSL does not end the others, the login deadline runs from
 // the accept, a logged-in player silent for the idle time is closed (and
 // only such a one), sessions not logged in are capped in all and per
-// address, logged-in guests per address and to their share of places, and
+// address (a client whose handshake comes slowly keeping its place among
+// peers that asked for pictures while newcomers come), logged-in guests per address and to their share of places, and
 // a player who reads nothing while others come and go is kept a bounded
 // backlog. A full server still lets an online account's login replace its
 // session, and judges a login's place again when its password check ends.
@@ -13,10 +14,12 @@
 #include <memory>
 #include <vector>
 
+#include "delay_relay.h"
 #include "lobby_test_client.h"
 #include "qnp/messages_control.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
+#include "qnp/messages_register.h"
 #include "raw_peer.h"
 #include "server/event_loop.h"
 #include "server/hash_workers.h"
@@ -66,6 +69,10 @@ CServerOptions CappedOptions(size_t perAddress, size_t inAll)
     CServerOptions options = TestServerOptions();
     options.maxUnloggedPerAddress = perAddress;
     options.maxUnloggedSessions = inAll;
+    // Every session stays in its first round trips however slow the
+    // machine: which one gives way then follows from the addresses and the
+    // order of arrival alone.
+    options.firstRoundTripsMs = 10 * 60 * 1000;
     return options;
 }
 
@@ -376,6 +383,45 @@ TEST(ServerSessions, SessionsNotLoggedInAreCappedInAllAndPerAddress)
     EXPECT_TRUE(c2.WaitForClose());
     EXPECT_TRUE(c1.IsOpen());
     ExpectEveryoneAnswered(players, "at the end");
+}
+
+// A full table of sessions not logged in: peers from fresh addresses that
+// each asked for a captcha picture, then a client whose handshake comes
+// slowly (a relay holds its bytes). Newcomers from fresh addresses take the
+// places of the oldest peers that asked, not the client's in its first
+// round trips: once the relay lets its bytes go, it gets its picture.
+TEST(ServerSessions, AClientWhoseHandshakeComesSlowlyIsNotPushedOutByNewcomers)
+{
+    constexpr int ASKED = 6;
+    constexpr int NEWCOMERS = 3;
+    CServerOptions options = CappedOptions(4, ASKED + 1);
+    options.cryptChange = false;  // the raw peers frame without CRC
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+    auto askPicture = [](CRawPeer& peer) {
+        qnp::CRespGVC picture;
+        return peer.StartTls() && peer.SendPackage(qnp::CReqGVC{}) &&
+               peer.WaitForPackage(qnp::PID_RESP_GVC, picture) && picture.length > 0;
+    };
+    std::vector<std::unique_ptr<CRawPeer>> asked;
+    for (int i = 0; i < ASKED; ++i) {
+        asked.push_back(std::make_unique<CRawPeer>(port, "127.0.11." + std::to_string(i + 1)));
+        ASSERT_TRUE(askPicture(*asked.back())) << i;
+    }
+    CDelayRelay relay(port, "127.0.12.1", 0, true);
+    CRawPeer slow(relay.Port());
+    ASSERT_TRUE(slow.Connected());
+    // Connected before the newcomers, so accepted before them.
+    ASSERT_TRUE(relay.WaitForConnected(1));
+    std::vector<std::unique_ptr<CRawPeer>> newcomers;
+    for (int i = 0; i < NEWCOMERS; ++i) {
+        SCOPED_TRACE(i);
+        newcomers.push_back(std::make_unique<CRawPeer>(port, "127.0.13." + std::to_string(i + 1)));
+        ASSERT_TRUE(askPicture(*newcomers.back()));
+        ASSERT_TRUE(asked[i]->WaitForClose()) << "the oldest that asked gives way";
+    }
+    relay.Release();
+    EXPECT_TRUE(askPicture(slow)) << "the client in its first round trips gave way";
 }
 
 TEST(ServerSessions, SessionNotLoggedInThatAsksWithoutReadingIsHeldAtASmallBacklog)
