@@ -15,7 +15,8 @@
 // each way (a round trip of 2D): a captcha picture on a connection of its
 // own, read as a user reads it, then the registration on another (with a
 // security answer: two hashes), given the registration program's 25 s and
-// timed from its request to its answer; a login of an existing account
+// timed from its request to its answer (a misread picture, told 13, is
+// followed by another picture and another try, at most three in all); a login of an existing account
 // from a known place; and an update check (the setup's information). Each
 // is counted as done, dropped (the connection closed before its answer) or
 // unanswered. The server's resident set at its highest is printed too.
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -127,18 +129,21 @@ UserResult RunUser(uint16_t lobbyPort, uint16_t updatePort, int index, const Set
     UserResult result;
     constexpr int WAIT_MS = 25000;
 
-    qnp::CRespGVC picture;
-    {
-        CRawPeer peer(lobby.Port());
-        qnp::CReqGVC request;
-        request.kind = 4;
-        result.picture = peer.StartTls() && peer.SendPackage(request)
-                             ? Await(peer, qnp::PID_RESP_GVC, picture, WAIT_MS)
-                             : Outcome::Dropped;
-        if (result.picture == Outcome::Done && picture.length == 0)
-            result.picture = Outcome::Refused;
-    }
-    if (result.picture == Outcome::Done) {
+    // A user who misread the picture asks for another and tries again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        qnp::CRespGVC picture;
+        {
+            CRawPeer peer(lobby.Port());
+            qnp::CReqGVC request;
+            request.kind = 4;
+            result.picture = peer.StartTls() && peer.SendPackage(request)
+                                 ? Await(peer, qnp::PID_RESP_GVC, picture, WAIT_MS)
+                                 : Outcome::Dropped;
+            if (result.picture == Outcome::Done && picture.length == 0)
+                result.picture = Outcome::Refused;
+        }
+        if (result.picture != Outcome::Done)
+            break;
         const std::vector<uint8_t> png(picture.picture.begin(), picture.picture.begin() + picture.length);
         qnp::CReqRegister request;
         request.userName = "user" + std::to_string(index);
@@ -164,6 +169,8 @@ UserResult RunUser(uint16_t lobbyPort, uint16_t updatePort, int index, const Set
         result.registrationResult = result.registration == Outcome::Done ? reply.result : -1;
         if (result.registration == Outcome::Done && reply.result != REGISTER_OK)
             result.registration = Outcome::Refused;
+        if (result.registrationResult != REGISTER_BAD_CAPTCHA)
+            break;
     }
     {
         CRawPeer peer(lobby.Port());
@@ -409,7 +416,10 @@ int main(int argc, char** argv)
         return 2;
     }
     RaiseDescriptorLimit();
+    // A write to a connection the server closed fails instead of ending the run.
+    signal(SIGPIPE, SIG_IGN);
     std::printf("the captcha reader reads %d of 1000 drawn pictures right\n", ReaderCheck(1000));
+    std::fflush(stdout);
     std::vector<std::pair<std::string, std::string>> accounts;
     for (int p = 0; p < settings.users; ++p)
         accounts.emplace_back("player" + std::to_string(p), "pw");

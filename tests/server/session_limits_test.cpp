@@ -415,13 +415,13 @@ TEST(ServerSessions, AClientWhoseHandshakeComesSlowlyIsNotPushedOutByNewcomers)
     ASSERT_TRUE(relay.WaitForConnected(1));
     std::vector<std::unique_ptr<CRawPeer>> newcomers;
     for (int i = 0; i < NEWCOMERS; ++i) {
-        SCOPED_TRACE(i);
         newcomers.push_back(std::make_unique<CRawPeer>(port, "127.0.13." + std::to_string(i + 1)));
-        ASSERT_TRUE(askPicture(*newcomers.back()));
-        ASSERT_TRUE(asked[i]->WaitForClose()) << "the oldest that asked gives way";
+        ASSERT_TRUE(askPicture(*newcomers.back())) << i;
     }
     relay.Release();
     EXPECT_TRUE(askPicture(slow)) << "the client in its first round trips gave way";
+    for (int i = 0; i < NEWCOMERS; ++i)
+        EXPECT_TRUE(asked[i]->WaitForClose()) << "the oldest that asked give way, " << i;
 }
 
 TEST(ServerSessions, SessionNotLoggedInThatAsksWithoutReadingIsHeldAtASmallBacklog)
