@@ -56,16 +56,20 @@ constexpr int64_t AWAY_LOOK_MS = 1000;
 // Which sessions not logged in give way first to a newcomer
 // (unlogged_sessions.h), lowest rank first:
 // 0 one whose login was answered (it only waits for the client to close),
-//   and one past its first round trips that has sent no package;
+//   and one past its first round trips (accepted firstRoundTripsMs ago or
+//   more) that has sent no package;
 // 1 one past its first round trips that talks;
-// 2 one past its first round trips whose login waits for its password
+// 2 one in its first round trips whose peer has sent nothing yet: a bare
+//   connection costs its peer nothing, so a flood of them makes its own
+//   oldest give way, never a client that has begun its handshake;
+// 3 one past its first round trips whose login waits for its password
 //   check or that is being sent a file;
-// 3 one in its first round trips (accepted less than firstRoundTripsMs
-//   ago): a client on a distant line is not pushed out while its handshake
-//   and first requests travel, however many newcomers a flood brings;
-// 4 one in its first round trips whose login waits for its check or that
-//   is being sent a file: that cost its peer a handshake and a request,
-//   which a bare connection does not.
+// 4 one in its first round trips that has begun its handshake: a client on
+//   a distant line is not pushed out while its handshake and first
+//   requests travel, however many newcomers a flood brings, until the
+//   flood's own sessions of that age fill the table;
+// 5 one in its first round trips whose login waits for its check or that
+//   is being sent a file.
 // A captcha picture raises nothing: any peer gets one by asking, and the
 // user's captcha outlives the connection it came on (the registration
 // program asks for it on a connection of its own and registers on another).
@@ -79,10 +83,13 @@ int EvictionRank(const CServerSession& session, bool registering, int64_t firstR
     if (session.m_LoginStarted && !session.m_LoginChecking)
         return 0;
     const bool waited = session.m_LoginChecking || session.FilesWaiting() > 0;
-    if (session.AcceptedMs() > firstRoundTripsEndMs)
-        return waited ? 4 : 3;
+    if (session.AcceptedMs() > firstRoundTripsEndMs) {
+        if (waited)
+            return 5;
+        return session.TlsBegun() ? 4 : 2;
+    }
     if (waited)
-        return 2;
+        return 3;
     return session.BytesReceived() > 0 ? 1 : 0;
 }
 

@@ -12,11 +12,12 @@
 // cap is reached, a newcomer takes the place of another session, so idle
 // connections never keep everyone else out. Which one gives way:
 // - the lowest rank first (the caller ranks its sessions, server.cpp's
-//   EvictionRank: those in their first round trips above all others, so a
-//   client on a distant line is not pushed out for being new; past them,
-//   those done or silent below those that talk, and those below the ones
-//   whose login waits for its password check or that are being sent a
-//   file);
+//   EvictionRank: those in their first round trips that have begun their
+//   handshake above all others, so a client on a distant line is not pushed
+//   out for being new; past them, those done or silent below those that
+//   talk, and those below the ones whose login waits for its password check
+//   or that are being sent a file; a bare connection that has sent nothing
+//   yet just above those that talk);
 // - within a rank, whoever holds the most loses first (between addresses
 //   holding as many, the one with the oldest session), and that address's
 //   oldest session of the rank goes: a flood from fresh addresses makes its

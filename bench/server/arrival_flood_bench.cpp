@@ -84,7 +84,7 @@ double SecondsSince(Clock::time_point start)
 }
 
 // What became of one user's request.
-enum class Outcome { Done, Refused, Dropped, Unanswered };
+enum class Outcome { Done, Refused, Dropped, Unanswered, NotTried };
 
 const char* Name(Outcome outcome)
 {
@@ -92,7 +92,8 @@ const char* Name(Outcome outcome)
     case Outcome::Done: return "done";
     case Outcome::Refused: return "refused";
     case Outcome::Dropped: return "dropped";
-    default: return "unanswered";
+    case Outcome::Unanswered: return "unanswered";
+    default: return "not tried";
     }
 }
 
@@ -112,7 +113,7 @@ Outcome Await(CRawPeer& peer, uint16_t id, qnp::IProtocol& message, int waitMs)
 
 struct UserResult {
     Outcome picture = Outcome::Unanswered;
-    Outcome registration = Outcome::Unanswered;
+    Outcome registration = Outcome::NotTried;  // without a picture
     double registrationSeconds = 0;
     int registrationResult = -1;
     Outcome login = Outcome::Unanswered;
@@ -351,7 +352,8 @@ void PrintUsers(const std::vector<UserResult>& results)
                                       std::pair{"logins", &UserResult::login},
                                       std::pair{"update checks", &UserResult::updateCheck}}) {
         std::printf("%s:", what);
-        for (Outcome outcome : {Outcome::Done, Outcome::Refused, Outcome::Dropped, Outcome::Unanswered})
+        for (Outcome outcome :
+             {Outcome::Done, Outcome::Refused, Outcome::Dropped, Outcome::Unanswered, Outcome::NotTried})
             std::printf(" %s %ld", Name(outcome), static_cast<long>(count(field, outcome)));
         std::printf("\n");
     }

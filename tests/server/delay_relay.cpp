@@ -95,6 +95,12 @@ bool CDelayRelay::WaitForConnected(int count)
     return m_Changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_Connected >= count; });
 }
 
+bool CDelayRelay::WaitForServerBytes()
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    return m_Changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_ServerSent.load(); });
+}
+
 void CDelayRelay::Release()
 {
     {
@@ -150,6 +156,7 @@ void CDelayRelay::Pass(int from, int to, bool fromClient)
     };
     std::deque<Chunk> waiting;
     bool ended = false;
+    bool first = true;
     char buffer[16384];
     while (!m_Stopping) {
         // Waits for bytes until the first waiting chunk is due.
@@ -178,7 +185,7 @@ void CDelayRelay::Pass(int from, int to, bool fromClient)
             std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
         }
         while (!waiting.empty() && waiting.front().due <= Clock::now()) {
-            if (fromClient) {
+            if (fromClient && !first) {
                 std::unique_lock<std::mutex> lock(m_Mutex);
                 m_Changed.wait(lock, [&] { return !m_Held || m_Stopping; });
             }
@@ -187,6 +194,12 @@ void CDelayRelay::Pass(int from, int to, bool fromClient)
                 return;
             }
             waiting.pop_front();
+            first = false;
+            if (!fromClient && !m_ServerSent) {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                m_ServerSent = true;
+                m_Changed.notify_all();
+            }
         }
         if (ended && waiting.empty()) {
             shutdown(to, SHUT_WR);

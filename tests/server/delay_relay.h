@@ -3,9 +3,10 @@
 // distant line: it accepts any number of connections on a port of its own,
 // connects each to the server from one source address (so the server sees
 // each client at that address), and passes the bytes of each direction on
-// delayMs after it read them. While held, it passes nothing of what the
-// clients send (their bytes wait in the relay, in order); what the server
-// sends passes. When one side ends its sending, the other side's socket is
+// delayMs after it read them. While held, it passes nothing of what a
+// client sends after its first bytes (a TLS client's hello): the rest waits
+// in the relay, in order, so the client's handshake stops half-way; what
+// the server sends passes. When one side ends its sending, the other side's socket is
 // told so once what came before has passed; a side that resets ends both.
 //
 // Each connection has two threads of its own; the destructor ends them all.
@@ -30,8 +31,10 @@ public:
     uint16_t Port() const { return m_Port; }
     // Connections the relay has accepted and connected to the server.
     int Connected() const { return m_Connected; }
-    // Waits (with a hang guard of 20 s) until count connections are connected.
+    // Waits (with a hang guard of 20 s) until count connections are
+    // connected, or until bytes the server sent have passed.
     bool WaitForConnected(int count);
+    bool WaitForServerBytes();
     // Passes on what the clients sent and send from now on.
     void Release();
 
@@ -47,6 +50,7 @@ private:
     uint16_t m_Port = 0;
     std::atomic<bool> m_Stopping{false};
     std::atomic<int> m_Connected{0};
+    std::atomic<bool> m_ServerSent{false};
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
     bool m_Held = false;

@@ -530,9 +530,6 @@ TEST(ServerPasswordCheck, PlainConnectsFromEverNewAddressesDoNotEvictALoginWaiti
     CServerOptions options = TestServerOptions();
     options.hashThreads = 1;
     options.maxUnloggedSessions = 64;
-    // The player's login stays in its first round trips however slow the
-    // machine, as the connections are.
-    options.firstRoundTripsMs = 10 * 60 * 1000;
     CRunningServer server(options);
     const uint16_t port = server.LobbyPort();
     TestPlayer watcher = LogInPlayer(server);

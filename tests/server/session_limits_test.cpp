@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -387,9 +388,10 @@ TEST(ServerSessions, SessionsNotLoggedInAreCappedInAllAndPerAddress)
 
 // A full table of sessions not logged in: peers from fresh addresses that
 // each asked for a captcha picture, then a client whose handshake comes
-// slowly (a relay holds its bytes). Newcomers from fresh addresses take the
-// places of the oldest peers that asked, not the client's in its first
-// round trips: once the relay lets its bytes go, it gets its picture.
+// slowly (a relay holds what it sends after its hello). Newcomers from
+// fresh addresses take the places of the oldest peers that asked, not the
+// client's in its first round trips: once the relay lets its bytes go, it
+// gets its picture.
 TEST(ServerSessions, AClientWhoseHandshakeComesSlowlyIsNotPushedOutByNewcomers)
 {
     constexpr int ASKED = 6;
@@ -411,15 +413,16 @@ TEST(ServerSessions, AClientWhoseHandshakeComesSlowlyIsNotPushedOutByNewcomers)
     CDelayRelay relay(port, "127.0.12.1", 0, true);
     CRawPeer slow(relay.Port());
     ASSERT_TRUE(slow.Connected());
-    // Connected before the newcomers, so accepted before them.
-    ASSERT_TRUE(relay.WaitForConnected(1));
+    std::future<bool> answered = std::async(std::launch::async, [&] { return askPicture(slow); });
+    // The server has read the client's hello and answered it.
+    ASSERT_TRUE(relay.WaitForServerBytes());
     std::vector<std::unique_ptr<CRawPeer>> newcomers;
     for (int i = 0; i < NEWCOMERS; ++i) {
         newcomers.push_back(std::make_unique<CRawPeer>(port, "127.0.13." + std::to_string(i + 1)));
         ASSERT_TRUE(askPicture(*newcomers.back())) << i;
     }
     relay.Release();
-    EXPECT_TRUE(askPicture(slow)) << "the client in its first round trips gave way";
+    EXPECT_TRUE(answered.get()) << "the client in its first round trips gave way";
     for (int i = 0; i < NEWCOMERS; ++i)
         EXPECT_TRUE(asked[i]->WaitForClose()) << "the oldest that asked give way, " << i;
 }
