@@ -70,14 +70,6 @@ struct Settings {
     uint32_t iterations = DEFAULT_HASH_ITERATIONS;
 };
 
-// The ranges of loopback addresses: the flood's, the newcomers', the users'.
-std::string Address(int base, int n)
-{
-    ++n;
-    return "127." + std::to_string(base + n / 65536) + "." + std::to_string(n / 256 % 256) + "." +
-           std::to_string(n % 256);
-}
-
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -124,7 +116,7 @@ struct UserResult {
 // One user through its relays: picture, registration, login, update check.
 UserResult RunUser(uint16_t lobbyPort, uint16_t updatePort, int index, const Settings& settings)
 {
-    const std::string from = Address(200, index);
+    const std::string from = LoopbackAddress(200, index);
     CDelayRelay lobby(lobbyPort, from, settings.delayMs);
     CDelayRelay update(updatePort, from, settings.delayMs);
     UserResult result;
@@ -266,7 +258,7 @@ private:
     {
         while (!m_Stop) {
             const int n = m_Next++;
-            CRawPeer peer(m_Port, Address(10, n));
+            CRawPeer peer(m_Port, LoopbackAddress(10, n));
             ++m_Made;
             const std::string name = "flood" + std::to_string(n % 100000);
             qnp::CRespLobbyLogin reply;
@@ -280,7 +272,7 @@ private:
     void Newcomers()
     {
         while (!m_Stop) {
-            CRawPeer peer(m_Port, Address(100, m_NextNewcomer++));
+            CRawPeer peer(m_Port, LoopbackAddress(100, m_NextNewcomer++));
             ++m_Made;
             if (!peer.StartTls())
                 ++m_Failed;
@@ -294,10 +286,11 @@ private:
             const Clock::time_point due =
                 m_Start + std::chrono::microseconds(static_cast<int64_t>(n * 1e6 / m_Settings.rate));
             while (!m_Stop && Clock::now() < due)
-                std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(50)));
+                std::this_thread::sleep_for(
+                    std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(50)));
             if (m_Stop)
                 return;
-            auto peer = std::make_unique<CRawPeer>(m_Port, Address(10, n));
+            auto peer = std::make_unique<CRawPeer>(m_Port, LoopbackAddress(10, n));
             ++m_Made;
             if (m_Settings.flood == "pictures") {
                 qnp::CReqGVC request;
@@ -448,7 +441,7 @@ int main(int argc, char** argv)
     }
     // Each user logs in once alone, so its place is known to its account.
     for (int u = 0; u < settings.users; ++u) {
-        CRawPeer peer(static_cast<uint16_t>(lobbyPort), Address(200, u));
+        CRawPeer peer(static_cast<uint16_t>(lobbyPort), LoopbackAddress(200, u));
         const std::string name = "player" + std::to_string(u);
         LogInAccount(peer, name, "pw", name + "-machine");
     }

@@ -43,7 +43,8 @@ std::vector<uint8_t> PaletteIndices(const std::vector<uint8_t>& png, int& width,
         in += 5;
         if (in + length > zlib.size())
             return {};
-        rows.insert(rows.end(), zlib.begin() + static_cast<ptrdiff_t>(in), zlib.begin() + static_cast<ptrdiff_t>(in + length));
+        const auto block = zlib.begin() + static_cast<ptrdiff_t>(in);
+        rows.insert(rows.end(), block, block + static_cast<ptrdiff_t>(length));
         in += length;
     }
     if (width <= 0 || height <= 0 || rows.size() != static_cast<size_t>(height) * (static_cast<size_t>(width) + 1))

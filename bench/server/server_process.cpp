@@ -96,3 +96,10 @@ long PeakResidentKib(pid_t pid)
 {
     return StatusKib(pid, "VmHWM");
 }
+
+std::string LoopbackAddress(int base, int n)
+{
+    ++n;
+    return "127." + std::to_string(base + n / 65536) + "." + std::to_string(n / 256 % 256) + "." +
+           std::to_string(n % 256);
+}
