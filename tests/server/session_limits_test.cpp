@@ -3,7 +3,8 @@
 // the accept, a logged-in player silent for the idle time is closed (and
 // only such a one), sessions not logged in are capped in all and per
 // address (a client whose handshake comes slowly keeping its place among
-// peers that asked for pictures while newcomers come), logged-in guests per address and to their share of places, and
+// peers that asked for pictures while newcomers come, and a session being
+// sent a file too), logged-in guests per address and to their share of places, and
 // a player who reads nothing while others come and go is kept a bounded
 // backlog. A full server still lets an online account's login replace its
 // session, and judges a login's place again when its password check ends.
@@ -18,6 +19,7 @@
 #include "delay_relay.h"
 #include "lobby_test_client.h"
 #include "qnp/messages_control.h"
+#include "qnp/messages_files.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
 #include "qnp/messages_register.h"
@@ -26,6 +28,7 @@
 #include "server/hash_workers.h"
 #include "server/login_gate.h"
 #include "server_fixture.h"
+#include "util/files.h"
 
 namespace {
 
@@ -425,6 +428,53 @@ TEST(ServerSessions, AClientWhoseHandshakeComesSlowlyIsNotPushedOutByNewcomers)
     EXPECT_TRUE(answered.get()) << "the client in its first round trips gave way";
     for (int i = 0; i < NEWCOMERS; ++i)
         EXPECT_TRUE(asked[i]->WaitForClose()) << "the oldest that asked give way, " << i;
+}
+
+// An update session that is being sent a file, the oldest in a full table
+// of sessions not logged in, keeps its place when a newcomer comes (the
+// whole file comes): one that asked for a picture gives way. It still
+// counts: the table is full with it, so the newcomer takes someone's place.
+TEST(ServerSessions, ASessionBeingSentAFileIsNotTheFirstToGiveWay)
+{
+    constexpr int ASKED = 3;
+    CServerOptions options = CappedOptions(4, ASKED + 1);
+    options.cryptChange = false;  // the raw peers frame without CRC
+    // Far more than the sockets of a peer that reads nothing take.
+    ASSERT_TRUE(WriteFileReplacing(options.updateFolder + "/loginstart.html", std::string(3 * 1024 * 1024, 'x')));
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+    CRawPeer downloading(server.UpdatePort(), "127.0.14.1", CRawPeer::Receive::Narrow);
+    qnp::CReqFileData request;
+    request.requestId = 1;
+    request.path = "_HTML_LOGIN";
+    ASSERT_TRUE(downloading.StartTls() && downloading.SendPackage(request));
+    qnp::CRespFileDataHeader header;
+    ASSERT_TRUE(downloading.WaitForPackage(qnp::PID_RESPFILEDATAHEADER, header));
+    auto askPicture = [](CRawPeer& peer) {
+        qnp::CRespGVC picture;
+        return peer.StartTls() && peer.SendPackage(qnp::CReqGVC{}) &&
+               peer.WaitForPackage(qnp::PID_RESP_GVC, picture) && picture.length > 0;
+    };
+    std::vector<std::unique_ptr<CRawPeer>> asked;
+    for (int i = 0; i < ASKED + 1; ++i) {
+        asked.push_back(std::make_unique<CRawPeer>(port, "127.0.15." + std::to_string(i + 1)));
+        ASSERT_TRUE(askPicture(*asked.back())) << i;
+    }
+    EXPECT_TRUE(asked[0]->WaitForClose()) << "the newcomer found a place without one giving way";
+    // The whole file comes: the session was not closed.
+    size_t received = 0;
+    bool last = false;
+    ASSERT_TRUE(ReadUntil({{&downloading,
+                            [&](uint16_t id, qnp::bistream& body) {
+                                if (id != qnp::PID_RESPFILEDATA)
+                                    return;
+                                auto chunk = std::make_unique<qnp::CRespFileData>();
+                                chunk->read(body);
+                                received += chunk->length;
+                                last = last || chunk->more == 0;
+                            }}},
+                          [&] { return last || !downloading.IsOpen(); }));
+    EXPECT_TRUE(last) << "the download gave way after " << received << " bytes";
 }
 
 TEST(ServerSessions, SessionNotLoggedInThatAsksWithoutReadingIsHeldAtASmallBacklog)
