@@ -27,8 +27,12 @@
 //   passed over;
 // - a session the caller ranks STAYS (its registration is being hashed) is
 //   never chosen, nor asked: it still counts toward both caps.
-// A newcomer whose address holds as many as the address that would give way
-// is refused, so no address pushes the others out. Ids grow in the order of
+// A newcomer whose address holds more than the address that would give way
+// is refused, so no address pushes out those that hold fewer; one that
+// holds as many comes in (its own oldest may be the one that goes): a user
+// whose last connection is still open (the registration program's picture
+// connection, the client's update connection) is not shut out by a flood
+// from fresh addresses, which each hold one. Ids grow in the order of
 // acceptance. Choosing looks at every session held (once the cap is
 // reached, a newcomer costs a walk over the table).
 //

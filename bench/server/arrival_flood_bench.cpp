@@ -22,7 +22,7 @@
 // unanswered. The server's resident set at its highest is printed too.
 // Usage: arrival_flood_bench [--server PATH] [--delay-ms D] [--users U]
 //        [--warmup W] [--flood F] [--newcomers N] [--rate R] [--held H]
-//        [--iterations N] logins|pictures|connects
+//        [--iterations N] [--log FILE] logins|pictures|connects
 // Pin the run with taskset.
 #include <sys/resource.h>
 
@@ -68,6 +68,7 @@ struct Settings {
     double rate = 20;
     size_t held = 250;
     uint32_t iterations = DEFAULT_HASH_ITERATIONS;
+    std::string log = "/dev/null";  // where the server's output goes
 };
 
 double SecondsSince(Clock::time_point start)
@@ -384,6 +385,8 @@ bool ParseArguments(int argc, char** argv, Settings& settings)
             settings.held = static_cast<size_t>(std::atol(value().c_str()));
         else if (name == "--iterations")
             settings.iterations = static_cast<uint32_t>(std::atol(value().c_str()));
+        else if (name == "--log")
+            settings.log = value();
         else
             settings.flood = name;
     }
@@ -406,7 +409,7 @@ int main(int argc, char** argv)
     Settings settings;
     if (!ParseArguments(argc, argv, settings)) {
         std::fprintf(stderr, "usage: arrival_flood_bench [--server PATH] [--delay-ms D] [--users U] [--warmup W] "
-                             "[--flood F] [--newcomers N] [--rate R] [--held H] [--iterations N] "
+                             "[--flood F] [--newcomers N] [--rate R] [--held H] [--iterations N] [--log FILE] "
                              "logins|pictures|connects\n");
         return 2;
     }
@@ -426,7 +429,7 @@ int main(int argc, char** argv)
         {settings.serverBinary, "--data", data, "--port", "0", "--update-port", "0", "--game-port", "0",
          "--ports-file", data + "/ports", "--crypt-change", "off", "--hash-iterations",
          std::to_string(settings.iterations)},
-        data + "/ports", lobbyPort);
+        data + "/ports", lobbyPort, settings.log);
     if (!server) {
         std::fprintf(stderr, "the server did not start\n");
         return 1;

@@ -381,24 +381,29 @@ TEST(ServerSessions, SessionsNotLoggedInAreCappedInAllAndPerAddress)
     EXPECT_TRUE(a2.IsOpen());
     EXPECT_TRUE(b2.IsOpen());
 
-    // Logged in, the player no longer counts: one more fits, then none while
-    // no address holds more than the newcomer's.
+    // Logged in, the player no longer counts: one more fits. Then a newcomer
+    // from an address holding as many as the others takes the place of the
+    // oldest of them.
     CRawPeer c1(port, "127.0.0.4"), c2(port, "127.0.0.4");
-    EXPECT_TRUE(c2.WaitForClose());
+    EXPECT_TRUE(a2.WaitForClose());
+    EXPECT_TRUE(b2.IsOpen());
     EXPECT_TRUE(c1.IsOpen());
+    EXPECT_TRUE(c2.IsOpen());
     ExpectEveryoneAnswered(players, "at the end");
 }
 
 // A full table of sessions not logged in: peers from fresh addresses that
-// each asked for a captcha picture, then a client whose handshake comes
-// slowly (a relay holds what it sends after its hello). Newcomers from
-// fresh addresses take the places of the oldest peers that asked, not the
-// client's in its first round trips: once the relay lets its bytes go, it
-// gets its picture.
+// each asked for a captcha picture, and a user's picture connection, which
+// the registration program leaves open. The user's next connection comes
+// all the same, its handshake slowly (a relay holds what it sends after its
+// hello). Newcomers from fresh addresses take the places of the oldest
+// peers that asked and of the picture connection, not the client's in its
+// first round trips: once the relay lets its bytes go, it gets its answer.
 TEST(ServerSessions, AClientWhoseHandshakeComesSlowlyIsNotPushedOutByNewcomers)
 {
     constexpr int ASKED = 6;
     constexpr int NEWCOMERS = 3;
+    // The peers that asked and the user's picture connection fill it.
     CServerOptions options = CappedOptions(4, ASKED + 1);
     options.cryptChange = false;  // the raw peers frame without CRC
     CRunningServer server(options);
@@ -413,7 +418,10 @@ TEST(ServerSessions, AClientWhoseHandshakeComesSlowlyIsNotPushedOutByNewcomers)
         asked.push_back(std::make_unique<CRawPeer>(port, "127.0.11." + std::to_string(i + 1)));
         ASSERT_TRUE(askPicture(*asked.back())) << i;
     }
-    CDelayRelay relay(port, "127.0.12.1", 0, true);
+    const std::string user = "127.0.12.1";
+    CRawPeer picture(port, user);
+    ASSERT_TRUE(askPicture(picture));
+    CDelayRelay relay(port, user, 0, true);
     CRawPeer slow(relay.Port());
     ASSERT_TRUE(slow.Connected());
     std::future<bool> answered = std::async(std::launch::async, [&] { return askPicture(slow); });
@@ -426,8 +434,12 @@ TEST(ServerSessions, AClientWhoseHandshakeComesSlowlyIsNotPushedOutByNewcomers)
     }
     relay.Release();
     EXPECT_TRUE(answered.get()) << "the client in its first round trips gave way";
+    // The client's connection and two newcomers took the places of the
+    // three oldest that asked; the last newcomer that of the user's picture
+    // connection, its address then holding the most.
     for (int i = 0; i < NEWCOMERS; ++i)
         EXPECT_TRUE(asked[i]->WaitForClose()) << "the oldest that asked give way, " << i;
+    EXPECT_TRUE(picture.WaitForClose());
 }
 
 // An update session that is being sent a file, the oldest in a full table
@@ -460,7 +472,7 @@ TEST(ServerSessions, ASessionBeingSentAFileIsNotTheFirstToGiveWay)
         asked.push_back(std::make_unique<CRawPeer>(port, "127.0.15." + std::to_string(i + 1)));
         ASSERT_TRUE(askPicture(*asked.back())) << i;
     }
-    EXPECT_TRUE(asked[0]->WaitForClose()) << "the newcomer found a place without one giving way";
+    EXPECT_TRUE(asked[0]->WaitForClose()) << "the oldest that asked did not give way";
     // The whole file comes: the session was not closed.
     size_t received = 0;
     bool last = false;
