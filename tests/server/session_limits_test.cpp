@@ -426,7 +426,7 @@ TEST(ServerSessions, AClientWhoseHandshakeComesSlowlyIsNotPushedOutByNewcomers)
     ASSERT_TRUE(slow.Connected());
     std::future<bool> answered = std::async(std::launch::async, [&] { return askPicture(slow); });
     // The server has read the client's hello and answered it.
-    ASSERT_TRUE(relay.WaitForServerBytes());
+    ASSERT_TRUE(relay.WaitForServerBytes()) << "the client's connection was refused";
     std::vector<std::unique_ptr<CRawPeer>> newcomers;
     for (int i = 0; i < NEWCOMERS; ++i) {
         newcomers.push_back(std::make_unique<CRawPeer>(port, "127.0.13." + std::to_string(i + 1)));
