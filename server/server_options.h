@@ -166,7 +166,8 @@ struct CServerOptions {
     size_t unreadNewsLimit = 256 * 1024;
     int64_t loginTimeoutMs = 30 * 1000;
     // Sessions not logged in (unlogged_sessions.h): in all (one costs some
-    // tens of KiB, most of it its TLS state), and per address.
+    // tens of KiB, most of it its TLS state; the header gives the figures),
+    // and per address.
     size_t maxUnloggedSessions = 4096;
     size_t maxUnloggedPerAddress = 32;
     // A session not logged in is in its first round trips this long after

@@ -6,10 +6,12 @@
 //
 // Each address may hold at most maxPerAddress of them; beyond that its new
 // connections are refused. In all at most maxInAll are held (the server's
-// default, 4096, is sized by what such a session costs, some tens of KiB:
-// about 100 MB at most, so that a flood must bring thousands of
-// connections a second, not tens, before anyone has to give way). Once that
-// cap is reached, a newcomer takes the place of another session, so idle
+// default, 4096, is sized by what such a session costs: about 20 KiB once
+// its handshake is done, some 60 KiB while a flood of bare connections
+// churns the table (the server's resident set measured at about 95 MB and
+// 250 MB above 13 MB at rest); a flood must then bring hundreds of new
+// connections a second, not tens, before a user on a distant line is at
+// risk). Once that cap is reached, a newcomer takes the place of another session, so idle
 // connections never keep everyone else out. Which one gives way:
 // - the lowest rank first (the caller ranks its sessions, server.cpp's
 //   EvictionRank: those in their first round trips that have begun their
