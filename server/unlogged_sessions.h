@@ -11,11 +11,12 @@
 // churns the table (the server's resident set measured at about 95 MB and
 // 250 MB above 13 MB at rest); a flood must then bring hundreds of new
 // connections a second, not tens, before a user on a distant line is at
-// risk). Once that cap is reached, a newcomer takes the place of another session, so idle
-// connections never keep everyone else out. Which one gives way:
+// risk). Once that cap is reached, a newcomer takes the place of another
+// session, so idle connections never keep everyone else out. Which one
+// gives way:
 // - the lowest rank first (the caller ranks its sessions, server.cpp's
 //   EvictionRank: those in their first round trips that have begun their
-//   handshake above all others, so a client on a distant line is not pushed
+//   handshake above all the others, so a client on a distant line is not pushed
 //   out for being new; past them, those done or silent below those that
 //   talk, and those below the ones whose login waits for its password check
 //   or that are being sent a file; a bare connection that has sent nothing
