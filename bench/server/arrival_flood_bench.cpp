@@ -24,12 +24,10 @@
 //        [--warmup W] [--flood F] [--newcomers N] [--rate R] [--held H]
 //        [--iterations N] [--log FILE] logins|pictures|connects
 // Pin the run with taskset.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -391,15 +389,6 @@ bool ParseArguments(int argc, char** argv, Settings& settings)
             settings.flood = name;
     }
     return settings.flood == "logins" || settings.flood == "pictures" || settings.flood == "connects";
-}
-
-void RaiseDescriptorLimit()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
 }
 
 }  // namespace
