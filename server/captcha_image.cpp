@@ -9,16 +9,9 @@ const char* const CAPTCHA_ALPHABET = "ACEFHKMNPRTWXY3479";
 
 namespace {
 
-constexpr int GLYPH_WIDTH = 5;
-constexpr int GLYPH_HEIGHT = 7;
-// Each glyph pixel becomes SCALE_X x SCALE_Y picture pixels.
-constexpr int SCALE_X = 2;
-constexpr int SCALE_Y = 2;
-constexpr int CELL_WIDTH = GLYPH_WIDTH * SCALE_X + 1;
-
 struct Glyph {
     char character;
-    std::array<const char*, GLYPH_HEIGHT> rows;
+    std::array<const char*, CAPTCHA_GLYPH_HEIGHT> rows;
 };
 
 // One glyph per character of the alphabet; '#' is ink.
@@ -50,6 +43,16 @@ const Glyph* FindGlyph(char character)
             return &glyph;
     return nullptr;
 }
+
+}  // namespace
+
+const std::array<const char*, CAPTCHA_GLYPH_HEIGHT>* CaptchaGlyph(char character)
+{
+    const Glyph* glyph = FindGlyph(character);
+    return glyph ? &glyph->rows : nullptr;
+}
+
+namespace {
 
 // Palette: 0 background, 1..2 background speckle, 3..5 noise lines, 6.. ink.
 const std::vector<PngColor> PALETTE = {
@@ -91,23 +94,24 @@ std::vector<uint8_t> DrawCaptcha(const std::string& text, uint32_t seed)
             put(x, y0 + (y1 - y0) * x / CAPTCHA_WIDTH, color);
     }
 
-    const int textWidth = static_cast<int>(glyphs.size()) * CELL_WIDTH - 1;
+    const int textWidth = static_cast<int>(glyphs.size()) * CAPTCHA_CELL_WIDTH - 1;
     int left = (CAPTCHA_WIDTH - textWidth) / 2 + below(3) - 1;
     for (const Glyph* glyph : glyphs) {
-        const int top = 2 + below(CAPTCHA_HEIGHT - GLYPH_HEIGHT * SCALE_Y - 3);
+        const int top = 2 + below(CAPTCHA_HEIGHT - CAPTCHA_GLYPH_HEIGHT * CAPTCHA_GLYPH_SCALE - 3);
         const auto ink = static_cast<uint8_t>(FIRST_INK + below(static_cast<int>(PALETTE.size()) - FIRST_INK));
         // A slight lean: rows from the middle down move one pixel.
         const int lean = below(3) - 1;
-        for (int row = 0; row < GLYPH_HEIGHT; ++row)
-            for (int column = 0; column < GLYPH_WIDTH; ++column) {
+        for (int row = 0; row < CAPTCHA_GLYPH_HEIGHT; ++row)
+            for (int column = 0; column < CAPTCHA_GLYPH_WIDTH; ++column) {
                 if (glyph->rows[row][column] != '#')
                     continue;
-                const int shift = row >= GLYPH_HEIGHT / 2 ? lean : 0;
-                for (int dy = 0; dy < SCALE_Y; ++dy)
-                    for (int dx = 0; dx < SCALE_X; ++dx)
-                        put(left + column * SCALE_X + dx + shift, top + row * SCALE_Y + dy, ink);
+                const int shift = row >= CAPTCHA_GLYPH_HEIGHT / 2 ? lean : 0;
+                for (int dy = 0; dy < CAPTCHA_GLYPH_SCALE; ++dy)
+                    for (int dx = 0; dx < CAPTCHA_GLYPH_SCALE; ++dx)
+                        put(left + column * CAPTCHA_GLYPH_SCALE + dx + shift,
+                            top + row * CAPTCHA_GLYPH_SCALE + dy, ink);
             }
-        left += CELL_WIDTH;
+        left += CAPTCHA_CELL_WIDTH;
     }
 
     // One line across the text and a few dots over it.

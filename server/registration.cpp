@@ -65,9 +65,6 @@ void OnReqGVC(CServerSession& session, qnp::bistream& body, CRegistrationDesk& d
     qnp::CReqGVC request;
     request.read(body);
     const qnp::CRespGVC reply = desk.AnswerCaptchaRequest(session.PeerAddress(), CEventLoop::NowMs());
-    // A user about to register: it keeps its place among the sessions not
-    // logged in as a login waiting for its check does (server.h).
-    session.m_CaptchaGiven = session.m_CaptchaGiven || reply.length > 0;
     session.Send(reply);
 }
 

@@ -54,26 +54,43 @@ constexpr int ACCEPTS_PER_ROUND = 64;
 constexpr int64_t AWAY_LOOK_MS = 1000;
 
 // Which sessions not logged in give way first to a newcomer
-// (unlogged_sessions.h): those that sent nothing or whose login was answered
-// (they only wait for the client to close), then those in the TLS
-// handshake, then those that talk, and last those whose login waits for its
-// password check or that were given a captcha picture (a user about to
-// register). One whose registration is being hashed (queued or running)
-// never gives way: its user passed a captcha, and the registration would be
-// lost with it.
-int EvictionRank(const CServerSession& session, bool registering)
+// (unlogged_sessions.h), lowest rank first:
+// 0 one whose login was answered (it only waits for the client to close),
+//   and one past its first round trips (accepted firstRoundTripsMs ago or
+//   more) that has sent no package;
+// 1 one past its first round trips that talks;
+// 2 one in its first round trips whose peer has sent nothing yet: a bare
+//   connection costs its peer nothing, so a flood of them makes its own
+//   oldest give way, never a client that has begun its handshake;
+// 3 one past its first round trips whose login waits for its password
+//   check or that is being sent a file;
+// 4 one in its first round trips that has begun its handshake: a client on
+//   a distant line is not pushed out while its handshake and first
+//   requests travel, however many newcomers a flood brings, until the
+//   flood's own sessions of that age fill the table;
+// 5 one in its first round trips whose login waits for its check or that
+//   is being sent a file.
+// A captcha picture raises nothing: any peer gets one by asking, and the
+// user's captcha outlives the connection it came on (the registration
+// program asks for it on a connection of its own and registers on another).
+// One whose registration is being hashed (queued or running) never gives
+// way: its user passed a captcha, and the registration would be lost with
+// it.
+int EvictionRank(const CServerSession& session, bool registering, int64_t firstRoundTripsEndMs)
 {
     if (registering)
         return CUnloggedSessions::STAYS;
-    if (session.m_LoginChecking)
-        return 3;
-    if (session.m_LoginStarted)
+    if (session.m_LoginStarted && !session.m_LoginChecking)
         return 0;
-    if (session.m_CaptchaGiven)
+    const bool waited = session.m_LoginChecking || session.SendsFile();
+    if (session.AcceptedMs() > firstRoundTripsEndMs) {
+        if (waited)
+            return 5;
+        return session.TlsBegun() ? 4 : 2;
+    }
+    if (waited)
         return 3;
-    if (session.BytesReceived() > 0)
-        return 2;
-    return session.TlsBegun() ? 1 : 0;
+    return session.BytesReceived() > 0 ? 1 : 0;
 }
 
 // A thousand sessions need more descriptors than the usual soft limit.
@@ -342,9 +359,11 @@ void CServer::OnSessionReady(CServerSession& session)
 
 bool CServer::MayAcceptUnlogged(const std::string& address, const std::string& origin)
 {
-    auto rankOf = [this](uint64_t id) {
+    // Sessions accepted after this are in their first round trips.
+    const int64_t firstRoundTripsEndMs = CEventLoop::NowMs() - m_Options.firstRoundTripsMs;
+    auto rankOf = [this, firstRoundTripsEndMs](uint64_t id) {
         const CServerSession* session = FindSession(id);
-        return session ? EvictionRank(*session, m_Registration->IsHashing(id)) : 0;
+        return session ? EvictionRank(*session, m_Registration->IsHashing(id), firstRoundTripsEndMs) : 0;
     };
     // A session whose password check runs stays; a queued one is dropped with it.
     auto evict = [this](uint64_t id) {

@@ -167,8 +167,16 @@ struct CServerOptions {
     // (news_journal.h); not on the command line, so that tests may set it low.
     size_t unreadNewsLimit = NEWS_UNREAD_LIMIT;
     int64_t loginTimeoutMs = 30 * 1000;
-    size_t maxUnloggedSessions = 256;
+    // Sessions not logged in (unlogged_sessions.h): in all (one costs some
+    // tens of KiB, most of it its TLS state; the header gives the figures),
+    // and per address.
+    size_t maxUnloggedSessions = 4096;
     size_t maxUnloggedPerAddress = 32;
+    // A session not logged in is in its first round trips this long after
+    // it was accepted, and ranks above those past them when one must give
+    // way to a newcomer (server.cpp, EvictionRank); not on the command line,
+    // so that tests may change it.
+    int64_t firstRoundTripsMs = 5000;
     // How long an update session stays open after its setup answer left
     // (its socket took it) before the server closes it (the client normally
     // closes it first).

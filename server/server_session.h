@@ -319,7 +319,6 @@ public:
     uint32_t m_ClientVersion = 0;
     bool m_LoginStarted = false;    // the session's one login attempt has begun
     bool m_LoginChecking = false;   // and waits for its password check
-    bool m_CaptchaGiven = false;    // a captcha picture was sent (registration.h)
     int m_SpeedBurstsLeft = 0;
     int64_t m_SpeedBurstStartMs = 0;
     // Lobby life: the ids of pop-ups sent with the answer flag and not yet

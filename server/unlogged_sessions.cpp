@@ -14,7 +14,7 @@ bool CUnloggedSessions::Admit(const std::string& address, const RankOf& rankOf, 
     std::deque<uint64_t> kept;
     for (;;) {
         const Candidate candidate = Choose(rankOf, kept);
-        if (candidate.id == 0 || candidate.held <= fromAddress)
+        if (candidate.id == 0 || candidate.held < fromAddress)
             return false;
         if (evict(candidate.id))
             return true;

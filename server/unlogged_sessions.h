@@ -5,23 +5,39 @@
 // IPv6 /64, socket_addresses.h).
 //
 // Each address may hold at most maxPerAddress of them; beyond that its new
-// connections are refused. In all at most maxInAll are held; once that cap
-// is reached, a newcomer takes the place of another session, so idle
-// connections never keep everyone else out. Which one gives way:
-// - the lowest rank first (the caller ranks its sessions: those that sent
-//   nothing or have not finished TLS below those that talk, and those below
-//   the ones whose login waits for its password check or that were given a
-//   captcha picture, a user about to register);
+// connections are refused. In all at most maxInAll are held (the server's
+// default, 4096, is sized by what such a session costs: about 20 KiB once
+// its handshake is done, some 60 KiB while a flood of bare connections
+// churns the table (the server's resident set measured at about 95 MB and
+// 250 MB above 13 MB at rest); a flood must then bring hundreds of new
+// connections a second, not tens, before a user on a distant line is at
+// risk). Once that cap is reached, a newcomer takes the place of another
+// session, so idle connections never keep everyone else out. Which one
+// gives way:
+// - the lowest rank first (the caller ranks its sessions, server.cpp's
+//   EvictionRank: those in their first round trips that have begun their
+//   handshake above all the others, so a client on a distant line is not pushed
+//   out for being new; past them, those done or silent below those that
+//   talk, and those below the ones whose login waits for its password check
+//   or that are being sent a file; a bare connection that has sent nothing
+//   yet just above those that talk);
 // - within a rank, whoever holds the most loses first (between addresses
 //   holding as many, the one with the oldest session), and that address's
-//   oldest session of the rank goes;
+//   oldest session of the rank goes: a flood from fresh addresses makes its
+//   own oldest sessions give way, and a user in its first round trips goes
+//   only once every session older than it of its rank or lower has gone;
 // - a session the caller may not close (its password check is running) is
 //   passed over;
 // - a session the caller ranks STAYS (its registration is being hashed) is
 //   never chosen, nor asked: it still counts toward both caps.
-// A newcomer whose address holds as many as the address that would give way
-// is refused, so no address pushes the others out. Ids grow in the order of
-// acceptance.
+// A newcomer whose address holds more than the address that would give way
+// is refused, so no address pushes out those that hold fewer; one that
+// holds as many comes in (its own oldest may be the one that goes): a user
+// whose last connection is still open (the registration program's picture
+// connection, the client's update connection) is not shut out by a flood
+// from fresh addresses, which each hold one. Ids grow in the order of
+// acceptance. Choosing looks at every session held (once the cap is
+// reached, a newcomer costs a walk over the table).
 //
 // Thread affinity: one thread (the event loop's).
 

@@ -1,17 +1,14 @@
 #pragma once
-// The set-up the benchmarks' bare TLS servers share: the descriptor limit,
-// the server's own TLS context, a listener on a free loopback port that
+// The set-up the benchmarks' bare TLS servers share: the descriptor limit
+// (server_process.h), the server's own TLS context, a listener on a free loopback port that
 // announces its port the way tessoran-server does, and the epoll set that
 // watches it.
 
 #include "server/tls_server.h"
+#include "server_process.h"
 
 #include <functional>
 #include <string>
-
-// Raises this process's limit on open descriptors to the hard limit, so that
-// thousands of connections fit.
-void RaiseDescriptorLimit();
 
 // Ignores SIGPIPE (a client gone mid-send is a dropped connection, not the
 // end of the process) and makes the server's TLS context from certFile and

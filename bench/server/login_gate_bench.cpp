@@ -45,14 +45,6 @@ struct Settings {
     uint32_t iterations = DEFAULT_HASH_ITERATIONS;
 };
 
-// Addresses 127.(base).x.y, a new one for each n.
-std::string Address(int base, int n)
-{
-    ++n;
-    return "127." + std::to_string(base + n / 65536) + "." + std::to_string(n / 256 % 256) + "." +
-           std::to_string(n % 256);
-}
-
 // One login over a new connection; result 0xFF when no reply came.
 qnp::CRespLobbyLogin LogIn(uint16_t port, const std::string& from, const std::string& account,
                            const std::string& password, const std::string& machineId)
@@ -111,7 +103,7 @@ void RunCopied(uint16_t port, const Settings& settings)
             while (SecondsSince(start) < settings.seconds) {
                 const int n = next++;
                 const qnp::CRespLobbyLogin reply =
-                    LogIn(port, Address(10, n), "owner", "guess" + std::to_string(n), "owner-machine");
+                    LogIn(port, LoopbackAddress(10, n), "owner", "guess" + std::to_string(n), "owner-machine");
                 if (reply.result == LOGIN_TEXT)
                     ++(reply.text == LOGIN_TEXT_BAD_CREDENTIALS ? checked : waiting);
                 else
@@ -133,11 +125,11 @@ void TimeLogins(uint16_t port, int players, int rounds, int& newcomer, std::vect
         for (int p = 0; p < players; ++p) {
             const std::string name = "player" + std::to_string(p);
             Clock::time_point start = Clock::now();
-            if (LogIn(port, Address(2, p), name, "pw", name + "-machine").result == LOGIN_OK)
+            if (LogIn(port, LoopbackAddress(2, p), name, "pw", name + "-machine").result == LOGIN_OK)
                 known.push_back(SecondsSince(start));
             const std::string fresh = "newcomer" + std::to_string(newcomer++);
             start = Clock::now();
-            if (LogIn(port, Address(3, newcomer), fresh, "pw", fresh + "-machine").result == LOGIN_OK)
+            if (LogIn(port, LoopbackAddress(3, newcomer), fresh, "pw", fresh + "-machine").result == LOGIN_OK)
                 newcomers.push_back(SecondsSince(start));
         }
     }
@@ -148,7 +140,7 @@ void RunFlood(uint16_t port, const Settings& settings)
     const int players = 4;
     for (int p = 0; p < players; ++p) {
         const std::string name = "player" + std::to_string(p);
-        LogIn(port, Address(2, p), name, "pw", name + "-machine");
+        LogIn(port, LoopbackAddress(2, p), name, "pw", name + "-machine");
     }
     LogIn(port, "127.0.0.3", "owner", "right", "owner-machine");
     int newcomer = 0;
@@ -165,7 +157,8 @@ void RunFlood(uint16_t port, const Settings& settings)
         flood.emplace_back([&] {
             while (!stop) {
                 const int n = next++;
-                const qnp::CRespLobbyLogin reply = LogIn(port, Address(10, n), "owner", "right", "owner-machine");
+                const qnp::CRespLobbyLogin reply =
+                    LogIn(port, LoopbackAddress(10, n), "owner", "right", "owner-machine");
                 ++(reply.result == LOGIN_OK ? admitted : turnedAway);
             }
         });

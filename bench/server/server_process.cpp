@@ -1,6 +1,7 @@
 #include "server_process.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,4 +96,20 @@ long ResidentKib(pid_t pid)
 long PeakResidentKib(pid_t pid)
 {
     return StatusKib(pid, "VmHWM");
+}
+
+std::string LoopbackAddress(int base, int n)
+{
+    ++n;
+    return "127." + std::to_string(base + n / 65536) + "." + std::to_string(n / 256 % 256) + "." +
+           std::to_string(n % 256);
+}
+
+void RaiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }

@@ -29,6 +29,14 @@ pid_t StartProcess(const std::vector<std::string>& arguments, const std::string&
 // Ends a process StartProcess started and waits for it; nothing for 0.
 void Stop(pid_t pid);
 
+// Raises this process's limit on open descriptors to the hard limit, so that
+// thousands of connections fit.
+void RaiseDescriptorLimit();
+
+// A loopback address 127.(base).x.y, a new one for each n from 0 on (the
+// base's range goes on into base + 1 past 65,535).
+std::string LoopbackAddress(int base, int n);
+
 // VmRSS of a process in KiB (0 when it cannot be read).
 long ResidentKib(pid_t pid);
 // The same at its highest so far (VmHWM).

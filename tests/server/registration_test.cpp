@@ -301,7 +301,8 @@ bool Closed(CRawPeer& peer)
 // passwords, each from a fresh address, fill the clean lane and, with a
 // registration that passed its captcha, the table of sessions not logged
 // in. Newcomers, each such a login, take the places of the oldest logins
-// queued, never the registration's. A job in the suspect lane, queued
+// queued, never the registration's, and a picture given before the flood is
+// still good once it has passed. A job in the suspect lane, queued
 // behind them all, then holds the worker again once the lanes before it
 // have had their turns: the account is made by then, while most of the
 // flood still waits.
@@ -312,7 +313,7 @@ TEST(Registration, AFloodOfLoginsFromFreshAddressesNeitherHoldsBackNorPushesOutA
     CServerOptions options = TestServerOptions();
     options.cryptChange = false;  // the raw logins frame without CRC
     options.hashThreads = 1;
-    options.maxUnloggedSessions = FLOOD + 2;
+    options.maxUnloggedSessions = FLOOD + 1;
     CRunningServer server(options);
     ASSERT_TRUE(server.Started());
     const uint16_t port = server.LobbyPort();
@@ -320,6 +321,11 @@ TEST(Registration, AFloodOfLoginsFromFreshAddressesNeitherHoldsBackNorPushesOutA
     const std::string user = "127.0.0.71";
     const Captcha captcha = FetchCaptcha(server, user);
     ASSERT_NE(captcha.id, 0u);
+    // Another user has its picture (asked for on a connection of its own, as
+    // the registration program does) and types the answer meanwhile.
+    const std::string typing = "127.0.0.72";
+    const Captcha typed = FetchCaptcha(server, typing);
+    ASSERT_NE(typed.id, 0u);
 
     CWorkerHold hold(server.Server());
     ASSERT_TRUE(hold.Held());
@@ -336,20 +342,12 @@ TEST(Registration, AFloodOfLoginsFromFreshAddressesNeitherHoldsBackNorPushesOutA
     ASSERT_TRUE(registering.StartTls());
     ASSERT_TRUE(registering.SendPackage(RegistrationRequest("洪流中注册者", "13800000071", captcha)));
     ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == FLOOD + 1; }));
-    // Another user has its picture and types the answer.
-    CRawPeer typing(port, "127.0.0.72");
-    ASSERT_TRUE(typing.StartTls());
-    ASSERT_TRUE(typing.SendPackage(qnp::CReqGVC{}));
-    qnp::CRespGVC picture;
-    ASSERT_TRUE(typing.WaitForPackage(qnp::PID_RESP_GVC, picture));
-    ASSERT_GT(picture.length, 0u);
 
     for (size_t i = 0; i < NEWCOMERS; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(floodLogin());
-        ASSERT_TRUE(PumpUntil([&] { return Closed(*flood[i]) || Closed(registering) || Closed(typing); }));
+        ASSERT_TRUE(PumpUntil([&] { return Closed(*flood[i]) || Closed(registering); }));
         ASSERT_FALSE(Closed(registering)) << "the registration gave way to a newcomer";
-        ASSERT_FALSE(Closed(typing)) << "a user with its picture gave way to a newcomer";
         ASSERT_TRUE(PumpUntil([&] { return hashing.Waiting() == FLOOD + 1; }));
     }
 
@@ -372,6 +370,8 @@ TEST(Registration, AFloodOfLoginsFromFreshAddressesNeitherHoldsBackNorPushesOutA
     EXPECT_EQ(reply.result, REGISTER_OK);
     for (size_t i = NEWCOMERS; i < flood.size(); ++i)
         EXPECT_EQ(LoginReplyResult(*flood[i]), LOGIN_TEXT) << "login " << i << " is answered in the end";
+    EXPECT_EQ(Register(server, RegistrationRequest("洪流中输入者", "13800000072", typed), typing).result, REGISTER_OK)
+        << "the picture given during the flood is still good";
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // leaves in OpenSSL does not end the others, the login deadline runs from
 // the accept, a logged-in player silent for the idle time is closed (and
 // only such a one), sessions not logged in are capped in all and per
-// address, logged-in guests per address and to their share of places, and
+// address (a client whose handshake comes slowly keeping its place among
+// peers that asked for pictures while newcomers come, and a session being
+// sent a file too), logged-in guests per address and to their share of places, and
 // a player who reads nothing while others come and go is kept a bounded
 // backlog. A full server still lets an online account's login replace its
 // session, and judges a login's place again when its password check ends.
@@ -10,18 +12,23 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
+#include "delay_relay.h"
 #include "lobby_test_client.h"
 #include "qnp/messages_control.h"
+#include "qnp/messages_files.h"
 #include "qnp/messages_lobby.h"
 #include "qnp/messages_login.h"
+#include "qnp/messages_register.h"
 #include "raw_peer.h"
 #include "server/event_loop.h"
 #include "server/hash_workers.h"
 #include "server/login_gate.h"
 #include "server_fixture.h"
+#include "util/files.h"
 
 namespace {
 
@@ -66,6 +73,10 @@ CServerOptions CappedOptions(size_t perAddress, size_t inAll)
     CServerOptions options = TestServerOptions();
     options.maxUnloggedPerAddress = perAddress;
     options.maxUnloggedSessions = inAll;
+    // Every session stays in its first round trips however slow the
+    // machine: which one gives way then follows from the addresses and the
+    // order of arrival alone.
+    options.firstRoundTripsMs = 10 * 60 * 1000;
     return options;
 }
 
@@ -370,12 +381,112 @@ TEST(ServerSessions, SessionsNotLoggedInAreCappedInAllAndPerAddress)
     EXPECT_TRUE(a2.IsOpen());
     EXPECT_TRUE(b2.IsOpen());
 
-    // Logged in, the player no longer counts: one more fits, then none while
-    // no address holds more than the newcomer's.
+    // Logged in, the player no longer counts: one more fits. Then a newcomer
+    // from an address holding as many as the others takes the place of the
+    // oldest of them.
     CRawPeer c1(port, "127.0.0.4"), c2(port, "127.0.0.4");
-    EXPECT_TRUE(c2.WaitForClose());
+    EXPECT_TRUE(a2.WaitForClose());
+    EXPECT_TRUE(b2.IsOpen());
     EXPECT_TRUE(c1.IsOpen());
+    EXPECT_TRUE(c2.IsOpen());
     ExpectEveryoneAnswered(players, "at the end");
+}
+
+// A full table of sessions not logged in: peers from fresh addresses that
+// each asked for a captcha picture, and a user's picture connection, which
+// the registration program leaves open. The user's next connection comes
+// all the same, its handshake slowly (a relay holds what it sends after its
+// hello). Newcomers from fresh addresses take the places of the oldest
+// peers that asked and of the picture connection, not the client's in its
+// first round trips: once the relay lets its bytes go, it gets its answer.
+TEST(ServerSessions, AClientWhoseHandshakeComesSlowlyIsNotPushedOutByNewcomers)
+{
+    constexpr int ASKED = 6;
+    constexpr int NEWCOMERS = 3;
+    // The peers that asked and the user's picture connection fill it.
+    CServerOptions options = CappedOptions(4, ASKED + 1);
+    options.cryptChange = false;  // the raw peers frame without CRC
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+    auto askPicture = [](CRawPeer& peer) {
+        qnp::CRespGVC picture;
+        return peer.StartTls() && peer.SendPackage(qnp::CReqGVC{}) &&
+               peer.WaitForPackage(qnp::PID_RESP_GVC, picture) && picture.length > 0;
+    };
+    std::vector<std::unique_ptr<CRawPeer>> asked;
+    for (int i = 0; i < ASKED; ++i) {
+        asked.push_back(std::make_unique<CRawPeer>(port, "127.0.11." + std::to_string(i + 1)));
+        ASSERT_TRUE(askPicture(*asked.back())) << i;
+    }
+    const std::string user = "127.0.12.1";
+    CRawPeer picture(port, user);
+    ASSERT_TRUE(askPicture(picture));
+    CDelayRelay relay(port, user, 0, true);
+    CRawPeer slow(relay.Port());
+    ASSERT_TRUE(slow.Connected());
+    std::future<bool> answered = std::async(std::launch::async, [&] { return askPicture(slow); });
+    // The server has read the client's hello and answered it.
+    ASSERT_TRUE(relay.WaitForServerBytes()) << "the client's connection was refused";
+    std::vector<std::unique_ptr<CRawPeer>> newcomers;
+    for (int i = 0; i < NEWCOMERS; ++i) {
+        newcomers.push_back(std::make_unique<CRawPeer>(port, "127.0.13." + std::to_string(i + 1)));
+        ASSERT_TRUE(askPicture(*newcomers.back())) << i;
+    }
+    relay.Release();
+    EXPECT_TRUE(answered.get()) << "the client in its first round trips gave way";
+    // The client's connection and two newcomers took the places of the
+    // three oldest that asked; the last newcomer that of the user's picture
+    // connection, its address then holding the most.
+    for (int i = 0; i < NEWCOMERS; ++i)
+        EXPECT_TRUE(asked[i]->WaitForClose()) << "the oldest that asked give way, " << i;
+    EXPECT_TRUE(picture.WaitForClose());
+}
+
+// An update session that is being sent a file, the oldest in a full table
+// of sessions not logged in, keeps its place when a newcomer comes (the
+// whole file comes): one that asked for a picture gives way. It still
+// counts: the table is full with it, so the newcomer takes someone's place.
+TEST(ServerSessions, ASessionBeingSentAFileIsNotTheFirstToGiveWay)
+{
+    constexpr int ASKED = 3;
+    CServerOptions options = CappedOptions(4, ASKED + 1);
+    options.cryptChange = false;  // the raw peers frame without CRC
+    // Far more than the sockets of a peer that reads nothing take.
+    ASSERT_TRUE(WriteFileReplacing(options.updateFolder + "/loginstart.html", std::string(3 * 1024 * 1024, 'x')));
+    CRunningServer server(options);
+    const uint16_t port = server.LobbyPort();
+    CRawPeer downloading(server.UpdatePort(), "127.0.14.1", CRawPeer::Receive::Narrow);
+    qnp::CReqFileData request;
+    request.requestId = 1;
+    request.path = "_HTML_LOGIN";
+    ASSERT_TRUE(downloading.StartTls() && downloading.SendPackage(request));
+    qnp::CRespFileDataHeader header;
+    ASSERT_TRUE(downloading.WaitForPackage(qnp::PID_RESPFILEDATAHEADER, header));
+    auto askPicture = [](CRawPeer& peer) {
+        qnp::CRespGVC picture;
+        return peer.StartTls() && peer.SendPackage(qnp::CReqGVC{}) &&
+               peer.WaitForPackage(qnp::PID_RESP_GVC, picture) && picture.length > 0;
+    };
+    std::vector<std::unique_ptr<CRawPeer>> asked;
+    for (int i = 0; i < ASKED + 1; ++i) {
+        asked.push_back(std::make_unique<CRawPeer>(port, "127.0.15." + std::to_string(i + 1)));
+        ASSERT_TRUE(askPicture(*asked.back())) << i;
+    }
+    EXPECT_TRUE(asked[0]->WaitForClose()) << "the oldest that asked did not give way";
+    // The whole file comes: the session was not closed.
+    size_t received = 0;
+    bool last = false;
+    ASSERT_TRUE(ReadUntil({{&downloading,
+                            [&](uint16_t id, qnp::bistream& body) {
+                                if (id != qnp::PID_RESPFILEDATA)
+                                    return;
+                                auto chunk = std::make_unique<qnp::CRespFileData>();
+                                chunk->read(body);
+                                received += chunk->length;
+                                last = last || chunk->more == 0;
+                            }}},
+                          [&] { return last || !downloading.IsOpen(); }));
+    EXPECT_TRUE(last) << "the download gave way after " << received << " bytes";
 }
 
 TEST(ServerSessions, SessionNotLoggedInThatAsksWithoutReadingIsHeldAtASmallBacklog)
