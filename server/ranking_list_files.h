@@ -3,9 +3,11 @@
 // (ranking_lists.h), each prepared once and handed to every request while
 // the ranking has not changed (CAccountStore::RankingVersion) within the same
 // second of the list's time. So each request gets what building the list
-// anew would give, and a list is built at most once a second however many
-// ask for it: a request costs the server the bytes it sends, not a pass
-// over the list's rows.
+// anew would give, and a list is built again only once its second has passed
+// or the ranking has changed since (a hand's result, a player's points
+// bought with energy): however many ask for it, a request costs the server
+// the bytes it sends, not a pass over the list's rows, and the builds follow
+// the changes, not the requests.
 //
 // Thread affinity: the event loop's thread.
 
