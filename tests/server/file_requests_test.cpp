@@ -168,18 +168,10 @@ TEST(ServerFileRequests, AGuestThatAsksAgainAndAgainWithoutReadingIsHeldToASmall
     EXPECT_LT(session.unsent, READ_HOLD_BYTES + SEAL_START_KEEPING_UP + 16 * 1024);
 
     // Once the guest reads, every request is answered, in order.
-    uint32_t answered = 0;
-    bool inOrder = true;
-    ASSERT_TRUE(ReadUntil({{&guest,
-                            [&](uint16_t id, qnp::bistream& body) {
-                                if (id != qnp::PID_RESPFILEDATAHEADER)
-                                    return;
-                                qnp::CRespFileDataHeader header;
-                                header.read(body);
-                                inOrder = inOrder && header.requestId == ++answered;
-                            }}},
-                          [&] { return answered == REQUESTS; }))
-        << answered << " answered";
-    EXPECT_TRUE(inOrder);
+    FileAnswersInOrder answers;
+    ASSERT_TRUE(ReadUntil({{&guest, [&](uint16_t id, qnp::bistream& body) { answers.Take(id, body); }}},
+                          [&] { return answers.answered == REQUESTS; }))
+        << answers.answered << " answered";
+    EXPECT_TRUE(answers.inOrder);
     EXPECT_TRUE(guest.IsOpen());
 }

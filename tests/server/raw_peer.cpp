@@ -336,6 +336,15 @@ uint32_t LogInGuestAs(CRawPeer& peer, const std::function<void(uint16_t id, qnp:
     return uid;
 }
 
+void FileAnswersInOrder::Take(uint16_t id, qnp::bistream& body)
+{
+    if (id != qnp::PID_RESPFILEDATAHEADER)
+        return;
+    qnp::CRespFileDataHeader header;
+    header.read(body);
+    inOrder = inOrder && header.requestId == ++answered;
+}
+
 void FileProgress::Take(uint32_t requestId, uint16_t id, qnp::bistream& body)
 {
     if (id == qnp::PID_RESPFILEDATAHEADER) {

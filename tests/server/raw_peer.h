@@ -107,6 +107,16 @@ struct FileProgress {
     bool Whole() const { return lastFlag == 0 && received == storedSize; }
 };
 
+// The answers to file data requests sent with the ids 1, 2, 3, ...: how
+// many came, and whether each came for the next id.
+struct FileAnswersInOrder {
+    uint32_t answered = 0;
+    bool inOrder = true;
+
+    // Takes one package (others than an answer's header are left).
+    void Take(uint16_t id, qnp::bistream& body);
+};
+
 // Reads what comes to peer, handing every package to each, no faster than
 // bytesPerSecond on average (as over a slow link: the server's socket takes
 // the bytes at that pace), until done or the server closed the connection;

@@ -114,17 +114,9 @@ TEST(ServerRoundShare, AReadersQuestionIsAnsweredInTheRoundAnotherPeersPipelined
 
     // The rest came with no further event of the piper's socket: all are
     // answered, in order, and the reader's answer comes.
-    uint32_t answered = 0;
-    bool inOrder = true;
+    FileAnswersInOrder answers;
     bool readerAnswered = false;
-    ASSERT_TRUE(ReadUntil({{&piper,
-                            [&](uint16_t id, qnp::bistream& body) {
-                                if (id != qnp::PID_RESPFILEDATAHEADER)
-                                    return;
-                                qnp::CRespFileDataHeader header;
-                                header.read(body);
-                                inOrder = inOrder && header.requestId == ++answered;
-                            }},
+    ASSERT_TRUE(ReadUntil({{&piper, [&](uint16_t id, qnp::bistream& body) { answers.Take(id, body); }},
                            {&reader,
                             [&](uint16_t id, qnp::bistream& body) {
                                 if (id != qnp::PID_PROTOCOL_JSON)
@@ -133,7 +125,7 @@ TEST(ServerRoundShare, AReadersQuestionIsAnsweredInTheRoundAnotherPeersPipelined
                                 json.read(body);
                                 readerAnswered = readerAnswered || json.text.find("\"resp_quit\"") != std::string::npos;
                             }}},
-                          [&] { return answered == PIPELINED && readerAnswered; }))
-        << answered << " answered";
-    EXPECT_TRUE(inOrder);
+                          [&] { return answers.answered == PIPELINED && readerAnswered; }))
+        << answers.answered << " answered";
+    EXPECT_TRUE(answers.inOrder);
 }
