@@ -32,6 +32,36 @@ void SendToAll(const qnp::IProtocol& message, const std::vector<CServerSession*>
         receiver->SendPackage(frames.For(receiver->Settings(), frame));
 }
 
+void Notice(CServerSession& session, const std::string& text)
+{
+    auto line = std::make_unique<qnp::CChatMsg>();
+    line->channel = CHAT_CHANNEL_NOTICE;
+    line->value = CHAT_NOTICE_COLOR;
+    line->text = text;
+    session.Send(*line);
+}
+
+// Sends a private or table line to each receiver, framed once per
+// frame-settings variant, as far as each has room for it (lobby_chat.h).
+void SendLine(const qnp::IProtocol& line, const std::vector<CServerSession*>& receivers)
+{
+    CPackageFrames frames;
+    auto frame = [&](const FrameSettings& settings, std::vector<uint8_t>& out) {
+        return AppendPackage(out, line, settings);
+    };
+    for (CServerSession* receiver : receivers) {
+        if (receiver->PendingSendSize() >= CHAT_ROOM_BYTES) {
+            ++receiver->m_ChatLinesMissed;
+            continue;
+        }
+        if (receiver->m_ChatLinesMissed > 0) {
+            Notice(*receiver, "网络太慢，错过了 " + std::to_string(receiver->m_ChatLinesMissed) + " 条聊天消息。\n");
+            receiver->m_ChatLinesMissed = 0;
+        }
+        receiver->SendPackage(frames.For(receiver->Settings(), frame));
+    }
+}
+
 // The addressee and the sender, once when they are the same player.
 std::vector<CServerSession*> PairOf(CServerSession& sender, CServerSession& addressee)
 {
@@ -75,12 +105,12 @@ public:
         if (isPrivate) {
             line->scope = 0;
             line->toName = addressee->Player().record.username;
-            SendToAll(*line, PairOf(session, *addressee));
+            SendLine(*line, PairOf(session, *addressee));
             return;
         }
         line->toName.clear();
         if (atTable)
-            m_Services.tables->SendToOwnTable(session, *line);
+            SendLine(*line, m_Services.tables->OwnTableAudience(session));
         else
             m_Services.presence.Broadcast(*line);
     }
@@ -129,15 +159,6 @@ private:
     std::string EnergyName() const
     {
         return m_Services.values ? m_Services.values->Setting("energyname", "内力") : "内力";
-    }
-
-    static void Notice(CServerSession& session, const std::string& text)
-    {
-        auto line = std::make_unique<qnp::CChatMsg>();
-        line->channel = CHAT_CHANNEL_NOTICE;
-        line->value = CHAT_NOTICE_COLOR;
-        line->text = text;
-        session.Send(*line);
     }
 
     bool Allow(CServerSession& session)

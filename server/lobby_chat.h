@@ -16,6 +16,15 @@
 //     when the sender is at no table. A public line beginning with "/" from
 //     an administrator is a command (admin_requests.h), not chat.
 //   - any other scope is dropped.
+// A lobby line waits once for everyone in the news journal (news_journal.h).
+// A private or table line is framed into each receiver's own send buffer,
+// and only while that holds less than CHAT_ROOM_BYTES: a receiver with more
+// waiting (its socket has not taken what it was sent) misses the line and is
+// told, before the next line it is given, how many it missed. So lines from
+// others never bring a receiver's own buffer near MAX_PENDING_SEND
+// (server_session.h): a client that reads is never closed for the chat
+// others send it, however many send and however slowly it reads, and the
+// lines it gets are whole and in order.
 // Beep: the called player must be online. The call costs the caller
 // BEEP_ENERGY_COST energy ("en"), taken in one transaction and told like
 // every balance change (game_data_push.h); a caller with less (a guest has
@@ -30,6 +39,9 @@ class CMessageRouter;
 struct ServerServices;
 
 constexpr size_t CHAT_RATE_COUNT = 10;
+// Half the send buffer's bound: a line at the message's limit given below
+// it leaves the bound far away.
+constexpr size_t CHAT_ROOM_BYTES = 128 * 1024;
 constexpr int64_t CHAT_RATE_WINDOW_MS = 10 * 1000;
 // CChatMsg::scope of a line typed in the lobby and on the table page.
 constexpr uint8_t CHAT_SCOPE_LOBBY = 3;

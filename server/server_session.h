@@ -325,6 +325,9 @@ public:
     // answered (popup_desk.h); a password change on the password workers.
     std::vector<uint32_t> m_PopupsAwaitingAnswer;
     bool m_PasswordChanging = false;
+    // Private and table lines this session missed since the last it was
+    // given, its own send buffer too full to take them (lobby_chat.h).
+    size_t m_ChatLinesMissed = 0;
     bool m_UsageReportAsked = false;  // an "analyzeset" unanswered (usage_reports.h)
     // A guest's game settings ("alts"), kept for this session only: nothing
     // of a guest is stored (an account's are in the player values).

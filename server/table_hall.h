@@ -129,10 +129,10 @@ public:
     // Whether the session sits at a table whose hand runs (an onlooker is not busy).
     bool BusyAtTable(const CServerSession& session);
     // Table chat (table_hall_chat.cpp): whether the session sits at or
-    // watches a table; message to everyone there, seated or watching, the
-    // session included (false, nothing sent, when it is at no table).
+    // watches a table; everyone there, seated or watching, the session
+    // included (none when it is at no table).
     bool AtTable(const CServerSession& session) { return OwnTable(session) != nullptr; }
-    bool SendToOwnTable(const CServerSession& session, const qnp::IProtocol& message);
+    std::vector<CServerSession*> OwnTableAudience(const CServerSession& session);
 
     // Props, the placement match and the analysis (table_hall_props.cpp,
     // table_hall_placement.cpp). Hooks run after each deal (its people

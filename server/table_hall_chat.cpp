@@ -1,5 +1,6 @@
 // The table chat's audience: the people and onlookers of one table.
 
+#include "server/server_services.h"
 #include "server/server_session.h"
 #include "server/table_hall.h"
 #include "server/table_onlookers.h"
@@ -11,11 +12,18 @@ CTableHall::Table* CTableHall::OwnTable(const CServerSession& session)
     return m_Onlookers->WatchedTable(session.Id());
 }
 
-bool CTableHall::SendToOwnTable(const CServerSession& session, const qnp::IProtocol& message)
+std::vector<CServerSession*> CTableHall::OwnTableAudience(const CServerSession& session)
 {
-    Table* table = OwnTable(session);
+    std::vector<CServerSession*> audience;
+    const Table* table = OwnTable(session);
     if (!table)
-        return false;
-    SendToTable(*table, message);
-    return true;
+        return audience;
+    for (const auto& person : table->people)
+        if (person)
+            if (CServerSession* each = m_Services.findSession(person->sessionId))
+                audience.push_back(each);
+    for (const Onlooker& onlooker : table->onlookers)
+        if (CServerSession* each = m_Services.findSession(onlooker.sessionId))
+            audience.push_back(each);
+    return audience;
 }

@@ -3,7 +3,9 @@
 // the two players concerned, what the lobby cannot carry is dropped, a
 // session's lines and beeps together are limited per ten seconds, and a
 // burst of lobby lines at the message's limit from several players reaches
-// every one who reads, however small its receive buffer, whole and in order.
+// every one who reads, however small its receive buffer, whole and in order;
+// one far behind its lobby or private lines stays and is told how many it
+// missed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +49,44 @@ std::unique_ptr<qnp::CChatMsg> Received(const TestPlayer& player, int index)
     EXPECT_TRUE(player.client->ReadPackage(qnp::PID_CHATMSG, *line, index));
     return line;
 }
+
+// A line at the message's limit that begins with its number.
+std::string NumberedLine(size_t number)
+{
+    std::string line = std::to_string(number) + " ";
+    line.resize(qnp::CChatMsg::MAX_TEXT, 'l');
+    return line;
+}
+
+// What a reader that fell behind reads of numbered lines: those it was
+// told (whole, each after the one before), the notices of how many it
+// missed, and the lobby's lists.
+struct LinesReadBehind {
+    size_t told = 0;
+    size_t missed = 0;
+    size_t next = 0;
+    int broken = 0;
+    int notices = 0;
+    int lists = 0;
+
+    void Take(uint16_t id, qnp::bistream& body)
+    {
+        lists += id == qnp::PID_GAME_USERONLINE;
+        if (id != qnp::PID_CHATMSG)
+            return;
+        auto line = std::make_unique<qnp::CChatMsg>();
+        line->read(body);
+        if (line->channel == CHAT_CHANNEL_NOTICE) {
+            ++notices;
+            missed += static_cast<size_t>(std::atoi(line->text.c_str() + line->text.find_first_of("0123456789")));
+            return;
+        }
+        const size_t number = static_cast<size_t>(std::atoi(line->text.c_str()));
+        broken += number < next || line->text != NumberedLine(number);
+        next = number + 1;
+        ++told;
+    }
+};
 
 }  // namespace
 
@@ -266,41 +306,51 @@ TEST(ServerChat, AReaderFarBehindTheLobbysLinesIsShownTheLobbyAndToldHowManyItMi
     ASSERT_NE(laggingUid, 0u);
     ASSERT_NE(LogInGuestAs(chatter), 0u);
     // The chatter's lines: 450 KB, far more than the lagging one's socket takes.
-    auto text = [](size_t i) {
-        std::string line = std::to_string(i) + " ";
-        line.resize(qnp::CChatMsg::MAX_TEXT, 'l');
-        return line;
-    };
     for (size_t i = 0; i < CHAT_RATE_COUNT; ++i)
-        ASSERT_TRUE(chatter.SendPackage(*Line(text(i))));
+        ASSERT_TRUE(chatter.SendPackage(*Line(NumberedLine(i))));
     // The question's answer leaves behind all the lines: they have been told.
     ASSERT_TRUE(AskAndReadTheAnswer(chatter, [](uint16_t, qnp::bistream&) {}));
     ASSERT_TRUE(ShowsTheLobby(server, laggingUid)) << "it was not shown the lobby instead of the lines";
 
     // Then it reads all: the lines it was told, whole and in order, the
     // lobby again, and notices of how many lines it missed.
-    size_t told = 0, missed = 0, next = 0;
-    int broken = 0, lists = 0, notices = 0;
-    auto laggingReads = [&](uint16_t id, qnp::bistream& body) {
-        lists += id == qnp::PID_GAME_USERONLINE;
-        if (id != qnp::PID_CHATMSG)
-            return;
-        auto line = std::make_unique<qnp::CChatMsg>();
-        line->read(body);
-        if (line->channel == CHAT_CHANNEL_NOTICE) {
-            ++notices;
-            missed += static_cast<size_t>(std::atoi(line->text.c_str() + line->text.find_first_of("0123456789")));
-            return;
-        }
-        const size_t number = static_cast<size_t>(std::atoi(line->text.c_str()));
-        broken += number < next || line->text != text(number);
-        next = number + 1;
-        ++told;
-    };
-    ASSERT_TRUE(AskAndReadTheAnswer(lagging, laggingReads));
+    LinesReadBehind read;
+    ASSERT_TRUE(AskAndReadTheAnswer(lagging, [&](uint16_t id, qnp::bistream& body) { read.Take(id, body); }));
     EXPECT_TRUE(lagging.IsOpen());
-    EXPECT_EQ(broken, 0) << "a line came cut or out of its order";
-    EXPECT_GE(notices, 1);
-    EXPECT_GE(lists, 1) << "the lobby shown again (its first list was read with the login)";
-    EXPECT_EQ(told + missed, CHAT_RATE_COUNT) << "each line told or counted as missed";
+    EXPECT_EQ(read.broken, 0) << "a line came cut or out of its order";
+    EXPECT_GE(read.notices, 1);
+    EXPECT_GE(read.lists, 1) << "the lobby shown again (its first list was read with the login)";
+    EXPECT_EQ(read.told + read.missed, CHAT_RATE_COUNT) << "each line told or counted as missed";
+}
+
+TEST(ServerChat, AReaderFarBehindItsPrivateLinesStaysAndIsToldHowManyItMissed)
+{
+    CServerOptions options = TestServerOptions();
+    options.cryptChange = false;  // the raw peers frame without CRC
+    CRunningServer server(options);
+    // The lagging one's socket takes little of what it leaves unread.
+    CRawPeer lagging(server.LobbyPort(), "127.0.0.2", CRawPeer::Receive::Narrow);
+    CRawPeer chatter(server.LobbyPort(), "127.0.0.3");
+    CRawPeer later(server.LobbyPort(), "127.0.0.4");
+    const uint32_t laggingUid = LogInGuestAs(lagging);
+    ASSERT_NE(laggingUid, 0u);
+    ASSERT_NE(LogInGuestAs(chatter), 0u);
+    ASSERT_NE(LogInGuestAs(later), 0u);
+    // 450 KB of private lines to it, far more than its socket takes and
+    // than its own send buffer may hold.
+    for (size_t i = 0; i < CHAT_RATE_COUNT; ++i)
+        ASSERT_TRUE(chatter.SendPackage(*Line(NumberedLine(i), 0, laggingUid)));
+    ASSERT_TRUE(AskAndReadTheAnswer(chatter, [](uint16_t, qnp::bistream&) {}));
+    LinesReadBehind read;
+    auto take = [&](uint16_t id, qnp::bistream& body) { read.Take(id, body); };
+    ASSERT_TRUE(AskAndReadTheAnswer(lagging, take));
+    // The next line it is given comes behind the count of those it missed.
+    ASSERT_TRUE(later.SendPackage(*Line(NumberedLine(CHAT_RATE_COUNT), 0, laggingUid)));
+    ASSERT_TRUE(AskAndReadTheAnswer(later, [](uint16_t, qnp::bistream&) {}));
+    ASSERT_TRUE(AskAndReadTheAnswer(lagging, take));
+    EXPECT_TRUE(lagging.IsOpen());
+    EXPECT_EQ(read.broken, 0) << "a line came cut or out of its order";
+    EXPECT_EQ(read.notices, 1);
+    EXPECT_LT(read.told, CHAT_RATE_COUNT) << "it missed none: the test's lines did not fill its buffer";
+    EXPECT_EQ(read.told + read.missed, CHAT_RATE_COUNT + 1) << "each line told or counted as missed";
 }
