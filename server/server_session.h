@@ -104,9 +104,11 @@ constexpr uint8_t SESSION_LOGIN = 8;
 // Beyond this many bytes in its send buffer, not taken by the socket, a
 // client that does not read is dropped. Its own replies stay far below
 // (reading is held at READ_HOLD_BYTES); the rest is what others made it be
-// sent alone (the table's news, private lines, invitations), which a
-// reader's socket takes as it comes. The lobby's news and chat to everyone
-// wait in the journal and count in its own bounds, not here.
+// sent alone (the table's news, invitations, and private and table lines,
+// which it is given only while it holds less than CHAT_ROOM_BYTES,
+// lobby_chat.h), which a reader's socket takes as it comes. The lobby's news
+// and chat to everyone wait in the journal and count in its own bounds, not
+// here.
 constexpr size_t MAX_PENDING_SEND = 256 * 1024;
 // The same for a session that has not logged in.
 constexpr size_t MAX_PENDING_SEND_BEFORE_LOGIN = 64 * 1024;
