@@ -305,11 +305,14 @@ TEST(ServerChat, AReaderFarBehindTheLobbysLinesIsShownTheLobbyAndToldHowManyItMi
     const uint32_t laggingUid = LogInGuestAs(lagging);
     ASSERT_NE(laggingUid, 0u);
     ASSERT_NE(LogInGuestAs(chatter), 0u);
-    // The chatter's lines: 450 KB, far more than the lagging one's socket takes.
-    for (size_t i = 0; i < CHAT_RATE_COUNT; ++i)
+    // The chatter's lines: 450 KB, far more than the lagging one's socket
+    // takes. The chatter reads each line back before it sends the next, as
+    // the server reads no more of it while the line waits for its socket;
+    // the question's answer leaves behind the line: it has been told.
+    for (size_t i = 0; i < CHAT_RATE_COUNT; ++i) {
         ASSERT_TRUE(chatter.SendPackage(*Line(NumberedLine(i))));
-    // The question's answer leaves behind all the lines: they have been told.
-    ASSERT_TRUE(AskAndReadTheAnswer(chatter, [](uint16_t, qnp::bistream&) {}));
+        ASSERT_TRUE(AskAndReadTheAnswer(chatter, [](uint16_t, qnp::bistream&) {}));
+    }
     ASSERT_TRUE(ShowsTheLobby(server, laggingUid)) << "it was not shown the lobby instead of the lines";
 
     // Then it reads all: the lines it was told, whole and in order, the
@@ -337,10 +340,13 @@ TEST(ServerChat, AReaderFarBehindItsPrivateLinesStaysAndIsToldHowManyItMissed)
     ASSERT_NE(LogInGuestAs(chatter), 0u);
     ASSERT_NE(LogInGuestAs(later), 0u);
     // 450 KB of private lines to it, far more than its socket takes and
-    // than its own send buffer may hold.
-    for (size_t i = 0; i < CHAT_RATE_COUNT; ++i)
+    // than its own send buffer may hold. The chatter reads each line back
+    // before it sends the next, as the server reads no more of it while the
+    // line waits for its socket.
+    for (size_t i = 0; i < CHAT_RATE_COUNT; ++i) {
         ASSERT_TRUE(chatter.SendPackage(*Line(NumberedLine(i), 0, laggingUid)));
-    ASSERT_TRUE(AskAndReadTheAnswer(chatter, [](uint16_t, qnp::bistream&) {}));
+        ASSERT_TRUE(AskAndReadTheAnswer(chatter, [](uint16_t, qnp::bistream&) {}));
+    }
     LinesReadBehind read;
     auto take = [&](uint16_t id, qnp::bistream& body) { read.Take(id, body); };
     ASSERT_TRUE(AskAndReadTheAnswer(lagging, take));
